@@ -44,6 +44,7 @@ function(talvo_own_fuzz_targets)
   set(text Ostrel TalvoFoundation PkgConfig::GLIB ICU::uc ICU::i18n fmt::fmt)
   talvo_own_fuzz_target(fuzz_ai_stream LIBS talvo_ai)
   talvo_own_fuzz_target(fuzz_ai_agent LIBS talvo_ai)
+  talvo_own_fuzz_target(fuzz_ai_agent_stream LIBS talvo_ai)
   talvo_own_fuzz_target(fuzz_translation
     SOURCES TalvoBrowser/translation/WebTranslationReplies.cpp TalvoBrowser/translation/WebTranslationText.cpp
     LIBS TalvoRuntime ${text})

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/TalvoAIEventReader.h"
+#include "ai/TalvoAIServerMessage.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 
@@ -16,6 +17,8 @@ struct TalvoAIStream::Impl {
   std::unique_ptr<runtime::HttpClient> http;
   runtime::SourceHandle starter;
   bool finished = false;
+  int refusedStatus = 0;
+  std::string errorBody;
   // Last member: handlers may drop the stream, and this tells the code after them.
   runtime::LifetimeToken lifetime;
 
@@ -25,7 +28,7 @@ struct TalvoAIStream::Impl {
 
   void start() {
     // The credential check comes before anything else; a blank key counts as present.
-    if (request.credential.empty()) {
+    if (request.credential.empty() && !TalvoAIClient::isLocalService(request.baseURL)) {
       finish(TalvoAIClientError::missingCredential());
       return;
     }
@@ -50,8 +53,9 @@ struct TalvoAIStream::Impl {
     send.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
     // A key is never carried to wherever a redirect points: a redirect is an answer outside 200-299.
     send.followRedirects = false;
+    // A refusal's first bytes are read for the service's own message.
     send.onHead = [this](const runtime::HttpResponse& head) {
-      if (!head.isSuccess()) finish(TalvoAIClientError::httpStatus(static_cast<int>(head.status)));
+      if (!head.isSuccess()) refusedStatus = static_cast<int>(head.status);
     };
     send.onChunk = [this](std::string_view chunk) { return read(chunk); };
     http->send(std::move(send), [this](runtime::HttpResult result) { ended(std::move(result)); });
@@ -59,6 +63,10 @@ struct TalvoAIStream::Impl {
 
   // False stops the transfer.
   bool read(std::string_view chunk) {
+    if (refusedStatus) {
+      errorBody.append(chunk.substr(0, talvoai::serverMessageReadBytes - errorBody.size()));
+      return errorBody.size() < talvoai::serverMessageReadBytes;
+    }
     std::vector<std::string> pieces;
     const auto state = reader.feed(chunk, pieces);
     if (!deliver(std::move(pieces))) return false;
@@ -72,7 +80,13 @@ struct TalvoAIStream::Impl {
 
   void ended(runtime::HttpResult result) {
     if (finished) return;
+    if (refusedStatus) {
+      finish(TalvoAIClientError::httpStatus(refusedStatus, talvoai::serverMessage(errorBody)));
+      return;
+    }
     if (!result) {
+      // What came stays with the consumer; the rest never will.
+      if (reader.hasProducedText()) return finish(TalvoAIClientError::interrupted());
       finish(result.error());
       return;
     }

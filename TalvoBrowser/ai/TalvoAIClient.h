@@ -74,6 +74,10 @@ struct TalvoAIClient {
   // "https" (or "http" to a loopback host), a host, no user name or password; the fragment dropped.
   static std::expected<foundation::URLComponents, TalvoAIClientError> validatedComponents(std::string_view baseURL);
   static std::string trimmingTrailingSlashes(std::string_view path);
+  // A service on this computer (a loopback host): it needs no key, so none is read from the keyring.
+  static bool isLocalService(std::string_view baseURL);
+  // The dialect's key headers (none for an empty key) and its version header.
+  static runtime::HttpHeaders keyHeaders(TalvoAIWireDialect dialect, const std::string& credential);
   static std::expected<std::string, TalvoAIClientError> endpointURL(const TalvoAIRequest& request);
   static std::string systemPrompt(const TalvoAIRequest& request);
 

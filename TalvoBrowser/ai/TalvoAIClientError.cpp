@@ -9,12 +9,18 @@ std::string_view TalvoAIClientError::localizationKey() const {
   case Kind::missingCredential: return "ai.error.missingKey";
   case Kind::invalidResponse: return "ai.error.invalidResponse";
   case Kind::emptyResponse: return "ai.error.emptyResponse";
+  case Kind::interrupted: return "ai.error.interrupted";
+  case Kind::serviceError: return "ai.error.invalidResponse";
   }
   return "ai.error.invalidResponse";
 }
 
 std::string TalvoAIClientError::localizedDescription() const {
+  if (kind == Kind::httpStatus && !serverMessage.empty())
+    return AppLanguage::localized("ai.error.httpStatusMessage {} {}", statusCode, serverMessage);
   if (kind == Kind::httpStatus) return AppLanguage::localized(localizationKey(), statusCode);
+  if (kind == Kind::serviceError && !serverMessage.empty())
+    return AppLanguage::localized("ai.error.serviceSaid {}", serverMessage);
   return AppLanguage::localized(localizationKey());
 }
 

@@ -3,6 +3,7 @@
 // transport's own error (connection, time-out, TLS), passed through.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "runtime/HttpClient.h"
@@ -14,16 +15,24 @@ struct TalvoAIClientError {
     missingCredential, // the key is empty
     invalidResponse,   // not a usable answer (a line or fallback body over its cap)
     emptyResponse,     // the answer held no text
+    interrupted,       // the answer stopped part way: what came is kept, the rest never will
+    serviceError,      // the service reported a failure inside its answer (serverMessage)
   };
 
   Kind kind = Kind::invalidResponse;
   int statusCode = 0; // httpStatus only
+  // httpStatus, serviceError: what the service itself says, bounded; may be empty.
+  std::string serverMessage = {};
 
-  static TalvoAIClientError httpStatus(int code) { return {Kind::httpStatus, code}; }
+  static TalvoAIClientError httpStatus(int code, std::string message = {}) {
+    return {Kind::httpStatus, code, std::move(message)};
+  }
   static TalvoAIClientError invalidBaseURL() { return {Kind::invalidBaseURL, 0}; }
   static TalvoAIClientError missingCredential() { return {Kind::missingCredential, 0}; }
   static TalvoAIClientError invalidResponse() { return {Kind::invalidResponse, 0}; }
   static TalvoAIClientError emptyResponse() { return {Kind::emptyResponse, 0}; }
+  static TalvoAIClientError interrupted() { return {Kind::interrupted, 0}; }
+  static TalvoAIClientError serviceError(std::string message) { return {Kind::serviceError, 0, std::move(message)}; }
 
   std::string_view localizationKey() const;
   std::string localizedDescription() const;

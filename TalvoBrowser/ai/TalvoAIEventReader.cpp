@@ -1,7 +1,5 @@
 #include "ai/TalvoAIEventReader.h"
 
-#include <cstring>
-
 #include "ai/TalvoAIClient.h"
 #include "foundation/AsciiText.h"
 
@@ -13,44 +11,15 @@ constexpr std::string_view doneMarker = "[DONE]";
 // Blanks only (space and tab): a payload never holds a line end.
 std::string_view trimmingBlanks(std::string_view text) { return foundation::trimmingCharacters(text, " \t\v\f"); }
 
-const char* findLineEnd(const char* begin, const char* end) {
-  for (const char* at = begin; at < end; ++at) {
-    if (*at == '\n' || *at == '\r') return at;
-  }
-  return end;
-}
-
 } // namespace
 
 TalvoAIEventReader::State TalvoAIEventReader::feed(std::string_view bytes, std::vector<std::string>& pieces) {
-  const char* at = bytes.data();
-  const char* const end = bytes.data() + bytes.size();
-  while (current == State::reading && at < end) {
-    const char* lineEnd = findLineEnd(at, end);
-    if (lineEnd == end) {
-      if (partial.size() + static_cast<std::size_t>(end - at) > maxLineBytes) {
-        current = State::tooLarge;
-        break;
-      }
-      partial.append(at, end);
-      break;
-    }
-    // A CR and the LF after it (perhaps in the next piece) make one line end; the
-    // empty line between them is skipped like every empty line.
-    if (partial.size() + static_cast<std::size_t>(lineEnd - at) > maxLineBytes) {
-      current = State::tooLarge;
-      break;
-    }
-    if (partial.empty()) {
-      handleLine(std::string_view(at, static_cast<std::size_t>(lineEnd - at)), pieces);
-    } else {
-      partial.append(at, lineEnd);
-      std::string line = std::move(partial);
-      partial.clear();
-      handleLine(line, pieces);
-    }
-    at = lineEnd + 1;
-  }
+  if (current != State::reading) return current;
+  const auto result = lines.feed(bytes, [&](std::string_view line) {
+    handleLine(line, pieces);
+    return current == State::reading;
+  });
+  if (result == TalvoAILineSplitter::Result::tooLarge) current = State::tooLarge;
   return current;
 }
 
@@ -82,10 +51,8 @@ void TalvoAIEventReader::handleLine(std::string_view line, std::vector<std::stri
 
 std::expected<void, TalvoAIClientError> TalvoAIEventReader::finish(std::vector<std::string>& pieces) {
   if (current == State::tooLarge) return std::unexpected(TalvoAIClientError::invalidResponse());
-  if (current == State::reading && !partial.empty()) {
-    std::string line = std::move(partial);
-    partial.clear();
-    handleLine(line, pieces);
+  if (current == State::reading) {
+    if (const auto line = lines.takeRest(); !line.empty()) handleLine(line, pieces);
     if (current == State::tooLarge) return std::unexpected(TalvoAIClientError::invalidResponse());
   }
   if (producedText) return {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/TalvoAIClientError.h"
+#include "ai/TalvoAILineSplitter.h"
 #include "ai/TalvoAIModels.h"
 
 class TalvoAIEventReader {
@@ -41,7 +42,7 @@ private:
 
   TalvoAIWireDialect dialect;
   State current = State::reading;
-  std::string partial;  // the line still waiting for its end
+  TalvoAILineSplitter lines{maxLineBytes};
   std::string fallback; // JSON-looking lines, joined without separator
   bool producedText = false;
 };

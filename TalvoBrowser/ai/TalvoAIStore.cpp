@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "browser-model/UnicodeText.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/MainLoop.h"
 
@@ -110,24 +111,27 @@ void TalvoAIStore::selectModel(const std::string& model, const foundation::UUID&
 }
 
 void TalvoAIStore::saveProvider(TalvoAIProvider provider, std::optional<std::string> apiKey, Completion completion) {
-  auto apply = lifetime.guard([this, provider, completion](std::expected<void, TalvoAICredentialError> stored) {
-    if (!stored) {
-      if (completion) completion(stored);
-      return;
-    }
-    const auto it = std::find_if(providerList.begin(), providerList.end(),
-                                 [&](const TalvoAIProvider& existing) { return existing.id == provider.id; });
-    if (it != providerList.end()) {
-      *it = provider;
-    } else {
-      providerList.push_back(provider);
-    }
-    setSelection(provider.id);
-    saveProviders();
-    saveSelection();
-    providersChanged.emit();
-    if (completion) completion({});
-  });
+  const bool storesKey = apiKey && !ostrel::text::trimmingWhiteSpace(*apiKey).empty();
+  auto apply =
+      lifetime.guard([this, provider, completion, storesKey](std::expected<void, TalvoAICredentialError> stored) {
+        if (!stored) {
+          if (completion) completion(stored);
+          return;
+        }
+        const auto it = std::find_if(providerList.begin(), providerList.end(),
+                                     [&](const TalvoAIProvider& existing) { return existing.id == provider.id; });
+        if (it != providerList.end()) {
+          *it = provider;
+        } else {
+          providerList.push_back(provider);
+        }
+        setSelection(provider.id);
+        saveProviders();
+        saveSelection();
+        if (storesKey) keySaved.emit(provider.id);
+        providersChanged.emit();
+        if (completion) completion({});
+      });
   // Tested before trimming: a key of only blanks reaches the credential store and deletes the stored key.
   if (apiKey && !apiKey->empty()) {
     credentials.saveAPIKey(*apiKey, provider.id, std::move(apply));

@@ -72,6 +72,8 @@ public:
   sigc::signal<void()>& signalSelectionChanged() { return selectionChanged; }
   sigc::signal<void()>& signalHistoryChanged() { return historyChanged; }
   sigc::signal<void()>& signalActionsChanged() { return actionsChanged; }
+  // A provider's key was stored (before providersChanged).
+  sigc::signal<void(const foundation::UUID&)>& signalKeySaved() { return keySaved; }
 
 private:
   void load();
@@ -92,6 +94,7 @@ private:
   sigc::signal<void()> selectionChanged;
   sigc::signal<void()> historyChanged;
   sigc::signal<void()> actionsChanged;
+  sigc::signal<void(const foundation::UUID&)> keySaved;
   // Only the newest history write lands; older results arriving later are dropped.
   std::uint64_t historyGeneration = 0;
   bool historyWritePending = false;

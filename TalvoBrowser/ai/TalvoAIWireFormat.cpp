@@ -87,6 +87,28 @@ TalvoAIClient::validatedComponents(std::string_view baseURL) {
   return *components;
 }
 
+bool TalvoAIClient::isLocalService(std::string_view baseURL) {
+  const auto components = validatedComponents(baseURL);
+  return components && components->percentEncodedHost && ostrel::isLoopbackHost(*components->percentEncodedHost);
+}
+
+runtime::HttpHeaders TalvoAIClient::keyHeaders(TalvoAIWireDialect dialect, const std::string& credential) {
+  runtime::HttpHeaders headers;
+  switch (dialect) {
+  case TalvoAIWireDialect::chatCompletions:
+    if (!credential.empty()) headers.emplace_back("Authorization", "Bearer " + credential);
+    break;
+  case TalvoAIWireDialect::messages:
+    if (!credential.empty()) headers.emplace_back("x-api-key", credential);
+    headers.emplace_back("anthropic-version", std::string(anthropicVersion));
+    break;
+  case TalvoAIWireDialect::generateContent:
+    if (!credential.empty()) headers.emplace_back("x-goog-api-key", credential);
+    break;
+  }
+  return headers;
+}
+
 std::string TalvoAIClient::trimmingTrailingSlashes(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   return std::string(path);
@@ -186,21 +208,13 @@ std::expected<TalvoAIHTTPRequest, TalvoAIClientError> TalvoAIClient::makeURLRequ
   out.url = std::move(*url);
   out.contentType = "application/json";
   out.headers.emplace_back("Accept", "text/event-stream");
+  const auto dialect = TalvoAIProviderTypes::dialect(request.providerType);
+  for (auto& header : keyHeaders(dialect, request.credential)) out.headers.push_back(std::move(header));
   OrderedJson body;
-  switch (TalvoAIProviderTypes::dialect(request.providerType)) {
-  case TalvoAIWireDialect::chatCompletions:
-    out.headers.emplace_back("Authorization", "Bearer " + request.credential);
-    body = openAIBody(request);
-    break;
-  case TalvoAIWireDialect::messages:
-    out.headers.emplace_back("x-api-key", request.credential);
-    out.headers.emplace_back("anthropic-version", std::string(anthropicVersion));
-    body = anthropicBody(request);
-    break;
-  case TalvoAIWireDialect::generateContent:
-    out.headers.emplace_back("x-goog-api-key", request.credential);
-    body = geminiBody(request);
-    break;
+  switch (dialect) {
+  case TalvoAIWireDialect::chatCompletions: body = openAIBody(request); break;
+  case TalvoAIWireDialect::messages: body = anthropicBody(request); break;
+  case TalvoAIWireDialect::generateContent: body = geminiBody(request); break;
   }
   // Page text may hold bytes that are not UTF-8: they go out as U+FFFD rather than failing the chat.
   out.body = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

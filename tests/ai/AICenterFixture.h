@@ -16,6 +16,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
+#include "support/TestResolver.h"
 
 namespace aicentertest {
 
@@ -47,9 +48,17 @@ protected:
   testsupport::LoopbackServer server;
   std::unique_ptr<TalvoAIStore> store;
 
+  // A named service that reaches the loopback server: not this computer by its address, so it needs a key.
+  static constexpr const char* providerHost = "ai.example.com";
+  testsupport::TestResolver names{{providerHost}};
+
   TalvoAIProvider fakeProvider() const {
-    return {foundation::UUID::random(), TalvoAIProviderType::compatible, "Fake provider", server.httpsURL("/"),
-            {"model-a"}, "model-a"};
+    return {foundation::UUID::random(),
+            TalvoAIProviderType::compatible,
+            "Fake provider",
+            server.httpsURL("/", providerHost),
+            {"model-a"},
+            "model-a"};
   }
 
   // Every request is answered with these pieces, then the end of the stream.

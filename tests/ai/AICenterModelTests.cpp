@@ -7,16 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ai/AICenterFixture.h"
 #include "ai/AIFakeProvider.h"
 #include "ai/center/TalvoAICenterModel.h"
 #include "language/AppLanguage.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
-#include "ai/AICenterFixture.h"
 
-using foundation::UUID;
 using aicentertest::AICenterFixture;
 using aicentertest::environmentIs;
+using foundation::UUID;
 
 namespace {
 
@@ -157,12 +157,21 @@ TEST_F(AICenterModelTest, FailedAnswersKeepTheirTextShowTheErrorAndAreNotRecorde
   auto stalled = aitest::eventStream({aitest::openAIEvent("Partial")});
   stalled.neverFinish = true;
   for (auto& c : std::vector<Case>{
-           {"empty stream", aitest::eventStream({"data: [DONE]\n\n"}), {"Q"},
+           // Nothing answered: the question goes back to the composer for another try.
+           {"empty stream",
+            aitest::eventStream({"data: [DONE]\n\n"}),
+            {},
             TalvoAIClientError::emptyResponse().localizedDescription()},
-           {"error after text", stalled, {"Q", "Partial"}, localizedDescription(runtime::HttpError::timedOut),
+           // Part of an answer stays, and the error says it was cut off.
+           {"error after text",
+            stalled,
+            {"Q", "Partial"},
+            TalvoAIClientError::interrupted().localizedDescription(),
             std::chrono::milliseconds(300)},
-           {"status", testsupport::LoopbackResponse::withStatus(500, "no"), {"Q"},
-            TalvoAIClientError::httpStatus(500).localizedDescription()},
+           {"status",
+            testsupport::LoopbackResponse::withStatus(500, "no"),
+            {},
+            TalvoAIClientError::httpStatus(500, "no").localizedDescription()},
        }) {
     SCOPED_TRACE(c.name);
     server.handle(chatPath, c.response);
@@ -172,6 +181,7 @@ TEST_F(AICenterModelTest, FailedAnswersKeepTheirTextShowTheErrorAndAreNotRecorde
     EXPECT_FALSE(model->isResponding());
     EXPECT_EQ(contents(model->messages()), c.messages);
     EXPECT_EQ(*model->errorMessage(), c.error);
+    EXPECT_EQ(model->prompt(), "Q");
     EXPECT_EQ(model->selectedTab(), TalvoAICenterTab::chat);
   }
   EXPECT_TRUE(store->history().empty());
@@ -191,13 +201,31 @@ TEST_F(AICenterModelTest, StoredActionsChipsAndTheUnavailableRemix) {
   answerWith({"Done"});
   const auto provider = fakeProvider();
   const auto gone = UUID::random();
-  const TalvoAIAction named{UUID::random(), "Explain", "Be brief.", "  ", std::nullopt, "special-model",
-                            TalvoAIActionDisplay::popup, TalvoAIActionScope::wholePage};
-  const TalvoAIAction orphan{UUID::random(), "Orphan", "", "Go", gone, "", TalvoAIActionDisplay::popup,
-                             TalvoAIActionScope::wholePage};
-  const TalvoAIAction inTab{UUID::random(), "In a tab", "", "Go", std::nullopt, "", TalvoAIActionDisplay::newTab,
+  const TalvoAIAction named{UUID::random(),
+                            "Explain",
+                            "Be brief.",
+                            "  ",
+                            std::nullopt,
+                            "special-model",
+                            TalvoAIActionDisplay::popup,
                             TalvoAIActionScope::wholePage};
-  const TalvoAIAction selection{UUID::random(), "Selection", "", "Go", std::nullopt, "", TalvoAIActionDisplay::popup,
+  const TalvoAIAction orphan{
+      UUID::random(), "Orphan", "", "Go", gone, "", TalvoAIActionDisplay::popup, TalvoAIActionScope::wholePage};
+  const TalvoAIAction inTab{UUID::random(),
+                            "In a tab",
+                            "",
+                            "Go",
+                            std::nullopt,
+                            "",
+                            TalvoAIActionDisplay::newTab,
+                            TalvoAIActionScope::wholePage};
+  const TalvoAIAction selection{UUID::random(),
+                                "Selection",
+                                "",
+                                "Go",
+                                std::nullopt,
+                                "",
+                                TalvoAIActionDisplay::popup,
                                 TalvoAIActionScope::textSelection};
   storeActions({named, orphan, inTab, selection});
   saveProvider(provider, "sk-test-1");
@@ -237,8 +265,14 @@ TEST_F(AICenterModelTest, StoredActionsChipsAndTheUnavailableRemix) {
 
 TEST_F(AICenterModelTest, TheInitialActionOrPromptRunsOnceAndNotAfterTheCentreClosed) {
   answerWith({"Hi"});
-  const TalvoAIAction action{UUID::random(), "Start", "", "From the action", std::nullopt, "",
-                             TalvoAIActionDisplay::newTab, TalvoAIActionScope::wholePage};
+  const TalvoAIAction action{UUID::random(),
+                             "Start",
+                             "",
+                             "From the action",
+                             std::nullopt,
+                             "",
+                             TalvoAIActionDisplay::newTab,
+                             TalvoAIActionScope::wholePage};
   storeActions({action});
   saveProvider(fakeProvider(), "sk-test-1");
 

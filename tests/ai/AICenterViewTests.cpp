@@ -177,10 +177,12 @@ TEST_F(AICenterViewTest, TheAnswerStreamsIntoTheBubbleAndClosingTheCentreStopsIt
   control<Gtk::TextView>("ai.chat.prompt").get_buffer()->set_text("Tell me");
   EXPECT_TRUE(control("ai.chat.send").get_sensitive());
   press("ai.chat.send");
-  TALVO_WAIT_UNTIL(view->model().messages().size() == 2 && view->model().messages().back().content == "Streaming answer");
+  TALVO_WAIT_UNTIL(view->model().messages().size() == 2 &&
+                   view->model().messages().back().content == "Streaming answer");
   auto* bubble = view->chat().bubble(view->model().messages().back().id);
   ASSERT_NE(bubble, nullptr);
-  EXPECT_EQ(bubble->text(), "Streaming answer");
+  // Pieces that come close together reach the bubble a moment later, together.
+  TALVO_WAIT_UNTIL(bubble->text() == "Streaming answer");
   EXPECT_EQ(control<Gtk::TextView>("ai.chat.prompt").get_buffer()->get_text().raw(), "");
   EXPECT_TRUE(control("ai.chat.send").get_sensitive()) << "Stop stays available";
   EXPECT_FALSE(control("ai.quick.summary").get_sensitive()) << "chips wait for the answer";
@@ -258,7 +260,8 @@ TEST_F(AICenterViewTest, HistorySearchDeleteClearAndDetail) {
   EXPECT_TRUE(has("ai.history.row." + weather.id.uuidString()));
   EXPECT_FALSE(has("ai.history.row." + cooking.id.uuidString()));
   search.set_text("nothing like it");
-  EXPECT_EQ(control<Gtk::Label>("ai.history.emptyTitle").get_text().raw(), AppLanguage::localized("ai.history.noResults"));
+  EXPECT_EQ(control<Gtk::Label>("ai.history.emptyTitle").get_text().raw(),
+            AppLanguage::localized("ai.history.noResults"));
   search.set_text("   ");
   EXPECT_TRUE(has("ai.history.row." + cooking.id.uuidString())) << "spaces filter nothing";
   selectTab("chat");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AIFakeProvider.h"
+#include "ai/TalvoAIServerMessage.h"
 
 using namespace aitest;
 using namespace testsupport;
@@ -69,19 +70,46 @@ TEST_F(AIClientStream, PiecesArriveWhileTheAnswerIsStillOpen) {
   EXPECT_FALSE(run.finished);
 }
 
-TEST_F(AIClientStream, ErrorStatusesFailWithoutReadingTheBody) {
-  for (unsigned status : {401u, 429u, 500u, 302u}) {
-    SCOPED_TRACE(status);
-    auto answer = LoopbackResponse::withStatus(status, openAIEvent("must not show"));
-    if (status == 302) answer.headers.emplace_back("Location", server.httpsURL("/elsewhere"));
+TEST_F(AIClientStream, ErrorStatusesShowTheServiceOwnMessage) {
+  struct Case {
+    unsigned status;
+    std::string body;
+    std::string message;
+  };
+  const Case cases[] = {
+      {401, R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})",
+       "Incorrect API key provided"},
+      {429, R"({"error":"model is overloaded"})", "model is overloaded"},
+      {500,
+       "<html><head><title>500 Internal Server Error</title><style>h1{}</style></head>"
+       "<body><h1>Internal &amp; Server Error</h1><script>x()</script></body></html>",
+       "500 Internal Server Error Internal & Server Error"},
+      {302, "", ""},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.status);
+    auto answer = LoopbackResponse::withStatus(each.status, each.body);
+    if (each.status == 302) answer.headers.emplace_back("Location", server.httpsURL("/elsewhere"));
     server.handle("/v1/chat/completions", answer);
     StreamRun run;
     run.start(requestFor(TalvoAIProviderType::openAI, server.httpsURL("/")));
     ASSERT_TRUE(run.waitUntilFinished());
-    EXPECT_EQ(clientError(run.error), TalvoAIClientError::httpStatus(static_cast<int>(status)));
+    EXPECT_EQ(clientError(run.error), TalvoAIClientError::httpStatus(static_cast<int>(each.status), each.message));
     EXPECT_TRUE(run.pieces.empty());
   }
   EXPECT_EQ(server.requestCount("/elsewhere"), 0u) << "a key never follows a redirect";
+
+  // A huge error page: only its start is read, and only a short line of it is shown.
+  server.handle("/v1/chat/completions", LoopbackResponse::withStatus(500, std::string(10 * 1024 * 1024, 'x')));
+  StreamRun huge;
+  huge.start(requestFor(TalvoAIProviderType::openAI, server.httpsURL("/")));
+  ASSERT_TRUE(huge.waitUntilFinished());
+  const auto error = clientError(huge.error);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->statusCode, 500);
+  EXPECT_LE(error->serverMessage.size(), talvoai::serverMessageShownBytes + std::string("…").size());
+  EXPECT_TRUE(error->serverMessage.starts_with("xxxx"));
+  EXPECT_NE(error->localizedDescription().find("xxxx"), std::string::npos);
 }
 
 TEST_F(AIClientStream, BadRequestsFailBeforeAnythingIsSent) {
@@ -197,6 +225,6 @@ TEST_F(AIClientStream, TransportFailuresPassThrough) {
                                          {.tlsDatabase = LoopbackServer::tlsDatabase(), .idleTimeout = 300ms});
   ASSERT_TRUE(stalled.waitUntilFinished());
   EXPECT_EQ(stalled.pieces, std::vector<std::string>{"partial"});
-  ASSERT_TRUE(stalled.error);
-  EXPECT_EQ(std::get<runtime::HttpError>(*stalled.error), runtime::HttpError::timedOut);
+  // What came stays; the answer says it was cut off.
+  EXPECT_EQ(clientError(stalled.error), TalvoAIClientError::interrupted());
 }

@@ -23,6 +23,9 @@ namespace {
 using Json = nlohmann::json;
 using testsupport::namedButton;
 
+// GCC 12 loses track of the reply's temporaries once the script is inlined into the model call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // Plays the model: inspects, applies the patch with the hash it was given, inspects again, finishes.
 struct RemixScript {
   std::string css = "body{background:#111}";
@@ -38,16 +41,16 @@ struct RemixScript {
     if (!firstCalls.empty())
       return calls == 1 ? TalvoAIAgentReply{"", firstCalls}
                         : TalvoAIAgentReply{"", {{"f", "finish", Json{{"summary", summary}}.dump()}}};
-    if (askForSiteScript)
-      return {"", {{"s", "set_domain_javascript", R"J({"code":"console.log(\"hi\")"})J"}}};
+    if (askForSiteScript) return {"", {{"s", "set_domain_javascript", R"J({"code":"console.log(\"hi\")"})J"}}};
     if (last.role == TalvoAIAgentMessage::Role::user) return {"", {{"i1", "inspect_page", "{}"}}};
     const auto parsed = Json::parse(last.content.value_or("{}"), nullptr, false);
     // Plain results ("ok", "error: ...") are no objects.
     const auto result = parsed.is_object() ? parsed : Json::object();
     if (result.contains("verified_patch")) return {"", {{"f", "finish", R"({"summary":"Darker."})"}}};
     if (result.value("code", "") == "OK" && result.contains("context_hash"))
-      return {"", {{"j", "inject_css",
-                    Json{{"patch_id", "dark"}, {"css", css}, {"context_hash", result["context_hash"]}}.dump()}}};
+      return {"",
+              {{"j", "inject_css",
+                Json{{"patch_id", "dark"}, {"css", css}, {"context_hash", result["context_hash"]}}.dump()}}};
     return {"", {{"i2", "inspect_page", "{}"}}};
   }
 };
@@ -61,6 +64,8 @@ protected:
   std::shared_ptr<TalvoBrowserAgentSession> session;
   std::unique_ptr<TalvoAICenterView> view;
   std::unique_ptr<Gtk::Window> window;
+  // A model server on this computer, reached by the real client: no key, no keyring.
+  std::optional<TalvoAIProvider> localService;
 
   void TearDown() override {
     if (window) window->unset_child();
@@ -70,8 +75,10 @@ protected:
   }
 
   void show(ostrel::TabPrivacy privacy = ostrel::TabPrivacy::standard) {
-    const auto provider = fakeProvider();
-    saveProvider(provider, "sk-test");
+    if (localService)
+      saveProvider(*localService, std::nullopt);
+    else
+      saveProvider(fakeProvider(), "sk-test");
     page->currentURL = pageContext().url();
     page->snapshot.text = "Story";
     auto toolbox = std::make_unique<TalvoBrowserAgentToolbox>(TalvoBrowserAgentToolboxInputs{
@@ -83,14 +90,17 @@ protected:
                                                   bool) { installed.push_back(record); }},
         .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(page),
     });
+    auto scripted = [this](const TalvoAIProvider&, const std::string&, const std::vector<TalvoAIAgentMessage>& history,
+                           TalvoAIAgentClient::Completion completion,
+                           const TalvoAIAgentClient::TextHandler&) -> std::shared_ptr<void> {
+      runtime::postWhenIdle([completion, reply = script.reply(history)] { completion(reply); });
+      return nullptr;
+    };
     session = std::make_shared<TalvoBrowserAgentSession>(
         std::move(toolbox),
-        [this](const TalvoAIProvider&, const std::string&, const std::vector<TalvoAIAgentMessage>& history,
-               TalvoAIAgentClient::Completion completion) -> std::shared_ptr<void> {
-          auto reply = script.reply(history);
-          runtime::postWhenIdle([completion, reply] { completion(reply); });
-          return nullptr;
-        },
+        localService
+            ? TalvoBrowserAgentSession::clientModelCall({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()})
+            : TalvoBrowserAgentSession::ModelCall(scripted),
         pageContext());
     auto model = std::make_unique<TalvoAICenterModel>(TalvoAICenterModelInputs{
         .store = *store,
@@ -100,10 +110,9 @@ protected:
         .agentSession = session,
         .openScriptManager = [this] { ++scriptManagerOpened; },
     });
-    view = std::make_unique<TalvoAICenterView>(std::move(model), TalvoAICenterViewInputs{.dismiss = [] {},
-                                                                                          .openURL = {},
-                                                                                          .showsCloseButton = true,
-                                                                                          .isModalPresentation = true});
+    view = std::make_unique<TalvoAICenterView>(
+        std::move(model), TalvoAICenterViewInputs{
+                              .dismiss = [] {}, .openURL = {}, .showsCloseButton = true, .isModalPresentation = true});
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(900, 760);
     window->set_child(*view);
@@ -125,7 +134,41 @@ protected:
     ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && script.calls > 0; }));
   }
   std::string errorLine() { return view->model().errorMessage().value_or(""); }
+  Gtk::TextView& composer() { return testsupport::namedWidget<Gtk::TextView>(view->chat(), "ai.chat.prompt"); }
+  std::string composerText() { return composer().get_buffer()->get_text().raw(); }
+  // A key press as the composer's key handlers get it, capturing ones first, until one takes it.
+  bool press(guint key, GdkModifierType state = GdkModifierType(0)) {
+    bool handled = false;
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(composer().gobj()));
+    for (const auto phase : {GTK_PHASE_CAPTURE, GTK_PHASE_BUBBLE, GTK_PHASE_TARGET}) {
+      for (guint index = 0; !handled && index < g_list_model_get_n_items(controllers); ++index) {
+        auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, index));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(object) &&
+            gtk_event_controller_get_propagation_phase(GTK_EVENT_CONTROLLER(object)) == phase) {
+          gboolean done = FALSE;
+          g_signal_emit_by_name(object, "key-pressed", key, 0u, state, &done);
+          handled = done;
+        }
+        g_object_unref(object);
+      }
+    }
+    g_object_unref(controllers);
+    return handled;
+  }
+  void useLocalService() {
+    localService = TalvoAIProvider{foundation::UUID::random(),
+                                   TalvoAIProviderType::compatible,
+                                   "Local model",
+                                   server.url("/"),
+                                   {"local"},
+                                   "local"};
+  }
+  std::string shownText(const foundation::UUID& id) {
+    auto* bubble = view->chat().bubble(id);
+    return bubble ? bubble->text() : std::string();
+  }
 };
+#pragma GCC diagnostic pop
 
 TEST_F(AIAgentCenterTest, TheRemixChipShowsTheCardAndSaveKeepsIt) {
   show();
@@ -214,7 +257,8 @@ TEST_F(AIAgentCenterTest, AllowingTheSiteScriptAnswersTheAgent) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
   bool answered = false;
   for (const auto& message : session->history())
-    if (message.toolName == "set_domain_javascript") answered = message.content == "ok: saved 17 characters of JavaScript";
+    if (message.toolName == "set_domain_javascript")
+      answered = message.content == "ok: saved 17 characters of JavaScript";
   EXPECT_TRUE(answered);
 }
 
@@ -247,6 +291,80 @@ TEST_F(AIAgentCenterTest, LongModelOutputIsShownInPartsAndAHugeScriptIsRefused) 
     if (message.toolName == "set_domain_javascript")
       refused = message.content.value_or("").starts_with("error: site rule exceeds");
   EXPECT_TRUE(refused);
+}
+
+TEST_F(AIAgentCenterTest, EnterSendsAndTheAnswerFillsItsBubbleWhileItStreams) {
+  // The model writes two pieces and then keeps the stream open: the answer is not over.
+  server.handle(chatPath, heldAnswer({"The first", " words"}));
+  useLocalService();
+  show();
+  composer().get_buffer()->set_text("Summarise");
+  // Shift+Enter adds a line; Enter sends.
+  press(GDK_KEY_Return, GDK_SHIFT_MASK);
+  EXPECT_FALSE(view->model().isResponding());
+  composer().get_buffer()->insert_at_cursor("this");
+  EXPECT_EQ(composerText(), "Summarise\nthis");
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    const auto& messages = view->model().messages();
+    return messages.size() == 2 && shownText(messages[1].id) == "The first words";
+  }));
+  EXPECT_TRUE(view->model().isResponding());
+  EXPECT_EQ(shownText(view->model().messages()[0].id), "Summarise\nthis");
+  EXPECT_EQ(composerText(), "");
+  // A service on this computer gets no key.
+  ASSERT_FALSE(server.requests().empty());
+  EXPECT_FALSE(server.requests().front().header("Authorization").has_value());
+  click(namedButton(view->chat(), "ai.chat.send"));
+  EXPECT_FALSE(view->model().isResponding());
+  EXPECT_EQ(shownText(view->model().messages()[1].id), "The first words");
+}
+
+TEST_F(AIAgentCenterTest, AServerErrorShowsItsOwnWordsAndACutOffAnswerStays) {
+  server.handle(chatPath, testsupport::LoopbackResponse::withStatus(
+                              500, "<html><head><title>Oops</title></head><body><h1>Model crashed</h1></body></html>"));
+  useLocalService();
+  show();
+  composer().get_buffer()->set_text("Summarise this");
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && !errorLine().empty(); }));
+  EXPECT_NE(errorLine().find("Oops Model crashed"), std::string::npos) << errorLine();
+  EXPECT_TRUE(shows("ai.chat.error"));
+  // Nothing was answered: the question waits in the composer for another try.
+  EXPECT_TRUE(view->model().messages().empty());
+  EXPECT_EQ(composerText(), "Summarise this");
+
+  // A huge page of one unbroken word: a short line of it, which breaks anywhere instead of widening the centre.
+  server.handle(chatPath, testsupport::LoopbackResponse::withStatus(500, std::string(10 * 1024 * 1024, 'x')));
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return !view->model().isResponding() && errorLine().find("xxxx") != std::string::npos; }));
+  int minimum = 0, natural = 0, baseline = 0;
+  findWidget(view->chat(), "ai.chat.error")
+      ->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+  EXPECT_LT(minimum, 200);
+
+  // The stream ends without its end: what came stays, and the error line says it was cut off.
+  server.handle(chatPath, aitest::eventStream({aitest::openAIEvent("Half an"), aitest::openAIEvent(" answer")}));
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && !errorLine().empty(); }));
+  const auto& messages = view->model().messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(shownText(messages[1].id), "Half an answer");
+  EXPECT_EQ(errorLine(), TalvoAIClientError::interrupted().localizedDescription());
+}
+
+TEST_F(AIAgentCenterTest, TheAddAKeyNoticeGoesOnceAKeyIsSaved) {
+  const auto provider = fakeProvider();
+  show();
+  // The provider loses its key, as a new one that was never given one.
+  saveProvider(provider, std::nullopt);
+  view->model().setPrompt("Hello");
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !errorLine().empty(); }));
+  EXPECT_EQ(errorLine(), AppLanguage::localized("ai.error.missingKey"));
+  saveProvider(provider, "sk-new");
+  EXPECT_EQ(errorLine(), "");
 }
 
 } // namespace

@@ -19,7 +19,10 @@ TalvoAIProvider providerOf(TalvoAIProviderType type, std::string baseURL, std::s
 std::vector<TalvoAIAgentMessage> conversation() {
   return {
       {Role::user, "Darken the page", std::nullopt, std::nullopt, {}},
-      {Role::assistant, std::nullopt, std::nullopt, std::nullopt,
+      {Role::assistant,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
        {{"call-1", "inspect_page", "{}"}, {"call-2", "inject_css", "not json"}}},
       {Role::tool, "result one", "call-1", "inspect_page", {}},
       {Role::tool, "result two", "call-2", std::nullopt, {}},
@@ -30,11 +33,23 @@ std::vector<TalvoAIAgentMessage> conversation() {
 
 TEST(AIAgentClientTools, SeventeenToolsInTheirOrderAndTheFixedInstructions) {
   const auto& tools = TalvoAIAgentClient::toolDefinitions();
-  const std::vector<std::string> names = {
-      "get_initial_page_links", "read_initial_page", "open_url",        "read_current_page",     "get_page_links",
-      "note",                   "speak",             "read_initial_html", "inspect_page",        "inject_css",
-      "remove_patch",           "clear_all_patches", "get_domain_javascript", "get_domain_css", "set_domain_javascript",
-      "set_domain_css",         "finish"};
+  const std::vector<std::string> names = {"get_initial_page_links",
+                                          "read_initial_page",
+                                          "open_url",
+                                          "read_current_page",
+                                          "get_page_links",
+                                          "note",
+                                          "speak",
+                                          "read_initial_html",
+                                          "inspect_page",
+                                          "inject_css",
+                                          "remove_patch",
+                                          "clear_all_patches",
+                                          "get_domain_javascript",
+                                          "get_domain_css",
+                                          "set_domain_javascript",
+                                          "set_domain_css",
+                                          "finish"};
   ASSERT_EQ(tools.size(), names.size());
   for (std::size_t index = 0; index < names.size(); ++index) {
     const auto& function = tools[index]["function"];
@@ -43,10 +58,15 @@ TEST(AIAgentClientTools, SeventeenToolsInTheirOrderAndTheFixedInstructions) {
     EXPECT_EQ(function["parameters"]["additionalProperties"], false);
     EXPECT_TRUE(function["parameters"]["required"].is_array());
   }
-  EXPECT_EQ(tools[9]["function"]["parameters"]["properties"]["patch_id"]["pattern"], "^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$");
+  EXPECT_EQ(tools[9]["function"]["parameters"]["properties"]["patch_id"]["pattern"],
+            "^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$");
   EXPECT_FALSE(tools[10]["function"]["parameters"]["properties"]["patch_id"].contains("pattern"));
   EXPECT_EQ(tools[6]["function"]["parameters"]["required"], Json::array({"text"}));
-  EXPECT_EQ(TalvoAIAgentClient::agentInstructions().size(), 2485u);
+  // The agent is told where it runs: this desktop browser, not a phone's.
+  EXPECT_TRUE(TalvoAIAgentClient::agentInstructions().starts_with(
+      "You are Talvo Browser, an automation agent running inside a desktop web browser on Linux, used with a "
+      "keyboard and mouse."));
+  EXPECT_EQ(TalvoAIAgentClient::agentInstructions().find("iOS"), std::string_view::npos);
   EXPECT_TRUE(TalvoAIAgentClient::systemPrompt().ends_with(TalvoAIAgentClient::agentInstructions()));
 }
 
@@ -61,7 +81,7 @@ TEST(AIAgentClientBodies, ChatCompletionsKeepsEveryMessageAndArgumentsAsText) {
   EXPECT_EQ(messages[5]["role"], "tool");
   EXPECT_EQ(messages[5]["content"], "");
   EXPECT_EQ(body["tool_choice"], "auto");
-  EXPECT_EQ(body["stream"], false);
+  EXPECT_EQ(body["stream"], true);
   EXPECT_EQ(body["tools"].size(), 17u);
 }
 
@@ -104,13 +124,12 @@ TEST(AIAgentClientEndpoint, GenerateContentPathHasTheBareModelAndNoQuery) {
 }
 
 TEST(AIAgentClientReplies, EachDialectYieldsTextAndCalls) {
-  const auto chat = TalvoAIAgentClient::parseReply(
-      Json::parse(R"({"choices":[{"message":{"content":null,"tool_calls":[
+  const auto chat = TalvoAIAgentClient::parseReply(Json::parse(R"({"choices":[{"message":{"content":null,"tool_calls":[
         {"id":"a","function":{"name":"note","arguments":"{\"text\":\"x\"}"}},
         {"id":"b","function":{"name":"finish"}},
         {"id":"c"},
         {"id":"d","function":{"name":"finish","arguments":"{}"}}]}}]})"),
-      TalvoAIWireDialect::chatCompletions);
+                                                   TalvoAIWireDialect::chatCompletions);
   ASSERT_TRUE(chat.has_value());
   EXPECT_EQ(chat->content, "");
   ASSERT_EQ(chat->toolCalls.size(), 2u);
@@ -118,7 +137,8 @@ TEST(AIAgentClientReplies, EachDialectYieldsTextAndCalls) {
   EXPECT_EQ(chat->toolCalls[1].id, "d");
 
   const auto messages = TalvoAIAgentClient::parseReply(
-      Json::parse(R"({"content":[{"type":"text","text":"Hi"},{"type":"tool_use","id":"t","name":"n","input":{"a":1}}]})"),
+      Json::parse(
+          R"({"content":[{"type":"text","text":"Hi"},{"type":"tool_use","id":"t","name":"n","input":{"a":1}}]})"),
       TalvoAIWireDialect::messages);
   ASSERT_TRUE(messages.has_value());
   EXPECT_EQ(messages->content, "Hi");
@@ -227,21 +247,24 @@ TEST(AIAgentClientSend, EachDialectPostsToItsPathWithItsKeyHeaders) {
   }
 }
 
-TEST(AIAgentClientSend, AnOversizedBodyAndAMissingKeyFail) {
+TEST(AIAgentClientSend, AKeyIsNeededExceptByAServiceOnThisComputer) {
   testsupport::LoopbackServer server;
-  server.handle("/v1/chat/completions", testsupport::LoopbackResponse::withStatus(500, std::string(2'000'001, 'x')));
-  Sent big;
-  big.send(providerOf(TalvoAIProviderType::openAI, server.httpsURL("/")), "sk");
-  ASSERT_TRUE(testsupport::spinUntil([&] { return big.result.has_value(); }));
-  ASSERT_FALSE(big.result->has_value());
-  EXPECT_EQ(std::get<TalvoAIClientError>(big.result->error()), TalvoAIClientError::invalidResponse());
+  auto response = testsupport::LoopbackResponse::text(R"({"choices":[{"message":{"content":"ok"}}]})");
+  response.contentType = "application/json";
+  server.handle("/v1/chat/completions", response);
+  Sent remote;
+  remote.send(providerOf(TalvoAIProviderType::openAI, "https://ai.example.test/"), "");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return remote.result.has_value(); }));
+  ASSERT_FALSE(remote.result->has_value());
+  EXPECT_EQ(std::get<TalvoAIClientError>(remote.result->error()), TalvoAIClientError::missingCredential());
 
-  Sent keyless;
-  keyless.send(providerOf(TalvoAIProviderType::openAI, server.httpsURL("/")), "");
-  ASSERT_TRUE(testsupport::spinUntil([&] { return keyless.result.has_value(); }));
-  ASSERT_FALSE(keyless.result->has_value());
-  EXPECT_EQ(std::get<TalvoAIClientError>(keyless.result->error()), TalvoAIClientError::missingCredential());
-  EXPECT_EQ(server.requestCount("/v1/chat/completions"), 1u);
+  Sent local;
+  local.send(providerOf(TalvoAIProviderType::openAI, server.httpsURL("/")), "");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return local.result.has_value(); }));
+  ASSERT_TRUE(local.result->has_value());
+  EXPECT_EQ((*local.result)->content, "ok");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_FALSE(server.requests().front().header("Authorization").has_value());
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include <deque>
 
-#include "aiagent/FakeAgentPage.h"
 #include "ai/agent/TalvoBrowserAgentSession.h"
+#include "aiagent/FakeAgentPage.h"
 #include "language/AppLanguage.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
@@ -59,7 +59,7 @@ protected:
     session = std::make_unique<TalvoBrowserAgentSession>(
         std::move(tools),
         [this](const TalvoAIProvider&, const std::string&, const std::vector<TalvoAIAgentMessage>&,
-               TalvoAIAgentClient::Completion completion) -> std::shared_ptr<void> {
+               TalvoAIAgentClient::Completion completion, TalvoAIAgentClient::TextHandler) -> std::shared_ptr<void> {
           ++modelCalls;
           // A script that ran out answers plainly, which ends a run.
           TalvoAIAgentReply reply{"(end)", {}};
@@ -76,12 +76,12 @@ protected:
   void run(std::optional<bool> transformation, const std::string& request = "do it") {
     finished = false;
     progress.clear();
-    ASSERT_TRUE(session->run(request, provider(), "key", transformation,
-                             [this](const std::string& text) { progress += text; },
-                             [this](std::optional<TalvoAIStreamError> error) {
-                               EXPECT_FALSE(error.has_value());
-                               finished = true;
-                             }));
+    ASSERT_TRUE(session->run(
+        request, provider(), "key", transformation, [this](const std::string& text) { progress += text; },
+        [this](std::optional<TalvoAIStreamError> error) {
+          EXPECT_FALSE(error.has_value());
+          finished = true;
+        }));
     ASSERT_TRUE(testsupport::spinUntil([this] { return finished; }));
   }
 
@@ -101,18 +101,23 @@ TEST(AIAgentSessionClassifier, ActionAndTargetWords) {
 }
 
 TEST_F(AIAgentSessionTest, HistoryStartsWithThePageAndKeepsEveryTurn) {
-  executor->answer = [](const TalvoAIAgentToolCall&) { return TalvoAIAgentToolOutcome{"ok", std::string("a_b*c"), {}}; };
+  executor->answer = [](const TalvoAIAgentToolCall&) {
+    return TalvoAIAgentToolOutcome{"ok", std::string("a_b*c"), {}};
+  };
   replies = {{"", {toolCall("note", R"({"text":"a_b*c"})")}}, {"", {}}};
   replies.back().content = "All done";
   run(std::nullopt);
   const auto& history = session->history();
   ASSERT_GE(history.size(), 5u);
-  EXPECT_EQ(history[0].content, AppLanguage::localized("ai.agent.contextMessage {} {}", "Story", "https://news.example/story"));
+  EXPECT_EQ(history[0].content,
+            AppLanguage::localized("ai.agent.contextMessage {} {}", "Story", "https://news.example/story"));
   EXPECT_EQ(history[1].content, "do it");
   EXPECT_FALSE(history[2].content.has_value()); // empty reply text: no content
   EXPECT_EQ(history[3].role, Role::tool);
-  EXPECT_EQ(progress, "\n\n" + AppLanguage::localized("task.agentRunningTool {}", "note") + "\n\n_a\\_b\\*c_" +
-                          "All done");
+  // Steps show by their names in words; a reply after them starts a paragraph of its own.
+  EXPECT_EQ(progress,
+            "\n\n" + AppLanguage::localized("task.agentRunningTool {}", AppLanguage::localized("ai.agent.tool.note")) +
+                "\n\n_a\\_b\\*c_" + "\n\nAll done");
 }
 
 TEST_F(AIAgentSessionTest, ASecondRunWhileOneRunsIsRefused) {
@@ -152,8 +157,10 @@ TEST_F(AIAgentSessionTest, PerReplyAndPerRunToolLimits) {
 TEST_F(AIAgentSessionTest, RemixModeGuardsMutationsAndVerification) {
   int injected = 0;
   executor->answer = [&](const TalvoAIAgentToolCall& call) -> TalvoAIAgentToolOutcome {
-    if (call.name == "inject_css") return {Json{{"ok", true}, {"patch_id", "p" + std::to_string(++injected)}}.dump(), {}, {}};
-    if (call.name == "inspect_page") return {R"({"ok":true,"verified_patch":{"ok":true,"content_matches":true}})", {}, {}};
+    if (call.name == "inject_css")
+      return {Json{{"ok", true}, {"patch_id", "p" + std::to_string(++injected)}}.dump(), {}, {}};
+    if (call.name == "inspect_page")
+      return {R"({"ok":true,"verified_patch":{"ok":true,"content_matches":true}})", {}, {}};
     if (call.name == "finish") return {"ok", {}, std::string("Dark now")};
     return {"ok", {}, {}};
   };
@@ -214,7 +221,8 @@ TEST_F(AIAgentSessionTest, IterationLimitOutsideRemixMode) {
 std::string chatReply(const std::vector<TalvoAIAgentToolCall>& calls, const std::string& content) {
   Json toolCalls = Json::array();
   for (const auto& call : calls)
-    toolCalls.push_back({{"id", call.id}, {"type", "function"}, {"function", {{"name", call.name}, {"arguments", call.arguments}}}});
+    toolCalls.push_back(
+        {{"id", call.id}, {"type", "function"}, {"function", {{"name", call.name}, {"arguments", call.arguments}}}});
   Json message{{"role", "assistant"}, {"content", content}};
   if (!calls.empty()) message["tool_calls"] = toolCalls;
   return Json{{"choices", {{{"message", message}}}}}.dump();
@@ -224,14 +232,16 @@ std::string messagesReply(const std::vector<TalvoAIAgentToolCall>& calls, const 
   Json blocks = Json::array();
   if (!content.empty()) blocks.push_back({{"type", "text"}, {"text", content}});
   for (const auto& call : calls)
-    blocks.push_back({{"type", "tool_use"}, {"id", call.id}, {"name", call.name}, {"input", Json::parse(call.arguments)}});
+    blocks.push_back(
+        {{"type", "tool_use"}, {"id", call.id}, {"name", call.name}, {"input", Json::parse(call.arguments)}});
   return Json{{"content", blocks}}.dump();
 }
 
 std::string geminiReply(const std::vector<TalvoAIAgentToolCall>& calls, const std::string& content) {
   Json parts = Json::array();
   if (!content.empty()) parts.push_back({{"text", content}});
-  for (const auto& call : calls) parts.push_back({{"functionCall", {{"name", call.name}, {"args", Json::parse(call.arguments)}}}});
+  for (const auto& call : calls)
+    parts.push_back({{"functionCall", {{"name", call.name}, {"args", Json::parse(call.arguments)}}}});
   return Json{{"candidates", {{{"content", {{"parts", parts}}}}}}}.dump();
 }
 
@@ -249,15 +259,15 @@ TEST(AIAgentSessionOverHTTPS, ScriptedRemixInEachDialect) {
     auto state = std::make_shared<aiagenttest::FakePageState>();
     state->currentURL = *foundation::URL::parse("https://news.example/story");
     state->snapshot.text = "Story text";
-    auto toolbox = std::make_unique<TalvoBrowserAgentToolbox>(TalvoBrowserAgentToolboxInputs{
-        .context = pageContext(),
-        .privacy = ostrel::TabPrivacy::standard,
-        .workspace = {},
-        .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(state)});
-    TalvoBrowserAgentSession session(std::move(toolbox),
-                                     TalvoBrowserAgentSession::clientModelCall(
-                                         {.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()}),
-                                     pageContext());
+    auto toolbox = std::make_unique<TalvoBrowserAgentToolbox>(
+        TalvoBrowserAgentToolboxInputs{.context = pageContext(),
+                                       .privacy = ostrel::TabPrivacy::standard,
+                                       .workspace = {},
+                                       .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(state)});
+    TalvoBrowserAgentSession session(
+        std::move(toolbox),
+        TalvoBrowserAgentSession::clientModelCall({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()}),
+        pageContext());
     // Each turn reads the conversation so far: the hash comes from the inspection's result.
     server.handle(each.path, [&](const testsupport::LoopbackRequest& request) {
       const auto body = Json::parse(request.body);
@@ -276,17 +286,19 @@ TEST(AIAgentSessionOverHTTPS, ScriptedRemixInEachDialect) {
         return respond(each.reply({{"i2", "inspect_page", "{}"}}, ""));
       if (inspected) {
         const auto hash = text.substr(hashAt, 7 + 64);
-        return respond(each.reply(
-            {{"j", "inject_css", Json{{"patch_id", "dark"}, {"css", "body{background:#111}"}, {"context_hash", hash}}.dump()}},
-            "Darkening."));
+        return respond(
+            each.reply({{"j", "inject_css",
+                         Json{{"patch_id", "dark"}, {"css", "body{background:#111}"}, {"context_hash", hash}}.dump()}},
+                       "Darkening."));
       }
       return respond(each.reply({{"i1", "inspect_page", "{}"}}, ""));
     });
     std::string progress;
     std::optional<std::optional<TalvoAIStreamError>> finished;
-    ASSERT_TRUE(session.run("Make the page dark", provider(each.type, server.httpsURL("/")), "key", true,
-                            [&](const std::string& text) { progress += text; },
-                            [&](std::optional<TalvoAIStreamError> error) { finished = error; }));
+    ASSERT_TRUE(session.run(
+        "Make the page dark", provider(each.type, server.httpsURL("/")), "key", true,
+        [&](const std::string& text) { progress += text; },
+        [&](std::optional<TalvoAIStreamError> error) { finished = error; }));
     ASSERT_TRUE(testsupport::spinUntil([&] { return finished.has_value(); })) << each.path;
     EXPECT_FALSE(finished->has_value()) << each.path;
     EXPECT_EQ(state->styles["dark"], "body{background:#111}") << each.path;
@@ -300,10 +312,10 @@ TEST(AIAgentSessionOverHTTPS, ScriptedRemixInEachDialect) {
 TEST(AIAgentSessionOverHTTPS, AProviderFailureEndsTheRunWithItsError) {
   testsupport::LoopbackServer server;
   server.handle("/v1/chat/completions", testsupport::LoopbackResponse::withStatus(429, "{}"));
-  TalvoBrowserAgentSession session(std::make_unique<FakeExecutor>(),
-                                   TalvoBrowserAgentSession::clientModelCall(
-                                       {.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()}),
-                                   pageContext());
+  TalvoBrowserAgentSession session(
+      std::make_unique<FakeExecutor>(),
+      TalvoBrowserAgentSession::clientModelCall({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()}),
+      pageContext());
   std::optional<std::optional<TalvoAIStreamError>> finished;
   ASSERT_TRUE(session.run("hi", provider(TalvoAIProviderType::openAI, server.httpsURL("/")), "key", std::nullopt, {},
                           [&](std::optional<TalvoAIStreamError> error) { finished = error; }));

@@ -1,6 +1,11 @@
 #include "ai/agent/TalvoAIAgentClient.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
+
+#include "ai/TalvoAIServerMessage.h"
+#include "ai/agent/TalvoAIAgentStreamReader.h"
 
 #include "ai/agent/TalvoAgentText.h"
 #include "browser-model/UnicodeText.h"
@@ -95,7 +100,8 @@ std::expected<TalvoAIAgentReply, TalvoAIClientError> parseMessages(const Json& a
 
 std::expected<TalvoAIAgentReply, TalvoAIClientError> parseGenerateContent(const Json& answer) {
   const auto* candidates = member(answer, "candidates");
-  if (!isListOfObjects(candidates) || candidates->empty()) return std::unexpected(TalvoAIClientError::invalidResponse());
+  if (!isListOfObjects(candidates) || candidates->empty())
+    return std::unexpected(TalvoAIClientError::invalidResponse());
   const auto* content = member(candidates->front(), "content");
   if (!content || !content->is_object()) return std::unexpected(TalvoAIClientError::invalidResponse());
   const auto* parts = member(*content, "parts");
@@ -119,7 +125,8 @@ std::expected<TalvoAIAgentReply, TalvoAIClientError> parseGenerateContent(const 
 
 // ---- the conversation in each dialect ----------------------------------------
 
-OrderedJson TalvoAIAgentClient::openAIBody(const std::string& model, const std::vector<TalvoAIAgentMessage>& conversation) {
+OrderedJson TalvoAIAgentClient::openAIBody(const std::string& model,
+                                           const std::vector<TalvoAIAgentMessage>& conversation) {
   OrderedJson messages = OrderedJson::array();
   messages.push_back(OrderedJson{{"role", "system"}, {"content", systemPrompt()}});
   for (const auto& message : conversation) {
@@ -152,7 +159,7 @@ OrderedJson TalvoAIAgentClient::openAIBody(const std::string& model, const std::
                      {"messages", std::move(messages)},
                      {"tools", toolDefinitions()},
                      {"tool_choice", "auto"},
-                     {"stream", false}};
+                     {"stream", true}};
 }
 
 OrderedJson TalvoAIAgentClient::anthropicBody(const std::string& model,
@@ -221,16 +228,17 @@ OrderedJson TalvoAIAgentClient::geminiBody(const std::vector<TalvoAIAgentMessage
       if (message.content) parts.push_back(OrderedJson{{"text", *message.content}});
       for (const auto& call : message.toolCalls)
         parts.push_back(OrderedJson{
-            {"functionCall", {{"name", call.name}, {"args", argumentObject(call.arguments).value_or(OrderedJson::object())}}}});
+            {"functionCall",
+             {{"name", call.name}, {"args", argumentObject(call.arguments).value_or(OrderedJson::object())}}}});
       contents.push_back(OrderedJson{{"role", "model"}, {"parts", std::move(parts)}});
       break;
     }
     case TalvoAIAgentMessage::Role::tool:
-      contents.push_back(OrderedJson{
-          {"role", "user"},
-          {"parts", OrderedJson::array({{{"functionResponse",
-                                          {{"name", message.toolName.value_or("tool")},
-                                           {"response", {{"result", textOrEmpty(message.content)}}}}}}})}});
+      contents.push_back(
+          OrderedJson{{"role", "user"},
+                      {"parts", OrderedJson::array({{{"functionResponse",
+                                                      {{"name", message.toolName.value_or("tool")},
+                                                       {"response", {{"result", textOrEmpty(message.content)}}}}}}})}});
       break;
     }
   }
@@ -282,21 +290,13 @@ TalvoAIAgentClient::makeURLRequest(const TalvoAIProvider& provider, const std::s
   TalvoAIHTTPRequest out;
   out.url = std::move(*url);
   out.contentType = "application/json";
+  const auto dialect = TalvoAIProviderTypes::dialect(provider.type);
+  out.headers = TalvoAIClient::keyHeaders(dialect, credential);
   OrderedJson body;
-  switch (TalvoAIProviderTypes::dialect(provider.type)) {
-  case TalvoAIWireDialect::chatCompletions:
-    out.headers.emplace_back("Authorization", "Bearer " + credential);
-    body = openAIBody(provider.selectedModel, conversation);
-    break;
-  case TalvoAIWireDialect::messages:
-    out.headers.emplace_back("x-api-key", credential);
-    out.headers.emplace_back("anthropic-version", std::string(TalvoAIClient::anthropicVersion));
-    body = anthropicBody(provider.selectedModel, conversation);
-    break;
-  case TalvoAIWireDialect::generateContent:
-    out.headers.emplace_back("x-goog-api-key", credential);
-    body = geminiBody(conversation);
-    break;
+  switch (dialect) {
+  case TalvoAIWireDialect::chatCompletions: body = openAIBody(provider.selectedModel, conversation); break;
+  case TalvoAIWireDialect::messages: body = anthropicBody(provider.selectedModel, conversation); break;
+  case TalvoAIWireDialect::generateContent: body = geminiBody(conversation); break;
   }
   // Page text may hold bytes that are not UTF-8: they go out as U+FFFD.
   out.body = body.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
@@ -305,8 +305,8 @@ TalvoAIAgentClient::makeURLRequest(const TalvoAIProvider& provider, const std::s
 
 // ---- the reply ---------------------------------------------------------------
 
-std::expected<TalvoAIAgentReply, TalvoAIClientError> TalvoAIAgentClient::validatedReply(
-    std::string content, std::vector<TalvoAIAgentToolCall> toolCalls) {
+std::expected<TalvoAIAgentReply, TalvoAIClientError>
+TalvoAIAgentClient::validatedReply(std::string content, std::vector<TalvoAIAgentToolCall> toolCalls) {
   if (content.empty() && toolCalls.empty()) return std::unexpected(TalvoAIClientError::emptyResponse());
   if (talvoagent::exceedsCharacters(content, maximumContentCharacters))
     return std::unexpected(TalvoAIClientError::invalidResponse());
@@ -335,7 +335,8 @@ std::expected<TalvoAIAgentReply, TalvoAIClientError>
 TalvoAIAgentClient::readReply(unsigned status, std::string_view body, TalvoAIWireDialect dialect) {
   // The size comes first, whatever the status.
   if (body.size() > maximumBodyBytes) return std::unexpected(TalvoAIClientError::invalidResponse());
-  if (status < 200 || status > 299) return std::unexpected(TalvoAIClientError::httpStatus(static_cast<int>(status)));
+  if (status < 200 || status > 299)
+    return std::unexpected(TalvoAIClientError::httpStatus(static_cast<int>(status), talvoai::serverMessage(body)));
   // A body that is not JSON is no usable answer.
   const auto answer = Json::parse(body, nullptr, false);
   if (answer.is_discarded()) return std::unexpected(TalvoAIClientError::invalidResponse());
@@ -349,15 +350,28 @@ struct TalvoAIAgentTransfer::Impl {
   std::string credential;
   std::vector<TalvoAIAgentMessage> conversation;
   TalvoAIAgentClient::Completion completion;
+  TalvoAIAgentClient::TextHandler onText;
   TalvoAIClientOptions options;
   std::unique_ptr<runtime::HttpClient> http;
   runtime::SourceHandle starter;
+  TalvoAIWireDialect dialect = TalvoAIWireDialect::chatCompletions;
+  unsigned status = 0;
+  // A refusal's first bytes, for the service's own message.
+  std::string errorBody;
+  // The dialects that answer in one piece.
+  std::string body;
+  bool bodyTooLarge = false;
+  TalvoAIAgentStreamReader stream;
   runtime::LifetimeToken lifetime;
 
+  bool refused() const { return status != 0 && (status < 200 || status > 299); }
+
   void start() {
-    if (credential.empty()) return finish(std::unexpected(TalvoAIClientError::missingCredential()));
+    if (credential.empty() && !TalvoAIClient::isLocalService(provider.baseURL))
+      return finish(std::unexpected(TalvoAIClientError::missingCredential()));
     auto wire = TalvoAIAgentClient::makeURLRequest(provider, credential, conversation);
     if (!wire) return finish(std::unexpected(wire.error()));
+    dialect = TalvoAIProviderTypes::dialect(provider.type);
     runtime::HttpClient::Options httpOptions;
     httpOptions.sendsUserAgent = false;
     httpOptions.tlsDatabase = options.tlsDatabase;
@@ -368,22 +382,64 @@ struct TalvoAIAgentTransfer::Impl {
     send.headers = std::move(wire->headers);
     send.contentType = std::move(wire->contentType);
     send.body = std::move(wire->body);
-    send.timeout = TalvoAIAgentClient::requestTimeout;
-    // One byte over the cap is enough to refuse the answer.
-    send.maxBodyBytes = TalvoAIAgentClient::maximumBodyBytes;
+    // A streamed answer may take long as a whole; silence is what ends it.
+    send.timeout = std::chrono::milliseconds(0);
+    send.idleTimeout = std::min<std::chrono::milliseconds>(TalvoAIAgentClient::requestTimeout, options.idleTimeout);
+    // What is kept is bounded below, piece by piece.
+    send.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
     // A key is never carried to wherever a redirect points.
     send.followRedirects = false;
-    const auto dialect = TalvoAIProviderTypes::dialect(provider.type);
-    http->send(std::move(send), lifetime.guard([this, dialect](runtime::HttpResult result) {
-      if (!result) {
-        if (result.error() == runtime::HttpError::tooLarge)
-          return finish(std::unexpected(TalvoAIClientError::invalidResponse()));
-        return finish(std::unexpected(result.error()));
+    send.onHead = [this](const runtime::HttpResponse& head) { status = head.status; };
+    send.onChunk = [this](std::string_view chunk) { return read(chunk); };
+    http->send(std::move(send), lifetime.guard([this](runtime::HttpResult result) { ended(std::move(result)); }));
+  }
+
+  // False ends the transfer.
+  bool read(std::string_view chunk) {
+    if (refused()) {
+      errorBody.append(chunk.substr(0, talvoai::serverMessageReadBytes - errorBody.size()));
+      return errorBody.size() < talvoai::serverMessageReadBytes;
+    }
+    if (dialect != TalvoAIWireDialect::chatCompletions) {
+      // One byte over the cap is enough to refuse the answer.
+      if (body.size() + chunk.size() > TalvoAIAgentClient::maximumBodyBytes) {
+        bodyTooLarge = true;
+        return false;
       }
-      auto reply = TalvoAIAgentClient::readReply(result->status, result->body, dialect);
+      body.append(chunk);
+      return true;
+    }
+    std::vector<std::string> pieces;
+    const bool more = stream.feed(chunk, pieces);
+    const auto alive = lifetime.weak();
+    for (const auto& piece : pieces) {
+      if (onText) onText(piece);
+      // The receiver may have dropped the transfer.
+      if (!alive.isAlive()) return false;
+    }
+    return more;
+  }
+
+  void ended(runtime::HttpResult result) {
+    if (refused()) {
+      return finish(
+          std::unexpected(TalvoAIClientError::httpStatus(static_cast<int>(status), talvoai::serverMessage(errorBody))));
+    }
+    if (!result) {
+      // What came stays with the receiver; the rest never will.
+      if (dialect == TalvoAIWireDialect::chatCompletions && stream.hasStarted())
+        return finish(std::unexpected(TalvoAIClientError::interrupted()));
+      return finish(std::unexpected(result.error()));
+    }
+    if (dialect == TalvoAIWireDialect::chatCompletions) {
+      auto reply = stream.finish();
       if (!reply) return finish(std::unexpected(reply.error()));
-      finish(std::move(*reply));
-    }));
+      return finish(std::move(*reply));
+    }
+    if (bodyTooLarge) return finish(std::unexpected(TalvoAIClientError::invalidResponse()));
+    auto reply = TalvoAIAgentClient::readReply(result->status, body, dialect);
+    if (!reply) return finish(std::unexpected(reply.error()));
+    finish(std::move(*reply));
   }
 
   // Delivered from the main loop, outside the HTTP client's own callback, so
@@ -391,9 +447,8 @@ struct TalvoAIAgentTransfer::Impl {
   void finish(TalvoAIAgentResult result) {
     auto done = std::exchange(completion, nullptr);
     if (!done) return;
-    runtime::postWhenIdle(lifetime.guard([done = std::move(done), result = std::move(result)]() mutable {
-      done(std::move(result));
-    }));
+    runtime::postWhenIdle(
+        lifetime.guard([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); }));
   }
 
   ~Impl() { lifetime.end(); }
@@ -404,12 +459,14 @@ TalvoAIAgentTransfer::~TalvoAIAgentTransfer() = default;
 
 std::unique_ptr<TalvoAIAgentTransfer> TalvoAIAgentClient::send(const TalvoAIProvider& provider, std::string credential,
                                                                std::vector<TalvoAIAgentMessage> conversation,
-                                                               Completion completion, TalvoAIClientOptions options) {
+                                                               Completion completion, TalvoAIClientOptions options,
+                                                               TextHandler onText) {
   auto impl = std::make_unique<TalvoAIAgentTransfer::Impl>();
   impl->provider = provider;
   impl->credential = std::move(credential);
   impl->conversation = std::move(conversation);
   impl->completion = std::move(completion);
+  impl->onText = std::move(onText);
   impl->options = options;
   auto* raw = impl.get();
   raw->starter = runtime::runWhenIdle([raw] { raw->start(); });

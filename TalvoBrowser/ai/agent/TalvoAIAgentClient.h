@@ -1,6 +1,7 @@
 #pragma once
-// The model side of the browsing agent: one non-streaming request per step
-// of the agent loop, carrying the whole conversation, the agent's
+// The model side of the browsing agent: one request per step of the agent
+// loop (streamed in the chat-completions dialect, so its text shows as the
+// model writes it), carrying the whole conversation, the agent's
 // instructions and its 17 tools in the dialect of the provider
 // (chat-completions, messages or generate-content), and the reply read back
 // into neutral text and tool calls within fixed limits. Stateless; it runs
@@ -52,16 +53,22 @@ struct TalvoAIAgentClient {
   static const nlohmann::ordered_json& toolDefinitions();
 
   using Completion = std::function<void(TalvoAIAgentResult)>;
+  // A piece of the reply's text, as it arrives (streamed dialects only); the
+  // completion's reply still holds the whole text.
+  using TextHandler = std::function<void(const std::string&)>;
   // Starts at once; the completion runs on the main loop, never inside this call.
+  // An empty credential is refused, except for a service on this computer.
   static std::unique_ptr<TalvoAIAgentTransfer> send(const TalvoAIProvider& provider, std::string credential,
-                                                    std::vector<TalvoAIAgentMessage> conversation, Completion completion,
-                                                    TalvoAIClientOptions options = {});
+                                                    std::vector<TalvoAIAgentMessage> conversation,
+                                                    Completion completion, TalvoAIClientOptions options = {},
+                                                    TextHandler onText = {});
 
   static std::expected<std::string, TalvoAIClientError> endpointURL(const TalvoAIProvider& provider);
   static std::expected<TalvoAIHTTPRequest, TalvoAIClientError>
   makeURLRequest(const TalvoAIProvider& provider, const std::string& credential,
                  const std::vector<TalvoAIAgentMessage>& conversation);
-  static nlohmann::ordered_json openAIBody(const std::string& model, const std::vector<TalvoAIAgentMessage>& conversation);
+  static nlohmann::ordered_json openAIBody(const std::string& model,
+                                           const std::vector<TalvoAIAgentMessage>& conversation);
   static nlohmann::ordered_json anthropicBody(const std::string& model,
                                               const std::vector<TalvoAIAgentMessage>& conversation);
   static nlohmann::ordered_json geminiBody(const std::vector<TalvoAIAgentMessage>& conversation);
@@ -71,6 +78,6 @@ struct TalvoAIAgentClient {
                                                                         TalvoAIWireDialect dialect);
   static std::expected<TalvoAIAgentReply, TalvoAIClientError> parseReply(const nlohmann::json& answer,
                                                                          TalvoAIWireDialect dialect);
-  static std::expected<TalvoAIAgentReply, TalvoAIClientError> validatedReply(std::string content,
-                                                                             std::vector<TalvoAIAgentToolCall> toolCalls);
+  static std::expected<TalvoAIAgentReply, TalvoAIClientError>
+  validatedReply(std::string content, std::vector<TalvoAIAgentToolCall> toolCalls);
 };

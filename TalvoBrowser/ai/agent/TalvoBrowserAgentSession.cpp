@@ -50,14 +50,6 @@ bool verifiesPatch(const std::string& outcome) {
   return ok != patch->end() && *ok == true && matches != patch->end() && *matches == true;
 }
 
-std::string toolLabel(const std::string& name) {
-  if (name == "inspect_page") return AppLanguage::localized("ai.remix.tool.inspect");
-  if (name == "inject_css") return AppLanguage::localized("ai.remix.tool.inject");
-  if (name == "remove_patch") return AppLanguage::localized("ai.remix.tool.undo");
-  if (name == "clear_all_patches") return AppLanguage::localized("ai.remix.tool.clear");
-  return name;
-}
-
 // An italic Markdown line whose own marks stay literal.
 std::string noteLine(const std::string& note) {
   std::string escaped;
@@ -89,10 +81,41 @@ TalvoBrowserAgentSession::~TalvoBrowserAgentSession() {
 
 TalvoBrowserAgentSession::ModelCall TalvoBrowserAgentSession::clientModelCall(TalvoAIClientOptions options) {
   return [options](const TalvoAIProvider& provider, const std::string& credential,
-                   const std::vector<TalvoAIAgentMessage>& conversation,
-                   TalvoAIAgentClient::Completion completion) -> std::shared_ptr<void> {
-    return TalvoAIAgentClient::send(provider, credential, conversation, std::move(completion), options);
+                   const std::vector<TalvoAIAgentMessage>& conversation, TalvoAIAgentClient::Completion completion,
+                   TalvoAIAgentClient::TextHandler onText) -> std::shared_ptr<void> {
+    return TalvoAIAgentClient::send(provider, credential, conversation, std::move(completion), options,
+                                    std::move(onText));
   };
+}
+
+std::string TalvoBrowserAgentSession::toolLabel(const std::string& name) {
+  struct Label {
+    std::string_view tool;
+    std::string_view key;
+  };
+  static constexpr Label labels[] = {
+      {"get_initial_page_links", l10nKey("ai.agent.tool.pageLinks")},
+      {"read_initial_page", l10nKey("ai.agent.tool.readPage")},
+      {"open_url", l10nKey("ai.agent.tool.openLink")},
+      {"read_current_page", l10nKey("ai.agent.tool.readOpenedPage")},
+      {"get_page_links", l10nKey("ai.agent.tool.openedPageLinks")},
+      {"note", l10nKey("ai.agent.tool.note")},
+      {"speak", l10nKey("ai.agent.tool.speak")},
+      {"read_initial_html", l10nKey("ai.agent.tool.readMarkup")},
+      {"inspect_page", l10nKey("ai.remix.tool.inspect")},
+      {"inject_css", l10nKey("ai.remix.tool.inject")},
+      {"remove_patch", l10nKey("ai.remix.tool.undo")},
+      {"clear_all_patches", l10nKey("ai.remix.tool.clear")},
+      {"get_domain_javascript", l10nKey("ai.agent.tool.readSiteScript")},
+      {"get_domain_css", l10nKey("ai.agent.tool.readSiteStyles")},
+      {"set_domain_javascript", l10nKey("ai.agent.tool.changeSiteScript")},
+      {"set_domain_css", l10nKey("ai.agent.tool.changeSiteStyles")},
+      {"finish", l10nKey("ai.agent.tool.finish")},
+  };
+  for (const auto& label : labels)
+    if (label.tool == name) return AppLanguage::localized(label.key);
+  // A tool the model made up: a general step, never its internal name.
+  return AppLanguage::localized("ai.agent.tool.other");
 }
 
 bool TalvoBrowserAgentSession::isPageTransformationRequest(std::string_view request) {
@@ -109,8 +132,9 @@ bool TalvoBrowserAgentSession::run(const std::string& request, const TalvoAIProv
                                    const std::string& credential, std::optional<bool> pageTransformation,
                                    std::function<void(const std::string&)> onProgress, Finish onFinish) {
   if (running) return false;
-  history_.push_back({TalvoAIAgentMessage::Role::user, request, std::nullopt, std::nullopt, {}});
   current = Run{};
+  current.historyStart = history_.size();
+  history_.push_back({TalvoAIAgentMessage::Role::user, request, std::nullopt, std::nullopt, {}});
   current.provider = provider;
   current.credential = credential;
   current.onProgress = std::move(onProgress);
@@ -163,14 +187,29 @@ void TalvoBrowserAgentSession::cancel() {
 
 void TalvoBrowserAgentSession::callModel() {
   const auto generation = runGeneration;
+  current.replyStreamed = false;
   transfer = model(current.provider, current.credential, history_,
                    lifetime.guard([this, generation](TalvoAIAgentResult result) {
                      if (isCurrent(generation)) replied(std::move(result));
+                   }),
+                   lifetime.guard([this, generation](const std::string& piece) {
+                     if (!isCurrent(generation) || piece.empty()) return;
+                     if (!current.replyStreamed)
+                       replyText(piece);
+                     else
+                       progress(piece);
+                     current.replyStreamed = true;
                    }));
 }
 
 void TalvoBrowserAgentSession::progress(const std::string& text) {
+  current.reported = current.reported || !text.empty();
   if (current.onProgress) current.onProgress(text);
+}
+
+void TalvoBrowserAgentSession::replyText(const std::string& text) {
+  // A reply after tool steps starts a paragraph of its own.
+  progress(current.reported ? "\n\n" + text : text);
 }
 
 void TalvoBrowserAgentSession::end(std::optional<TalvoAIStreamError> error) {
@@ -182,6 +221,8 @@ void TalvoBrowserAgentSession::end(std::optional<TalvoAIStreamError> error) {
   runtime::postWhenIdle(lifetime.guard([this] {
     if (!running) toolbox->endRun();
   }));
+  // Nothing answered the request: it goes, so asking again does not ask twice.
+  if (error && history_.size() == current.historyStart + 1) history_.pop_back();
   auto finish = std::move(current.onFinish);
   current.onFinish = nullptr;
   current.onProgress = nullptr;
@@ -198,7 +239,7 @@ void TalvoBrowserAgentSession::replied(TalvoAIAgentResult result) {
   history_.push_back({TalvoAIAgentMessage::Role::assistant,
                       reply.content.empty() ? std::nullopt : std::optional(reply.content), std::nullopt, std::nullopt,
                       reply.toolCalls});
-  if (!reply.content.empty()) progress(reply.content);
+  if (!reply.content.empty() && !current.replyStreamed) replyText(reply.content);
   if (reply.toolCalls.empty()) {
     if (current.remixMode && current.unverifiedPatch && current.reminders < maximumReminders) {
       history_.push_back({TalvoAIAgentMessage::Role::user, std::string(reminderText), std::nullopt, std::nullopt, {}});

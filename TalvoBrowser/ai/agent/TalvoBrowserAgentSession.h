@@ -20,10 +20,11 @@ struct TalvoAgentRunBudget {
 
 class TalvoBrowserAgentSession {
 public:
-  // Sends the conversation to the model; dropping what it returns cancels the request.
-  using ModelCall = std::function<std::shared_ptr<void>(const TalvoAIProvider&, const std::string& credential,
-                                                        const std::vector<TalvoAIAgentMessage>&,
-                                                        TalvoAIAgentClient::Completion)>;
+  // Sends the conversation to the model; dropping what it returns cancels the
+  // request. The reply's text may come in pieces first, as the model writes it.
+  using ModelCall = std::function<std::shared_ptr<void>(
+      const TalvoAIProvider&, const std::string& credential, const std::vector<TalvoAIAgentMessage>&,
+      TalvoAIAgentClient::Completion, TalvoAIAgentClient::TextHandler)>;
   // None: the run ended normally.
   using Finish = std::function<void(std::optional<TalvoAIStreamError>)>;
 
@@ -51,7 +52,9 @@ public:
 
   // False (and nothing starts) while a run is active. pageTransformation
   // true: a remix; none: the words of the request decide; false: not one.
-  // onProgress gets every piece of text for the user; onFinish runs once at the end.
+  // onProgress gets every piece of text for the user; onFinish runs once at the
+  // end. A run that fails before any reply takes its request out of the history
+  // again, so the same question can be asked once more.
   bool run(const std::string& request, const TalvoAIProvider& provider, const std::string& credential,
            std::optional<bool> pageTransformation, std::function<void(const std::string&)> onProgress, Finish onFinish);
   // Ends the active run as a cancellation: no more progress, onFinish is not called.
@@ -62,6 +65,8 @@ public:
   static bool isPageTransformationRequest(std::string_view request);
   // The progress line of an address the hidden page went to or was refused: its host, then the whole address.
   static std::string visitLine(const TalvoAgentVisit& visit);
+  // What a tool step is called in the chat, in the app language.
+  static std::string toolLabel(const std::string& name);
 
   // The remix card; false or none when the toolbox is not the browser's.
   std::optional<TalvoAIRemixPreview> remixPreview() const;
@@ -88,6 +93,11 @@ private:
     int reminders = 0;
     std::vector<TalvoAIAgentToolCall> calls; // of the reply being worked through
     std::size_t executable = 0;
+    // The history's length before the request went in.
+    std::size_t historyStart = 0;
+    // Text went to the user in this run; the reply of this model call came in pieces.
+    bool reported = false;
+    bool replyStreamed = false;
   };
 
   void callModel();
@@ -96,6 +106,7 @@ private:
   void callsDone();
   void afterReply();
   void progress(const std::string& text);
+  void replyText(const std::string& text);
   void end(std::optional<TalvoAIStreamError> error);
   void appendToolMessage(const TalvoAIAgentToolCall& call, std::string content);
   bool isCurrent(std::uint64_t generation) const { return running && generation == runGeneration; }

@@ -20,8 +20,8 @@ void TalvoAICenterModel::setAgentSession(std::shared_ptr<TalvoBrowserAgentSessio
 void TalvoAICenterModel::connectSiteScriptConfirmation() {
   auto* toolbox = inputs.agentSession ? inputs.agentSession->browserToolbox() : nullptr;
   if (!toolbox) return;
-  toolbox->setSiteScriptConfirmation(lifetime.guard(
-      [this](const TalvoAgentSiteScriptRequest& request, std::function<void(bool)> answer) {
+  toolbox->setSiteScriptConfirmation(
+      lifetime.guard([this](const TalvoAgentSiteScriptRequest& request, std::function<void(bool)> answer) {
         // One question at a time: an older one is declined.
         if (auto older = std::exchange(siteScriptAnswer, nullptr)) older(false);
         pendingSiteScript = request;
@@ -71,20 +71,15 @@ void TalvoAICenterModel::sendToAgent(const std::string& text) {
   const auto provider = inputs.store.selectedProvider();
   if (!provider) return fail(AppLanguage::localized("ai.error.noProvider"), true);
   const auto token = ++currentToken;
-  readingKey = true;
-  inputs.credentials.apiKey(
-      provider->id, lifetime.guard([this, token, provider = *provider,
-                                    message = std::move(message)](TalvoAICredentialStore::KeyResult key) {
-        if (token != currentToken) return;
-        readingKey = false;
-        if (!key) return fail(key.error().localizedDescription(), false);
-        if (!*key || (*key)->empty()) return fail(AppLanguage::localized("ai.error.missingKey"), true);
-        beginAgentRun(message, provider, std::move(**key), token);
-      }));
+  withKey(*provider, [this, token, provider = *provider, message = std::move(message)](std::string key) {
+    beginAgentRun(message, provider, std::move(key), token);
+  });
 }
 
-void TalvoAICenterModel::beginAgentRun(std::string text, TalvoAIProvider provider, std::string key, std::uint64_t token) {
+void TalvoAICenterModel::beginAgentRun(std::string text, TalvoAIProvider provider, std::string key,
+                                       std::uint64_t token) {
   error.reset();
+  showsKeyNotice = false;
   promptText.clear();
   conversation.push_back({foundation::UUID::random(), TalvoAIMessage::Role::user, text});
   const TalvoAIMessage placeholder{foundation::UUID::random(), TalvoAIMessage::Role::assistant, {}};
@@ -93,35 +88,33 @@ void TalvoAICenterModel::beginAgentRun(std::string text, TalvoAIProvider provide
   const auto placeholderID = placeholder.id;
   const std::optional<bool> transformation = remixMode ? std::optional<bool>(true) : std::nullopt;
   const bool started = inputs.agentSession->run(
-      text, provider, key, transformation,
-      lifetime.guard([this, token, placeholderID](const std::string& piece) {
+      text, provider, key, transformation, lifetime.guard([this, token, placeholderID](const std::string& piece) {
         if (token == currentToken) appendText(piece, placeholderID);
       }),
-      lifetime.guard([this, token, placeholderID, provider](std::optional<TalvoAIStreamError> failure) {
-        agentFinished(token, placeholderID, provider, failure);
+      lifetime.guard([this, token, placeholderID, provider, text](std::optional<TalvoAIStreamError> failure) {
+        agentFinished(token, placeholderID, provider, text, failure);
       }));
   messagesChanged.emit();
   stateChanged.emit();
   // The session is busy with another presentation's run.
-  if (!started) agentFinished(token, placeholderID, provider, TalvoAIClientError::invalidResponse());
+  if (!started) agentFinished(token, placeholderID, provider, text, TalvoAIClientError::invalidResponse());
 }
 
 void TalvoAICenterModel::agentFinished(std::uint64_t token, const foundation::UUID& placeholderID,
-                                       const TalvoAIProvider& provider,
+                                       const TalvoAIProvider& provider, const std::string& question,
                                        const std::optional<TalvoAIStreamError>& failure) {
   if (token != currentToken) return;
   responding = false;
   dropSiteScriptRequest();
   if (failure) {
-    removeBlankMessage(placeholderID);
+    keepQuestion(placeholderID, question);
     error = localizedDescription(*failure);
     stateChanged.emit();
     agentStateChanged.emit();
     return;
   }
   preview = inputs.agentSession ? inputs.agentSession->remixPreview() : std::nullopt;
-  if (!inputs.isPrivate)
-    inputs.store.recordHistory(inputs.context, provider, provider.selectedModel, conversation);
+  if (!inputs.isPrivate) inputs.store.recordHistory(inputs.context, provider, provider.selectedModel, conversation);
   stateChanged.emit();
   agentStateChanged.emit();
 }

@@ -19,6 +19,55 @@ bool isCancellation(const TalvoAIStreamError& failure) {
 
 TalvoAICenterModel::TalvoAICenterModel(TalvoAICenterModelInputs in) : inputs(std::move(in)) {
   connectSiteScriptConfirmation();
+  // The "add a key" notice goes once a key is saved, or a provider that needs none is chosen.
+  storeConnections.add(inputs.store.signalKeySaved().connect([this](const foundation::UUID&) { dropKeyNotice(); }));
+  storeConnections.add(inputs.store.signalProvidersChanged().connect([this] {
+    const auto provider = inputs.store.selectedProvider();
+    if (provider && TalvoAIClient::isLocalService(provider->baseURL)) dropKeyNotice();
+  }));
+}
+
+void TalvoAICenterModel::dropKeyNotice() {
+  if (!std::exchange(showsKeyNotice, false)) return;
+  error.reset();
+  stateChanged.emit();
+}
+
+void TalvoAICenterModel::withKey(const TalvoAIProvider& provider, std::function<void(std::string)> proceed) {
+  readingKey = true;
+  const auto token = currentToken;
+  // A service on this computer has no key: the keyring is not even asked (it could prompt to unlock).
+  if (TalvoAIClient::isLocalService(provider.baseURL)) {
+    readingKey = false;
+    return proceed({});
+  }
+  inputs.credentials.apiKey(
+      provider.id, lifetime.guard([this, token, proceed = std::move(proceed)](TalvoAICredentialStore::KeyResult key) {
+        if (token != currentToken) return; // stopped while the keyring answered
+        readingKey = false;
+        if (!key) return fail(key.error().localizedDescription(), false);
+        if (!*key || (*key)->empty()) {
+          fail(AppLanguage::localized("ai.error.missingKey"), true);
+          showsKeyNotice = true;
+          return;
+        }
+        proceed(std::move(**key));
+      }));
+}
+
+void TalvoAICenterModel::keepQuestion(const foundation::UUID& placeholderID, const std::string& question) {
+  const auto answer = std::find_if(conversation.begin(), conversation.end(),
+                                   [&](const TalvoAIMessage& message) { return message.id == placeholderID; });
+  // Nothing answered: the question leaves the conversation and waits in the composer.
+  if (answer != conversation.end() && answer != conversation.begin() &&
+      ostrel::text::trimmingWhiteSpace(answer->content).empty() &&
+      std::prev(answer)->role == TalvoAIMessage::Role::user) {
+    conversation.erase(std::prev(answer), std::next(answer));
+    messagesChanged.emit();
+  } else {
+    removeBlankMessage(placeholderID);
+  }
+  if (trimmed(promptText).empty()) promptText = question;
 }
 
 TalvoAICenterModel::~TalvoAICenterModel() {
@@ -76,6 +125,7 @@ void TalvoAICenterModel::send(const std::string& text) {
 
 void TalvoAICenterModel::fail(const std::string& message, bool showSettings) {
   error = message;
+  showsKeyNotice = false;
   if (showSettings) tab = TalvoAICenterTab::settings;
   stateChanged.emit();
 }
@@ -86,21 +136,14 @@ void TalvoAICenterModel::sendChat(const std::string& text, std::optional<TalvoAI
   if (message.empty() || responding || readingKey) return;
   if (!provider) provider = inputs.store.selectedProvider();
   if (!provider) return fail(AppLanguage::localized("ai.error.noProvider"), true);
-  const auto token = ++currentToken;
-  readingKey = true;
+  ++currentToken;
   Pending pending{std::move(message), *provider, std::move(model), std::move(systemPrompt)};
-  inputs.credentials.apiKey(
-      provider->id, lifetime.guard([this, token, pending = std::move(pending)](TalvoAICredentialStore::KeyResult key) {
-        if (token != currentToken) return; // stopped while the keyring answered
-        readingKey = false;
-        if (!key) return fail(key.error().localizedDescription(), false);
-        if (!*key || (*key)->empty()) return fail(AppLanguage::localized("ai.error.missingKey"), true);
-        begin(pending, std::move(**key));
-      }));
+  withKey(*provider, [this, pending = std::move(pending)](std::string key) { begin(pending, std::move(key)); });
 }
 
 void TalvoAICenterModel::begin(Pending pending, std::string key) {
   error.reset();
+  showsKeyNotice = false;
   promptText.clear();
   conversation.push_back({foundation::UUID::random(), TalvoAIMessage::Role::user, pending.text});
   const TalvoAIMessage placeholder{foundation::UUID::random(), TalvoAIMessage::Role::assistant, {}};
@@ -146,8 +189,12 @@ void TalvoAICenterModel::finished(std::uint64_t token, const foundation::UUID& p
     stateChanged.emit();
     return;
   }
-  removeBlankMessage(placeholderID);
-  if (!isCancellation(*failure)) error = localizedDescription(*failure);
+  if (isCancellation(*failure)) {
+    removeBlankMessage(placeholderID);
+  } else {
+    keepQuestion(placeholderID, pending.text);
+    error = localizedDescription(*failure);
+  }
   stateChanged.emit();
 }
 

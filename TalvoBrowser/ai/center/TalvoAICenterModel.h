@@ -19,11 +19,12 @@
 #include "ai/TalvoAICredentialStore.h"
 #include "ai/TalvoAIModels.h"
 #include "ai/TalvoAIStore.h"
-#include "ai/center/TalvoAICenterTab.h"
 #include "ai/agent/TalvoAIAgentTypes.h"
 #include "ai/agent/TalvoBrowserAgentToolbox.h"
+#include "ai/center/TalvoAICenterTab.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoBrowserAgentSession;
 
@@ -120,6 +121,11 @@ private:
     std::optional<std::string> systemPrompt;
   };
   void fail(const std::string& message, bool showSettings);
+  // Runs `proceed` with the provider's key (none for a service on this computer), or fails.
+  void withKey(const TalvoAIProvider& provider, std::function<void(std::string)> proceed);
+  void dropKeyNotice();
+  // A failed answer: a blank one goes with its question, which returns to the composer for another try.
+  void keepQuestion(const foundation::UUID& placeholderID, const std::string& question);
   void begin(Pending pending, std::string key);
   void appendText(const std::string& piece, const foundation::UUID& messageID);
   void removeBlankMessage(const foundation::UUID& messageID);
@@ -135,6 +141,8 @@ private:
   // A send waits for its key; a second one is ignored meanwhile.
   bool readingKey = false;
   std::optional<std::string> error;
+  // The error line asks for a key.
+  bool showsKeyNotice = false;
   // Each send and each Stop takes a new token; a late answer of an older one changes nothing.
   std::uint64_t currentToken = 0;
   std::unique_ptr<TalvoAIStream> stream;
@@ -148,7 +156,7 @@ private:
   std::function<void(bool)> actionAnswer;
   void beginAgentRun(std::string text, TalvoAIProvider provider, std::string key, std::uint64_t token);
   void agentFinished(std::uint64_t token, const foundation::UUID& placeholderID, const TalvoAIProvider& provider,
-                     const std::optional<TalvoAIStreamError>& failure);
+                     const std::string& question, const std::optional<TalvoAIStreamError>& failure);
   void connectSiteScriptConfirmation();
   // Ends a running agent run and declines a waiting site script change or action.
   void stopAgent();
@@ -156,4 +164,5 @@ private:
   bool didRunInitial = false;
   runtime::SourceHandle initialRun;
   runtime::LifetimeToken lifetime;
+  runtime::ConnectionSet storeConnections;
 };

@@ -17,6 +17,8 @@ constexpr int composerMinimumHeight = 54;
 constexpr int composerMaximumLines = 4;
 constexpr int composerLineHeight = 22;
 constexpr int sendIconSize = 23;
+// A fast stream's pieces reach the bubbles at most this often, so drawing keeps up.
+constexpr std::chrono::milliseconds pieceFlushInterval{60};
 
 struct QuickChip {
   std::string_view labelKey;
@@ -66,6 +68,8 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   errorLine.set_name("ai.chat.error");
   errorLine.add_css_class("ai-danger");
   errorLine.set_wrap(true);
+  // A service's message may hold long runs without a space: they break anywhere rather than widen the panel.
+  errorLine.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   errorLine.set_xalign(0);
   errorLine.set_margin_start(panelPaddingX);
   errorLine.set_margin_end(panelPaddingX);
@@ -111,7 +115,24 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   composerOverlay.set_child(composerScroller);
   composerOverlay.add_overlay(composerPlaceholder);
   composerOverlay.set_hexpand(true);
-  // Return adds a line; only the button sends.
+  // Enter sends and Shift+Enter adds a line; while an input method composes, Enter is its own.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType state) {
+        if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_ISO_Enter) return false;
+        if (composing || (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK) return false;
+        if (!model.isResponding()) model.sendOrStop();
+        return true;
+      },
+      false);
+  composer.add_controller(keys);
+  // The composer is a member: the handler cannot outlive this view.
+  g_signal_connect(composer.gobj(), "preedit-changed",
+                   G_CALLBACK(+[](GtkTextView*, const char* preedit, gpointer view) {
+                     static_cast<TalvoAIChatView*>(view)->composing = preedit && *preedit;
+                   }),
+                   this);
   connections.add(composer.get_buffer()->signal_changed().connect([this] {
     if (syncingPrompt) return;
     model.setPrompt(composer.get_buffer()->get_text().raw());
@@ -158,6 +179,7 @@ void TalvoAIChatView::scrollToEndOnNextLayout() {
 }
 
 void TalvoAIChatView::rebuildMessages() {
+  flushPieces();
   const auto& messages = model.messages();
   // Bubbles keep their widgets (and selection) when the list only grows or loses one.
   std::vector<std::unique_ptr<TalvoAIMessageBubble>> next;
@@ -181,11 +203,32 @@ void TalvoAIChatView::rebuildMessages() {
 }
 
 void TalvoAIChatView::textAppended(const foundation::UUID& id, const std::string& piece) {
-  if (auto* target = bubble(id)) target->appendText(piece);
+  pendingPieces.emplace_back(id, piece);
+  // The first piece shows at once; those that follow soon after wait for the next turn.
+  if (pieceFlush.isActive()) return;
+  flushPieces();
+  pieceFlush = runtime::runAfter(pieceFlushInterval, [this] { flushPieces(); });
+}
+
+void TalvoAIChatView::flushPieces() {
+  if (pendingPieces.empty()) return;
+  // Pieces of one message go in as one insertion.
+  std::vector<std::pair<foundation::UUID, std::string>> joined;
+  for (auto& [id, piece] : pendingPieces) {
+    if (!joined.empty() && joined.back().first == id)
+      joined.back().second += piece;
+    else
+      joined.emplace_back(id, std::move(piece));
+  }
+  pendingPieces.clear();
+  for (const auto& [id, text] : joined)
+    if (auto* target = bubble(id)) target->appendText(text);
   scrollToEndOnNextLayout();
 }
 
 void TalvoAIChatView::refresh() {
+  // An answer that ended shows whole.
+  if (!model.isResponding()) flushPieces();
   const auto& error = model.errorMessage();
   errorLine.set_visible(error.has_value());
   if (error) errorLine.set_text(*error);

@@ -2,17 +2,20 @@
 // The chat tab: the conversation (or its empty text), the error line, the
 // page's address, the quick chips with the stored page actions, and the
 // composer with its Send / Stop button. It draws the model and hands every
-// action to it; an answer's pieces go straight to the end of their bubble.
+// action to it; an answer's pieces go to the end of their bubble as they come,
+// gathered over a short interval when they come fast.
 #include <gtkmm.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/center/TalvoAICenterModel.h"
 #include "ai/views/TalvoAIAgentCards.h"
 #include "ai/views/TalvoAICenterParts.h"
+#include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
 class TalvoAIChatView : public Gtk::Box {
@@ -32,6 +35,7 @@ public:
 private:
   void rebuildMessages();
   void textAppended(const foundation::UUID& id, const std::string& piece);
+  void flushPieces();
   void scrollToEndOnNextLayout();
 
   TalvoAICenterModel& model;
@@ -58,6 +62,10 @@ private:
   Gtk::Button send;
   Gtk::Image sendIcon;
   bool scrollPending = false;
+  // An input method's text being composed: Enter belongs to it.
+  bool composing = false;
+  std::vector<std::pair<foundation::UUID, std::string>> pendingPieces;
+  runtime::SourceHandle pieceFlush;
   bool syncingPrompt = false;
   runtime::ConnectionSet connections;
 };

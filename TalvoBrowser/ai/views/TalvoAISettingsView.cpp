@@ -61,6 +61,8 @@ TalvoAISettingsView::TalvoAISettingsView(TalvoAICenterModel& m, TalvoAISettingsA
   errorLine.add_css_class("ai-danger");
   errorLine.set_xalign(0);
   errorLine.set_wrap(true);
+  // A service's message may hold long runs without a space: they break anywhere rather than widen the panel.
+  errorLine.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   errorLine.set_margin_start(4);
   errorLine.set_margin_end(4);
   content.append(errorLine);
@@ -212,9 +214,10 @@ void TalvoAIProviderMenus::refresh() {
     menuItem(*this, providerItems, providerPopover, provider.name, "ai.provider.menu." + provider.id.uuidString(),
              [this, id = provider.id] { store.selectProvider(id); });
   providerItems.append(*Gtk::make_managed<Gtk::Separator>());
-  menuItem(*this, providerItems, providerPopover, AppLanguage::localized("ai.provider.add"), "ai.provider.menu.add", [this] {
-    if (auto add = addProvider) add();
-  });
+  menuItem(*this, providerItems, providerPopover, AppLanguage::localized("ai.provider.add"), "ai.provider.menu.add",
+           [this] {
+             if (auto add = addProvider) add();
+           });
 
   while (auto* child = modelItems.get_first_child()) modelItems.remove(*child);
   if (!selected) return;
