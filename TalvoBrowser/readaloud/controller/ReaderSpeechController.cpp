@@ -57,6 +57,7 @@ int ReaderSpeechController::chunkLength(int index) const {
 
 void ReaderSpeechController::setChunks(reader::ReaderChunkList texts) {
   chunkTexts = std::move(texts);
+  timeline.clear();
   chunkLengths.clear();
   chunkLengths.reserve(chunkTexts.size());
   for (const auto& text : chunkTexts) chunkLengths.push_back(static_cast<int>(foundation::utf16Length(text)));
@@ -235,7 +236,6 @@ void ReaderSpeechController::setSleepTimer(int minutes) {
 ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   ReaderNowPlayingState state;
   state.title = title;
-  const auto [lower, upper] = currentChapterRange();
   const int chapterIndex = currentChapterIndex();
   const int chapterStart = chapterStarts.empty() ? 0 : chapterStarts[static_cast<std::size_t>(chapterIndex)];
   if (auto found = chapterTitles.find(chapterStart); found != chapterTitles.end())
@@ -245,9 +245,10 @@ ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   state.coverIndex = coverIndex;
   state.chapterIndex = chapterIndex;
   state.chapterCount = static_cast<int>(chapterStarts.size());
-  state.duration = characterCount(lower, upper) / charactersPerSecond;
-  state.elapsed = std::min(chapterCharacterPosition() / charactersPerSecond, state.duration);
-  state.rate = speed / 100.0;
+  // Times are heard seconds at the chosen speed, so they run at rate 1.
+  state.duration = chapterSeconds();
+  state.elapsed = std::min(chapterElapsedSeconds(), state.duration);
+  state.rate = 1;
   state.isPlaying = speaking;
   state.isPrivate = privateSession;
   return state;
@@ -258,16 +259,9 @@ void ReaderSpeechController::handleRemoteCommand(const ReaderNowPlayingCommand& 
   using Kind = ReaderNowPlayingCommand::Kind;
   switch (command.kind) {
   case Kind::skip: skip(command.skipSeconds); break;
-  case Kind::seek: {
-    const double duration = nowPlayingState().duration;
-    if (duration > 0 && std::isfinite(command.seekSeconds)) {
-      double fraction = command.seekSeconds / duration;
-      if (std::isnan(fraction) || fraction < 0) fraction = 0;
-      if (fraction > 1) fraction = 1;
-      seekToChapterProgress(fraction);
-    }
+  case Kind::seek:
+    if (std::isfinite(command.seekSeconds)) seekToChapterSeconds(std::min(command.seekSeconds, chapterSeconds()));
     break;
-  }
   case Kind::play: resume(); break;
   case Kind::pause: pause(); break;
   case Kind::toggle: togglePause(); break;

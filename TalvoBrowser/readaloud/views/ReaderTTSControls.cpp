@@ -146,6 +146,7 @@ void ReaderTTSControls::applyTexts() {
                                                              {nextChapter, "reader.tts.nextChapter"},
                                                              {forward15, "reader.tts.forward15"}};
   for (auto [button, key] : transports) {
+    button->set_name(key);
     setAccessibleLabel(*button, AppLanguage::localized(key));
     palvik::setTooltip(*button, AppLanguage::localized(key));
   }
