@@ -2,6 +2,7 @@
 // window, over a speech controller with the scripted engine.
 #include "SpeechControllerFixture.h"
 
+#include "language/AppLanguage.h"
 #include "readaloud/views/TalvoReaderTTSFloatingControl.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
 #include "readaloud/voices/SpeechSettings.h"
@@ -240,6 +241,31 @@ TEST_F(ReadAloudPanelTest, ShownTimesAndTheSkipsFollowTheAudioHeard) {
   controller.setSpeed(200);
   const double faster = SpeechSettings::speechRate(100) / SpeechSettings::speechRate(200);
   EXPECT_NEAR(controller.chapterSeconds(), total * faster, 1e-3);
+}
+
+TEST_F(ReadAloudPanelTest, TheSleepTimerButtonShowsTheTimeLeft) {
+  auto& controller = make();
+  controller.start(pageChunks, {{"Page", 0}}, 0, 0, "Page", 0);
+  auto view = makePanel(controller);
+  show(*view);
+  auto& button = namedButton(*view, "reader.tts.timerButton");
+  const auto shown = [&] {
+    std::string text;
+    for (auto* child = button.get_first_child()->get_first_child(); child; child = child->get_next_sibling())
+      if (auto* label = dynamic_cast<Gtk::Label*>(child)) text = label->get_text();
+    return text;
+  };
+  EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));
+  controller.setSleepTimer(30);
+  EXPECT_EQ(shown(), "30:00");
+  scheduler->advance(std::chrono::seconds(61));
+  EXPECT_EQ(shown(), "28:59");
+  controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+  EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));
+  controller.setSleepTimer(1);
+  scheduler->advance(std::chrono::seconds(60));
+  EXPECT_FALSE(controller.isActive()) << "the timer ran out";
+  EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));
 }
 
 TEST_F(ReadAloudPanelTest, APillDraggedFromStopDoesNotStopAndItsButtonsWorkOtherwise) {

@@ -16,6 +16,7 @@ namespace readaloud {
 namespace {
 
 constexpr std::chrono::minutes oneMinute{1};
+constexpr std::chrono::seconds oneSecond{1};
 
 reader::ReaderNavigationChapter chapterAt(int chunkIndex, const std::string& title) {
   return reader::ReaderNavigationChapter{title, chunkIndex};
@@ -157,6 +158,7 @@ void ReaderSpeechController::stop() {
   audioInterrupted = false;
   resumesAfterInterruption = false;
   sleepMinutes = 0;
+  sleepSecondsLeft = 0;
   stopAtChapterEnd = false;
   ReaderNowPlayingController::shared().release(*this);
   scheduleShutdown();
@@ -229,7 +231,18 @@ void ReaderSpeechController::setSleepTimer(int minutes) {
   sleepTimer.reset();
   stopAtChapterEnd = minutes == sleepTimerAtChapterEnd;
   sleepMinutes = minutes;
-  if (minutes >= 1) sleepTimer = scheduler->runAfter(minutes * oneMinute, [this] { stop(); });
+  sleepSecondsLeft = minutes >= 1 ? static_cast<int>(std::chrono::seconds(minutes * oneMinute).count()) : 0;
+  if (minutes >= 1) sleepTimer = scheduler->runAfter(oneSecond, [this] { countDownSleepTimer(); });
+  changed.emit();
+}
+
+void ReaderSpeechController::countDownSleepTimer() {
+  if (--sleepSecondsLeft <= 0) {
+    stop();
+    return;
+  }
+  // Second by second, so the panel can show what is left.
+  sleepTimer = scheduler->runAfter(oneSecond, [this] { countDownSleepTimer(); });
   changed.emit();
 }
 

@@ -63,6 +63,8 @@ public:
   int characterOffset() const { return offset; }
   int speedValue() const { return speed; }
   int sleepTimerMinutes() const { return sleepMinutes; }
+  // Seconds until a timed sleep timer stops reading; 0 without one.
+  int sleepTimerSecondsLeft() const { return sleepSecondsLeft; }
   const std::vector<ReaderSpeechVoice>& availableVoices() const { return voices; }
   const std::optional<std::string>& selectedVoiceID() const { return selectedVoice; }
   std::set<std::string> preferredVoiceIDs() const;
@@ -155,6 +157,7 @@ private:
   void rebuildChapterTitles(const std::vector<reader::ReaderNavigationChapter>& chapters);
   void finishNavigation(bool followsChunk);
   void scheduleShutdown();
+  void countDownSleepTimer();
   void failSession(SpeechEngineFailure failure);
   void setChunks(reader::ReaderChunkList texts);
   void appendChunkTexts(std::vector<std::string> texts);
@@ -173,6 +176,7 @@ private:
   int offset = 0;
   int speed = 100;
   int sleepMinutes = 0;
+  int sleepSecondsLeft = 0;
   std::vector<ReaderSpeechVoice> voices;
   std::optional<std::string> selectedVoice;
   std::string languageIdentifier;

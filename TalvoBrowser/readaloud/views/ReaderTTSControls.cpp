@@ -130,6 +130,15 @@ void ReaderTTSControls::refresh() {
     setAccessibleLabel(voices.button, voices.title.get_text());
   }
   if (playlist.title.get_text().empty()) applyTexts();
+  refreshTimerTitle();
+}
+
+void ReaderTTSControls::refreshTimerTitle() {
+  // A running timer shows what is left of it.
+  const int left = inputs.controller.sleepTimerSecondsLeft();
+  const auto text = left > 0 ? languageDigits(ReaderSpeechController::timeText(left), AppLanguage::currentTag())
+                             : AppLanguage::localized("reader.tts.timer");
+  if (std::string(timer.title.get_text()) != text) timer.title.set_text(text);
 }
 
 void ReaderTTSControls::applyTexts() {
