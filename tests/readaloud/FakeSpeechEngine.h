@@ -50,11 +50,14 @@ public:
   // What the test plays back.
   const SpeechUtterance& last() const { return spoken.back(); }
   void started() { emit(SpeechEngineEvent::of(SpeechEngineEvent::Kind::started, last().id)); }
-  void word(int location, int length) { emit(SpeechEngineEvent::word(last().id, {location, length})); }
-  void finish() {
+  // With the seconds of audio played before the word / in all, as a sound output counts them.
+  void word(int location, int length, std::optional<double> audioSeconds = std::nullopt) {
+    emit(SpeechEngineEvent::word(last().id, {location, length}, audioSeconds));
+  }
+  void finish(std::optional<double> audioSeconds = std::nullopt) {
     const UtteranceID id = last().id;
     current.reset();
-    emit(SpeechEngineEvent::of(SpeechEngineEvent::Kind::finished, id));
+    emit(SpeechEngineEvent::finishedAfter(id, audioSeconds));
   }
   void fail(SpeechEngineFailure failure) {
     const UtteranceID id = last().id;

@@ -13,7 +13,11 @@
 #include "foundation/Utf16.h"
 
 #include <glib.h>
+#include <gst/gst.h>
+
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace readaloud;
 
@@ -61,6 +65,33 @@ protected:
   }
 
   testsupport::TempTalvoHome home;
+};
+
+// A silent sink that adds up the seconds of audio that reached it, without
+// waiting for the clock.
+struct CountingSink {
+  std::shared_ptr<std::atomic<std::uint64_t>> nanoseconds = std::make_shared<std::atomic<std::uint64_t>>(0);
+
+  EspeakSpeechEngine::Options options() const {
+    EspeakSpeechEngine::Options made;
+    made.output.syncToClock = false;
+    made.output.makeSink = [counted = nanoseconds] {
+      GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+      g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+      g_signal_connect_data(
+          sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* buffer, GstPad*, gpointer total) {
+            if (GST_BUFFER_DURATION_IS_VALID(buffer))
+              (*static_cast<std::shared_ptr<std::atomic<std::uint64_t>>*>(total))
+                  ->fetch_add(GST_BUFFER_DURATION(buffer));
+          }),
+          new std::shared_ptr<std::atomic<std::uint64_t>>(counted),
+          +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<std::atomic<std::uint64_t>>*>(data); },
+          GConnectFlags(0));
+      return sink;
+    };
+    return made;
+  }
+  double seconds() const { return static_cast<double>(nanoseconds->load()) / GST_SECOND; }
 };
 
 SpeechUtterance utterance(UtteranceID id, std::string text, std::string language = "en") {
@@ -224,4 +255,48 @@ TEST_F(EspeakEngineTest, TheControllerSaysSoWithoutASoundOutput) {
   TALVO_WAIT_UNTIL(message.has_value());
   EXPECT_EQ(*message, ReaderSpeechController::noAudioOutputKey);
   EXPECT_FALSE(controller.isActive());
+}
+
+TEST_F(EspeakEngineTest, ShownAndPublishedTimesAreTheAudioPlayedAtEachSpeedAcrossAChapterEnd) {
+  const std::vector<std::string> book{
+      "The first chapter opens here.\nIt has a second paragraph that runs a little longer than the first one.",
+      "A short end.", "The second chapter starts.\nIts last line is this one."};
+  for (const int speed : {50, 100, 300}) {
+    SCOPED_TRACE(speed);
+    CountingSink sink;
+    ReaderSpeechController controller(
+        {std::make_unique<EspeakSpeechEngine>(sink.options()), mainLoopSpeechScheduler()});
+    controller.setSpeed(speed);
+    double playedInChapterOne = -1, shownForChapterOne = -1, publishedAtChapterTwo = -1;
+    controller.changed.connect([&] {
+      if (!controller.isActive()) return;
+      if (controller.currentChapterIndex() == 0) {
+        shownForChapterOne = controller.chapterSeconds();
+      } else if (playedInChapterOne < 0) {
+        playedInChapterOne = sink.seconds();
+        publishedAtChapterTwo = controller.nowPlayingState().elapsed;
+        controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+      }
+    });
+    controller.start(book, {{"One", 0}, {"Two", 2}}, 0, 0, "Book", 0);
+    TALVO_WAIT_UNTIL(!controller.isActive());
+    ASSERT_EQ(controller.errorKey(), std::nullopt);
+    ASSERT_GT(playedInChapterOne, 0);
+    EXPECT_NEAR(shownForChapterOne, playedInChapterOne, 1.0) << "chapter one, from its last word";
+    EXPECT_NEAR(publishedAtChapterTwo, 0, 1e-9);
+
+    // The second chapter was heard to its end: its times are the audio that played in it.
+    const double played = sink.seconds() - playedInChapterOne;
+    EXPECT_NEAR(controller.chapterSeconds(), played, 1.0);
+    const auto state = controller.nowPlayingState();
+    EXPECT_NEAR(state.duration, played, 1.0);
+    EXPECT_NEAR(state.elapsed, played, 1.0);
+    EXPECT_DOUBLE_EQ(state.rate, 1);
+    const auto shown = controller.chapterProgressText();
+    const auto slash = shown.find('/');
+    ASSERT_NE(slash, std::string::npos);
+    EXPECT_EQ(shown.substr(0, slash), shown.substr(slash + 1));
+    const int shownSeconds = std::stoi(shown.substr(slash + 1, 2)) * 60 + std::stoi(shown.substr(slash + 4, 2));
+    EXPECT_NEAR(shownSeconds, played, 1.0) << shown;
+  }
 }

@@ -115,21 +115,22 @@ protected:
 
 } // namespace
 
-TEST_F(NowPlayingTest, StateFollowsTheSevenCharacterClockAndTheSpeed) {
+TEST_F(NowPlayingTest, StateIsInSecondsHeardAtTheChosenSpeed) {
   runtime::UserDefaults::standard().setInteger("talvo.reader.tts.speed.v1", 150);
   auto& book = startBook();
   ASSERT_TRUE(nowPlaying.lastState());
-  EXPECT_DOUBLE_EQ(nowPlaying.lastState()->duration, 100);
-  EXPECT_DOUBLE_EQ(nowPlaying.lastState()->rate, 1.5);
+  // 700 characters at 7 a second, read one and a half times as fast.
+  EXPECT_NEAR(nowPlaying.lastState()->duration, 100 / 1.5, 1e-9);
+  EXPECT_DOUBLE_EQ(nowPlaying.lastState()->rate, 1);
   EXPECT_EQ(nowPlaying.status(), ReaderNowPlayingStatus::playing);
-  // The position runs on at the rate between publications and stops at the chapter's end.
+  // The position runs on with the clock between publications and stops at the chapter's end.
   now += 10;
-  EXPECT_DOUBLE_EQ(nowPlaying.position(), 15);
+  EXPECT_DOUBLE_EQ(nowPlaying.position(), 10);
   now += 1000;
-  EXPECT_DOUBLE_EQ(nowPlaying.position(), 100);
+  EXPECT_NEAR(nowPlaying.position(), 100 / 1.5, 1e-9);
   book.pause();
   EXPECT_EQ(nowPlaying.status(), ReaderNowPlayingStatus::paused);
-  EXPECT_DOUBLE_EQ(nowPlaying.lastState()->rate, 1.5);
+  EXPECT_DOUBLE_EQ(nowPlaying.lastState()->rate, 1);
 }
 
 TEST_F(NowPlayingTest, ProgressIsThrottledToOncePerIntervalWhileOtherChangesGoAtOnce) {

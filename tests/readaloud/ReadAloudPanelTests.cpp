@@ -2,8 +2,10 @@
 // window, over a speech controller with the scripted engine.
 #include "SpeechControllerFixture.h"
 
+#include "language/AppLanguage.h"
 #include "readaloud/views/TalvoReaderTTSFloatingControl.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
+#include "readaloud/voices/SpeechSettings.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 
@@ -202,6 +204,68 @@ TEST_F(ReadAloudPanelTest, TheProgressBarSeeksOnceOnReleaseAndStepsWithArrowKeys
   bar.step(-1);
   bar.step(-1);
   EXPECT_NEAR(controller.characterOffset(), 735, 1);
+}
+
+TEST_F(ReadAloudPanelTest, ShownTimesAndTheSkipsFollowTheAudioHeard) {
+  auto& controller = make();
+  // A first paragraph heard in 5 seconds (14 characters a second, twice the first guess), then one not yet heard.
+  const std::string first(69, 'a'), second(699, 'b');
+  controller.start({first + ".\n" + second + "."}, {{"One", 0}}, 0, 0, "Page", 0);
+  auto view = makePanel(controller);
+  show(*view, 500, 700);
+  auto& bar = view->controls().progress();
+  EXPECT_EQ(bar.pillText(), "00:00/01:50") << "771 characters at 7 a second before anything was heard";
+  engine->started();
+  engine->word(30, 5, 2.0);
+  engine->finish(5.0);
+  ASSERT_EQ(controller.characterOffset(), 71) << "the second paragraph is read";
+  // Heard: 71 characters (the line break took no time) in 5 seconds; the rest at that pace.
+  const double total = 5 + 700 / 14.2;
+  EXPECT_NEAR(controller.chapterSeconds(), total, 1e-6);
+  EXPECT_EQ(bar.pillText(), "00:05/00:54");
+  EXPECT_NEAR(controller.nowPlayingState().duration, total, 1e-6);
+  EXPECT_NEAR(controller.nowPlayingState().elapsed, 5, 1e-6);
+
+  click(namedButton(*view, "reader.tts.forward15"));
+  EXPECT_NEAR(controller.characterOffset(), 71 + 15 * 14.2, 1);
+  EXPECT_EQ(bar.pillText(), "00:20/00:54");
+  click(namedButton(*view, "reader.tts.back15"));
+  click(namedButton(*view, "reader.tts.back15"));
+  EXPECT_EQ(controller.characterOffset(), 0);
+  // Within what was heard, a seek from the desktop's media controls lands where the audio was at that second.
+  controller.handleRemoteCommand(ReaderNowPlayingCommand::seek(2.0));
+  EXPECT_EQ(controller.characterOffset(), 30);
+  EXPECT_EQ(bar.pillText(), "00:02/00:54");
+
+  // Twice the speed: what was heard takes the words-per-minute's share of its time.
+  controller.setSpeed(200);
+  const double faster = SpeechSettings::speechRate(100) / SpeechSettings::speechRate(200);
+  EXPECT_NEAR(controller.chapterSeconds(), total * faster, 1e-3);
+}
+
+TEST_F(ReadAloudPanelTest, TheSleepTimerButtonShowsTheTimeLeft) {
+  auto& controller = make();
+  controller.start(pageChunks, {{"Page", 0}}, 0, 0, "Page", 0);
+  auto view = makePanel(controller);
+  show(*view);
+  auto& button = namedButton(*view, "reader.tts.timerButton");
+  const auto shown = [&] {
+    std::string text;
+    for (auto* child = button.get_first_child()->get_first_child(); child; child = child->get_next_sibling())
+      if (auto* label = dynamic_cast<Gtk::Label*>(child)) text = label->get_text();
+    return text;
+  };
+  EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));
+  controller.setSleepTimer(30);
+  EXPECT_EQ(shown(), "30:00");
+  scheduler->advance(std::chrono::seconds(61));
+  EXPECT_EQ(shown(), "28:59");
+  controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+  EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));
+  controller.setSleepTimer(1);
+  scheduler->advance(std::chrono::seconds(60));
+  EXPECT_FALSE(controller.isActive()) << "the timer ran out";
+  EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));
 }
 
 TEST_F(ReadAloudPanelTest, APillDraggedFromStopDoesNotStopAndItsButtonsWorkOtherwise) {

@@ -16,6 +16,7 @@ namespace readaloud {
 namespace {
 
 constexpr std::chrono::minutes oneMinute{1};
+constexpr std::chrono::seconds oneSecond{1};
 
 reader::ReaderNavigationChapter chapterAt(int chunkIndex, const std::string& title) {
   return reader::ReaderNavigationChapter{title, chunkIndex};
@@ -57,6 +58,7 @@ int ReaderSpeechController::chunkLength(int index) const {
 
 void ReaderSpeechController::setChunks(reader::ReaderChunkList texts) {
   chunkTexts = std::move(texts);
+  timeline.clear();
   chunkLengths.clear();
   chunkLengths.reserve(chunkTexts.size());
   for (const auto& text : chunkTexts) chunkLengths.push_back(static_cast<int>(foundation::utf16Length(text)));
@@ -156,6 +158,7 @@ void ReaderSpeechController::stop() {
   audioInterrupted = false;
   resumesAfterInterruption = false;
   sleepMinutes = 0;
+  sleepSecondsLeft = 0;
   stopAtChapterEnd = false;
   ReaderNowPlayingController::shared().release(*this);
   scheduleShutdown();
@@ -228,14 +231,24 @@ void ReaderSpeechController::setSleepTimer(int minutes) {
   sleepTimer.reset();
   stopAtChapterEnd = minutes == sleepTimerAtChapterEnd;
   sleepMinutes = minutes;
-  if (minutes >= 1) sleepTimer = scheduler->runAfter(minutes * oneMinute, [this] { stop(); });
+  sleepSecondsLeft = minutes >= 1 ? static_cast<int>(std::chrono::seconds(minutes * oneMinute).count()) : 0;
+  if (minutes >= 1) sleepTimer = scheduler->runAfter(oneSecond, [this] { countDownSleepTimer(); });
+  changed.emit();
+}
+
+void ReaderSpeechController::countDownSleepTimer() {
+  if (--sleepSecondsLeft <= 0) {
+    stop();
+    return;
+  }
+  // Second by second, so the panel can show what is left.
+  sleepTimer = scheduler->runAfter(oneSecond, [this] { countDownSleepTimer(); });
   changed.emit();
 }
 
 ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   ReaderNowPlayingState state;
   state.title = title;
-  const auto [lower, upper] = currentChapterRange();
   const int chapterIndex = currentChapterIndex();
   const int chapterStart = chapterStarts.empty() ? 0 : chapterStarts[static_cast<std::size_t>(chapterIndex)];
   if (auto found = chapterTitles.find(chapterStart); found != chapterTitles.end())
@@ -245,9 +258,10 @@ ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   state.coverIndex = coverIndex;
   state.chapterIndex = chapterIndex;
   state.chapterCount = static_cast<int>(chapterStarts.size());
-  state.duration = characterCount(lower, upper) / charactersPerSecond;
-  state.elapsed = std::min(chapterCharacterPosition() / charactersPerSecond, state.duration);
-  state.rate = speed / 100.0;
+  // Times are heard seconds at the chosen speed, so they run at rate 1.
+  state.duration = chapterSeconds();
+  state.elapsed = std::min(chapterElapsedSeconds(), state.duration);
+  state.rate = 1;
   state.isPlaying = speaking;
   state.isPrivate = privateSession;
   return state;
@@ -258,16 +272,9 @@ void ReaderSpeechController::handleRemoteCommand(const ReaderNowPlayingCommand& 
   using Kind = ReaderNowPlayingCommand::Kind;
   switch (command.kind) {
   case Kind::skip: skip(command.skipSeconds); break;
-  case Kind::seek: {
-    const double duration = nowPlayingState().duration;
-    if (duration > 0 && std::isfinite(command.seekSeconds)) {
-      double fraction = command.seekSeconds / duration;
-      if (std::isnan(fraction) || fraction < 0) fraction = 0;
-      if (fraction > 1) fraction = 1;
-      seekToChapterProgress(fraction);
-    }
+  case Kind::seek:
+    if (std::isfinite(command.seekSeconds)) seekToChapterSeconds(std::min(command.seekSeconds, chapterSeconds()));
     break;
-  }
   case Kind::play: resume(); break;
   case Kind::pause: pause(); break;
   case Kind::toggle: togglePause(); break;

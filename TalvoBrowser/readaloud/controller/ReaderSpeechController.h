@@ -11,6 +11,7 @@
 // bad indices and offsets are clamped or ignored. The one failure people see
 // is a speech engine or sound output that cannot start: the session stops and
 // errorKey() names the message.
+#include "readaloud/controller/ReaderSpeechTimeline.h"
 #include "readaloud/engine/SpeechEngine.h"
 #include "readaloud/engine/SpeechScheduler.h"
 #include "readaloud/nowplaying/ReaderNowPlaying.h"
@@ -37,7 +38,8 @@ struct ReaderSpeechControllerDependencies {
 
 class ReaderSpeechController : public ReaderNowPlayingPlayback {
 public:
-  // Reading time: 7 characters a second at speed 100.
+  // Reading time before anything was heard: 7 characters a second at speed
+  // 100. Once audio played, times follow it (ReaderSpeechTimeline).
   static constexpr double charactersPerSecond = 7.0;
   static constexpr std::chrono::milliseconds restartPollInterval{25};
   static constexpr int restartPollLimit = 20;
@@ -61,6 +63,8 @@ public:
   int characterOffset() const { return offset; }
   int speedValue() const { return speed; }
   int sleepTimerMinutes() const { return sleepMinutes; }
+  // Seconds until a timed sleep timer stops reading; 0 without one.
+  int sleepTimerSecondsLeft() const { return sleepSecondsLeft; }
   const std::vector<ReaderSpeechVoice>& availableVoices() const { return voices; }
   const std::optional<std::string>& selectedVoiceID() const { return selectedVoice; }
   std::set<std::string> preferredVoiceIDs() const;
@@ -104,14 +108,17 @@ public:
   void jumpToChunk(int index);
   void seekToCharacterOffset(int characterOffset);
   void seekToChapterProgress(double fraction);
+  // Seconds heard at the current speed.
   void skip(int seconds);
+  void seekToChapterSeconds(double seconds);
   void seekToChapterCharacter(int character);
 
-  // Progress.
+  // Progress, in seconds heard at the current speed.
   double chapterProgress() const;
   std::string chapterProgressText() const;
   static std::string timeText(int seconds);
-  int estimatedSeconds(int characters) const;
+  double chapterSeconds() const;
+  double chapterElapsedSeconds() const;
   int characterCount(int fromChunk, int toChunk) const;
   int chapterCharacterPosition() const;
 
@@ -150,10 +157,14 @@ private:
   void rebuildChapterTitles(const std::vector<reader::ReaderNavigationChapter>& chapters);
   void finishNavigation(bool followsChunk);
   void scheduleShutdown();
+  void countDownSleepTimer();
   void failSession(SpeechEngineFailure failure);
   void setChunks(reader::ReaderChunkList texts);
   void appendChunkTexts(std::vector<std::string> texts);
   int chunkLength(int index) const;
+  ReaderSpeechTimeline::Pace pace() const;
+  // The current utterance's audio reached `upTo` in the chunk after this many seconds.
+  void recordHeard(int upTo, double secondsIntoUtterance);
   bool hasCurrentChunk() const { return chunkIndex >= 0 && chunkIndex < static_cast<int>(chunkTexts.size()); }
 
   std::unique_ptr<SpeechEngine> engine;
@@ -165,6 +176,7 @@ private:
   int offset = 0;
   int speed = 100;
   int sleepMinutes = 0;
+  int sleepSecondsLeft = 0;
   std::vector<ReaderSpeechVoice> voices;
   std::optional<std::string> selectedVoice;
   std::string languageIdentifier;
@@ -182,6 +194,12 @@ private:
   std::optional<UtteranceID> currentUtteranceID;
   int utteranceStartOffset = 0;
   int utteranceEndOffset = 0;
+  float utteranceWordsPerMinute = 0;
+  // How far the current utterance's audio is recorded in the timeline.
+  int heardOffset = 0;
+  double heardSeconds = 0;
+  // How long the text that played took, for the times shown and published.
+  ReaderSpeechTimeline timeline;
   std::vector<UtteranceID> retiredUtterances;
   std::unique_ptr<SpeechScheduler::Timer> restartTimer;
   std::unique_ptr<SpeechScheduler::Timer> shutdownTimer;

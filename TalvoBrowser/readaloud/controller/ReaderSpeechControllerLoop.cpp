@@ -64,6 +64,10 @@ void ReaderSpeechController::speakCurrent(std::uint64_t generation) {
     return;
   }
   auto segment = ReaderSpeechParagraph::utteranceSegment(chunkTexts[static_cast<std::size_t>(chunkIndex)], offset);
+  // Blank text between paragraphs takes no time of its own.
+  if (timeline.hasMeasurements())
+    timeline.record(chunkIndex, offset, segment ? segment->range.location : chunkLength(chunkIndex), 0,
+                    SpeechSettings::speechRate(speed));
   if (!segment) {
     advanceToNextChunk();
     return;
@@ -71,13 +75,16 @@ void ReaderSpeechController::speakCurrent(std::uint64_t generation) {
   offset = segment->range.location;
   utteranceStartOffset = segment->range.location;
   utteranceEndOffset = segment->range.end();
+  heardOffset = utteranceStartOffset;
+  heardSeconds = 0;
   const UtteranceID id = nextUtteranceID();
   currentUtteranceID = id;
+  utteranceWordsPerMinute = SpeechSettings::speechRate(speed);
   engine->speak({.id = id,
                  .text = std::move(segment->text),
                  .voiceID = resolvedVoice(),
                  .languageIdentifier = languageIdentifier,
-                 .wordsPerMinute = SpeechSettings::speechRate(speed)});
+                 .wordsPerMinute = utteranceWordsPerMinute});
   speaking = true;
   refreshNowPlaying(true);
   changed.emit();
@@ -102,9 +109,11 @@ void ReaderSpeechController::handleEngineEvent(const SpeechEngineEvent& event) {
     break;
   case Kind::willSpeakRange:
     offset = std::clamp(utteranceStartOffset + event.range.location, 0, chunkLength(chunkIndex));
+    if (event.audioSeconds) recordHeard(offset, *event.audioSeconds);
     refreshNowPlaying(false);
     break;
   case Kind::finished:
+    if (event.audioSeconds) recordHeard(utteranceEndOffset, *event.audioSeconds);
     currentUtteranceID.reset();
     finishCurrentUtterance();
     break;
@@ -185,6 +194,23 @@ void ReaderSpeechController::seekToCharacterOffset(int characterOffset) {
   finishNavigation(false);
 }
 
+void ReaderSpeechController::seekToChapterSeconds(double seconds) {
+  const auto [lower, upper] = currentChapterRange();
+  if (lower >= upper) return;
+  const auto now = pace();
+  double left = seconds > 0 ? seconds : 0;
+  int target = lower;
+  for (int index = lower; index < upper; ++index) {
+    target = index;
+    const double length = timeline.chunksSeconds(index, index + 1, chunkLengths, now);
+    if (left <= length || index + 1 == upper) break;
+    left -= length;
+  }
+  chunkIndex = target;
+  offset = timeline.offsetAt(target, chunkLength(target), left, now);
+  finishNavigation(true);
+}
+
 void ReaderSpeechController::seekToChapterCharacter(int character) {
   const auto [lower, upper] = currentChapterRange();
   if (lower >= upper) return;
@@ -202,14 +228,34 @@ void ReaderSpeechController::seekToChapterCharacter(int character) {
 
 void ReaderSpeechController::seekToChapterProgress(double fraction) {
   const auto [lower, upper] = currentChapterRange();
-  const int total = characterCount(lower, upper);
-  if (total < 1) return;
-  seekToChapterCharacter(static_cast<int>(std::trunc(fraction * total)));
+  if (characterCount(lower, upper) < 1 || std::isnan(fraction)) return;
+  seekToChapterSeconds(std::clamp(fraction, 0.0, 1.0) * chapterSeconds());
 }
 
-void ReaderSpeechController::skip(int seconds) {
-  const double delta = seconds * charactersPerSecond * speed / 100.0;
-  seekToChapterCharacter(chapterCharacterPosition() + static_cast<int>(std::trunc(delta)));
+void ReaderSpeechController::skip(int seconds) { seekToChapterSeconds(chapterElapsedSeconds() + seconds); }
+
+ReaderSpeechTimeline::Pace ReaderSpeechController::pace() const {
+  return {SpeechSettings::speechRate(speed), charactersPerSecond * speed / 100.0};
+}
+
+void ReaderSpeechController::recordHeard(int upTo, double secondsIntoUtterance) {
+  // Word by word, so that a seek into heard text lands on the second it was heard.
+  if (upTo <= heardOffset || secondsIntoUtterance < heardSeconds) return;
+  timeline.record(chunkIndex, heardOffset, upTo, secondsIntoUtterance - heardSeconds, utteranceWordsPerMinute);
+  heardOffset = upTo;
+  heardSeconds = secondsIntoUtterance;
+}
+
+double ReaderSpeechController::chapterSeconds() const {
+  const auto [lower, upper] = currentChapterRange();
+  return timeline.chunksSeconds(lower, upper, chunkLengths, pace());
+}
+
+double ReaderSpeechController::chapterElapsedSeconds() const {
+  const auto [lower, upper] = currentChapterRange();
+  if (chunkIndex < lower || chunkIndex >= upper) return 0;
+  const auto now = pace();
+  return timeline.chunksSeconds(lower, chunkIndex, chunkLengths, now) + timeline.offsetSeconds(chunkIndex, offset, now);
 }
 
 int ReaderSpeechController::characterCount(int fromChunk, int toChunk) const {
@@ -226,24 +272,18 @@ int ReaderSpeechController::chapterCharacterPosition() const {
 }
 
 double ReaderSpeechController::chapterProgress() const {
-  const auto [lower, upper] = currentChapterRange();
-  const int total = characterCount(lower, upper);
-  if (total < 1) return 0;
-  return std::clamp(static_cast<double>(chapterCharacterPosition()) / total, 0.0, 1.0);
-}
-
-int ReaderSpeechController::estimatedSeconds(int characters) const {
-  if (characters < 1) return 0;
-  const double seconds = characters / charactersPerSecond / (speed / 100.0);
-  return std::max(1, static_cast<int>(std::trunc(seconds)));
+  const double total = chapterSeconds();
+  if (!(total > 0)) return 0;
+  return std::clamp(chapterElapsedSeconds() / total, 0.0, 1.0);
 }
 
 std::string ReaderSpeechController::chapterProgressText() const {
   const auto [lower, upper] = currentChapterRange();
-  const int total = characterCount(lower, upper);
-  if (total < 1) return "00:00/00:00";
-  const int totalSeconds = estimatedSeconds(total);
-  return timeText(std::min(estimatedSeconds(chapterCharacterPosition()), totalSeconds)) + "/" + timeText(totalSeconds);
+  if (characterCount(lower, upper) < 1) return "00:00/00:00";
+  // Any text at all takes at least a second.
+  const auto shown = [](double seconds) { return seconds > 0 ? std::max(1, static_cast<int>(seconds)) : 0; };
+  const int totalSeconds = shown(chapterSeconds());
+  return timeText(std::min(shown(chapterElapsedSeconds()), totalSeconds)) + "/" + timeText(totalSeconds);
 }
 
 std::string ReaderSpeechController::timeText(int seconds) {

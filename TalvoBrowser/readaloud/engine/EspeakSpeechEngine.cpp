@@ -3,6 +3,7 @@
 #include "readaloud/engine/EspeakWorker.h"
 #include "readaloud/voices/SpeechLanguage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace readaloud {
@@ -130,6 +131,10 @@ void EspeakSpeechEngine::synthesisEnded(UtteranceID id, bool synthesized, std::i
   }
 }
 
+double EspeakSpeechEngine::secondsOf(std::int64_t samples) const {
+  return output.sampleRate() > 0 ? static_cast<double>(std::max<std::int64_t>(samples, 0)) / output.sampleRate() : 0;
+}
+
 void EspeakSpeechEngine::checkPlayback() {
   if (!current || !current->firstSample) return;
   const UtteranceID id = current->id;
@@ -148,17 +153,19 @@ void EspeakSpeechEngine::checkPlayback() {
       output.hold();
       return;
     }
-    post(SpeechEngineEvent::word(id, current->words.front().range));
+    post(SpeechEngineEvent::word(id, current->words.front().range,
+                                 secondsOf(current->words.front().sample - *current->firstSample)));
     current->words.pop_front();
   }
   // Positions pass through nanoseconds: a millisecond's worth of samples counts as the end.
   const std::int64_t endTolerance = output.sampleRate() / 1000 + 1;
   if (current->endSample && current->words.empty() && played + endTolerance >= *current->endSample) {
+    const double heard = secondsOf(*current->endSample - *current->firstSample);
     current.reset();
     *wanted = 0;
     // The clock stops with the stream, so the next utterance's timestamps follow on.
     output.hold();
-    post(SpeechEngineEvent::of(SpeechEngineEvent::Kind::finished, id));
+    post(SpeechEngineEvent::finishedAfter(id, heard));
   }
 }
 

@@ -60,6 +60,7 @@ private:
   void post(SpeechEngineEvent event);
   void fail(UtteranceID id, SpeechEngineFailure failure);
   void checkPlayback();
+  double secondsOf(std::int64_t samples) const;
   void received(UtteranceID id, std::int64_t firstSample, std::vector<EspeakWordMark> words);
   void synthesisEnded(UtteranceID id, bool synthesized, std::int64_t endSample);
 

@@ -37,13 +37,22 @@ struct SpeechEngineEvent {
   UtteranceID utterance = 0;
   ReaderSpeechRange range;                    // willSpeakRange: UTF-16 units of the utterance's text
   std::optional<SpeechEngineFailure> failure; // failed
+  // Seconds of the utterance's audio played before the word (willSpeakRange)
+  // or in all (finished), at its speed; none from an engine that cannot tell.
+  std::optional<double> audioSeconds;
 
-  static SpeechEngineEvent of(Kind kind, UtteranceID utterance) { return {kind, utterance, {}, std::nullopt}; }
-  static SpeechEngineEvent word(UtteranceID utterance, ReaderSpeechRange range) {
-    return {Kind::willSpeakRange, utterance, range, std::nullopt};
+  static SpeechEngineEvent of(Kind kind, UtteranceID utterance) {
+    return {kind, utterance, {}, std::nullopt, std::nullopt};
+  }
+  static SpeechEngineEvent word(UtteranceID utterance, ReaderSpeechRange range,
+                                std::optional<double> audioSeconds = std::nullopt) {
+    return {Kind::willSpeakRange, utterance, range, std::nullopt, audioSeconds};
+  }
+  static SpeechEngineEvent finishedAfter(UtteranceID utterance, std::optional<double> audioSeconds) {
+    return {Kind::finished, utterance, {}, std::nullopt, audioSeconds};
   }
   static SpeechEngineEvent failedWith(UtteranceID utterance, SpeechEngineFailure failure) {
-    return {Kind::failed, utterance, {}, failure};
+    return {Kind::failed, utterance, {}, failure, std::nullopt};
   }
 };
 

@@ -156,7 +156,7 @@ GVariant* MprisNowPlayingService::onGetProperty(GDBusConnection*, const gchar*, 
 
 gboolean MprisNowPlayingService::onSetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                                GVariant*, GError**, gpointer) {
-  // Rate follows the reading speed and volume the desktop's mixer: writes are ignored.
+  // Times are already heard seconds at the reading speed and volume is the desktop mixer's: writes are ignored.
   return TRUE;
 }
 
@@ -217,7 +217,7 @@ GVariant* MprisNowPlayingService::property(const std::string& interface, const s
   }
   const auto& state = controller.lastState();
   if (name == "PlaybackStatus") return g_variant_new_string(statusText(controller.status()));
-  // Paused is the status, never rate 0: the rate stays the reading speed.
+  // Paused is the status, never rate 0.
   if (name == "Rate") return g_variant_new_double(state ? state->rate : 1.0);
   if (name == "Metadata") return metadata();
   if (name == "Volume") return g_variant_new_double(1.0);

@@ -130,6 +130,15 @@ void ReaderTTSControls::refresh() {
     setAccessibleLabel(voices.button, voices.title.get_text());
   }
   if (playlist.title.get_text().empty()) applyTexts();
+  refreshTimerTitle();
+}
+
+void ReaderTTSControls::refreshTimerTitle() {
+  // A running timer shows what is left of it.
+  const int left = inputs.controller.sleepTimerSecondsLeft();
+  const auto text = left > 0 ? languageDigits(ReaderSpeechController::timeText(left), AppLanguage::currentTag())
+                             : AppLanguage::localized("reader.tts.timer");
+  if (std::string(timer.title.get_text()) != text) timer.title.set_text(text);
 }
 
 void ReaderTTSControls::applyTexts() {
@@ -146,6 +155,7 @@ void ReaderTTSControls::applyTexts() {
                                                              {nextChapter, "reader.tts.nextChapter"},
                                                              {forward15, "reader.tts.forward15"}};
   for (auto [button, key] : transports) {
+    button->set_name(key);
     setAccessibleLabel(*button, AppLanguage::localized(key));
     palvik::setTooltip(*button, AppLanguage::localized(key));
   }

@@ -63,6 +63,7 @@ private:
   void setUpControl(ControlButton& control, TalvoIconAsset icon, const char* name, std::function<void()> action);
   Gtk::Button& addTransport(TalvoIconAsset icon, std::function<void()> action);
   void applyTexts();
+  void refreshTimerTitle();
 
   ReaderTTSControlsInputs inputs;
   Gtk::Box controlRow{Gtk::Orientation::HORIZONTAL, 8};

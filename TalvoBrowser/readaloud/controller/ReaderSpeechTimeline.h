@@ -1,0 +1,46 @@
+#pragma once
+// Read-aloud times in seconds heard. Text already played keeps the length its
+// audio had; the rest is estimated at the pace measured so far, or at a fixed
+// pace before anything was heard. A pace is kept per words-per-minute of the
+// synthesizer, so a change of speed rescales what was heard. Positions are
+// UTF-16 units of a chunk's text.
+#include <map>
+#include <vector>
+
+namespace readaloud {
+
+class ReaderSpeechTimeline {
+public:
+  struct Pace {
+    float wordsPerMinute = 175;
+    // Characters a second at this speed while nothing was heard.
+    double estimatedCharactersPerSecond = 7;
+  };
+
+  // Text [from, to) of a chunk took `seconds` of audio at `wordsPerMinute`;
+  // what was recorded over the same text before is replaced.
+  void record(int chunk, int from, int to, double seconds, float wordsPerMinute);
+  void clear();
+  bool hasMeasurements() const { return measuredUnits > 0; }
+
+  double charactersPerSecond(const Pace& pace) const;
+  // Seconds heard of whole chunks [fromChunk, toChunk) whose lengths are `lengths`.
+  double chunksSeconds(int fromChunk, int toChunk, const std::vector<int>& lengths, const Pace& pace) const;
+  // Seconds heard of [0, offset) of one chunk.
+  double offsetSeconds(int chunk, int offset, const Pace& pace) const;
+  // The offset of a chunk `seconds` into it, clamped to its length.
+  int offsetAt(int chunk, int length, double seconds, const Pace& pace) const;
+
+private:
+  struct Segment {
+    int from = 0, to = 0;
+    // Seconds times words per minute: the same text at another speed takes units / wpm.
+    double units = 0;
+  };
+  // Segments of a chunk, sorted and without overlaps.
+  std::map<int, std::vector<Segment>> segments;
+  double measuredCharacters = 0;
+  double measuredUnits = 0;
+};
+
+} // namespace readaloud
