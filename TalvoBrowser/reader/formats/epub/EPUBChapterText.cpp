@@ -11,18 +11,6 @@
 #include "reader/text/Unicode.h"
 
 namespace reader {
-namespace epubmarkup {
-
-std::string attribute(const xmlNode* node, const char* name) {
-  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return {};
-  std::string text(text::trimWhitespace(reinterpret_cast<const char*>(value)));
-  xmlFree(value);
-  return text;
-}
-
-} // namespace epubmarkup
-
 namespace {
 
 using epubmarkup::attribute;
