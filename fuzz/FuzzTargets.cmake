@@ -85,6 +85,7 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_saved_page_archive SOURCES TalvoBrowser/export/SavedPageArchiveHead.cpp LIBS ${text})
   talvo_own_fuzz_target(fuzz_reader_find SOURCES TalvoBrowser/reader/find/ReaderFindText.cpp LIBS ${text})
   talvo_own_fuzz_target(fuzz_text_decoding LIBS talvo_reader)
+  talvo_own_fuzz_target(fuzz_chapter_detection LIBS talvo_reader)
   talvo_own_fuzz_target(fuzz_epub_navigation LIBS talvo_reader_epub)
   talvo_own_fuzz_target(fuzz_grivlo_messages SOURCES platform/grivlo/HelperProtocol.cpp LIBS PkgConfig::GLIB)
   talvo_own_fuzz_target(fuzz_download_ranges SOURCES TalvoBrowser/downloads/model/PartialDownloadMerge.cpp

@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EPUB_FUZZ_CHECK(characters == 240 || reader::text::trimWhitespace(content.title) == content.title,
                   "title not trimmed");
   EPUB_FUZZ_CHECK(isValidUTF8(content.text), "text not UTF-8");
+  EPUB_FUZZ_CHECK(content.text.find("\n\n\n") == std::string::npos, "more than one blank line");
 
   reader::EPUBImageBudget budget;
   const reader::EPUBEntryIndex none;

@@ -148,4 +148,34 @@ TEST(PageAgreement, EveryPageFitsItsTextViewAndTheNextLineWouldNot) {
   }
 }
 
+// A picture alone on its line sits in the middle of the page; one between
+// words stays where the words put it.
+TEST(PageAgreement, PicturesAloneOnTheirLineAreCentred) {
+  const ReaderSize page{360, 420};
+  const ReaderTextStyle style{{"DejaVu Sans", 17}, {0, 0, 0, 1}, 0, 0, false};
+  const std::vector<reader::ReaderInlineImage> images{
+      {"alone", testsupport::plainImage(24, 24), 24, 24, ""}, {"inline", testsupport::plainImage(24, 24), 24, 24, ""}};
+  ReaderPageSlice slice;
+  slice.text = "Words.\n\xEF\xBF\xBC\nA \xEF\xBF\xBC in words.";
+  slice.range = {0, static_cast<std::int64_t>(foundation::utf16Length(slice.text))};
+  slice.inlineImages = images;
+  const auto look = ReaderPagination::pageLook(slice, style, page);
+  ASSERT_EQ(look.pictures().size(), 2u);
+  EXPECT_TRUE(look.paragraphs()[1].centred);
+  EXPECT_FALSE(look.paragraphs()[1].indented);
+  EXPECT_FALSE(look.paragraphs()[2].centred);
+
+  ShownTextView shown(static_cast<int>(page.width), static_cast<int>(page.height));
+  ASSERT_NO_FATAL_FAILURE(shown.show(look, look.text().size()));
+  const auto left = [&](int characterOffset) {
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_offset(gtk_text_view_get_buffer(shown.view.gobj()), &at, characterOffset);
+    GdkRectangle location;
+    gtk_text_view_get_iter_location(shown.view.gobj(), &at, &location);
+    return location.x;
+  };
+  EXPECT_NEAR(left(7), (page.width - 24) / 2, 2);
+  EXPECT_LT(left(11), page.width / 4);
+}
+
 } // namespace

@@ -33,6 +33,11 @@ TEST(PageRules, SwipesTurnOnlyWhenClearlyHorizontalAndFarEnough) {
     SCOPED_TRACE(::testing::Message() << c.translation.width << "," << c.translation.height << " / "
                                       << c.predicted.width << "," << c.predicted.height);
     EXPECT_EQ(readerSwipeDirection(c.translation, c.predicted), c.expected);
+    // A book read from right to left turns the other way.
+    const auto mirrored = c.expected == ReaderSwipeDirection::forward    ? ReaderSwipeDirection::backward
+                          : c.expected == ReaderSwipeDirection::backward ? ReaderSwipeDirection::forward
+                                                                         : ReaderSwipeDirection::none;
+    EXPECT_EQ(readerSwipeDirection(c.translation, c.predicted, true), mirrored);
   }
 }
 
@@ -85,6 +90,17 @@ TEST(PageRules, TapZonesSpanTheWholeSpread) {
     EXPECT_EQ(pagedTapAction(c.slot, c.spreadCount, c.location, page, c.gap, false), c.expected);
   }
   EXPECT_EQ(pagedTapAction(0, 1, {10, 10}, page, 0, true), ReaderPageTapAction::autoPageSettings);
+
+  // Right to left: slot 0 is the right page, the left third turns forward.
+  const Case rightToLeft[] = {
+      {0, 1, {99, 10}, 0, ReaderPageTapAction::forward},    {0, 1, {200, 10}, 0, ReaderPageTapAction::backward},
+      {1, 2, {100, 100}, 32, ReaderPageTapAction::forward}, {0, 2, {200, 100}, 32, ReaderPageTapAction::backward},
+      {0, 2, {10, 100}, 32, ReaderPageTapAction::controls},
+  };
+  for (const auto& c : rightToLeft) {
+    SCOPED_TRACE(::testing::Message() << "right to left, slot " << c.slot << " at " << c.location.x);
+    EXPECT_EQ(pagedTapAction(c.slot, c.spreadCount, c.location, page, c.gap, false, true), c.expected);
+  }
 }
 
 TEST(PageRules, ModesGiveTheirTransitionsAndEasingsEndWhereTheyShould) {

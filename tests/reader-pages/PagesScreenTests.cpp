@@ -126,6 +126,61 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
   EXPECT_EQ(shown.model().overlays().panel(), TalvoReaderPanel::controls);
 }
 
+// A right-to-left book, stated by the book or read from its text, in an app
+// laid out left to right: the spread's first page is the right one, and Left,
+// the left third and a rightward swipe turn forward.
+TEST(PagesScreen, ARightToLeftBookRunsFromTheRightPage) {
+  ReaderDocument arabic;
+  arabic.id = foundation::UUID::random();
+  arabic.title = "\u0643\u062A\u0627\u0628";
+  for (int c = 0; c < 4; ++c) {
+    std::string text = "\u0627\u0644\u0641\u0635\u0644 " + std::to_string(c + 1) + "\n";
+    for (int p = 0; p < 40; ++p)
+      text += std::to_string(p) +
+              " \u0643\u0627\u0646 \u064A\u0627 \u0645\u0627 \u0643\u0627\u0646 \u0641\u064A "
+              "\u0642\u062F\u064A\u0645 \u0627\u0644\u0632\u0645\u0627\u0646 \u0648\u0633\u0627\u0644\u0641 "
+              "\u0627\u0644\u0639\u0635\u0631 \u0648\u0627\u0644\u0623\u0648\u0627\u0646.\n";
+    arabic.chunks.push_back(text);
+    arabic.chapters.push_back({std::to_string(c + 1), c});
+  }
+  ReaderDocument stated = book();
+  stated.pageProgression = ReaderPageProgression::rightToLeft;
+  for (auto* document : {&arabic, &stated}) {
+    SCOPED_TRACE(document == &arabic ? "Arabic text" : "stated by the book");
+    ShownReader shown(1000, 760, true, *document);
+    shown.defaults.setInteger(Keys::pageTurnMode, 0);
+    shown.waitForPages();
+    ASSERT_TRUE(shown.model().loading().readsRightToLeft());
+    const auto cells = shown.view->pageArea().currentCells();
+    ASSERT_EQ(cells.size(), 2u);
+    graphene_rect_t first;
+    graphene_rect_t second;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(cells[0]->gobj()), GTK_WIDGET(shown.view->gobj()), &first));
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(cells[1]->gobj()), GTK_WIDGET(shown.view->gobj()), &second));
+    EXPECT_GT(first.origin.x, second.origin.x + second.size.width - 1);
+
+    const auto start = shown.position();
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Left));
+    const auto forward = shown.position();
+    EXPECT_NE(forward, start);
+    EXPECT_TRUE(shown.model().pageTurning().pageTurnForward());
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Right));
+    EXPECT_EQ(shown.position(), start);
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+
+    const double width = shown.model().pagination().screenGeometry().viewport.width;
+    shown.click(1, 20, 20); // the left page's left third
+    EXPECT_EQ(shown.position(), forward);
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+    shown.click(0, width - 20, 20); // the right page's right third
+    EXPECT_EQ(shown.position(), start);
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+    shown.model().pageTurning().pageDragEnded({120, 0}, {120, 0}, {500, 300});
+    EXPECT_EQ(shown.position(), forward);
+  }
+}
+
 TEST(PagesScreen, TurnsBeyondEitherEndAreIgnored) {
   ShownReader shown(600, 700);
   shown.waitForPages();

@@ -54,8 +54,11 @@ TEST(StrictScan, SequenceRules) {
       {{"第五十章", "第五十一章"}, {"第五十章", "第五十一章"}},
       {{"第一章", "第一章"}, {"第一章"}},
       {{"第一卷", "第一章", "第二章", "第二卷", "第一章"}, {"第一卷", "第一章", "第二章", "第二卷"}},
-      {{"第一章 风起", "第一章：风起", "第二章的故事", "第二章", "第 章", "第三回-归来"}, {"第一章 风起", "第二章", "第三回-归来"}},
+      {{"第一章 风起", "第一章：风起", "第二章的故事", "第二章", "第 章", "第三回-归来"},
+       {"第一章 风起", "第二章", "第三回-归来"}},
       {{"  第一章  ", "\u3000第二章"}, {"第一章", "第二章"}},
+      {{"卷一 风起", "第一章", "第二章", "卷二", "第三章", "卷起袖子"},
+       {"卷一 风起", "第一章", "第二章", "卷二", "第三章"}},
   };
   for (const auto& [lines, expected] : cases) {
     std::string text;
@@ -81,6 +84,54 @@ TEST(FullDetection, VolumesRestartChapterNumbers) {
   const auto strict = ReaderChapterDetector::headings(book.text());
   ASSERT_TRUE(strict.has_value());
   EXPECT_EQ(strict->size(), 32u);
+}
+
+TEST(VolumeLines, WrittenWithoutOrdinal) {
+  const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
+      {"卷一", 1},
+      {"卷十二\u3000风起云涌", 12},
+      {"卷3：归来", 3},
+      {"  卷二十一 天下 ", 21},
+      {"卷５—终局", 5},
+      {"卷起袖子，他走了出去。", std::nullopt},
+      {"卷一卷袖子", std::nullopt},
+      {"卷帘门", std::nullopt},
+      {"卷", std::nullopt},
+      {"卷三十章", std::nullopt},
+      {"卷一 他看着远方。", std::nullopt},
+      {"卷一 " + std::string(40 * 3, 'x'), std::nullopt},
+      {"第一卷", std::nullopt},
+  };
+  for (const auto& [line, number] : cases) EXPECT_EQ(ReaderChapterDetector::bareVolumeNumber(line), number) << line;
+}
+
+// 卷 lines head their volumes on both paths: chapters running on across
+// volumes (the strict scan) and starting again in each (the full detection).
+TEST(FullDetection, VolumesWithoutOrdinalAreVolumes) {
+  for (const bool restart : {false, true}) {
+    BookBuilder book;
+    std::int64_t at = 0;
+    int chapter = 0;
+    for (int v = 1; v <= 3; ++v) {
+      book.padTo(at).line("卷" + chineseNumber(v) + (v == 2 ? "" : "\u3000风起")).line("卷起袖子，他走了出去。");
+      at += 300;
+      if (restart) chapter = 0;
+      for (int n = 1; n <= 8; ++n) {
+        book.padTo(at).line(chapterLine(++chapter));
+        at += 1500;
+      }
+    }
+    book.padTo(at);
+    const auto found =
+        titles(restart ? ReaderChapterDetector::detectHeadings(book.text())
+                       : ReaderChapterDetector::completeStrictHeadings(book.text()).value_or(std::vector<Heading>{}));
+    SCOPED_TRACE(restart ? "restarting" : "running on");
+    ASSERT_EQ(found.size(), 27u);
+    EXPECT_EQ(found[0], "卷一\u3000风起");
+    EXPECT_EQ(found[9], "卷二");
+    EXPECT_EQ(found[10], restart ? "第一章" : "第九章");
+    EXPECT_EQ(found[18], "卷三\u3000风起");
+  }
 }
 
 TEST(FullDetection, StrayBareNumbersInsideAChapterAreDropped) {
@@ -114,7 +165,14 @@ TEST(FullDetection, RepeatedSpecialTitles) {
 TEST(FullDetection, PrefaceAfterChaptersOnlyAsMarkdown) {
   for (const auto& [line, kept] : {std::pair<std::string, bool>{"Preface", false}, {"# Preface", true}}) {
     BookBuilder book;
-    book.line("Chapter 1").padTo(3000).line("Chapter 2").padTo(6000).line(line).padTo(9000).line("Chapter 3").padTo(12000);
+    book.line("Chapter 1")
+        .padTo(3000)
+        .line("Chapter 2")
+        .padTo(6000)
+        .line(line)
+        .padTo(9000)
+        .line("Chapter 3")
+        .padTo(12000);
     const auto found = titles(ReaderChapterDetector::detectHeadings(book.text()));
     EXPECT_EQ(std::find(found.begin(), found.end(), line) != found.end(), kept) << line;
   }
@@ -168,8 +226,8 @@ TEST(FullDetection, ContentsListWinsWithTwoMore) {
   for (const auto& [chapters, contentsWins] : {std::pair<int, bool>{10, true}, {11, false}}) {
     BookBuilder book;
     book.line("Contents");
-    const std::vector<std::string> names{"THE GARDEN", "THE RIVER", "THE HILL", "THE SEA", "THE TOWN", "THE ROAD",
-                                         "THE FIELD", "THE WOOD", "THE LAKE", "THE BRIDGE", "THE TOWER", "THE GATE"};
+    const std::vector<std::string> names{"THE GARDEN", "THE RIVER", "THE HILL", "THE SEA",    "THE TOWN",  "THE ROAD",
+                                         "THE FIELD",  "THE WOOD",  "THE LAKE", "THE BRIDGE", "THE TOWER", "THE GATE"};
     for (const auto& n : names) book.line(n);
     book.line("").line("").line("");
     std::int64_t at = 2000;
@@ -216,8 +274,8 @@ TEST(FullDetection, GutenbergBoilerplateIsIgnored) {
 }
 
 TEST(FullDetection, NothingToFind) {
-  for (const std::string& text : {std::string(), std::string("just one line"), std::string(5000, 'x'),
-                                 std::string("\n\n\n")}) {
+  for (const std::string& text :
+       {std::string(), std::string("just one line"), std::string(5000, 'x'), std::string("\n\n\n")}) {
     EXPECT_TRUE(ReaderChapterDetector::detectHeadings(text).empty());
     EXPECT_FALSE(ReaderChapterDetector::headings(text).has_value());
   }

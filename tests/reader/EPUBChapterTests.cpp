@@ -1,6 +1,8 @@
 // Chapter documents into text: titles, the markup passes, references, image
 // placeholders and their budget, the image header reader, and hostile markup.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unicode/ucnv.h>
 
 #include "EPUBBookFiles.h"
@@ -50,11 +52,70 @@ TEST(EPUBChapterText, MarkupPassesInOrder) {
       {"numeric references", "<body>&#x1F600;&#65;&#X42;&#xD800;&#1114112;&#99999999999;&#x;</body>",
        "\U0001F600AB"}, // references to no character are left out
       {"long zero padding", "<body>&#x0000000041;&#00000066;</body>", "AB"},
-      {"no body: the whole document", "<html><head><title>Head</title></head><p>x</p></html>", "Head\nx"},
+      {"no body: the whole document", "<html><head><title>Head</title></head><p>x</p></html>", "Head\n\nx"},
       {"an unclosed tag takes the rest as its attributes", "<body>a <p b</body>", "a"},
       {"references to NUL are left out", "<body>a&#0;b</body>", "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(convert(c.markup).text, c.text) << c.what;
+}
+
+TEST(EPUBChapterText, StructureKeptAsText) {
+  const std::string quote = "\u3000\u3000\u3000\u3000";
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"source line breaks are spaces", "<body><p>one\n  two\r\nthree</p></body>", "one two three"},
+      {"table cells and rows",
+       "<body><p>Before</p><table>\n<tr>\n <th>Port</th>\n <th>Ships</th>\n</tr>\n"
+       "<tr><td><p>Lisbon</p></td><td><p>12</p></td></tr><tr><td></td><td>3</td></tr></table><p>After</p></body>",
+       "Before\n\nPort\tShips\nLisbon\t12\n\t3\n\nAfter"},
+      {"an empty first cell", "<p>p</p><table><tr><td></td><td>x</td></tr></table>", "p\n\n\tx"},
+      {"row groups", "<table><thead><tr><th>a</th></tr></thead><tbody><tr><td>b</td></tr></tbody></table>", "a\nb"},
+      {"bullets", "<body><p>x</p><ul>\n<li>one</li>\n<li><p>two</p></li></ul><p>y</p></body>", "x\n\n\u2022 one\n\u2022 two\n\ny"},
+      {"numbers from start and value", "<ol start=\"7\"><li>a</li><li>b</li><li value=\"20\">c</li><li>d</li></ol>",
+       "7. a\n8. b\n20. c\n21. d"},
+      {"a start that is no number", "<ol start=\"x\"><li>a</li><li></li></ol>", "1. a\n2."},
+      {"nested lists", "<ul><li>One<ol><li>Sub</li><li>Sub</li></ol></li><li>Two</li></ul>",
+       "\u2022 One\n" + quote + "1. Sub\n" + quote + "2. Sub\n\u2022 Two"},
+      {"blockquote", "<p>said:</p><blockquote><p>first</p><p>second<br/>line</p></blockquote><p>after</p>",
+       "said:\n\n" + quote + "first\n\n" + quote + "second\n" + quote + "line\n\nafter"},
+      {"preformatted", "<p>code</p><pre>int a;\n  b();\n</pre>", "code\n\nint a;\n  b();"},
+      {"inline formula",
+       "<p>so <math><semantics><mrow>\n <mi>x</mi>\n <mo>+</mo>\n <msup><mi>y</mi><mn>2</mn></msup>\n</mrow>"
+       "<annotation encoding=\"application/x-tex\">x+y^2</annotation></semantics></math> holds</p>",
+       "so x + y2 holds"},
+      {"display formula", "<p>so<m:math display=\"block\"><m:mi>a</m:mi><m:mtext><p>b</p></m:mtext></m:math>holds</p>",
+       "so\nab\nholds"},
+      {"ruby", "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp>字<rt>ji</rt></ruby>を</p>", "漢字を"},
+      {"edge images", "<p><img src=\"a.png\"/>caption</p><p>end <img src=\"b.png\"/> <img src=\"c.png\"/></p>",
+       fffc + "\ncaption\n\nend\n" + fffc + " " + fffc},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert(c.markup).text, c.text) << c.what;
+  EXPECT_EQ(convert("<h1><ruby>漢<rt>kan</rt></ruby>字</h1>").title, "漢字");
+}
+
+// Large and deep structure converts in linear time without deep recursion.
+TEST(EPUBChapterText, LargeTablesAndDeepFormulas) {
+  std::string table = "<body><table>";
+  for (int row = 0; row < 100; ++row) {
+    table += "<tr>";
+    for (int cell = 0; cell < 100; ++cell) table += "<td>c</td>";
+    table += "</tr>";
+  }
+  const auto text = convert(table + "</table></body>").text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 9900);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 99);
+
+  std::string formula = "<body><p>f <math>";
+  for (int i = 0; i < 1000; ++i) formula += "<mrow><mi>x</mi>";
+  EXPECT_EQ(convert(formula + "</math> end</p></body>").text.find('\n'), std::string::npos);
+
+  std::string lists = "<body>";
+  for (int i = 0; i < 1000; ++i) lists += "<ul><li>a<blockquote>";
+  EXPECT_TRUE(convert(lists).text.starts_with("\u2022 a"));
 }
 
 TEST(EPUBChapterText, TheParserReadsWhatTheMarkupMeans) {
@@ -88,7 +149,7 @@ TEST(EPUBChapterText, TheParserReadsWhatTheMarkupMeans) {
        "<!DOCTYPE html [<!ENTITY secret SYSTEM \"file:///etc/passwd\"><!ENTITY word \"WORD\">]>"
        "<body><p>&secret;&word;</p></body>",
        "&secret;&word;"},
-      {"script text is no title", "<h1><script>x</script></h1><h2>Real</h2><body>t</body>", "Real\nt", "Real"},
+      {"script text is no title", "<h1><script>x</script></h1><h2>Real</h2><body>t</body>", "Real\n\nt", "Real"},
   };
   for (const auto& c : cases) {
     const auto content = convert(c.markup);
@@ -166,7 +227,8 @@ TEST(EPUBChapterText, ImageTagsBecomePlaceholdersWithTheirSources) {
   EXPECT_EQ(content.imageReferences[2], (EPUBChapterImageReference{"c.jpg", "plain"}));
   EXPECT_EQ(content.imageReferences[3].source, "d.webp");
   EXPECT_EQ(content.imageReferences[4].source, "e&f.png");
-  EXPECT_EQ(content.text, "before\n" + fffc + "\nafter\n\n" + fffc + "\n\n" + fffc + "\n\n" + fffc + "\n\n" + fffc);
+  // Inline between words; on its own line at a paragraph's edge.
+  EXPECT_EQ(content.text, "before" + fffc + "after\n\n" + fffc + "\n" + fffc + "\n" + fffc + "\n" + fffc);
 
   const auto longAlt = convert("<body><img src='a.png' alt='" + std::string(600, 'y') + "'></body>");
   ASSERT_EQ(longAlt.imageReferences.size(), 1u);

@@ -94,7 +94,7 @@ TEST_F(EPUBLoad, ChaptersTitlesAndImagesOfABook) {
   EXPECT_EQ(document.chapters[2].title, "no-title");
   EXPECT_GT(document.chapters[2].chunkIndex, 2); // the long chapter took several chunks
   // Refused images leave their alternative text where the placeholder was.
-  EXPECT_EQ(document.chunks[0], "Chapter One\n\nHello \n" + fffc + "\nworld\n\n" + fffc + "\n\n[missing]\n\n[vector]");
+  EXPECT_EQ(document.chunks[0], "Chapter One\n\nHello " + fffc + " world\n\n" + fffc + "\n[missing]\n[vector]");
   ASSERT_EQ(document.inlineImagesByChunk[0].size(), 2u);
   const auto& first = document.inlineImagesByChunk[0][0];
   EXPECT_EQ(first.id, "OEBPS/Images/a.png");
@@ -135,7 +135,7 @@ TEST_F(EPUBLoad, NamesInAnotherNormalizationAndBinaryDataAddressesLoad) {
   const auto document = loaded(book);
   expectDocumentInvariants(document);
   ASSERT_EQ(document.chunks.size(), 1u);
-  EXPECT_EQ(document.chunks[0], "Inside \n" + fffc + "\n\n" + fffc);
+  EXPECT_EQ(document.chunks[0], "Inside\n" + fffc + fffc);
   ASSERT_EQ(document.inlineImagesByChunk[0].size(), 2u);
   EXPECT_EQ(document.inlineImagesByChunk[0][0].data, pngHeader(3, 2));
   EXPECT_EQ(document.inlineImagesByChunk[0][1].data, gifImage(1, 1));

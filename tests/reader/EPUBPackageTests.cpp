@@ -176,6 +176,48 @@ TEST(EPUBPackageDocument, TitleManifestAndSpine) {
   EXPECT_FALSE(parseEPUBPackage("<package><manifest><item id=\"a\" href=\"a\"/></manifest><spine>", "p.opf"));
 }
 
+// The spine states the page order; without it the text's first strongly
+// directional character decides.
+TEST(EPUBPackageDocument, PageProgressionFromTheSpineElseTheText) {
+  const auto progression = [](const std::string& spine) {
+    const auto package = parseEPUBPackage("<package><manifest><item id=\"a\" href=\"a.xhtml\"/></manifest>" + spine +
+                                              "<itemref idref=\"a\"/></spine></package>",
+                                          "p.opf");
+    return package ? package->pageProgression : ReaderPageProgression::unstated;
+  };
+  EXPECT_EQ(progression("<spine page-progression-direction=\"rtl\">"), ReaderPageProgression::rightToLeft);
+  EXPECT_EQ(progression("<spine toc=\"n\" page-progression-direction=\"RTL\">"), ReaderPageProgression::rightToLeft);
+  EXPECT_EQ(progression("<spine page-progression-direction=\"ltr\">"), ReaderPageProgression::leftToRight);
+  EXPECT_EQ(progression("<spine page-progression-direction=\"default\">"), ReaderPageProgression::unstated);
+  EXPECT_EQ(progression("<spine>"), ReaderPageProgression::unstated);
+
+  struct Case {
+    const char* what;
+    ReaderPageProgression stated;
+    std::vector<std::string> chunks;
+    bool rightToLeft;
+  };
+  const Case cases[] = {
+      {"Arabic", ReaderPageProgression::unstated, {"\u0627\u0644\u0641\u0635\u0644 1"}, true},
+      {"Hebrew after digits and marks", ReaderPageProgression::unstated, {"1. \u2014 \u05E4\u05E8\u05E7"}, true},
+      {"Latin before Arabic", ReaderPageProgression::unstated, {"Title \u0627\u0644\u0641\u0635\u0644"}, false},
+      {"no letters in the first chunk",
+       ReaderPageProgression::unstated,
+       {"123 \xEF\xBF\xBC", "\u05E4\u05E8\u05E7"},
+       true},
+      {"Chinese", ReaderPageProgression::unstated, {"\u7B2C\u4E00\u7AE0"}, false},
+      {"empty", ReaderPageProgression::unstated, {}, false},
+      {"stated over the text", ReaderPageProgression::leftToRight, {"\u0627\u0644\u0641\u0635\u0644"}, false},
+      {"stated for a Latin text", ReaderPageProgression::rightToLeft, {"Manga"}, true},
+  };
+  for (const auto& c : cases) {
+    ReaderDocument document;
+    document.pageProgression = c.stated;
+    for (const auto& chunk : c.chunks) document.chunks.push_back(chunk);
+    EXPECT_EQ(document.readsRightToLeft(), c.rightToLeft) << c.what;
+  }
+}
+
 TEST(EPUBPackageDocument, TheCoverPictureThePackageNames) {
   const auto opf = [](const std::string& metadata, const std::string& items) {
     return "<package xmlns=\"http://www.idpf.org/2007/opf\"><metadata>" + metadata + "</metadata><manifest>" +

@@ -120,7 +120,8 @@ struct SequenceFilter {
     if (x.isBareNumber && n - p >= 2) {
       const auto next = nextNumbersOfKey(i, key, 4);
       if (std::find(next.begin(), next.end(), n + 1) == next.end()) return;
-      if (n - p > 2 && !next.empty() && next.front() == p + 1 && std::find(next.begin(), next.end(), p + 2) != next.end())
+      if (n - p > 2 && !next.empty() && next.front() == p + 1 &&
+          std::find(next.begin(), next.end(), p + 2) != next.end())
         return;
     }
     const std::int64_t bound = x.isMarkdown ? 50 : 12;
@@ -146,8 +147,10 @@ struct SequenceFilter {
 
   std::vector<Candidate> run() {
     for (std::size_t i = 0; i < c.size(); ++i) {
-      if (c[i].isSpecial) visitSpecial(c[i]);
-      else if (c[i].number) visitNumbered(i);
+      if (c[i].isSpecial)
+        visitSpecial(c[i]);
+      else if (c[i].number)
+        visitNumbered(i);
     }
     return std::move(accepted);
   }
@@ -187,7 +190,8 @@ std::vector<Candidate> filterBareNumbers(const std::vector<Candidate>& list) {
       kept.push_back(x);
       continue;
     }
-    if (dominantSeries && x.series == *dominantSeries && numbered <= 2 && (dominant >= 3 || (dominant == 2 && hasContainer)))
+    if (dominantSeries && x.series == *dominantSeries && numbered <= 2 &&
+        (dominant >= 3 || (dominant == 2 && hasContainer)))
       kept.push_back(x);
   }
   return kept;
@@ -238,61 +242,72 @@ struct StrictScan {
   bool metChapterOneAgain = false;
 };
 
+// The number and unit of a 第 + number + unit line (第三章, 第 12 回：归来).
+std::optional<std::int64_t> ordinalHeadingNumber(std::string_view trimmed, char32_t& unit) {
+  if (trimmed.size() > maximumHeadingCharacters &&
+      text::graphemeCount(trimmed, maximumHeadingCharacters) > maximumHeadingCharacters)
+    return std::nullopt;
+  std::size_t pos = 0;
+  text::nextCodePoint(trimmed, pos); // 第
+  const std::size_t numberStart = pos;
+  std::optional<std::size_t> unitAt;
+  std::size_t afterUnit = 0;
+  while (pos < trimmed.size()) {
+    const std::size_t at = pos;
+    const char32_t ch = text::nextCodePoint(trimmed, pos);
+    if (isUnit(ch)) {
+      unitAt = at;
+      unit = ch;
+      afterUnit = pos;
+      break;
+    }
+  }
+  if (!unitAt || *unitAt == numberStart) return std::nullopt;
+  const auto number =
+      ReaderChapterDetector::parseNumber(text::trimWhitespace(trimmed.substr(numberStart, *unitAt - numberStart)));
+  if (!number) return std::nullopt;
+  if (afterUnit < trimmed.size()) {
+    std::size_t k = afterUnit;
+    const char32_t follower = text::nextCodePoint(trimmed, k);
+    if (!text::isWhitespaceOrNewline(follower) && unitFollowers.find(follower) == std::u32string_view::npos)
+      return std::nullopt;
+  }
+  return number;
+}
+
 StrictScan scanStrict(std::string_view text, std::size_t byteStart, std::int64_t utf16Start) {
   StrictScan scan;
   auto& result = scan.headings;
   std::unordered_map<char32_t, std::int64_t> lastByUnit;
-  text::walkLines(text, byteStart, text.size(), static_cast<std::size_t>(utf16Start), {}, [&](std::string_view line, std::size_t lineByteStart, std::size_t utf16Start) {
-    // Cheap rejection on the first character before anything else.
-    std::size_t i = 0;
-    char32_t first = 0;
-    while (i < line.size()) {
-      first = text::nextCodePoint(line, i);
-      if (!text::isWhitespaceOrNewline(first)) break;
-    }
-    if (first != U'第') return true;
-    const auto trimmed = text::trimWhitespace(line);
-    if (trimmed.size() > maximumHeadingCharacters &&
-        text::graphemeCount(trimmed, maximumHeadingCharacters) > maximumHeadingCharacters)
-      return true;
-    std::size_t pos = 0;
-    text::nextCodePoint(trimmed, pos); // 第
-    const std::size_t numberStart = pos;
-    std::optional<std::size_t> unitAt;
-    char32_t unit = 0;
-    std::size_t afterUnit = 0;
-    while (pos < trimmed.size()) {
-      const std::size_t at = pos;
-      const char32_t ch = text::nextCodePoint(trimmed, pos);
-      if (isUnit(ch)) {
-        unitAt = at;
-        unit = ch;
-        afterUnit = pos;
-        break;
-      }
-    }
-    if (!unitAt || *unitAt == numberStart) return true;
-    const auto number = ReaderChapterDetector::parseNumber(text::trimWhitespace(trimmed.substr(numberStart, *unitAt - numberStart)));
-    if (!number) return true;
-    if (afterUnit < trimmed.size()) {
-      std::size_t k = afterUnit;
-      const char32_t follower = text::nextCodePoint(trimmed, k);
-      if (!text::isWhitespaceOrNewline(follower) && unitFollowers.find(follower) == std::u32string_view::npos) return true;
-    }
-    const auto entry = lastByUnit.find(unit);
-    if (entry != lastByUnit.end()) {
-      if (!(*number > entry->second && *number - entry->second < strictStepLimit)) {
-        scan.metChapterOneAgain = scan.metChapterOneAgain || *number == 1;
-        return true;
-      }
-    } else if (*number >= firstNumberLimit) {
-      return true;
-    }
-    lastByUnit[unit] = *number;
-    result.push_back({std::string(trimmed), static_cast<std::int64_t>(utf16Start)});
-    scan.lastByteStart = lineByteStart;
-    return true;
-  });
+  text::walkLines(text, byteStart, text.size(), static_cast<std::size_t>(utf16Start), {},
+                  [&](std::string_view line, std::size_t lineByteStart, std::size_t utf16Start) {
+                    // Cheap rejection on the first character before anything else.
+                    std::size_t i = 0;
+                    char32_t first = 0;
+                    while (i < line.size()) {
+                      first = text::nextCodePoint(line, i);
+                      if (!text::isWhitespaceOrNewline(first)) break;
+                    }
+                    if (first != U'第' && first != U'卷') return true;
+                    const auto trimmed = text::trimWhitespace(line);
+                    char32_t unit = U'卷';
+                    const auto number = first == U'卷' ? ReaderChapterDetector::bareVolumeNumber(trimmed)
+                                                       : ordinalHeadingNumber(trimmed, unit);
+                    if (!number) return true;
+                    const auto entry = lastByUnit.find(unit);
+                    if (entry != lastByUnit.end()) {
+                      if (!(*number > entry->second && *number - entry->second < strictStepLimit)) {
+                        scan.metChapterOneAgain = scan.metChapterOneAgain || *number == 1;
+                        return true;
+                      }
+                    } else if (*number >= firstNumberLimit) {
+                      return true;
+                    }
+                    lastByUnit[unit] = *number;
+                    result.push_back({std::string(trimmed), static_cast<std::int64_t>(utf16Start)});
+                    scan.lastByteStart = lineByteStart;
+                    return true;
+                  });
   return scan;
 }
 
@@ -324,8 +339,8 @@ std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::strictScan(st
   return strictScan(text, 0, 0);
 }
 
-std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::strictScan(std::string_view text, std::size_t byteStart,
-                                                                             std::int64_t utf16Start) {
+std::vector<ReaderChapterDetector::Heading>
+ReaderChapterDetector::strictScan(std::string_view text, std::size_t byteStart, std::int64_t utf16Start) {
   return scanStrict(text, byteStart, utf16Start).headings;
 }
 
@@ -353,10 +368,11 @@ std::optional<std::vector<ReaderChapterDetector::Heading>> ReaderChapterDetector
   return h;
 }
 
-std::optional<std::vector<ReaderChapterDetector::Heading>> ReaderChapterDetector::completeStrictHeadings(
-    std::string_view text) {
+std::optional<std::vector<ReaderChapterDetector::Heading>>
+ReaderChapterDetector::completeStrictHeadings(std::string_view text) {
   auto scan = scanStrict(text, 0, 0);
-  if (!acceptedAsStructure(scan.headings, static_cast<std::int64_t>(foundation::utf16Length(text)))) return std::nullopt;
+  if (!acceptedAsStructure(scan.headings, static_cast<std::int64_t>(foundation::utf16Length(text))))
+    return std::nullopt;
   if (scan.metChapterOneAgain || hasSpecialTitleAfter(text, scan)) return std::nullopt;
   return std::move(scan.headings);
 }
@@ -367,8 +383,7 @@ std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::detectHeading
   std::size_t markdownChapters = 0;
   for (const auto& x : list)
     if (x.isMarkdown && x.number && x.unit && *x.unit == "章") ++markdownChapters;
-  if (markdownChapters >= 3)
-    std::erase_if(list, [](const Candidate& x) { return !(x.isMarkdown || x.isSpecial); });
+  if (markdownChapters >= 3) std::erase_if(list, [](const Candidate& x) { return !(x.isMarkdown || x.isSpecial); });
 
   // The strict scan must not read a contents listing that was cut here: its
   // numbers would run ahead of the text's and hide the real chapters.

@@ -34,6 +34,10 @@ constexpr std::u32string_view clausePunctuation = U"，、。！？；,;!?";
 constexpr std::u32string_view clauseSeparators = U",;，；";
 constexpr std::u32string_view listNumberSeparators = U".)\uFF0E\uFF09 \u3001";
 constexpr std::u32string_view containerUnits = U"卷集部巻編编";
+constexpr std::u32string_view volumeNumerals =
+    U"0123456789０１２３４５６７８９零〇○一二三四五六七八九十百千万两壹贰叁肆伍陆柒捌玖拾佰仟";
+constexpr std::u32string_view titleSeparators = U":：-—";
+constexpr std::size_t bareVolumeCharacters = 30;
 
 char32_t lastCodePoint(std::string_view s) {
   if (s.empty()) return 0;
@@ -89,7 +93,8 @@ std::string firstCodePointText(std::string_view s) {
 } // namespace
 
 const std::vector<std::string>& ReaderChapterDetector::specialTitles() {
-  static const std::vector<std::string> titles(std::begin(chapters::specialTitleTable), std::end(chapters::specialTitleTable));
+  static const std::vector<std::string> titles(std::begin(chapters::specialTitleTable),
+                                               std::end(chapters::specialTitleTable));
   return titles;
 }
 
@@ -145,9 +150,29 @@ bool ReaderChapterDetector::hasSentenceAfterListNumber(std::string_view text, st
   return containsAny(second.substr(0, end), sentenceEnd);
 }
 
-std::optional<ReaderChapterDetector::Candidate> ReaderChapterDetector::candidate(std::string_view line,
-                                                                                 std::int64_t start,
-                                                                                 std::int64_t utf16Offset) {
+std::optional<std::int64_t> ReaderChapterDetector::bareVolumeNumber(std::string_view line) {
+  const auto trimmed = text::trimWhitespace(line);
+  if (!trimmed.starts_with("卷") || text::graphemeCount(trimmed, bareVolumeCharacters + 1) > bareVolumeCharacters)
+    return std::nullopt;
+  std::size_t end = std::string_view("卷").size();
+  const std::size_t numberStart = end;
+  while (end < trimmed.size()) {
+    std::size_t next = end;
+    if (!contains(volumeNumerals, text::nextCodePoint(trimmed, next))) break;
+    end = next;
+  }
+  if (end == numberStart) return std::nullopt;
+  if (end < trimmed.size()) {
+    std::size_t next = end;
+    const char32_t follower = text::nextCodePoint(trimmed, next);
+    if (!text::isWhitespaceOrNewline(follower) && !contains(titleSeparators, follower)) return std::nullopt;
+  }
+  if (looksLikeSentence(trimmed)) return std::nullopt;
+  return parseNumber(trimmed.substr(numberStart, end - numberStart));
+}
+
+std::optional<ReaderChapterDetector::Candidate>
+ReaderChapterDetector::candidate(std::string_view line, std::int64_t start, std::int64_t utf16Offset) {
   const auto trimmed = text::trimWhitespace(line);
   if (trimmed.empty()) return std::nullopt;
   if (trimmed.size() > maximumHeadingCharacters &&
@@ -179,8 +204,8 @@ std::optional<ReaderChapterDetector::Candidate> ReaderChapterDetector::candidate
       const bool prefix = !equal && folded.size() > t.size() && folded.compare(0, t.size(), t) == 0 &&
                           (folded.compare(t.size(), 1, " ") == 0 || folded.compare(t.size(), 3, "\u3000") == 0);
       if (!equal && !prefix) continue;
-      if (prefix && (text::graphemeCount(heading, 60) > 60 || startsWithLowercaseLetter(heading) ||
-                     looksLikeSentence(heading)))
+      if (prefix &&
+          (text::graphemeCount(heading, 60) > 60 || startsWithLowercaseLetter(heading) || looksLikeSentence(heading)))
         break;
       c.series = isStartOnly(titles[k]) ? "start-only" : "special";
       c.isSpecial = true;
@@ -201,6 +226,15 @@ std::optional<ReaderChapterDetector::Candidate> ReaderChapterDetector::candidate
         }
       }
     }
+  }
+
+  // Volume line without 第 (卷一　风起).
+  if (const auto number = bareVolumeNumber(heading)) {
+    c.number = number;
+    c.series = "卷";
+    c.isContainer = true;
+    c.unit = "卷";
+    return c;
   }
 
   // Numbered unit line (第三章, 12回).
@@ -262,13 +296,13 @@ std::vector<ReaderChapterDetector::Candidate> ReaderChapterDetector::candidates(
   std::vector<Candidate> list;
   const auto body = ReaderGutenbergTrimmer::bodyByteRange(text);
   if (body.end <= body.start) return list;
-  text::walkLines(text, body.start, body.end, static_cast<std::size_t>(body.utf16Start), {},
-                  [&](std::string_view line, std::size_t byteStart, std::size_t utf16Start) {
-                    if (auto c = candidate(line, static_cast<std::int64_t>(byteStart),
-                                           static_cast<std::int64_t>(utf16Start)))
-                      list.push_back(std::move(*c));
-                    return true;
-                  });
+  text::walkLines(
+      text, body.start, body.end, static_cast<std::size_t>(body.utf16Start), {},
+      [&](std::string_view line, std::size_t byteStart, std::size_t utf16Start) {
+        if (auto c = candidate(line, static_cast<std::int64_t>(byteStart), static_cast<std::int64_t>(utf16Start)))
+          list.push_back(std::move(*c));
+        return true;
+      });
   return list;
 }
 

@@ -39,7 +39,7 @@ struct ReaderChapterDetector {
     bool operator==(const Candidate&) const = default;
   };
 
-  // Strict scan for 第 + number + unit lines, kept only when they look like the
+  // Strict scan for 第 + number + unit lines (and 卷 + number volumes), kept only when they look like the
   // book's structure; absent otherwise.
   static std::optional<std::vector<Heading>> headings(std::string_view text);
   // headings(), unless the strict scan passed over what only the full
@@ -76,6 +76,11 @@ struct ReaderChapterDetector {
   // failed to compile (and would silently never match) can be found.
   static std::vector<std::pair<std::string, const text::ReaderRegex*>> compiledPatterns();
 
+  // The number of a volume line written 卷 + numeral (卷一, 卷十二　风起,
+  // 卷3：归来): the numeral right after 卷, then the line's end, a space or a
+  // colon or dash before a title, in a short line that is no sentence. None
+  // for anything else (卷起袖子…).
+  static std::optional<std::int64_t> bareVolumeNumber(std::string_view line);
   // Digits of any script, number words, Roman and Chinese numerals.
   static std::optional<std::int64_t> parseNumber(std::string_view text);
 };

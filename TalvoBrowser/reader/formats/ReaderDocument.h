@@ -79,6 +79,9 @@ struct ArchiveTextEntry {
   std::string cacheKey() const;
 };
 
+// The order a book's pages run in, when the book states one.
+enum class ReaderPageProgression { unstated, leftToRight, rightToLeft };
+
 struct ReaderDocument {
   foundation::UUID id; // one identity per load, shared by all its snapshots
   std::string title;
@@ -87,9 +90,14 @@ struct ReaderDocument {
   std::vector<std::vector<ReaderInlineImage>> inlineImagesByChunk;
   bool isComplete = true;
   bool supportsChineseConversion = false;
+  ReaderPageProgression pageProgression = ReaderPageProgression::unstated;
 
   // The images of one chunk; none for an index outside the lists.
   const std::vector<ReaderInlineImage>& inlineImages(std::int64_t chunk) const;
+
+  // Pages run from right to left: as the book states, else as its text's
+  // first strongly directional character reads (Arabic, Hebrew...).
+  bool readsRightToLeft() const;
 
   // Text decoding.
   static constexpr std::size_t maximumTextBytes = 33'554'432;

@@ -61,6 +61,17 @@ std::shared_ptr<GdkTexture> decodedTexture(const std::string& data, int width, i
   return texture;
 }
 
+// Only placeholders and spaces, at least one placeholder.
+bool holdsOnlyPictures(std::string_view text) {
+  bool picture = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = text::nextCodePoint(text, i);
+    if (c == ReaderInlineImageLayout::placeholder) picture = true;
+    else if (!text::isWhitespaceOrNewline(c)) return false;
+  }
+  return picture;
+}
+
 int characterOffset(std::string_view text, std::size_t byte) {
   return static_cast<int>(foundation::utf16OffsetToCodePoint(text, foundation::byteToUtf16Offset(text, byte)));
 }
@@ -82,6 +93,9 @@ ReaderPageLook::ReaderPageLook(std::string text, const ReaderTextStyle& style, b
   for (auto& paragraph : paragraphList) {
     const bool empty = paragraph.contentEnd == paragraph.start;
     if (empty) continue;
+    paragraph.centred =
+        holdsOnlyPictures(std::string_view(content).substr(paragraph.start, paragraph.contentEnd - paragraph.start));
+    if (paragraph.centred) continue;
     if (paragraph.start == 0 && (!startsAtParagraphBoundary || firstLineIsTitle)) continue;
     std::size_t i = paragraph.start;
     if (startsWithSpace(text::nextCodePoint(content, i))) continue;
@@ -175,6 +189,7 @@ runtime::GObjectRef<PangoLayout> ReaderPageLook::paragraphLayout(std::size_t ind
   pango_layout_set_width(l, std::max(widthPixels - textViewCursorSpace, 1) * PANGO_SCALE);
   pango_layout_set_spacing(l, lineSpacingPixels() * PANGO_SCALE);
   pango_layout_set_indent(l, (from == paragraph.start && paragraph.indented) ? indentPixels() * PANGO_SCALE : 0);
+  if (paragraph.centred) pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
 
   PangoAttrList* attributes = pango_attr_list_new();
   PangoAttribute* fontAttribute = pango_attr_font_desc_new(font);
@@ -251,13 +266,14 @@ void ReaderPageLook::showIn(GtkTextView* view, std::size_t end) const {
   gtk_text_buffer_apply_tag(buffer, page, &start, &finish);
 
   GtkTextTag* indent = gtk_text_buffer_create_tag(buffer, nullptr, "indent", indentPixels(), nullptr);
+  GtkTextTag* centre = gtk_text_buffer_create_tag(buffer, nullptr, "justification", GTK_JUSTIFY_CENTER, nullptr);
   for (const auto& paragraph : paragraphList) {
-    if (!paragraph.indented || paragraph.start >= shown) continue;
+    if (!(paragraph.indented || paragraph.centred) || paragraph.start >= shown) continue;
     GtkTextIter from;
     GtkTextIter to;
     gtk_text_buffer_get_iter_at_offset(buffer, &from, characterOffset(content, paragraph.start));
     gtk_text_buffer_get_iter_at_offset(buffer, &to, characterOffset(content, std::min(paragraph.end, shown)));
-    gtk_text_buffer_apply_tag(buffer, indent, &from, &to);
+    gtk_text_buffer_apply_tag(buffer, paragraph.centred ? centre : indent, &from, &to);
   }
 
   // The last shown line keeps no spacing below it (the rule pagination counts by).

@@ -37,6 +37,7 @@ public:
     std::size_t contentEnd = 0;
     std::size_t end = 0;
     bool indented = false;
+    bool centred = false; // pictures alone on their line
   };
   struct Picture {
     std::size_t byteOffset = 0; // of its U+FFFC

@@ -10,10 +10,24 @@
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace reader::text {
+
+std::optional<bool> firstStrongIsRightToLeft(std::string_view s, std::size_t limit) {
+  const std::size_t end = std::min(s.size(), limit);
+  for (std::size_t i = 0; i < end;) {
+    switch (u_charDirection(static_cast<UChar32>(nextCodePoint(s, i)))) {
+    case U_LEFT_TO_RIGHT: return false;
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC: return true;
+    default: break;
+    }
+  }
+  return std::nullopt;
+}
 
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
   const auto cp = foundation::decodeUtf8At(s, i);

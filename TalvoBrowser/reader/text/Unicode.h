@@ -4,6 +4,7 @@
 // how headings compare.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ std::string_view trim(std::string_view s, Pred pred) {
   return s.substr(begin, end - begin);
 }
 std::string_view trimWhitespace(std::string_view s);
+
+// The direction of the first strongly directional character within the first
+// `limit` bytes: true for right-to-left (Hebrew, Arabic...), false for
+// left-to-right; none when there is no such character there.
+std::optional<bool> firstStrongIsRightToLeft(std::string_view s, std::size_t limit);
 // Words split at white space, joined with single spaces.
 std::string collapseWhitespace(std::string_view s);
 

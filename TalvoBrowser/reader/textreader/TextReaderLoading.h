@@ -43,6 +43,8 @@ public:
   void applyDocument(ReaderDocument snapshot);
 
   const std::optional<ReaderDocument>& document() const { return shownDocument; }
+  // The book's pages run from right to left (whatever the app's language).
+  bool readsRightToLeft() const { return shownDocument && shownDocument->readsRightToLeft(); }
   const std::optional<std::string>& errorMessage() const { return loadError; }
   std::string sourceKey() const { return inputs.source.sourceKey(inputs.sourceIdentifier); }
   std::string bookmarkKey() const { return sourceKey() + "#" + inputs.archiveEntryPath.value_or(""); }

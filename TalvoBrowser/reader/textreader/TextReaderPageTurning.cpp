@@ -132,7 +132,7 @@ void TextReaderPageTurning::pageDragEnded(ReaderSize translation, ReaderSize pre
   }
   if (curlActive() && curlAttached && std::fabs(translation.height) < std::fabs(translation.width)) return;
   // A swipe turns also while automatic paging runs.
-  switch (readerSwipeDirection(translation, predicted)) {
+  switch (readerSwipeDirection(translation, predicted, loading.readsRightToLeft())) {
   case ReaderSwipeDirection::forward: turnPage(true, true); break;
   case ReaderSwipeDirection::backward: turnPage(false, true); break;
   case ReaderSwipeDirection::none: break;
@@ -172,7 +172,7 @@ void TextReaderPageTurning::pageTapped(std::int64_t slot, std::int64_t spreads, 
   if (!overlays.pageGesturesAllowed()) return;
   // The curl surface classifies its own taps.
   if (curlActive() && curlAttached) return;
-  switch (pagedTapAction(slot, spreads, location, pageSize, gap, overlays.isAutoPaging())) {
+  switch (pagedTapAction(slot, spreads, location, pageSize, gap, overlays.isAutoPaging(), loading.readsRightToLeft())) {
   case ReaderPageTapAction::backward: turnPage(false, true); break;
   case ReaderPageTapAction::forward: turnPage(true, true); break;
   case ReaderPageTapAction::controls: overlays.setPanel(TalvoReaderPanel::controls); break;

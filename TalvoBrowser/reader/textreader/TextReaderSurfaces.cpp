@@ -305,7 +305,7 @@ void TextReaderSurfaces::refreshHighlights() {
 
 void TextReaderSurfaces::swipe(ReaderSize translation, ReaderSize predicted) {
   if (model.overlays().panel() || model.overlays().isReaderFindVisible()) return;
-  switch (readerSwipeDirection(translation, predicted)) {
+  switch (readerSwipeDirection(translation, predicted, model.loading().readsRightToLeft())) {
   case ReaderSwipeDirection::forward: model.pageTurning().turnPage(true, true); break;
   case ReaderSwipeDirection::backward: model.pageTurning().turnPage(false, true); break;
   case ReaderSwipeDirection::none: break;

@@ -269,7 +269,7 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   const auto modifiers = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK |
                          Gdk::ModifierType::META_MASK;
   if ((state & modifiers) != Gdk::ModifierType{}) return false;
-  const bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
+  const bool rightToLeft = readerModel->loading().readsRightToLeft();
   switch (keyval) {
   case GDK_KEY_Page_Down:
   case GDK_KEY_KP_Page_Down: readerModel->pageTurning().turnPage(true, true); return true;
@@ -321,7 +321,7 @@ void TextReaderView::takeKeys() {
 
 void TextReaderView::showPages() {
   auto& model = *readerModel;
-  const bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
+  const bool rightToLeft = readerModel->loading().readsRightToLeft();
   // First: their reports may move the model on before the pages are read.
   movingSurfaces->update(containerSize, rightToLeft);
   TextReaderPageAreaState state;

@@ -11,74 +11,21 @@
 
 #include "browser-model/HtmlMarkup.h"
 #include "foundation/AsciiText.h"
+#include "reader/formats/epub/EPUBChapterText.h"
+#include "reader/formats/epub/EPUBMarkupWalk.h"
 #include "reader/formats/epub/EPUBPaths.h"
 #include "reader/text/Unicode.h"
 
 namespace reader {
 namespace {
 
+using epubmarkup::isOneOf;
+using epubmarkup::walk;
+
 constexpr std::array titleTags{"h1", "h2", "title"};
-constexpr std::array removedTags{"script", "style", "noscript", "template"};
-// SVG <text> too: a page drawn in SVG keeps its lines apart.
-constexpr std::array blockTags{"p",   "div", "section", "article", "header", "footer", "blockquote",
-                               "pre", "li",  "h1",      "h2",      "h3",     "h4",     "h5",
-                               "h6",  "tr",  "table",   "ul",      "ol",     "text"};
+constexpr std::array removedTags{"script", "style", "noscript", "template", "rp", "rt"};
 constexpr std::array headingTags{"h1", "h2", "h3", "h4", "h5", "h6"};
-constexpr std::array imageSourceAttributes{"src", "xlink:href", "data-src"};
 constexpr std::size_t declarationSearchBytes = 1024;
-
-template <std::size_t N>
-bool isOneOf(const xmlNode* node, const std::array<const char*, N>& names) {
-  if (node->type != XML_ELEMENT_NODE || !node->name) return false;
-  const std::string_view name = reinterpret_cast<const char*>(node->name);
-  for (const char* each : names)
-    if (name == each) return true;
-  return false;
-}
-
-bool isNamed(const xmlNode* node, std::string_view name) {
-  return node->type == XML_ELEMENT_NODE && node->name && name == reinterpret_cast<const char*>(node->name);
-}
-
-std::string attribute(const xmlNode* node, const char* name) {
-  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return {};
-  std::string text(text::trimWhitespace(reinterpret_cast<const char*>(value)));
-  xmlFree(value);
-  return text;
-}
-
-// The first non-empty source among the attributes an image may carry.
-std::string imageSource(const xmlNode* node) {
-  for (const char* name : imageSourceAttributes)
-    if (auto value = attribute(node, name); !value.empty()) return value;
-  return {};
-}
-
-std::string altText(const xmlNode* node) {
-  const auto alt = attribute(node, "alt");
-  return alt.substr(0, text::advanceGraphemes(alt, 0, EPUBChapterLimits::altTextCharacters));
-}
-
-// Walks the subtree below `root` in document order without recursion (the
-// tree's depth is the chapter's to choose): `enter` sees every node and says
-// whether to go below it, `leave` sees every element whose children were visited.
-template <typename Enter, typename Leave>
-void walk(xmlNode* root, Enter enter, Leave leave) {
-  xmlNode* node = root ? root->children : nullptr;
-  while (node) {
-    if (enter(node) && node->children) {
-      node = node->children;
-      continue;
-    }
-    while (node != root && !node->next) {
-      node = node->parent;
-      if (node != root) leave(node);
-    }
-    if (node == root) return;
-    node = node->next;
-  }
-}
 
 // Text nodes below the element, without scripts, styles and the like.
 std::string visibleText(xmlNode* element) {
@@ -94,48 +41,9 @@ std::string visibleText(xmlNode* element) {
   return out;
 }
 
-// The length of the space character at `at` (tab, space, no-break, en or em
-// space), else 0.
-std::size_t spaceLength(std::string_view text, std::size_t at) {
-  if (text[at] == ' ' || text[at] == '\t') return 1;
-  const auto rest = text.substr(at);
-  if (rest.starts_with("\xC2\xA0")) return 2;
-  if (rest.starts_with("\xE2\x80\x82") || rest.starts_with("\xE2\x80\x83")) return 3;
-  return 0;
-}
-
-// Runs of spaces of those kinds become one space, a line feed followed by
-// spaces a bare one, three or more line feeds two; then trimmed.
-std::string normalizeWhitespace(std::string_view text) {
-  std::string spaced;
-  spaced.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (spaceLength(text, i) > 0) {
-      spaced += ' ';
-      for (std::size_t length; i < text.size() && (length = spaceLength(text, i)) > 0;) i += length;
-      continue;
-    }
-    spaced += text[i++];
-  }
-  std::string lines;
-  lines.reserve(spaced.size());
-  std::size_t breaks = 0;
-  for (std::size_t i = 0; i < spaced.size(); ++i) {
-    const char c = spaced[i];
-    if (c == ' ' && !lines.empty() && lines.back() == '\n') continue;
-    if (c == '\n') {
-      if (++breaks <= 2) lines += c;
-      continue;
-    }
-    breaks = 0;
-    lines += c;
-  }
-  return std::string(text::trimWhitespace(lines));
-}
-
 std::string titleCandidate(xmlNode* document) {
   for (const char* tag : titleTags) {
-    auto candidate = normalizeWhitespace(visibleText(ostrel::html::firstElementNamed(document, tag)));
+    auto candidate = epubCollapsedWhitespace(visibleText(ostrel::html::firstElementNamed(document, tag)));
     if (!candidate.empty()) return candidate;
   }
   return {};
@@ -149,39 +57,11 @@ std::string firstHeading(xmlNode* document) {
       [&](xmlNode* node) {
         if (!heading.empty() || node->type != XML_ELEMENT_NODE) return false;
         if (!isOneOf(node, headingTags)) return !isOneOf(node, removedTags);
-        heading = normalizeWhitespace(visibleText(node));
+        heading = epubCollapsedWhitespace(visibleText(node));
         return false;
       },
       [](xmlNode*) {});
   return heading;
-}
-
-std::string chapterText(xmlNode* root, std::vector<EPUBChapterImageReference>& references) {
-  std::string out;
-  walk(
-      root,
-      [&](xmlNode* node) {
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-          if (node->content) out += reinterpret_cast<const char*>(node->content);
-          return false;
-        }
-        if (node->type != XML_ELEMENT_NODE || isOneOf(node, removedTags)) return false;
-        if (isNamed(node, "img") || isNamed(node, "image")) {
-          auto source = imageSource(node);
-          if (source.empty()) return false; // no usable source: the image goes, alt text included
-          references.push_back({std::move(source), altText(node)});
-          out += '\n';
-          out += objectReplacementCharacter;
-          out += '\n';
-          return false;
-        }
-        if (isNamed(node, "br") || isNamed(node, "hr") || isOneOf(node, blockTags)) out += '\n';
-        return true;
-      },
-      [&](xmlNode* node) {
-        if (isOneOf(node, blockTags)) out += '\n';
-      });
-  return out;
 }
 
 // Without a body tag in the markup the whole document is the chapter, its head included.
@@ -340,7 +220,7 @@ EPUBChapterContent epubChapterContent(std::string_view bytes, std::string_view f
     candidate = titleCandidate(top);
     if (const auto heading = firstHeading(top); !heading.empty()) content.heading = epubDisplayTitle(heading, "");
     xmlNode* body = hasBodyTag(markup) ? ostrel::html::firstElementNamed(top, "body") : nullptr;
-    content.text = normalizeWhitespace(chapterText(body ? body : top, content.imageReferences));
+    content.text = epubChapterText(body ? body : top, content.imageReferences);
   }
   content.title = epubDisplayTitle(candidate, fallbackTitle);
   return content;

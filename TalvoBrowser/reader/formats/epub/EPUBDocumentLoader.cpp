@@ -86,6 +86,7 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
                                                              std::string_view fallbackTitle) {
   ReaderDocument document;
   document.title = epubDisplayTitle(package.title, fallbackTitle);
+  document.pageProgression = package.pageProgression;
   std::uint64_t totalBytes = 0;
   EPUBImageBudget budget;
   const auto navigationTitles = readEPUBNavigationTitles(package, archive, entries);

@@ -5,6 +5,7 @@
 #include "browser-model/HtmlMarkup.h"
 #include "foundation/AsciiText.h"
 #include "reader/formats/epub/EPUBChapterContent.h"
+#include "reader/formats/epub/EPUBMarkupWalk.h"
 #include "reader/formats/epub/EPUBPaths.h"
 #include "reader/text/Unicode.h"
 
@@ -15,28 +16,12 @@ bool isElement(const xmlNode* node, std::string_view name) {
   return node->type == XML_ELEMENT_NODE && node->name && name == reinterpret_cast<const char*>(node->name);
 }
 
-std::string property(const xmlNode* node, const char* name) {
-  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return {};
-  std::string text(text::trimWhitespace(reinterpret_cast<const char*>(value)));
-  xmlFree(value);
-  return text;
-}
+using epubmarkup::attribute;
 
-// Every node below `root` in document order, without recursion (the depth is
-// the book's to choose); `visit` says whether to go below a node.
+// Every node below `root` in document order; `visit` says whether to go below a node.
 template <typename Visit>
 void visitBelow(xmlNode* root, Visit visit) {
-  xmlNode* node = root ? root->children : nullptr;
-  while (node) {
-    if (visit(node) && node->children) {
-      node = node->children;
-      continue;
-    }
-    while (node != root && !node->next) node = node->parent;
-    if (node == root) return;
-    node = node->next;
-  }
+  epubmarkup::walk(root, visit, [](xmlNode*) {});
 }
 
 // Spaces and line breaks of any run become one space; trimmed.
@@ -85,8 +70,8 @@ xmlNode* tableOfContents(xmlNode* top) {
     if (toc) return false;
     if (!isElement(node, "nav")) return node->type == XML_ELEMENT_NODE;
     if (!first) first = node;
-    const auto type = foundation::asciiLowercased(property(node, "epub:type") + " " + property(node, "type") + " " +
-                                                  property(node, "role"));
+    const auto type = foundation::asciiLowercased(attribute(node, "epub:type") + " " + attribute(node, "type") + " " +
+                                                  attribute(node, "role"));
     if (type.find("toc") != std::string::npos) toc = node;
     return false;
   });
@@ -96,7 +81,7 @@ xmlNode* tableOfContents(xmlNode* top) {
 void collectNavigationDocument(xmlNode* nav, TitleCollector& collector) {
   visitBelow(nav, [&](xmlNode* node) {
     if (!isElement(node, "a")) return node->type == XML_ELEMENT_NODE;
-    if (const auto href = property(node, "href"); !href.empty()) collector.add(href, label(node));
+    if (const auto href = attribute(node, "href"); !href.empty()) collector.add(href, label(node));
     return false;
   });
 }
@@ -111,7 +96,7 @@ void collectNCX(xmlNode* top, TitleCollector& collector) {
       return false;
     }
     if (isElement(node, "content")) {
-      if (const auto source = property(node, "src"); !source.empty()) collector.add(source, pending);
+      if (const auto source = attribute(node, "src"); !source.empty()) collector.add(source, pending);
       pending.clear();
     }
     return node->type == XML_ELEMENT_NODE;

@@ -64,6 +64,7 @@ struct EPUBPackageXMLDelegate {
   std::vector<std::string> spine;
   std::optional<std::string> propertyCover, metaCover;
   std::optional<std::string> navigation, spineToc, ncxItem;
+  ReaderPageProgression pageProgression = ReaderPageProgression::unstated;
   bool isReadingTitle = false;
   std::string titleBuffer;
 
@@ -80,6 +81,12 @@ struct EPUBPackageXMLDelegate {
         self.metaCover = attribute(attributes, "content");
     } else if (name == "spine" || name.ends_with(":spine")) {
       self.spineToc = attribute(attributes, "toc");
+      const auto direction =
+          foundation::asciiLowercased(attribute(attributes, "page-progression-direction").value_or(""));
+      if (direction == "rtl")
+        self.pageProgression = ReaderPageProgression::rightToLeft;
+      else if (direction == "ltr")
+        self.pageProgression = ReaderPageProgression::leftToRight;
     } else if (name.ends_with("itemref")) {
       if (auto idref = attribute(attributes, "idref")) self.spine.push_back(std::move(*idref));
     } else if (name.ends_with("item")) {
@@ -171,7 +178,8 @@ std::optional<EPUBPackage> parseEPUBPackage(std::string_view packageDocument, st
                      std::move(delegate.spine),
                      std::move(cover),
                      std::move(navigation),
-                     std::move(ncx)};
+                     std::move(ncx),
+                     delegate.pageProgression};
 }
 
 std::optional<std::string> epubCoverImagePath(const EPUBPackage& package) {

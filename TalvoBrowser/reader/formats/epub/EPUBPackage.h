@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/formats/ReaderDocument.h"
 #include "reader/formats/epub/EPUBArchive.h"
 
 namespace reader {
@@ -32,6 +33,8 @@ struct EPUBPackage {
   // the manifest has no such item.
   std::optional<std::string> navigationID = {};
   std::optional<std::string> ncxID = {};
+  // The spine's page-progression-direction.
+  ReaderPageProgression pageProgression = ReaderPageProgression::unstated;
 };
 
 struct EPUBPackageLimits {

@@ -12,12 +12,12 @@ using Rules = ReaderPageGestureRules;
 double larger(double a, double b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 } // namespace
 
-ReaderSwipeDirection readerSwipeDirection(ReaderSize translation, ReaderSize predicted) {
+ReaderSwipeDirection readerSwipeDirection(ReaderSize translation, ReaderSize predicted, bool rightToLeft) {
   const double h = larger(translation.width, predicted.width);
   const double v = std::max(std::fabs(translation.height), std::fabs(predicted.height));
   if (!(std::fabs(h) >= Rules::swipeMinimumDistance) || !(v * Rules::swipeVerticalFactor < std::fabs(h)))
     return ReaderSwipeDirection::none;
-  return h < 0 ? ReaderSwipeDirection::forward : ReaderSwipeDirection::backward;
+  return (h < 0) != rightToLeft ? ReaderSwipeDirection::forward : ReaderSwipeDirection::backward;
 }
 
 ReaderSize predictedTranslation(ReaderSize translation, ReaderSize velocity) {
@@ -38,17 +38,20 @@ bool verticalDragCommits(double dy, double predictedDy, bool canTurn) {
 }
 
 ReaderPageTapAction pagedTapAction(std::int64_t slot, std::int64_t spreadCount, ReaderPoint location,
-                                   ReaderSize pageSize, double gap, bool isAutoPaging) {
+                                   ReaderSize pageSize, double gap, bool isAutoPaging, bool rightToLeft) {
   if (isAutoPaging) return ReaderPageTapAction::autoPageSettings;
   const std::int64_t n = std::max<std::int64_t>(spreadCount, 1);
-  const std::int64_t k = std::clamp<std::int64_t>(slot, 0, n - 1);
+  const std::int64_t placed = std::clamp<std::int64_t>(slot, 0, n - 1);
+  const std::int64_t k = rightToLeft ? n - 1 - placed : placed;
   const double g = std::max(gap, 0.0);
   const double spread = pageSize.width * static_cast<double>(n) + g * static_cast<double>(n - 1);
   const double x = location.x + (pageSize.width + g) * static_cast<double>(k);
-  if (x < spread / 3) return ReaderPageTapAction::backward;
+  const auto leftThird = rightToLeft ? ReaderPageTapAction::forward : ReaderPageTapAction::backward;
+  const auto rightThird = rightToLeft ? ReaderPageTapAction::backward : ReaderPageTapAction::forward;
+  if (x < spread / 3) return leftThird;
   if (x < 2 * spread / 3 && location.y <= Rules::controlsZoneHeight * pageSize.height)
     return ReaderPageTapAction::controls;
-  return ReaderPageTapAction::forward;
+  return rightThird;
 }
 
 } // namespace reader

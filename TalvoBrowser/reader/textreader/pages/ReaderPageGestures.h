@@ -33,8 +33,10 @@ struct ReaderPageGestureRules {
 
 enum class ReaderSwipeDirection { none, forward, backward };
 
-// Leftward swipes turn forward, rightward ones back.
-ReaderSwipeDirection readerSwipeDirection(ReaderSize translation, ReaderSize predictedTranslation);
+// Leftward swipes turn forward, rightward ones back; the other way round in
+// a book whose pages run from right to left.
+ReaderSwipeDirection readerSwipeDirection(ReaderSize translation, ReaderSize predictedTranslation,
+                                          bool rightToLeft = false);
 
 // The end a release would come to: translation + 0.12 × velocity (points per second).
 ReaderSize predictedTranslation(ReaderSize translation, ReaderSize velocity);
@@ -49,8 +51,9 @@ bool verticalDragCommits(double dy, double predictedDy, bool canTurn);
 enum class ReaderPageTapAction { backward, controls, forward, autoPageSettings };
 
 // The zone of a tap at `location` on page `slot` of a spread of `spreadCount`
-// pages of `pageSize`, `gap` apart.
+// pages of `pageSize`, `gap` apart. Right to left, slot 0 is the rightmost
+// page and the left third turns forward.
 ReaderPageTapAction pagedTapAction(std::int64_t slot, std::int64_t spreadCount, ReaderPoint location,
-                                   ReaderSize pageSize, double gap, bool isAutoPaging);
+                                   ReaderSize pageSize, double gap, bool isAutoPaging, bool rightToLeft = false);
 
 } // namespace reader
