@@ -40,6 +40,12 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
                  else
                    readerModel->pageTurning().pageDragEnded(translation, predicted, {});
                }}),
+      wheel({.allowed = [this] { return readerModel->overlays().pageGesturesAllowed(); },
+             .turn = [this](bool forward) { return readerModel->pageTurning().turnPage(forward, true); },
+             .scrollStrip =
+                 [this](double points) {
+                   return movingSurfaces->autoScrollShown() && movingSurfaces->autoScroll().scrollBy(points);
+                 }}),
       backgroundWatch([this] { readerModel->handleEnterBackground(); }) {
   set_name("reader.text");
   set_hexpand(true);
@@ -65,6 +71,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   pages = std::make_unique<TextReaderPageArea>(std::move(pageInputs));
   pages->loadingSpinner().get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   touchpad.attach(*pages);
+  wheel.attach(*pages);
   movingSurfaces = std::make_unique<TextReaderSurfaces>(
       *readerModel, *pages, *this, [this](const ReaderPageSlice& page) { return highlights(page); });
 
@@ -270,7 +277,19 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
                          Gdk::ModifierType::META_MASK;
   if ((state & modifiers) != Gdk::ModifierType{}) return false;
   const bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
+  const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) != Gdk::ModifierType{};
+  auto& overlays = readerModel->overlays();
   switch (keyval) {
+  case GDK_KEY_space:
+  case GDK_KEY_KP_Space:
+    if (overlays.panel() || overlays.isReaderFindVisible()) return false;
+    // Space stops automatic paging, as Escape does; otherwise it turns as in every reader.
+    if (overlays.isAutoPaging()) {
+      overlays.setAutoPaging(false);
+      return true;
+    }
+    readerModel->pageTurning().turnPage(!shift, true);
+    return true;
   case GDK_KEY_Page_Down:
   case GDK_KEY_KP_Page_Down: readerModel->pageTurning().turnPage(true, true); return true;
   case GDK_KEY_Page_Up:
@@ -278,8 +297,12 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   case GDK_KEY_Right: readerModel->pageTurning().turnPage(!rightToLeft, true); return true;
   case GDK_KEY_Left: readerModel->pageTurning().turnPage(rightToLeft, true); return true;
   case GDK_KEY_Escape:
-    if (!readerModel->overlays().panel() && readerModel->overlays().isReaderFindVisible()) {
+    if (!overlays.panel() && overlays.isReaderFindVisible()) {
       readerModel->find().closeFind();
+      return true;
+    }
+    if (!overlays.panel() && overlays.isAutoPaging()) {
+      overlays.setAutoPaging(false);
       return true;
     }
     if (!readerModel->overlays().panel() || isReadAloudSheet(*readerModel->overlays().panel())) return false;
