@@ -6,6 +6,8 @@
 // menu's keys reach every panel of the book.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "chrome/DesktopBrowserCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "reader-surfaces/ManualFrames.h"
@@ -257,6 +259,21 @@ TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAnd
   TALVO_WAIT_UNTIL(model.overlays().isAutoPaging());
   ASSERT_TRUE(xdotool({"key", "ctrl+shift+a"}));
   TALVO_WAIT_UNTIL(!model.overlays().isAutoPaging());
+
+  // Tab walks stops that show where they are: buttons (the theme's ring) and the pages (their own ring),
+  // never an unmarked stop such as the page area or the chapter header.
+  std::set<std::string> stops;
+  for (int press = 0; press < 6; ++press) {
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    testsupport::runQueuedWork();
+    auto* focus = window.window->get_focus();
+    if (!focus) continue;
+    stops.insert(std::string(focus->get_name()));
+    EXPECT_TRUE(focus == window.reader() || dynamic_cast<Gtk::Button*>(focus)) << focus->get_name();
+    EXPECT_NE(std::string(focus->get_name()), "reader.passiveBookshelf");
+  }
+  EXPECT_GT(stops.size(), 1u);
+  window.reader()->grab_focus();
 
   // Read-aloud opens its panel; the keys stay with the reader.
   ASSERT_TRUE(xdotool({"key", "ctrl+shift+u"}));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
 #include "palvik/Tooltip.h"
 #include "reader/textreader/TextReaderChromeInputs.h"
@@ -234,6 +235,10 @@ void TextReaderView::refresh() {
     const auto& c = *spinnerInkColor;
     spinnerInk->load_from_data(fmt::format("spinner {{ color: rgba({},{},{},{:.3f}); }}", std::lround(c.red * 255),
                                            std::lround(c.green * 255), std::lround(c.blue * 255), c.alpha));
+    // The pages are a Tab stop of their own: reached by the keyboard, they show a ring in the text's colour.
+    applyWidgetCss(*this, fmt::format("overlay:focus-visible {{ outline: 2px solid rgba({},{},{},0.45); "
+                                      "outline-offset: -4px; }}",
+                                      std::lround(c.red * 255), std::lround(c.green * 255), std::lround(c.blue * 255)));
   }
   // A spinner turns on every frame while it spins, shown or not.
   spinner.set_spinning(!model.loading().document() && !model.loading().errorMessage());
