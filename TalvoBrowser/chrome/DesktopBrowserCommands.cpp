@@ -36,10 +36,11 @@ Glib::RefPtr<Gio::Menu> submenu(std::initializer_list<DesktopMenuSection> sectio
 }
 
 // What the menu's items and titles depend on besides enabled states.
-std::tuple<bool, bool, bool> menuStructure(const DesktopBrowserCommandContext* context) {
+std::tuple<bool, bool, bool, bool> menuStructure(const DesktopBrowserCommandContext* context) {
   return {isDesktopMenuSectionPresent(DesktopMenuSection::pageCommands, context),
           isDesktopMenuSectionPresent(DesktopMenuSection::pageTools, context),
-          context && context->readerContext.has_value()};
+          context && context->readerContext.has_value(),
+          isDesktopMenuSectionPresent(DesktopMenuSection::book, context)};
 }
 
 // A menu title that Alt and the letter open: the letter is marked where the
@@ -115,6 +116,9 @@ Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
   bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.menu.view"), 'v'),
                       submenu({S::pageCommands, S::find, S::toolbar, S::controller}, shown));
   bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.pageTools"), 't'), submenu({S::pageTools}, shown));
+  // While a text book is open, its own menu.
+  if (isDesktopMenuSectionPresent(S::book, shown))
+    bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.menu.book"), 'k'), submenu({S::book}, shown));
   bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.library"), 'l'), submenu({S::library}, shown));
   bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.games"), 'g'), submenu({S::games}, shown));
   return bar;
@@ -174,7 +178,8 @@ DesktopCommandActions::DesktopCommandActions(Gio::ActionMap& actions, Hooks hook
   for (const auto& info : desktopMenuCommands()) {
     Glib::RefPtr<Gio::SimpleAction> action;
     const auto command = info.command;
-    if (command == DesktopMenuCommand::toggleBold || command == DesktopMenuCommand::onScreenController) {
+    if (command == DesktopMenuCommand::toggleBold || command == DesktopMenuCommand::onScreenController ||
+        command == DesktopMenuCommand::bookNightMode || command == DesktopMenuCommand::bookAutoPaging) {
       // The shown state is the published one; a click only sends the toggle.
       action = Gio::SimpleAction::create_bool(std::string(info.actionName), false);
       action->signal_change_state().connect([this, command](const Glib::VariantBase&) { activate(command); });

@@ -69,7 +69,7 @@ private:
   Hooks hooks;
   std::map<DesktopMenuCommand, Glib::RefPtr<Gio::SimpleAction>> byCommand;
   const void* observedPage = nullptr;
-  std::tuple<bool, bool, bool> structure{false, false, false}; // page commands, page tools, reader
+  std::tuple<bool, bool, bool, bool> structure{false, false, false, false}; // page commands, tools, reader, book
   runtime::ScopedConnection focusConnection;
   runtime::ScopedConnection pageConnection;
 };

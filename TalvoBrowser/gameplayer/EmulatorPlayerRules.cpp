@@ -10,7 +10,8 @@ constexpr std::string_view pauseIcon = "media-playback-pause-symbolic";
 constexpr std::string_view playIcon = "media-playback-start-symbolic";
 constexpr std::string_view soundOnIcon = "audio-volume-high-symbolic";
 constexpr std::string_view soundOffIcon = "audio-volume-muted-symbolic";
-constexpr std::string_view saveIcon = "document-save-symbolic";
+// A disk, not the arrow into a tray that reads as Download.
+constexpr std::string_view saveIcon = "media-floppy-symbolic";
 constexpr std::string_view loadIcon = "edit-undo-symbolic";
 
 } // namespace

@@ -27,6 +27,7 @@ struct PlayerLayout {
   int headerBottom = 4;
   int loadingSpacing = 18;
   int statusTop = 48;
+  int statusMaximumChars = 40;
   int controllerSheetWidth = 440;
   int statusPadding = 8;
   int hintSpacing = 3;
@@ -261,9 +262,14 @@ void EmulatorPlayerView::buildGameArea() {
   status.set_name("emulator.status");
   status.add_css_class("caption");
   status.add_css_class("talvo-emulator-status");
-  status.set_halign(Gtk::Align::START);
+  // Under Save and Load, where the eye is when "Saved" or "Loaded" comes.
+  status.set_halign(Gtk::Align::END);
   status.set_valign(Gtk::Align::START);
   status.set_margin_top(layout.statusTop);
+  status.set_margin_end(layout.statusPadding);
+  // A long line wraps within the corner instead of stretching across the game.
+  status.set_wrap(true);
+  status.set_max_width_chars(layout.statusMaximumChars);
   status.set_can_target(false);
   status.set_visible(false);
   gameArea.add_overlay(status);

@@ -111,4 +111,49 @@ TEST_F(MenuBarTest, ReaderRetitlesCloseAndFind) {
   EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(MenuBarTest, ATextBookHasItsOwnMenuWhoseTogglesShowItsState) {
+  auto withReader = context();
+  withReader.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
+  publish(withReader);
+  // A picture book has no Book menu.
+  EXPECT_FALSE(submenuTitled(DesktopBrowserCommands("").menuModel(), "desktop.menu.book"));
+  EXPECT_FALSE(enabled("desktop-book-contents"));
+
+  std::vector<std::string> ran;
+  const auto record = [&](std::string name) { return [&ran, name] { ran.push_back(name); }; };
+  DesktopBookCommands book{record("contents"), record("bookmarks"),  record("settings"),
+                           record("night"),    record("autoPaging"), record("readAloud")};
+  book.isNightMode = true;
+  withReader.readerContext->book = book;
+  const int before = structureChanges;
+  publish(withReader);
+  EXPECT_GT(structureChanges, before) << "the Book menu came";
+  EXPECT_EQ(labels(submenuTitled(DesktopBrowserCommands("").menuModel(), "desktop.menu.book")),
+            (std::vector<std::string>{
+                AppLanguage::localized("reader.catalog"), AppLanguage::localized("reader.bookmarks"),
+                AppLanguage::localized("reader.pageSettings"), AppLanguage::localized("menu.night"),
+                AppLanguage::localized("reader.startAutoPage"), AppLanguage::localized("reader.readAloud")}));
+  EXPECT_TRUE(group->lookup_action("desktop-book-night-mode")->get_state_variant().get_type_string() == "b");
+  bool night = false;
+  group->get_action_state("desktop-book-night-mode", night);
+  EXPECT_TRUE(night);
+  bool paging = true;
+  group->get_action_state("desktop-book-auto-paging", paging);
+  EXPECT_FALSE(paging);
+  for (const char* name :
+       {"desktop-book-contents", "desktop-book-bookmarks", "desktop-book-page-settings", "desktop-book-read-aloud"})
+    group->activate_action(name);
+  group->change_action_state("desktop-book-night-mode", Glib::Variant<bool>::create(false));
+  group->change_action_state("desktop-book-auto-paging", Glib::Variant<bool>::create(true));
+  EXPECT_EQ(ran, (std::vector<std::string>{"contents", "bookmarks", "settings", "readAloud", "night", "autoPaging"}));
+
+  // A panel over the book turns its commands off.
+  withReader.readerContext->isEnabled = false;
+  publish(withReader);
+  EXPECT_FALSE(enabled("desktop-book-contents"));
+  group->activate_action("desktop-book-contents");
+  EXPECT_EQ(ran.size(), 6u);
+  EXPECT_TRUE(calls.empty());
+}
+
 } // namespace

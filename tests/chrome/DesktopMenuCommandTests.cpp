@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chrome/commands/DesktopMenuCommand.h"
+#include "chrome/commands/DesktopWindowKeyCommands.h"
 #include "language/AppLanguage.h"
 #include "support/WindowCommandStandIn.h"
 
@@ -104,6 +105,12 @@ TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) 
       {C::newPrivateTab, "<Primary><Shift>n"},
       {C::home, "<Alt>Home"},
       {C::fullscreen, "F11"},
+      {C::bookContents, "<Primary><Shift>c"},
+      {C::bookBookmarks, "<Primary><Shift>b"},
+      {C::bookPageSettings, "<Primary><Shift>l"},
+      {C::bookNightMode, "<Primary><Shift>d"},
+      {C::bookAutoPaging, "<Primary><Shift>a"},
+      {C::bookReadAloud, "<Primary><Shift>u"},
   };
   std::set<std::string> actionNames;
   std::set<std::string> accelerators;
@@ -123,7 +130,13 @@ TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) 
       EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
     }
   }
-  EXPECT_EQ(desktopMenuCommands().size(), 34u);
+  EXPECT_EQ(desktopMenuCommands().size(), 40u);
+  // No key is bound twice: the window's own keys and the menu's further keys clash with none.
+  for (const auto& info : desktopMenuCommands())
+    for (const auto key : desktopMenuAdditionalAccelerators(info.command))
+      EXPECT_TRUE(accelerators.insert(std::string(key)).second) << key;
+  for (const auto& info : desktopWindowKeyCommands())
+    for (const auto key : info.accelerators) EXPECT_TRUE(accelerators.insert(std::string(key)).second) << key;
 }
 
 TEST(DesktopMenuCommands, WithoutContextOnlyNewWindowIsEnabledAndPageSectionsAreAbsent) {
@@ -131,7 +144,8 @@ TEST(DesktopMenuCommands, WithoutContextOnlyNewWindowIsEnabledAndPageSectionsAre
     for (const auto& item : evaluateDesktopMenu(nullptr, std::nullopt, {multiple, {}})) {
       EXPECT_EQ(item.isEnabled, item.command == C::newWindow && multiple) << int(item.command);
       const auto section = desktopMenuCommandInfo(item.command).section;
-      const bool pageSection = section == DesktopMenuSection::pageCommands || section == DesktopMenuSection::pageTools;
+      const bool pageSection = section == DesktopMenuSection::pageCommands ||
+                               section == DesktopMenuSection::pageTools || section == DesktopMenuSection::book;
       EXPECT_EQ(item.isPresent, !pageSection) << int(item.command);
       if (item.command == C::onScreenController) {
         EXPECT_EQ(item.toggleState, false);
@@ -159,6 +173,8 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
     for (const auto& info : desktopMenuCommands()) s.insert(info.command);
     s.erase(C::stop); // the loaded page is not loading
     s.erase(C::onScreenController); // the window offers it with a context of its own
+    for (const auto& info : desktopMenuCommands())
+      if (info.section == DesktopMenuSection::book) s.erase(info.command); // no book is open
     return s;
   }();
   auto without = [](std::set<C> s, std::initializer_list<C> removed) {
@@ -208,6 +224,22 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
       {"reader without find",
        [](auto& c, auto&) { c.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt}; },
        without(all, {C::find})},
+      {"a text book",
+       [](auto& c, auto&) {
+         c.isEnabled = false;
+         c.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
+         const auto none = [] {};
+         c.readerContext->book = DesktopBookCommands{none, none, none, none, none, none};
+       },
+       {C::close, C::bookContents, C::bookBookmarks, C::bookPageSettings, C::bookNightMode, C::bookAutoPaging,
+        C::bookReadAloud}},
+      {"a text book under a panel",
+       [](auto& c, auto&) {
+         const auto none = [] {};
+         c.readerContext = DesktopReaderCommandContext{false, [] {}, std::nullopt};
+         c.readerContext->book = DesktopBookCommands{none, none, none, none, none, none};
+       },
+       without(all, {C::close, C::find})},
   };
   for (const auto& test : cases) {
     Recorder recorder;
@@ -295,7 +327,8 @@ TEST(DesktopMenuCommands, BoldToggleShowsThePublishedState) {
     for (const auto& item : evaluateDesktopMenu(&context, loadedPage(), {})) {
       if (item.command == C::toggleBold) {
         EXPECT_EQ(item.toggleState, bold);
-      } else if (item.command != C::onScreenController) {
+      } else if (item.command != C::onScreenController && item.command != C::bookNightMode &&
+                 item.command != C::bookAutoPaging) {
         EXPECT_FALSE(item.toggleState.has_value());
       }
     }
@@ -329,6 +362,18 @@ TEST(DesktopMenuCommands, TheControllerCommandFollowsTheWindowsOwnOfferAlsoWhile
   EXPECT_EQ(toggles, 2);
   EXPECT_TRUE(recorder.calls.empty());
   EXPECT_EQ(desktopMenuTitleKey(C::onScreenController, &context), "desktop.menu.onScreenController");
+}
+
+TEST(DesktopMenuCommands, FullScreenWorksWhileAGameCoversTheWindowWithNoPage) {
+  DesktopBrowserCommandContext context;
+  context.isEnabled = false; // a game covers the window: the browser's commands are off
+  EXPECT_FALSE(performDesktopMenuCommand(C::fullscreen, &context, std::nullopt, {}, {}));
+  int toggles = 0;
+  context.toggleFullscreen = [&] { ++toggles; };
+  EXPECT_TRUE(isDesktopMenuCommandEnabled(C::fullscreen, &context, std::nullopt, {}));
+  EXPECT_TRUE(performDesktopMenuCommand(C::fullscreen, &context, std::nullopt, {}, {}));
+  EXPECT_EQ(toggles, 1);
+  EXPECT_FALSE(isDesktopMenuCommandEnabled(C::newTab, &context, std::nullopt, {}));
 }
 
 } // namespace

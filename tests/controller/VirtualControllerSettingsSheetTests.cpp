@@ -1,4 +1,4 @@
-// The settings sheet through its real widgets: pages, Done, the key picker's
+// The settings sheet through its real widgets: pages, Done and Escape, the key picker's
 // Save, a new button's settings, sub-sheets closing on a profile change, and
 // the dead-zone slider committing only when the pointer lets go.
 #include <gtest/gtest.h>
@@ -120,6 +120,16 @@ TEST_F(VirtualControllerSettingsSheetTest, PagesFollowTheModelAndDoneClosesThrou
   ASSERT_TRUE(done);
   click(*done);
   EXPECT_EQ(model.settingsPage(), std::nullopt);
+}
+
+TEST_F(VirtualControllerSettingsSheetTest, EscapeClosesTheSheetWhereverTheKeysAre) {
+  ASSERT_NO_FATAL_FAILURE(open(ControllerProfileScope::emulatorNES));
+  // The keys stay with the window (the game has them), not with a control of the sheet.
+  window->unset_focus();
+  const auto id = std::to_string(gdk_x11_surface_get_xid(window->get_surface()->gobj()));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  TALVO_WAIT_UNTIL(model.settingsPage() == std::nullopt);
 }
 
 TEST_F(VirtualControllerSettingsSheetTest, TheKeyPickerSavesOnlyABindingTheConsoleHas) {

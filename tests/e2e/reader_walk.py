@@ -6,7 +6,9 @@ through the X server (xdotool) and the window's own pixels (ImageMagick's
 `import`).
 
 It pages through 100 two-page spreads and checks that both pages of each one
-show text; finds a chapter with the find bar (the bar takes the keys, Return
+show text; turns with the mouse wheel (one notch a page, and a fast spin that
+turns steadily without stalling) and with Space and Shift+Space; opens the
+contents and read-aloud from the keyboard alone (the Book menu's keys); finds a chapter with the find bar (the bar takes the keys, Return
 goes to the match, Escape gives Page Down back to the pages); starts reading
 aloud into a silent sound sink and picks a later chapter from the playlist,
 which jumps there and reads on; quits, opens the book again and checks that
@@ -255,6 +257,66 @@ def check_find(browser, shot):
     return turned
 
 
+def wheel(window, down, notches=1, delay_ms=10):
+    """Mouse-wheel notches over the middle of the pages: button 5 scrolls down, 4 up."""
+    xdotool("mousemove", "--window", window, str(MENU_POINT[0]), str(MENU_POINT[1]))
+    time.sleep(0.2)
+    xdotool("mousemove_relative", "1", "0")
+    time.sleep(0.2)
+    xdotool("click", "--repeat", str(notches), "--delay", str(delay_ms), "5" if down else "4")
+
+
+def pages_of(shot):
+    return shot.half_pixels(0), shot.half_pixels(1)
+
+
+def check_wheel_and_keys(browser, shot):
+    """The wheel and Space turn pages; the keyboard alone opens the contents and read-aloud."""
+    start = pages_of(shot)
+    wheel(browser.window, True)
+    forward = stable_shot(browser.window, shot, "a wheel notch down")
+    running(browser)
+    wheel(browser.window, False)
+    back = stable_shot(browser.window, forward, "a wheel notch up")
+    if pages_of(back) != start:
+        save_failure(back, "reader-wheel-back")
+        raise Failure("a notch down and a notch up did not come back to the same spread")
+    # A wheel spun at a hundred notches a second: the window keeps answering and turns on.
+    wheel(browser.window, True, notches=100, delay_ms=10)
+    # The last turns of the spin settle before the next step compares spreads.
+    time.sleep(1.5)
+    spun = stable_shot(browser.window, back, "a fast wheel spin")
+    running(browser)
+    if min(spun.ink_rows(0), spun.ink_rows(1)) < LEAST_INK_ROWS:
+        save_failure(spun, "reader-wheel-spin")
+        raise Failure("after a fast wheel spin a page is empty")
+    browser.keys("space")
+    spaced = stable_shot(browser.window, spun, "Space")
+    browser.keys("shift+space")
+    unspaced = stable_shot(browser.window, spaced, "Shift+Space")
+    if pages_of(unspaced) != pages_of(spun):
+        save_failure(unspaced, "reader-space-back")
+        raise Failure("Space and Shift+Space did not come back to the same spread")
+    # The contents from the keyboard, and Escape back to the pages.
+    browser.keys("ctrl+shift+c")
+    contents = stable_shot(browser.window, unspaced, "the contents key")
+    browser.keys("Escape")
+    closed = stable_shot(browser.window, contents, "Escape over the contents")
+    if pages_of(closed) != pages_of(unspaced):
+        save_failure(closed, "reader-contents-closed")
+        raise Failure("closing the contents did not give the same spread back")
+    running(browser)
+    return closed
+
+
+def check_read_aloud_key(browser, shot):
+    """Read-aloud from its key: its panel comes over the pages."""
+    browser.keys("ctrl+shift+u")
+    wait_until("the read-aloud panel from its key",
+               lambda: (lambda now: now if now.pixels != shot.pixels else None)(Shot(browser.window)), timeout=60)
+    running(browser)
+
+
 # Where the reader's controls are in a 1200 by 830 window.
 MENU_POINT = (600, 415)
 READ_ALOUD_BUTTON = (1165, 711)
@@ -431,6 +493,7 @@ def check_reader_walk(program, environment):
                 save_failure(shot, f"reader-blank-{spread}")
         if blank:
             raise Failure("empty pages: " + ", ".join(blank))
+        shot = check_wheel_and_keys(browser, shot)
         shot = check_find(browser, shot)
         last_read = shot.half_pixels(0)
         browser.quit()
@@ -449,6 +512,12 @@ def check_reader_walk(program, environment):
             save_failure(shot, "reader-reopened")
             raise Failure("the page read last is not on screen after opening the book again")
         check_read_aloud(browser, shot)
+        browser.quit()
+        check_renderer(errors)
+
+        # Read-aloud from its key alone, in a fresh start of the program.
+        shot = open_book(browser, book, errors)
+        check_read_aloud_key(browser, stable_shot(browser.window))
         browser.quit()
         check_renderer(errors)
     finally:

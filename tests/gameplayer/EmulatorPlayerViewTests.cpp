@@ -239,6 +239,13 @@ TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
   EXPECT_TRUE(status.get_visible());
   EXPECT_EQ(std::string(status.get_text()), AppLanguage::localized("emulator.saved"));
   EXPECT_FALSE(status.get_can_target());
+  // It stands on the Save button's side of the player, where the eye is.
+  TALVO_WAIT_UNTIL(status.get_width() > 0);
+  graphene_rect_t saved{}, save{};
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(status.gobj()), GTK_WIDGET(player->gobj()), &saved));
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(namedButton(*player, "emulator.save").gobj()),
+                                        GTK_WIDGET(player->gobj()), &save));
+  EXPECT_GT(saved.origin.x + saved.size.width, save.origin.x) << "the status is under Save, not across the game";
 
   controls.slotButton(3).set_active(true);
   EXPECT_FALSE(namedButton(*player, "emulator.load").get_sensitive());

@@ -14,6 +14,8 @@
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
+#include "reader-pages/DrawnPages.h"
 
 using namespace reader;
 using testsupport::namedButton;
@@ -249,6 +251,21 @@ TEST(TalvoReaderChrome, ChapterSliderSelectsOnceOnReleaseAndHoldsItsThumb) {
             AppLanguage::localized("%lld/%lld", 4, 6));
   // The preview names the chapter and stands above the knob, not the middle of the bar.
   EXPECT_EQ(namedWidget<Gtk::Label>(slider, "reader.chapterSliderPreview.title").get_text().raw(), h.list[3].title);
+  // The preview's face is dark under its white text, not the theme's white.
+  auto& bubble = namedWidget<Gtk::Popover>(slider, "reader.chapterSliderPreview");
+  TALVO_WAIT_UNTIL(bubble.get_mapped() && bubble.get_width() > 0);
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(bubble));
+  const auto face = readertest::drawn(bubble);
+  ASSERT_TRUE(face.has_value());
+  long sum = 0, count = 0;
+  for (int y = 0; y < face->height; ++y)
+    for (int x = 0; x < face->width; ++x)
+      if (face->alpha(x, y) > 200) {
+        sum += face->luminance(x, y);
+        ++count;
+      }
+  ASSERT_GT(count, 0);
+  EXPECT_LT(sum / count, 100) << "white text on a light face cannot be read";
   const auto pointedAt = [&] {
     Gdk::Rectangle rect;
     return namedWidget<Gtk::Popover>(slider, "reader.chapterSliderPreview").get_pointing_to(rect) ? rect.get_x() : -1;

@@ -36,6 +36,12 @@ struct DrawnPixels {
     const int b = word & 0xFF;
     return (r * 299 + g * 587 + b * 114) / 1000;
   }
+  // Coverage, 0 (nothing drawn) to 255 (opaque).
+  int alpha(int x, int y) const {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+    return static_cast<int>(word >> 24);
+  }
   // Red, green and blue, 0 to 255.
   std::array<int, 3> rgb(int x, int y) const {
     std::uint32_t word = 0;

@@ -1,11 +1,13 @@
 // The page's plain rules with the tables they were given: swipes, the start
 // and release of a vertical drag, the tap zones of one and two pages, and the
-// click guard's tap recognition with a clock the test moves.
+// click guard's tap recognition and the wheel's notches with a clock the test
+// moves.
 #include <gtest/gtest.h>
 
 #include "reader/textreader/pages/ReaderPageGestures.h"
 #include "reader/textreader/pages/ReaderPageTapRecognizer.h"
 #include "reader/textreader/pages/ReaderPageTransition.h"
+#include "reader/textreader/pages/ReaderWheelPaging.h"
 #include "support/ManualGestureClock.h"
 
 namespace {
@@ -238,3 +240,79 @@ TEST(PageRules, TheClickGuardRefusesWhatIsNoPageTap) {
 }
 
 } // namespace
+
+namespace {
+
+struct Wheel {
+  testsupport::ManualGestureClock clock;
+  std::vector<bool> turns;
+  std::vector<double> stripMoves;
+  bool stripShown = false;
+  bool allowed = true;
+  reader::ReaderWheelPaging paging{{.allowed = [this] { return allowed; },
+                                    .turn =
+                                        [this](bool forward) {
+                                          turns.push_back(forward);
+                                          return true;
+                                        },
+                                    .scrollStrip =
+                                        [this](double points) {
+                                          if (stripShown) stripMoves.push_back(points);
+                                          return stripShown;
+                                        }},
+                                   clock.clock()};
+};
+
+} // namespace
+
+TEST(PageRules, TheWheelTurnsAPagePerNotchAndABurstGoesIntoTheTurnItStarted) {
+  Wheel w;
+  // One notch down turns forward, one up back; a tilt to the right forward.
+  w.paging.scrolled(0, 1);
+  w.clock.advance(0.2);
+  w.paging.scrolled(0, -1);
+  w.clock.advance(0.2);
+  w.paging.scrolled(1, 0);
+  EXPECT_EQ(w.turns, (std::vector<bool>{true, false, true}));
+
+  // A hundred notches in a second: one turn per settle, not one per notch.
+  w.turns.clear();
+  w.clock.advance(1);
+  for (int notch = 0; notch < 100; ++notch) {
+    w.paging.scrolled(0, 1);
+    w.clock.advance(0.01);
+  }
+  EXPECT_GE(w.turns.size(), 6u);
+  EXPECT_LE(w.turns.size(), 8u);
+  EXPECT_TRUE(std::ranges::all_of(w.turns, [](bool forward) { return forward; }));
+  // Turning the other way is never held back.
+  w.turns.clear();
+  w.paging.scrolled(0, -1);
+  EXPECT_EQ(w.turns, (std::vector<bool>{false}));
+
+  // A smooth wheel's parts of a notch add up to one turn; a part the other way starts again.
+  w.turns.clear();
+  w.clock.advance(1);
+  w.paging.scrolled(0, 0.5);
+  w.paging.scrolled(0, 0.25);
+  EXPECT_TRUE(w.turns.empty());
+  w.paging.scrolled(0, 0.25);
+  EXPECT_EQ(w.turns, (std::vector<bool>{true}));
+  w.clock.advance(1);
+  w.paging.scrolled(0, 0.75);
+  w.paging.scrolled(0, -0.5);
+  w.paging.scrolled(0, 0.5);
+  EXPECT_EQ(w.turns.size(), 1u);
+
+  // The strip, while shown, is scrolled instead; nothing happens while a panel covers the pages.
+  w.stripShown = true;
+  w.paging.scrolled(0, 2);
+  w.paging.scrolled(0, -1);
+  EXPECT_EQ(w.stripMoves,
+            (std::vector<double>{2 * ReaderWheelPaging::stripPointsPerNotch, -ReaderWheelPaging::stripPointsPerNotch}));
+  w.stripShown = false;
+  w.allowed = false;
+  w.clock.advance(1);
+  EXPECT_FALSE(w.paging.scrolled(0, 1));
+  EXPECT_EQ(w.turns.size(), 1u);
+}

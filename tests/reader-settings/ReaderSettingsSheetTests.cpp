@@ -5,12 +5,14 @@
 #include "SettingsReaderWindow.h"
 #include "aitasks/ControllerSignals.h"
 #include "language/AppLanguage.h"
+#include "reader-pages/DrawnPages.h"
 #include "reader/chrome/panels/ReaderAutoPageSettingsPanel.h"
 #include "reader/chrome/panels/ReaderBackgroundPickerPanel.h"
 #include "reader/chrome/panels/ReaderSettingValueSlider.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
 
 using namespace reader;
@@ -224,6 +226,15 @@ TEST_F(SettingsSheetTest, AutoPageCardSetsSpeedAndModeBackKeepsPagingExitStops) 
   ASSERT_NE(speed, nullptr);
   EXPECT_TRUE(moveSlider(*speed, 7.6));
   EXPECT_EQ(defaults().doubleValue(Keys::autoPageSpeed, 0), 8);
+  // The card is opaque: the pages turning beneath do not show through it.
+  auto* card = shown->control("reader.autoPage.card");
+  ASSERT_NE(card, nullptr);
+  TALVO_WAIT_UNTIL(card->get_width() > 0 && testsupport::waitForPaintedFrame(*card));
+  const auto pixels = readertest::drawn(*card);
+  ASSERT_TRUE(pixels.has_value());
+  EXPECT_EQ(pixels->alpha(pixels->width / 2, pixels->height / 2), 255);
+  // Scroll is open while one page shows: no note says why it would be greyed.
+  EXPECT_FALSE(shown->control("reader.autoPage.scrollNote")->get_visible());
   click("reader.autoPage.mode.scroll", [&] { return defaults().integerValue(Keys::autoPageMode, -1) == 0; });
   click("reader.autoPage.back", [&] { return !shown->model().overlays().panel().has_value(); });
   EXPECT_TRUE(shown->model().overlays().isAutoPaging());
@@ -250,6 +261,11 @@ TEST(ReaderAutoPageSettingsPanel, ScrollStoredWithTwoPagesShowsSelectedButTakesN
   ASSERT_TRUE(testsupport::spinUntil([&] { return panel->get_mapped(); }));
   EXPECT_FALSE(panel->modeButton(ReaderAutoPageMode::scroll).is_sensitive());
   EXPECT_TRUE(panel->modeButton(ReaderAutoPageMode::cover).is_sensitive());
+  // The greyed Scroll says why, under the modes and as its tooltip.
+  auto& note = namedWidget<Gtk::Label>(*panel, "reader.autoPage.scrollNote");
+  EXPECT_TRUE(note.get_visible());
+  EXPECT_EQ(note.get_text().raw(), AppLanguage::localized("reader.autoPage.scrollNeedsOnePage"));
+  EXPECT_EQ(panel->modeButton(ReaderAutoPageMode::scroll).get_tooltip_text().raw(), note.get_text().raw());
   panel->modeButton(ReaderAutoPageMode::cover).activate();
   ASSERT_TRUE(testsupport::spinUntil([&] { return mode == ReaderAutoPageMode::cover; }));
   // A stored speed off the scale is shown, never rewritten by the panel.

@@ -299,10 +299,17 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
   EXPECT_DOUBLE_EQ(content().visualOpacity(), 0.8) << "the overlay follows the slider live";
   EXPECT_EQ(std::string(namedWidget<Gtk::Label>(*sheet, "virtualController.opacityValue").get_text()), "80%");
   EXPECT_EQ(std::string(namedButton(*sheet, "virtualController.opacityDone").get_label()), "Save");
-  // Escape decides nothing while the opacity is unsaved.
+  // Escape is Cancel: the unsaved opacity goes back and the sheet closes.
   ASSERT_TRUE(xdotool({"key", "Escape"}));
-  testsupport::runQueuedWork();
-  EXPECT_TRUE(model.opacityEditing().showsSheet());
+  TALVO_WAIT_UNTIL(!model.opacityEditing().showsSheet() && !overlay->opacitySheet()->sheet());
+  EXPECT_DOUBLE_EQ(model.configuration().opacity, saved);
+
+  // So does the Cancel button.
+  chooseOpacity();
+  ASSERT_TRUE(overlay->opacitySheet() && overlay->opacitySheet()->sheet());
+  sheet = overlay->opacitySheet()->sheet();
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
+  namedWidget<Gtk::Scale>(*sheet, "virtualController.opacity").set_value(0.7);
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
   ASSERT_TRUE(clickOn(namedButton(*sheet, "virtualController.opacityCancel")));
   TALVO_WAIT_UNTIL(!model.opacityEditing().showsSheet() && !overlay->opacitySheet()->sheet());

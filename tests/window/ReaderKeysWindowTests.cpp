@@ -1,10 +1,16 @@
-// Keys as a person presses them in a browser window with a book open: xdotool
-// sends them through the X server to the focused window (the suite has a
-// display of its own). Find in Book from the selection's menu takes the keys,
-// Escape gives them back to the pages, and no key strays into the window's
-// menus.
+// Keys and the wheel as a person uses them in a browser window with a book
+// open: xdotool sends them through the X server to the focused window (the
+// suite has a display of its own). Find in Book from the selection's menu takes
+// the keys, Escape gives them back to the pages, and no key strays into the
+// window's menus; the wheel and Space turn pages in every mode; the Book
+// menu's keys reach every panel of the book.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "chrome/DesktopBrowserCommands.h"
+#include "chrome/menu/DesktopCommandFocus.h"
+#include "reader-surfaces/ManualFrames.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
@@ -48,7 +54,7 @@ struct TemporaryHome {
 };
 
 struct KeysWindow : TemporaryHome, testsupport::ShownRootView {
-  KeysWindow() : testsupport::ShownRootView("reader-keys-scene") {}
+  explicit KeysWindow(Size size = {}) : testsupport::ShownRootView("reader-keys-scene", size) {}
 
   reader::TextReaderView* reader() {
     auto* shown = root->screens().readerCover().shownView();
@@ -58,9 +64,31 @@ struct KeysWindow : TemporaryHome, testsupport::ShownRootView {
     return reader() ? dynamic_cast<reader::TalvoReaderFindBar*>(testsupport::findWidget(*reader(), "reader.find.bar"))
                     : nullptr;
   }
-  bool focusWindow() {
-    const auto id = std::to_string(gdk_x11_surface_get_xid(window->get_surface()->gobj()));
-    return xdotool({"windowfocus", "--sync", id});
+  std::string windowID() { return std::to_string(gdk_x11_surface_get_xid(window->get_surface()->gobj())); }
+  bool focusWindow() { return xdotool({"windowfocus", "--sync", windowID()}); }
+  // The zebra book imported and open, its pages shown and the window focused.
+  void openZebraBook() {
+    std::optional<ReaderLibraryStore::Result<ReaderBook>> imported;
+    root->readerLibrary().importBook(files.write("Zebra.txt", zebraBook()), std::nullopt,
+                                     [&](ReaderLibraryStore::Result<ReaderBook> done) { imported = done; });
+    TALVO_WAIT_UNTIL(imported.has_value());
+    ASSERT_TRUE(*imported);
+    ASSERT_TRUE(root->readerSession().openBook(**imported, false));
+    TALVO_WAIT_UNTIL(reader() && reader()->model().pagination().paginationReady() &&
+                     !reader()->pageArea().currentCells().empty());
+    ASSERT_TRUE(focusWindow());
+  }
+  // The pointer over the middle of the pages, moved once more so GTK sees it enter.
+  bool pointToPages() {
+    const auto x = std::to_string(window->get_width() / 2);
+    const auto y = std::to_string(window->get_height() / 2);
+    return xdotool({"mousemove", "--window", windowID(), "--sync", x, y}) &&
+           xdotool({"mousemove_relative", "--sync", "1", "0"});
+  }
+  // Mouse-wheel notches through the X server: button 5 scrolls down, 4 up.
+  bool wheel(bool down, int notches = 1, int delayMilliseconds = 10) {
+    return xdotool(
+        {"click", "--repeat", std::to_string(notches), "--delay", std::to_string(delayMilliseconds), down ? "5" : "4"});
   }
 };
 
@@ -68,15 +96,8 @@ struct KeysWindow : TemporaryHome, testsupport::ShownRootView {
 
 TEST(WindowReaderKeys, FindInBookFromTheSelectionTakesTheKeysAndEscapeGivesThemBackToThePages) {
   KeysWindow window;
-  std::optional<ReaderLibraryStore::Result<ReaderBook>> imported;
-  window.root->readerLibrary().importBook(window.files.write("Zebra.txt", zebraBook()), std::nullopt,
-                                          [&](ReaderLibraryStore::Result<ReaderBook> done) { imported = done; });
-  TALVO_WAIT_UNTIL(imported.has_value());
-  ASSERT_TRUE(*imported);
-  ASSERT_TRUE(window.root->readerSession().openBook(**imported, false));
-  TALVO_WAIT_UNTIL(window.reader() && window.reader()->model().pagination().paginationReady() &&
-                   !window.reader()->pageArea().currentCells().empty());
-  ASSERT_TRUE(window.focusWindow());
+  window.openZebraBook();
+  if (HasFatalFailure()) return;
   auto& model = window.reader()->model();
 
   // A word selected on the page, then Find in Book from the selection's menu.
@@ -110,4 +131,153 @@ TEST(WindowReaderKeys, FindInBookFromTheSelectionTakesTheKeysAndEscapeGivesThemB
   EXPECT_TRUE(window.reader()->has_focus());
   EXPECT_TRUE(window.window->get_visible());
   EXPECT_FALSE(model.overlays().isReaderFindVisible());
+}
+
+TEST(WindowReaderKeys, TheWheelTurnsAPagePerNotchInEveryModeAndSpaceTurnsToo) {
+  KeysWindow window({1200, 800});
+  window.openZebraBook();
+  if (HasFatalFailure()) return;
+  auto& model = window.reader()->model();
+  auto& defaults = runtime::UserDefaults::standard();
+  ASSERT_TRUE(window.pointToPages());
+  const auto position = [&] {
+    return std::pair{model.pagination().currentChunkIndex(), model.pagination().currentPageIndex()};
+  };
+  const auto settled = [&] {
+    return !window.reader()->pageArea().isTurning() && !model.pageTurning().nativeCurlCommand().has_value();
+  };
+  // Direct, cover, vertical and curl (the curl surface turns it): a notch down forward, a notch up back.
+  for (const auto mode : {reader::ReaderPageTurnMode::direct, reader::ReaderPageTurnMode::cover,
+                          reader::ReaderPageTurnMode::vertical, reader::ReaderPageTurnMode::curl}) {
+    SCOPED_TRACE(reader::toRaw(mode));
+    defaults.setInteger(reader::TextReaderSettingKeys::pageTurnMode, reader::toRaw(mode));
+    TALVO_WAIT_UNTIL(model.pageTurning().pageTurnMode() == mode && settled());
+    const auto start = position();
+    const auto token = model.pagination().turnToken();
+    ASSERT_TRUE(window.wheel(true));
+    TALVO_WAIT_UNTIL(position() != start && settled());
+    EXPECT_EQ(model.pagination().turnToken(), token + 1);
+    testsupport::spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(window.wheel(false));
+    TALVO_WAIT_UNTIL(position() == start && settled());
+    EXPECT_EQ(model.pagination().turnToken(), token + 2);
+  }
+
+  // A wheel spun at a hundred notches a second turns on steadily, far fewer pages than notches.
+  defaults.setInteger(reader::TextReaderSettingKeys::pageTurnMode, reader::toRaw(reader::ReaderPageTurnMode::cover));
+  TALVO_WAIT_UNTIL(model.pageTurning().pageTurnMode() == reader::ReaderPageTurnMode::cover && settled());
+  const auto token = model.pagination().turnToken();
+  ASSERT_TRUE(window.wheel(true, 100, 10));
+  testsupport::runQueuedWork();
+  TALVO_WAIT_UNTIL(settled());
+  EXPECT_GT(model.pagination().turnToken(), token);
+  EXPECT_LT(model.pagination().turnToken(), token + 50);
+
+  // Space turns forward and Shift+Space back.
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  const auto start = position();
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  TALVO_WAIT_UNTIL(position() != start && settled());
+  ASSERT_TRUE(xdotool({"key", "shift+space"}));
+  TALVO_WAIT_UNTIL(position() == start && settled());
+
+  // One page in a narrow window: the wheel turns it too.
+  ASSERT_EQ(model.pagination().screenGeometry().spreadCount, 2);
+  ASSERT_TRUE(xdotool({"windowsize", "--sync", window.windowID(), "640", "700"}));
+  TALVO_WAIT_UNTIL(model.pagination().screenGeometry().spreadCount == 1 && model.pagination().paginationReady() &&
+                   settled());
+  ASSERT_TRUE(window.pointToPages());
+  const auto single = position();
+  ASSERT_TRUE(window.wheel(true));
+  TALVO_WAIT_UNTIL(position() != single && settled());
+
+  // While the automatic strip scrolls, the wheel moves the strip itself.
+  auto frames = std::make_shared<ManualFrames>();
+  window.reader()->surfaces().setFrameSource(frames);
+  defaults.setInteger(reader::TextReaderSettingKeys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
+  model.overlays().setAutoPaging(true);
+  TALVO_WAIT_UNTIL(window.reader()->surfaces().autoScrollShown());
+  auto& strip = window.reader()->surfaces().autoScroll();
+  const double top = strip.offset();
+  ASSERT_TRUE(window.wheel(true, 3, 40));
+  TALVO_WAIT_UNTIL(strip.offset() >= top + 3 * reader::ReaderWheelPaging::stripPointsPerNotch - 0.5);
+  ASSERT_TRUE(window.wheel(false));
+  TALVO_WAIT_UNTIL(strip.offset() <= top + 2 * reader::ReaderWheelPaging::stripPointsPerNotch + 0.5);
+  // Space stops automatic paging.
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  TALVO_WAIT_UNTIL(!model.overlays().isAutoPaging());
+}
+
+TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAndReadAloud) {
+  KeysWindow window;
+  // The menu's actions and their keys on the window, as the application installs them on its windows.
+  auto group = Gio::SimpleActionGroup::create();
+  DesktopCommandActions actions{*group, {}};
+  window.window->insert_action_group("app", group);
+  auto keys = Gtk::ShortcutController::create();
+  keys->set_scope(Gtk::ShortcutScope::GLOBAL);
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  for (const auto& info : desktopMenuCommands())
+    if (!info.accelerator.empty())
+      keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(std::string(info.accelerator)),
+                                               Gtk::NamedAction::create("app." + std::string(info.actionName))));
+  window.window->add_controller(keys);
+  DesktopCommandFocus::shared().setKeyWindow(window.window.get());
+  window.openZebraBook();
+  if (HasFatalFailure()) return;
+  auto& model = window.reader()->model();
+  const auto panel = [&] { return model.overlays().panel(); };
+  const auto backToThePages = [&] {
+    EXPECT_TRUE(xdotool({"key", "Escape"}));
+    TALVO_WAIT_UNTIL(!panel().has_value() && window.reader()->has_focus());
+  };
+
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+c"}));
+  TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::catalog);
+  EXPECT_EQ(model.bookmarks().catalogTab(), ReaderCatalogTab::catalog);
+  backToThePages();
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+b"}));
+  TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::catalog);
+  EXPECT_EQ(model.bookmarks().catalogTab(), ReaderCatalogTab::bookmarks);
+  backToThePages();
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+l"}));
+  TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::settings);
+  backToThePages();
+
+  const bool night = model.settings().isNightModeEnabled;
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+d"}));
+  TALVO_WAIT_UNTIL(model.settings().isNightModeEnabled != night);
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+d"}));
+  TALVO_WAIT_UNTIL(model.settings().isNightModeEnabled == night);
+
+  // Automatic paging starts from its key and stops with Escape, or with its key again.
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+a"}));
+  TALVO_WAIT_UNTIL(model.overlays().isAutoPaging());
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  TALVO_WAIT_UNTIL(!model.overlays().isAutoPaging());
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+a"}));
+  TALVO_WAIT_UNTIL(model.overlays().isAutoPaging());
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+a"}));
+  TALVO_WAIT_UNTIL(!model.overlays().isAutoPaging());
+
+  // Tab walks stops that show where they are: buttons (the theme's ring) and the pages (their own ring),
+  // never an unmarked stop such as the page area or the chapter header.
+  std::set<std::string> stops;
+  for (int press = 0; press < 6; ++press) {
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    testsupport::runQueuedWork();
+    auto* focus = window.window->get_focus();
+    if (!focus) continue;
+    stops.insert(std::string(focus->get_name()));
+    EXPECT_TRUE(focus == window.reader() || dynamic_cast<Gtk::Button*>(focus)) << focus->get_name();
+    EXPECT_NE(std::string(focus->get_name()), "reader.passiveBookshelf");
+  }
+  EXPECT_GT(stops.size(), 1u);
+  window.reader()->grab_focus();
+
+  // Read-aloud opens its panel; the keys stay with the reader.
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+u"}));
+  TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::tts);
+  EXPECT_TRUE(window.window->get_visible());
+  DesktopCommandFocus::shared().setKeyWindow(nullptr);
 }

@@ -15,11 +15,26 @@ namespace nembra {
 class WebPageModel;
 }
 
+// What a text book offers the Book menu: its panels, night mode, automatic
+// paging (shown with their state) and read-aloud.
+struct DesktopBookCommands {
+  std::function<void()> contents;
+  std::function<void()> bookmarks;
+  std::function<void()> pageSettings;
+  std::function<void()> toggleNightMode;
+  std::function<void()> toggleAutoPaging;
+  std::function<void()> readAloud;
+  bool isNightMode = false;
+  bool isAutoPaging = false;
+};
+
 // Commands of a reader open in the window; they take Close and Find over.
 struct DesktopReaderCommandContext {
   bool isEnabled = false;
   std::function<void()> close;
   std::optional<std::function<void()>> find;
+  // A text book's own commands; none for a picture book.
+  std::optional<DesktopBookCommands> book = std::nullopt;
 };
 
 enum class DesktopReaderCommandLayer { text, archive };
@@ -53,4 +68,6 @@ struct DesktopBrowserCommandContext {
   std::vector<DesktopPageTool> unavailablePageTools;
   // Absent while the window neither shows a web page nor is covered by a game.
   std::optional<DesktopControllerCommand> onScreenController;
+  // The window's full screen, which it offers whatever covers it (a game, a sheet) and with no page.
+  std::function<void()> toggleFullscreen = {};
 };

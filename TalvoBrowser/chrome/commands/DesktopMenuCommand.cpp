@@ -12,7 +12,7 @@ using C = DesktopMenuCommand;
 using S = DesktopMenuSection;
 using T = DesktopPageTool;
 
-constexpr std::array<DesktopMenuCommandInfo, 34> table{{
+constexpr std::array<DesktopMenuCommandInfo, 40> table{{
     {C::settings, S::application, "desktop-settings", "<Primary>comma", std::nullopt},
     {C::newWindow, S::newItems, "desktop-new-window", "<Primary>n", std::nullopt},
     {C::newTab, S::newItems, "desktop-new-tab", "<Primary>t", std::nullopt},
@@ -47,9 +47,35 @@ constexpr std::array<DesktopMenuCommandInfo, 34> table{{
     {C::savedPages, S::library, "desktop-saved-pages", "", std::nullopt},
     {C::acceleration, S::games, "desktop-acceleration", "", std::nullopt},
     {C::gameDownloads, S::games, "desktop-game-downloads", "", std::nullopt},
+    // A book's keys: Control and Shift with the item's initial, where the browser has none of its own.
+    {C::bookContents, S::book, "desktop-book-contents", "<Primary><Shift>c", std::nullopt},
+    {C::bookBookmarks, S::book, "desktop-book-bookmarks", "<Primary><Shift>b", std::nullopt},
+    {C::bookPageSettings, S::book, "desktop-book-page-settings", "<Primary><Shift>l", std::nullopt},
+    {C::bookNightMode, S::book, "desktop-book-night-mode", "<Primary><Shift>d", std::nullopt, true},
+    {C::bookAutoPaging, S::book, "desktop-book-auto-paging", "<Primary><Shift>a", std::nullopt},
+    {C::bookReadAloud, S::book, "desktop-book-read-aloud", "<Primary><Shift>u", std::nullopt, true},
 }};
 
 bool hasReader(const DesktopBrowserCommandContext* context) { return context && context->readerContext.has_value(); }
+
+bool hasBook(const DesktopBrowserCommandContext* context) {
+  return hasReader(context) && context->readerContext->book.has_value();
+}
+
+// The book's action behind a Book menu command.
+const std::function<void()>* bookAction(C command, const DesktopBrowserCommandContext* context) {
+  if (!hasBook(context)) return nullptr;
+  const auto& book = *context->readerContext->book;
+  switch (command) {
+  case C::bookContents: return &book.contents;
+  case C::bookBookmarks: return &book.bookmarks;
+  case C::bookPageSettings: return &book.pageSettings;
+  case C::bookNightMode: return &book.toggleNightMode;
+  case C::bookAutoPaging: return &book.toggleAutoPaging;
+  case C::bookReadAloud: return &book.readAloud;
+  default: return nullptr;
+  }
+}
 
 // The window command a command runs; none for commands that run none.
 std::optional<BrowserWindowCommand> windowCommand(C command) {
@@ -136,6 +162,12 @@ std::string_view desktopMenuTitleKey(DesktopMenuCommand command, const DesktopBr
   case C::acceleration: return l10nKey("menu.acceleration");
   case C::toolbarConfiguration: return l10nKey("toolbar.configuration");
   case C::onScreenController: return l10nKey("desktop.menu.onScreenController");
+  case C::bookContents: return l10nKey("reader.catalog");
+  case C::bookBookmarks: return l10nKey("reader.bookmarks");
+  case C::bookPageSettings: return l10nKey("reader.pageSettings");
+  case C::bookNightMode: return l10nKey("menu.night");
+  case C::bookAutoPaging: return l10nKey("reader.startAutoPage");
+  case C::bookReadAloud: return l10nKey("reader.readAloud");
   }
   return {};
 }
@@ -152,6 +184,7 @@ bool isDesktopMenuSectionPresent(DesktopMenuSection section, const DesktopBrowse
   switch (section) {
   case S::pageCommands: return context && context->page;
   case S::pageTools: return context != nullptr;
+  case S::book: return hasBook(context);
   default: return true;
   }
 }
@@ -179,8 +212,13 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
   case C::acceleration: return ready && context->isWebContentActive;
   // Also while a game covers the window and the browser's commands are off.
   case C::onScreenController: return context && context->onScreenController && context->onScreenController->toggle;
+  case C::fullscreen:
+    if (context && context->toggleFullscreen) return true;
+    break;
   default: break;
   }
+  if (const auto* action = bookAction(command, context)) return context->readerContext->isEnabled && *action;
+  if (info.section == S::book) return false;
   if (info.tool) {
     if (!isWebPageReady(context, page)) return false;
     if (std::ranges::find(context->unavailablePageTools, *info.tool) != context->unavailablePageTools.end()) return false;
@@ -207,6 +245,10 @@ std::vector<DesktopMenuItemState> evaluateDesktopMenu(const DesktopBrowserComman
     if (info.command == C::toggleBold) item.toggleState = context && context->isBoldEnabled;
     if (info.command == C::onScreenController)
       item.toggleState = context && context->onScreenController && context->onScreenController->isShown;
+    if (info.command == C::bookNightMode)
+      item.toggleState = hasBook(context) && context->readerContext->book->isNightMode;
+    if (info.command == C::bookAutoPaging)
+      item.toggleState = hasBook(context) && context->readerContext->book->isAutoPaging;
     items.push_back(item);
   }
   return items;
@@ -234,7 +276,15 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
     return true;
   case C::stop: call(stopPage); return true;
   case C::onScreenController: call(context->onScreenController->toggle); return true;
+  case C::fullscreen:
+    if (!context->toggleFullscreen) break;
+    call(context->toggleFullscreen);
+    return true;
   default: break;
+  }
+  if (const auto* action = bookAction(command, context)) {
+    call(*action);
+    return true;
   }
   if (info.tool) {
     activatePageTool(context->tabCommands.get(), *info.tool);

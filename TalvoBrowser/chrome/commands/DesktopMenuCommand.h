@@ -47,6 +47,12 @@ enum class DesktopMenuCommand {
   toolbarConfiguration,
   fullscreen,
   onScreenController,
+  bookContents,
+  bookBookmarks,
+  bookPageSettings,
+  bookNightMode,
+  bookAutoPaging,
+  bookReadAloud,
 };
 
 // Where an item sits. Page commands and page tools are shown only while the
@@ -62,7 +68,8 @@ enum class DesktopMenuSection {
   controller,
   pageTools,
   library,
-  games
+  games,
+  book
 };
 
 struct DesktopMenuCommandInfo {
@@ -95,7 +102,8 @@ bool isWebPageReady(const DesktopBrowserCommandContext* context, const std::opti
 bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowserCommandContext* context,
                                  const std::optional<DesktopPageState>& page, const DesktopMenuEnvironment& environment);
 
-// Page commands need a context with a page; page tools any context.
+// Page commands need a context with a page; page tools any context; the Book
+// menu a text book open in the window.
 bool isDesktopMenuSectionPresent(DesktopMenuSection section, const DesktopBrowserCommandContext* context);
 
 struct DesktopMenuItemState {
@@ -103,7 +111,7 @@ struct DesktopMenuItemState {
   std::string_view titleKey;
   bool isPresent = false;
   bool isEnabled = false;
-  std::optional<bool> toggleState; // the bold and controller toggles show their published state
+  std::optional<bool> toggleState; // the bold, controller and book toggles show their published state
 
   bool operator==(const DesktopMenuItemState&) const = default;
 };

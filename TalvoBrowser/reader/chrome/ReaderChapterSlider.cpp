@@ -14,6 +14,19 @@ namespace reader {
 namespace {
 constexpr int trackHeight = 4;
 constexpr int bubbleMaximumWidthChars = 30;
+constexpr const char* previewClass = "talvo-reader-chapter-preview";
+constexpr const char* previewStyleKey = "talvo-reader-chapter-preview-style";
+
+void installPreviewStyle() {
+  auto display = Gdk::Display::get_default();
+  if (!display || g_object_get_data(G_OBJECT(display->gobj()), previewStyleKey)) return;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data("popover.talvo-reader-chapter-preview > contents { background: rgba(17,24,39,0.94); "
+                           "border-radius: 25px; color: white; padding: 7px 24px; min-height: 36px; box-shadow: none; "
+                           "border: none; }\n");
+  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_set_data_full(G_OBJECT(display->gobj()), previewStyleKey, g_object_ref(provider->gobj()), g_object_unref);
+}
 } // namespace
 
 ReaderChapterSlider::ReaderChapterSlider(std::function<void(std::int64_t)> select)
@@ -82,8 +95,10 @@ ReaderChapterSlider::ReaderChapterSlider(std::function<void(std::int64_t)> selec
   bubbleBox.append(bubbleCounter);
   bubbleBox.append(bubbleTitle);
   bubble.set_child(bubbleBox);
-  applyWidgetCss(bubble, "popover > contents { background: rgba(17,24,39,0.94); border-radius: 25px; color: white; "
-                         "padding: 7px 24px; min-height: 36px; box-shadow: none; border: none; }");
+  // A popover's contents is a node of its own that only a display-wide rule reaches: without it the
+  // white labels would stand on the theme's white face.
+  bubble.add_css_class(previewClass);
+  installPreviewStyle();
   applyWidgetCss(bubbleCounter, "label { font-size: 13px; font-weight: bold; color: white; }");
   applyWidgetCss(bubbleTitle, "label { font-size: 12px; color: white; }");
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });

@@ -93,6 +93,9 @@ ReaderPassiveStatus::ReaderPassiveStatus(ReaderBatteryProvider& provider, std::f
   button.set_name("reader.passiveBookshelf");
   button.set_has_frame(false);
   button.set_focus_on_click(false);
+  // The header reads as the chapter's title: a Tab stop there would let Return close the book.
+  // The keyboard leaves through the controls' Back and the window's Close.
+  button.set_focusable(false);
   button.set_size_request(-1, minimumButtonHeight);
   backIcon = Gtk::make_managed<TalvoIcon>(TalvoIconAsset::back, 12);
   buttonContent.append(*backIcon);

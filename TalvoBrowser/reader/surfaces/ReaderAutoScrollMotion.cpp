@@ -48,6 +48,12 @@ ReaderAutoScrollMotion::Events ReaderAutoScrollMotion::frame(double t, double vi
   return report();
 }
 
+ReaderAutoScrollMotion::Events ReaderAutoScrollMotion::scrollBy(double points) {
+  if (rows <= 0 || !std::isfinite(points)) return {};
+  currentOffset = std::clamp(currentOffset + points, 0.0, greatestOffset());
+  return report();
+}
+
 ReaderAutoScrollMotion::Events ReaderAutoScrollMotion::report() {
   Events events;
   const auto lastRow = std::max<std::int64_t>(rows - 1, 0);

@@ -34,6 +34,8 @@ public:
   bool wantsFrames() const { return pointsPerSecond > 0 && rows >= 2; }
   // One display frame at time `t` (seconds); `visibleHeight` is the strip's height.
   Events frame(double t, double visibleHeight);
+  // Moves the strip by hand (the wheel), within its first and last row.
+  Events scrollBy(double points);
   // A pause (no frames): the next frame only sets the time base.
   void pause() { previousTimestamp.reset(); }
 

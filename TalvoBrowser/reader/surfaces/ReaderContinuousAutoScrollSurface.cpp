@@ -187,6 +187,16 @@ void ReaderContinuousAutoScrollSurface::onFrame(double time) {
   deliver(events);
 }
 
+bool ReaderContinuousAutoScrollSurface::scrollBy(double points) {
+  if (!hasSession || values.items.empty()) return false;
+  const double before = motion.offset();
+  auto events = motion.scrollBy(points);
+  if (motion.offset() != before) queue_draw();
+  if (events.shownRow) ensureBlocks();
+  deliver(events);
+  return true;
+}
+
 void ReaderContinuousAutoScrollSurface::deliver(const ReaderAutoScrollMotion::Events& events) {
   // Copies: a callback may hand the strip new values at once.
   auto didShow = values.didShowItem;

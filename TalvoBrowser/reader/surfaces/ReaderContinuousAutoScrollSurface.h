@@ -1,6 +1,6 @@
 #pragma once
 // The strip of automatic scrolling: page-tall rows of spreads gliding up at a
-// steady speed, which the reader cannot scroll by hand. Rows are drawn in
+// steady speed, which the wheel moves on or back by hand. Rows are drawn in
 // blocks of eight, built two blocks ahead and dropped once above the row on
 // screen; a frame only moves the drawing, nothing is laid out again. It
 // reports the row at the top, asks for more rows when few remain and reports
@@ -40,6 +40,9 @@ public:
   ~ReaderContinuousAutoScrollSurface() override;
 
   void update(ReaderContinuousAutoScrollValues values);
+
+  // Moves the strip by hand; false before a session has rows.
+  bool scrollBy(double points);
 
   double offset() const { return motion.offset(); }
   std::int64_t visibleRow() const { return motion.visibleRow(); }

@@ -4,7 +4,8 @@ namespace reader {
 
 TextReaderCommands::TextReaderCommands(Parts parts)
     : inputs(parts.inputs), loading(parts.loading), pagination(parts.pagination), overlays(parts.overlays),
-      settings(parts.settings), saving(parts.saving), readAloud(parts.readAloud), find(parts.find) {}
+      settings(parts.settings), saving(parts.saving), readAloud(parts.readAloud), find(parts.find),
+      bookmarks(parts.bookmarks) {}
 
 TextReaderCommands::~TextReaderCommands() { lifetime.end(); }
 
@@ -48,6 +49,32 @@ void TextReaderCommands::resetReadingSettings() {
   store.setInteger(TextReaderSettingKeys::autoPageMode, TextReaderSettings::defaultAutoPageMode);
 }
 
+// --- The book's own commands -----------------------------------------------------------
+
+void TextReaderCommands::openCatalog(ReaderCatalogTab tab) {
+  bookmarks.setCatalogTab(tab);
+  overlays.setPanel(TalvoReaderPanel::catalog);
+}
+
+void TextReaderCommands::openPageSettings() { overlays.setPanel(TalvoReaderPanel::settings); }
+
+void TextReaderCommands::toggleNightMode() {
+  settings.defaults().setBool(TextReaderSettingKeys::nightMode, !settings.values().isNightModeEnabled);
+}
+
+void TextReaderCommands::toggleAutoPaging() {
+  const bool start = !overlays.isAutoPaging();
+  // The controls would lie over the pages that turn.
+  if (start) overlays.setPanel(std::nullopt);
+  overlays.setAutoPaging(start);
+}
+
+void TextReaderCommands::openReadAloud() {
+  // A running session is only shown, never started again.
+  if (!readAloud.isSpeechActive()) readAloud.startReadAloud();
+  overlays.setPanel(TalvoReaderPanel::tts);
+}
+
 // --- Desktop commands -------------------------------------------------------------
 
 void TextReaderCommands::startPublishing() {
@@ -77,11 +104,30 @@ DesktopReaderCommandContext TextReaderCommands::desktopCommandContext() {
     if (desktopCommandsAvailable()) dismiss();
   });
   if (desktopFindAvailable()) context.find = lifetime.guard([this] { desktopFind(); });
+  if (loading.document()) {
+    // Each checks again when it runs, as Close does.
+    const auto whenAvailable = [this](std::function<void()> action) {
+      return lifetime.guard([this, action = std::move(action)] {
+        if (desktopCommandsAvailable() && loading.document()) action();
+      });
+    };
+    DesktopBookCommands book;
+    book.contents = whenAvailable([this] { openCatalog(ReaderCatalogTab::catalog); });
+    book.bookmarks = whenAvailable([this] { openCatalog(ReaderCatalogTab::bookmarks); });
+    book.pageSettings = whenAvailable([this] { openPageSettings(); });
+    book.toggleNightMode = whenAvailable([this] { toggleNightMode(); });
+    book.toggleAutoPaging = whenAvailable([this] { toggleAutoPaging(); });
+    book.readAloud = whenAvailable([this] { openReadAloud(); });
+    book.isNightMode = settings.values().isNightModeEnabled;
+    book.isAutoPaging = overlays.isAutoPaging();
+    context.book = std::move(book);
+  }
   return context;
 }
 
 std::vector<bool> TextReaderCommands::desktopCommandSignature() const {
-  return {inputs.desktopCommandsEnabled, desktopCommandsAvailable(), desktopFindAvailable()};
+  return {inputs.desktopCommandsEnabled,  desktopCommandsAvailable(),           desktopFindAvailable(),
+          loading.document().has_value(), settings.values().isNightModeEnabled, overlays.isAutoPaging()};
 }
 
 void TextReaderCommands::publishDesktopCommands() {

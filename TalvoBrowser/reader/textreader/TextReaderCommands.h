@@ -1,8 +1,8 @@
 #pragma once
 // What the chrome's buttons and the desktop's menu run on one text reader
 // screen: chapter steps, resetting the reading settings, the window's reader
-// commands (close and find, published while the screen shows), the downloads
-// list inside the reader, and closing the screen. Main thread.
+// commands (close, find and the Book menu, published while the screen shows),
+// the downloads list inside the reader, and closing the screen. Main thread.
 #include <sigc++/signal.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chrome/commands/DesktopReaderCommandCollector.h"
+#include "reader/textreader/TextReaderBookmarks.h"
 #include "reader/textreader/TextReaderFind.h"
 #include "reader/textreader/TextReaderInputs.h"
 #include "reader/textreader/TextReaderLiveSettings.h"
@@ -31,8 +32,9 @@ public:
     TextReaderOverlays& overlays;
     const TextReaderLiveSettings& settings;
     const TextReaderProgressSaving& saving;
-    const TextReaderReadAloud& readAloud;
+    TextReaderReadAloud& readAloud;
     TextReaderFind& find;
+    TextReaderBookmarks& bookmarks;
   };
 
   explicit TextReaderCommands(Parts parts);
@@ -51,6 +53,16 @@ public:
   // Default appearance, night mode off, direct turns and cover paging; the
   // font family, paging speed and script stay.
   void resetReadingSettings();
+
+  // --- The book's own commands (the Book menu and its keys) ----------------------------
+  // The contents drawer on its contents or bookmarks tab.
+  void openCatalog(ReaderCatalogTab tab);
+  void openPageSettings();
+  void toggleNightMode();
+  // Starts automatic paging from the page in view, or stops it.
+  void toggleAutoPaging();
+  // Starts reading aloud unless it runs, and shows its panel.
+  void openReadAloud();
 
   // --- Desktop commands -------------------------------------------------------------
   // Publishing runs while the screen shows; withdrawing tells the window the commands went.
@@ -87,8 +99,9 @@ private:
   TextReaderOverlays& overlays;
   const TextReaderLiveSettings& settings;
   const TextReaderProgressSaving& saving;
-  const TextReaderReadAloud& readAloud;
+  TextReaderReadAloud& readAloud;
   TextReaderFind& find;
+  TextReaderBookmarks& bookmarks;
 
   foundation::UUID desktopCommandOwnerID = foundation::UUID::random();
   bool isDesktopCommandPublisherActive = false;

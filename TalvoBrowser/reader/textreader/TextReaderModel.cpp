@@ -27,7 +27,8 @@ TextReaderModel::TextReaderModel(TextReaderInputs in, runtime::UserDefaults& def
                  .settings = liveSettings,
                  .saving = saving_,
                  .readAloud = readAloud_,
-                 .find = find_}) {
+                 .find = find_,
+                 .bookmarks = bookmarks_}) {
   connectParts();
   autoPager = std::make_unique<TextReaderAutoPaging>(*this);
 }

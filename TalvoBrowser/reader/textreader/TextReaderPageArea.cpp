@@ -19,8 +19,8 @@ TextReaderPageArea::TextReaderPageArea(TextReaderPageAreaInputs in) : inputs(std
   set_name("reader.pageArea");
   set_hexpand(true);
   set_vexpand(true);
-  // Left and Right, Page Up and Page Down turn while the page area has the keys.
-  set_focusable(true);
+  // The screen around it has the keys: a stop here would be a second, unmarked one.
+  set_focusable(false);
 
   clip.set_overflow(Gtk::Overflow::HIDDEN);
   clip.set_name("reader.spread");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
 #include "palvik/Tooltip.h"
 #include "reader/textreader/TextReaderChromeInputs.h"
@@ -40,6 +41,12 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
                  else
                    readerModel->pageTurning().pageDragEnded(translation, predicted, {});
                }}),
+      wheel({.allowed = [this] { return readerModel->overlays().pageGesturesAllowed(); },
+             .turn = [this](bool forward) { return readerModel->pageTurning().turnPage(forward, true); },
+             .scrollStrip =
+                 [this](double points) {
+                   return movingSurfaces->autoScrollShown() && movingSurfaces->autoScroll().scrollBy(points);
+                 }}),
       backgroundWatch([this] { readerModel->handleEnterBackground(); }) {
   set_name("reader.text");
   set_hexpand(true);
@@ -65,6 +72,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   pages = std::make_unique<TextReaderPageArea>(std::move(pageInputs));
   pages->loadingSpinner().get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   touchpad.attach(*pages);
+  wheel.attach(*pages);
   movingSurfaces = std::make_unique<TextReaderSurfaces>(
       *readerModel, *pages, *this, [this](const ReaderPageSlice& page) { return highlights(page); });
 
@@ -227,6 +235,10 @@ void TextReaderView::refresh() {
     const auto& c = *spinnerInkColor;
     spinnerInk->load_from_data(fmt::format("spinner {{ color: rgba({},{},{},{:.3f}); }}", std::lround(c.red * 255),
                                            std::lround(c.green * 255), std::lround(c.blue * 255), c.alpha));
+    // The pages are a Tab stop of their own: reached by the keyboard, they show a ring in the text's colour.
+    applyWidgetCss(*this, fmt::format("overlay:focus-visible {{ outline: 2px solid rgba({},{},{},0.45); "
+                                      "outline-offset: -4px; }}",
+                                      std::lround(c.red * 255), std::lround(c.green * 255), std::lround(c.blue * 255)));
   }
   // A spinner turns on every frame while it spins, shown or not.
   spinner.set_spinning(!model.loading().document() && !model.loading().errorMessage());
@@ -270,7 +282,19 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
                          Gdk::ModifierType::META_MASK;
   if ((state & modifiers) != Gdk::ModifierType{}) return false;
   const bool rightToLeft = readerModel->loading().readsRightToLeft();
+  const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) != Gdk::ModifierType{};
+  auto& overlays = readerModel->overlays();
   switch (keyval) {
+  case GDK_KEY_space:
+  case GDK_KEY_KP_Space:
+    if (overlays.panel() || overlays.isReaderFindVisible()) return false;
+    // Space stops automatic paging, as Escape does; otherwise it turns as in every reader.
+    if (overlays.isAutoPaging()) {
+      overlays.setAutoPaging(false);
+      return true;
+    }
+    readerModel->pageTurning().turnPage(!shift, true);
+    return true;
   case GDK_KEY_Page_Down:
   case GDK_KEY_KP_Page_Down: readerModel->pageTurning().turnPage(true, true); return true;
   case GDK_KEY_Page_Up:
@@ -278,17 +302,21 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   case GDK_KEY_Right: readerModel->pageTurning().turnPage(!rightToLeft, true); return true;
   case GDK_KEY_Left: readerModel->pageTurning().turnPage(rightToLeft, true); return true;
   case GDK_KEY_Escape:
-    if (!readerModel->overlays().panel() && readerModel->overlays().isReaderFindVisible()) {
+    if (!overlays.panel() && overlays.isReaderFindVisible()) {
       readerModel->find().closeFind();
       return true;
     }
-    if (!readerModel->overlays().panel()) {
+    if (!overlays.panel() && overlays.isAutoPaging()) {
+      overlays.setAutoPaging(false);
+      return true;
+    }
+    if (!overlays.panel()) {
       // Nothing lies over the pages: Escape leaves the book, back to the page beneath.
       if (!leavesOnEscape()) return false;
       readerModel->commands().dismiss();
       return true;
     }
-    if (isReadAloudSheet(*readerModel->overlays().panel())) return false;
+    if (isReadAloudSheet(*overlays.panel())) return false;
     if (readerModel->overlays().panel() == TalvoReaderPanel::guide) {
       readerModel->pageTurning().dismissOperationGuide();
     } else {

@@ -3,10 +3,11 @@
 // message or the pages of the book, with the save alert above. It appears
 // when mapped and disappears when unmapped (leaving the window, or the window
 // closing); a minimised or hidden window and the application's end save the
-// position at once. Page Down and Right turn forward, Page Up and Left back
-// (mirrored right to left); Escape closes an open panel. Clicks on the page's
-// zones, touch and touchpad swipes turn too; the operation guide covers the
-// page until its first dismissal.
+// position at once. Page Down, Right and Space turn forward, Page Up, Left and
+// Shift+Space back (the arrows mirrored right to left); Escape closes an open
+// panel, and Escape or Space stops automatic paging. Clicks on the page's
+// zones, the mouse wheel, touch and touchpad swipes turn too; the operation
+// guide covers the page until its first dismissal.
 #include <gtkmm.h>
 
 #include <memory>
@@ -20,6 +21,7 @@
 #include "reader/textreader/TextReaderSurfaces.h"
 #include "reader/textreader/pages/ReaderOperationGuide.h"
 #include "reader/textreader/pages/ReaderTouchpadSwipe.h"
+#include "reader/textreader/pages/ReaderWheelPaging.h"
 #include "reader/transfer/WindowBackgroundWatch.h"
 #include "runtime/ScopedConnection.h"
 
@@ -82,6 +84,7 @@ private:
   std::unique_ptr<TextReaderSurfaces> movingSurfaces;
   std::unique_ptr<ReaderOperationGuide> guide;
   ReaderTouchpadSwipe touchpad;
+  ReaderWheelPaging wheel;
   std::unique_ptr<Gtk::MessageDialog> saveAlert;
   // Tells the screen's size (the overlay's layout does not).
   Gtk::DrawingArea sizeProbe;

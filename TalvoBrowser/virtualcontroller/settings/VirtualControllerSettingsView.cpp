@@ -37,6 +37,16 @@ VirtualControllerSettingsView::VirtualControllerSettingsView(VirtualControllerSe
   bar.append(title);
   bar.append(done);
   append(bar);
+  // Escape closes the sheet as Done does, wherever the keys are in its window (the game keeps them).
+  auto keys = Gtk::ShortcutController::create();
+  keys->set_scope(Gtk::ShortcutScope::GLOBAL);
+  keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                                           Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                                             if (!get_mapped()) return false;
+                                             this->model.closeSettings();
+                                             return true;
+                                           })));
+  add_controller(keys);
 
   disabledNotice.set_name("virtualController.settingsDisabled");
   disabledNotice.set_xalign(0);

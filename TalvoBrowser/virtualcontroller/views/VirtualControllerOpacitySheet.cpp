@@ -73,7 +73,8 @@ VirtualControllerOpacitySheet::VirtualControllerOpacitySheet(VirtualControllerSe
   shortcuts->add_shortcut(
       Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
                             Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                              close();
+                              // Escape is Cancel: an unsaved opacity goes back to the one from before.
+                              this->model.opacityEditing().cancelSheet();
                               return true;
                             })));
   add_controller(shortcuts);

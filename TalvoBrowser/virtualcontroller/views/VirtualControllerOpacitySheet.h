@@ -1,9 +1,9 @@
 #pragma once
 // The sheet that sets how dark the controls are: a slider that changes the
 // opacity live, its percentage, the refusal line, Cancel (back to the state
-// from before the sheet) and Done or Save. A modal window: while an opacity is
-// unsaved, Escape and the close button do nothing. It keeps no state; the
-// model decides everything.
+// from before the sheet) and Done or Save. A modal window: Escape is Cancel;
+// while an opacity is unsaved the close button does nothing. It keeps no
+// state; the model decides everything.
 #include <gtkmm.h>
 
 #include <functional>

@@ -6,6 +6,7 @@
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 #include "reader/chrome/panels/ReaderPanelMeasures.h"
 #include "reader/chrome/panels/ReaderPanelWidgets.h"
 
@@ -100,6 +101,13 @@ ReaderAutoPageSettingsPanel::ReaderAutoPageSettingsPanel(ReaderAutoPageSettingsP
     modes.append(button);
   }
   append(modes);
+  scrollNote = &makeText(13, "normal");
+  scrollNote->set_name("reader.autoPage.scrollNote");
+  scrollNote->set_text(AppLanguage::localized("reader.autoPage.scrollNeedsOnePage"));
+  scrollNote->set_wrap(true);
+  scrollNote->set_xalign(0.5);
+  scrollNote->set_justify(Gtk::Justification::CENTER);
+  append(*scrollNote);
 
   exit = &plainButton("reader.autoPage.exit");
   auto& exitText = makeText(17, "800");
@@ -150,6 +158,10 @@ void ReaderAutoPageSettingsPanel::refresh() {
                                cssColor(withOpacity(palette.primary, textOpacity)) + "; }");
     markSelected(button, selected);
   }
+  scrollNote->set_visible(!scrollAllowed);
+  setForeground(*scrollNote, palette.secondary);
+  auto& scrollButton = *modeButtons[static_cast<std::size_t>(toRaw(ReaderAutoPageMode::scroll))];
+  palvik::setTooltip(scrollButton, scrollAllowed ? "" : AppLanguage::localized("reader.autoPage.scrollNeedsOnePage"));
   applyWidgetCss(*exit, "* { background: " + cssColor(withOpacity(palette.fill, 0.56)) +
                             "; border-radius: 18px; border: none; box-shadow: none; min-height: 52px; color: " +
                             cssColor(withOpacity(palette.primary, 0.72)) + "; }");

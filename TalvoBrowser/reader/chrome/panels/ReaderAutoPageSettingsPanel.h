@@ -38,6 +38,8 @@ private:
   Gtk::Scale slider{Gtk::Orientation::HORIZONTAL};
   std::array<Gtk::Button*, 2> modeButtons{};
   std::array<Gtk::Label*, 2> modeTitles{};
+  // Why Scroll is greyed, while it is.
+  Gtk::Label* scrollNote = nullptr;
   Gtk::Button* exit = nullptr;
 };
 

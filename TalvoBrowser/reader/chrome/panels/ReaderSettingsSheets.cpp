@@ -251,8 +251,8 @@ std::unique_ptr<Gtk::Widget> makeReaderAutoPageSettingsSheet(const ReaderSetting
   host->set_child(frame);
   host->addRefresh([&scroller, &panel, inputs] {
     const auto palette = ReaderPanelPalette::forTheme(inputs.theme());
-    applyWidgetCss(scroller,
-                   "* { background: " + cssColor(withOpacity(palette.sheet, 0.98)) + "; border-radius: 16px; }");
+    // Opaque: the pages turning beneath would show through.
+    applyWidgetCss(scroller, "* { background: " + cssColor(palette.sheet) + "; border-radius: 16px; }");
     scroller.set_overflow(Gtk::Overflow::HIDDEN);
     panel.refresh();
   });

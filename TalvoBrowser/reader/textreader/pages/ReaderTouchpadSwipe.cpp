@@ -1,6 +1,7 @@
 #include "reader/textreader/pages/ReaderTouchpadSwipe.h"
 
 #include "reader/textreader/pages/ReaderPageGestures.h"
+#include "reader/textreader/pages/ReaderWheelPaging.h"
 
 namespace reader {
 
@@ -24,6 +25,8 @@ void ReaderTouchpadSwipe::attach(Gtk::Widget& widget) {
   scroll->signal_scroll().connect(
       [this, controller](double dx, double dy) {
         if (!active) return false;
+        auto* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller->gobj()));
+        if (isMouseWheelScroll(event, gtk_event_controller_scroll_get_unit(controller->gobj()))) return false;
         scrolled(dx, dy, unitScaleOf(*controller));
         return true;
       },

@@ -2,7 +2,7 @@
 // Two-finger touchpad movement over the pages as a drag of the page: the
 // pages follow the fingers (a leftward swipe turns forward, an upward pull
 // uncovers the next spread), and the release carries the predicted end from
-// the fingers' last velocity. Mouse wheels are left alone.
+// the fingers' last velocity. A mouse wheel's notches are ReaderWheelPaging's.
 #include <gtkmm.h>
 
 #include <functional>
