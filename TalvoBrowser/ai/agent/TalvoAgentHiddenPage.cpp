@@ -53,10 +53,9 @@ TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<sorvane::EphemeralWeb
       lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
   // No user scripts, site preferences, sign-in answers or download handler of the person's.
   auto model = std::make_shared<nembra::WebPageModel>(data->mode(), data->policy(), 100, false, false);
+  // In no window, the page keeps the swipe back off (nembra::WebPageModel), so a page
+  // navigating itself cannot take the browser down.
   WebKitWebView* view = model->webView();
-  // The engine snapshots a page it navigates away from for the swipe back, which a
-  // view in no window cannot give: a page navigating itself would take the browser down.
-  webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(view), FALSE);
   handlers.push_back(g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), this));
   handlers.push_back(g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), this));
   handlers.push_back(g_signal_connect(webkit_web_view_get_network_session(view), "download-started",
