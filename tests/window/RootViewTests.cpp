@@ -16,6 +16,7 @@
 #include "web/redirect/ExternalRedirectManager.h"
 #include "web/scanner/TalvoQRScannerView.h"
 #include "window/BrowserPanelPlaceholder.h"
+#include "workspace/WorkspaceLibrary.h"
 
 #include "ai/TalvoAIStore.h"
 #include "language/AppLanguage.h"
@@ -137,15 +138,16 @@ TEST_F(RootViewTest, RestoredTabKeepsBackAndForwardAsOfTheLastSave) {
   commands.activate(SelectedTabCommand::goForward);
   TALVO_WAIT_UNTIL(shows(again, "/b"));
   EXPECT_EQ(again.root->pageArea().shownURL(), server.url("/b"));
+  // Later tests count the visits of their own pages.
+  again.workspace().library().clearHistory(BrowserHistoryClearRange::all);
 }
 
 TEST_F(RootViewTest, ADamagedTabHistoryStillRestoresTheTabAtItsAddress) {
   server.handle("/c", LoopbackResponse::html("<title>c</title>"));
   const auto tab = ostrel::BrowserTab(foundation::UUID(), "c", url(server.url("/c")), ostrel::TabPrivacy::standard,
                                       foundation::Date::now(), std::nullopt);
-  const auto good = nlohmann::json::parse(ledrum::BrowserSessionSnapshotCodec::encode(ostrel::BrowserSession(tab),
-                                                                                      {{tab.id, "engine bytes"}})
-                                              .value());
+  const auto good = nlohmann::json::parse(
+      ledrum::BrowserSessionSnapshotCodec::encode(ostrel::BrowserSession(tab), {{tab.id, "engine bytes"}}).value());
   const std::vector<std::pair<std::string, nlohmann::json>> histories{
       {"bytes the engine cannot read", good["tabs"][0]["history"]},
       {"not base64", "%%%"},
@@ -163,6 +165,7 @@ TEST_F(RootViewTest, ADamagedTabHistoryStillRestoresTheTabAtItsAddress) {
     TALVO_WAIT_UNTIL(page->currentURL() == url(server.url("/c")) && !page->isLoading());
     EXPECT_FALSE(page->canGoBack());
     EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
+    shown.workspace().library().clearHistory(BrowserHistoryClearRange::all);
   }
 }
 
