@@ -245,6 +245,8 @@ void BrowserRootView::connectModels() {
     panelHost.updateShown();
     followSelectedTab();
   }));
+  // Saved as it changes, so a crash keeps each tab's Back and Forward as of the last step.
+  connections.add(workspace_->tabs().sessionHistoryChanged.connect([this] { saveSceneSnapshot(); }));
   connections.add(workspace_->requests().urlControlRequestChanged.connect([this] {
     if (const auto& request = workspace_->requests().urlControlRequest()) applyURLControlRequest(request->controls);
   }));

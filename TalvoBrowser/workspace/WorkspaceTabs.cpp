@@ -97,9 +97,10 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID
   configurePage(*page);
   page->setCustomUserAgent(parts.siteSettings.pageUserAgent(tab->url));
   pages[tabID] = page;
+  auto history = restoredHistories.extract(tabID);
   if (tab->url) {
     parts.requests.pageRestoring(*page);
-    page->load(*tab->url);
+    if (!history || !page->restoreSessionHistory(history.mapped(), *tab->url)) page->load(*tab->url);
   }
   return page;
 }
@@ -114,6 +115,7 @@ void WorkspaceTabs::installPageHandlers(nembra::WebPageModel& page) {
       });
   page.userScriptNavigationHandler =
       lifetime.guard([this](const foundation::URL& url) { parts.requests.setRequestedUserScriptURL(url); });
+  page.backForwardChanged.connect(lifetime.guard([this] { sessionHistoryChanged.emit(); }));
   const nembra::WebPageModel* asking = &page;
   page.httpAuthenticationHandler = lifetime.guard([this, asking](const nembra::WebHTTPAuthenticationRequest& request) {
     PagePointer alive;
@@ -140,6 +142,7 @@ void WorkspaceTabs::endPrivateSessionIfUnused(const ostrel::BrowserTab& closedTa
 }
 
 void WorkspaceTabs::destroyPage(const foundation::UUID& tabID) {
+  restoredHistories.erase(tabID);
   const auto it = pages.find(tabID);
   if (it == pages.end()) return;
   auto page = std::move(it->second);
@@ -151,14 +154,23 @@ void WorkspaceTabs::destroyPage(const foundation::UUID& tabID) {
 // --- Snapshots ---------------------------------------------------------------
 
 std::optional<std::string> WorkspaceTabs::sessionSnapshot() const {
-  auto encoded = ledrum::BrowserSessionSnapshotCodec::encode(session_);
+  ledrum::TabHistories histories;
+  for (const auto& tab : session_.tabs()) {
+    if (tab.isPrivate()) continue;
+    if (const auto* shown = page(tab.id)) {
+      if (auto history = shown->sessionHistory()) histories.emplace(tab.id, std::move(*history));
+    } else if (const auto it = restoredHistories.find(tab.id); it != restoredHistories.end()) {
+      histories.emplace(tab.id, it->second);
+    }
+  }
+  auto encoded = ledrum::BrowserSessionSnapshotCodec::encode(session_, histories);
   if (!encoded) return std::nullopt;
   return std::move(*encoded);
 }
 
 void WorkspaceTabs::restoreSessionSnapshot(std::string_view text) {
   if (text.empty()) return;
-  auto decoded = ledrum::BrowserSessionSnapshotCodec::decode(text);
+  auto decoded = ledrum::BrowserSessionSnapshotCodec::decodeSnapshot(text);
   if (!decoded) return;
   parts.requests.cancelHTTPAuthentication();
   auto old = std::move(pages);
@@ -172,7 +184,8 @@ void WorkspaceTabs::restoreSessionSnapshot(std::string_view text) {
     dataStorePolicy_->endPrivateSession(*privateSessionID_);
     privateSessionID_.reset();
   }
-  session_ = std::move(*decoded);
+  session_ = std::move(decoded->session);
+  restoredHistories = std::move(decoded->histories);
   session_.selectTab(session_.selectedTabID(), foundation::Date::now());
   publishSession();
   selectedPage();
@@ -310,6 +323,7 @@ void WorkspaceTabs::closeTab(const foundation::UUID& requestedID) {
     parts.requests.cancelPendingSignIn(*closing);
     destroyPage(id);
   }
+  restoredHistories.erase(id);
   parts.siteSettings.forgetTab(id);
   endPrivateSessionIfUnused(*tab);
   publishSession();

@@ -19,6 +19,7 @@
 #include "browser-model/BrowserBookmark.h"
 #include "browser-model/BrowserInputResolver.h"
 #include "browser-model/BrowserSession.h"
+#include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "nembra/WebPageModel.h"
 #include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
@@ -54,6 +55,8 @@ public:
 
   const ostrel::BrowserSession& session() const { return session_; }
   sigc::signal<void()> sessionChanged;
+  // A tab's back-and-forward list changed: the snapshot changed with it.
+  sigc::signal<void()> sessionHistoryChanged;
 
   // --- Pages -------------------------------------------------------------
   std::optional<ostrel::BrowserTab> selectedTab() const { return session_.selectedTab(); }
@@ -96,8 +99,10 @@ public:
   void loadHomePageIfCustom(const foundation::UUID& tabID);
 
   // --- Session snapshots and detached pages ----------------------------------
+  // With each standard tab's back-and-forward list, as far as the engine gives it.
   std::optional<std::string> sessionSnapshot() const;
-  // Nothing changes when the text is empty or does not decode.
+  // Nothing changes when the text is empty or does not decode. A tab whose
+  // saved list the engine takes comes back with it; any other loads its address.
   void restoreSessionSnapshot(std::string_view text);
   // A page with the window's settings that belongs to no tab; it loads nothing.
   PagePointer makeDetachedPage(const foundation::URL& url, ostrel::TabPrivacy privacy);
@@ -122,6 +127,8 @@ private:
   ostrel::BrowserInputResolver inputResolver_;
   std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy_;
   std::map<foundation::UUID, PagePointer> pages;
+  // Restored tabs' lists until their pages are made.
+  ledrum::TabHistories restoredHistories;
   std::optional<foundation::UUID> privateSessionID_;
   // Page handlers and providers check it: pages may outlive the window.
   runtime::LifetimeToken lifetime;

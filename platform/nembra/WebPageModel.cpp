@@ -43,6 +43,16 @@ struct WebPageModel::Signals {
   static void notifyFavicon(GObject*, GParamSpec*, gpointer data) {
     if (!self(data)->destroyed) self(data)->faviconChanged.emit();
   }
+  // The swipe back shows a picture of the page before, which the engine takes
+  // as a page navigates away; a view in no window cannot draw one and the
+  // engine crashes trying. Detached pages, tabs off screen and the agent's
+  // page therefore keep the gesture off.
+  static void viewRealized(GtkWidget* widget, gpointer) { setSwipeGesture(widget, TRUE); }
+  static void viewUnrealized(GtkWidget* widget, gpointer) { setSwipeGesture(widget, FALSE); }
+  static void setSwipeGesture(GtkWidget* widget, gboolean enabled) {
+    webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget)),
+                                                                enabled);
+  }
   static void backForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
     self(data)->backForwardChanged.emit();
     self(data)->changed.emit();
@@ -222,7 +232,8 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_zoom_text_only(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  // On while the view is in a window, see Signals::viewRealized.
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_user_agent(settings, defaultUserAgent);
 
   GObject* object;
@@ -258,6 +269,8 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   connect(view.get(), "create", G_CALLBACK(Signals::create));
   connect(view.get(), "authenticate", G_CALLBACK(Signals::authenticate));
   connect(view.get(), "context-menu", G_CALLBACK(Signals::contextMenu));
+  connect(view.get(), "realize", G_CALLBACK(Signals::viewRealized));
+  connect(view.get(), "unrealize", G_CALLBACK(Signals::viewUnrealized));
   connect(webkit_web_view_get_back_forward_list(view.get()), "changed", G_CALLBACK(Signals::backForwardChanged));
   connect(webkit_web_view_get_network_session(view.get()), "download-started", G_CALLBACK(Signals::downloadStarted));
   webkit_user_content_manager_register_script_message_handler(userContent.get(), "talvoScroll", nullptr);

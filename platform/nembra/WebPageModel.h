@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nembra {
@@ -84,6 +85,15 @@ public:
   void stop();
   void goBack();
   void goForward();
+  // The back-and-forward list in the engine's own bytes, to keep with the
+  // tab; none for a private page or a view that has been torn down.
+  std::optional<std::string> sessionHistory() const;
+  // Gives a page that has loaded nothing the list saved from another, and
+  // loads its current entry when that is the address given. False when the
+  // bytes do not make a list (damaged, another engine's) or the entry is
+  // another address: the caller then loads the address itself, after the
+  // restored list if there is one.
+  bool restoreSessionHistory(std::string_view bytes, const foundation::URL& url);
   // Stops everything and detaches every handler; the page loads nothing more.
   void prepareForDestruction();
 

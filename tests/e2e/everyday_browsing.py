@@ -263,6 +263,17 @@ def check_everyday_browsing(program, environment, base):
         # The window and its tab come back after a restart.
         browser.start()
         browser.wait_for_title("Alpha")
+
+        # Killed after a step forward: the tab comes back with its Back and Forward.
+        browser.open_address(base + "/bravo")
+        browser.wait_for_title("Bravo")
+        browser.kill()
+        browser.start()
+        browser.wait_for_title("Bravo")
+        browser.keys("alt+Left")
+        browser.wait_for_title("Alpha")
+        browser.keys("alt+Right")
+        browser.wait_for_title("Bravo")
         browser.quit()
     finally:
         browser.kill()

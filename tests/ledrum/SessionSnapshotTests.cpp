@@ -69,9 +69,9 @@ TEST(BrowserSessionSnapshotCodec, UnreadableTextIsAnErrorNotAnEmptySession) {
 
 TEST(BrowserSessionSnapshotCodec, DecodingRepairsLikeAnyRestore) {
   auto document = nlohmann::json::parse(BrowserSessionSnapshotCodec::encode(threeTabs()).value());
-  document["tabs"].push_back(document["tabs"][0]);  // a repeated identifier
+  document["tabs"].push_back(document["tabs"][0]); // a repeated identifier
   document["tabs"].back()["title"] = "duplicate";
-  document["selectedTabID"] = foundation::UUID().uuidString();  // names no tab
+  document["selectedTabID"] = foundation::UUID().uuidString(); // names no tab
   const auto decoded = BrowserSessionSnapshotCodec::decode(document.dump());
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->tabs().size(), 3u);
@@ -82,6 +82,44 @@ TEST(BrowserSessionSnapshotCodec, DecodingRepairsLikeAnyRestore) {
   ASSERT_TRUE(empty);
   ASSERT_EQ(empty->tabs().size(), 1u);
   EXPECT_EQ(empty->tabs()[0].title, "New Tab");
+}
+
+TEST(BrowserSessionSnapshotCodec, TabHistoriesTravelWithStandardTabsWithinTheirLimits) {
+  const auto session = threeTabs();
+  const auto& tabs = session.tabs();
+  const std::string binary("\0\x01\xffhistory", 10);
+  const std::string oversized(BrowserSessionSnapshotCodec::tabHistoryByteLimit + 1, 'x');
+
+  const auto kept = BrowserSessionSnapshotCodec::decodeSnapshot(
+      BrowserSessionSnapshotCodec::encode(session, {{tabs[0].id, binary}, {tabs[1].id, "private"}}).value());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->session, session);
+  EXPECT_EQ(kept->histories, (TabHistories{{tabs[0].id, binary}})); // a private tab's history is never written
+
+  const auto dropped = BrowserSessionSnapshotCodec::decodeSnapshot(
+      BrowserSessionSnapshotCodec::encode(session, {{tabs[0].id, oversized}, {tabs[2].id, "third"}}).value());
+  EXPECT_EQ(dropped->histories, (TabHistories{{tabs[2].id, "third"}}));
+
+  // Once the kept histories reach the session's limit, later tabs go without.
+  const std::string large(BrowserSessionSnapshotCodec::tabHistoryByteLimit, 'y');
+  BrowserSession many(BrowserTab::fresh("", TabPrivacy::standard));
+  TabHistories all;
+  for (std::size_t i = 0; i <= BrowserSessionSnapshotCodec::sessionHistoryByteLimit / large.size(); ++i)
+    all.emplace(many.addTab(TabPrivacy::standard, ""), large);
+  const auto capped =
+      BrowserSessionSnapshotCodec::decodeSnapshot(BrowserSessionSnapshotCodec::encode(many, all).value());
+  EXPECT_EQ(capped->histories.size(), BrowserSessionSnapshotCodec::sessionHistoryByteLimit / large.size());
+  EXPECT_TRUE(capped->histories.contains(many.tabs()[1].id));
+
+  // A damaged history costs the tab its history, never the tab or the session.
+  auto document = nlohmann::json::parse(BrowserSessionSnapshotCodec::encode(session, {{tabs[0].id, binary}}).value());
+  for (const auto& damaged : {nlohmann::json("@@@@"), nlohmann::json(7), nlohmann::json("QQ=")}) {
+    document["tabs"][0]["history"] = damaged;
+    const auto decoded = BrowserSessionSnapshotCodec::decodeSnapshot(document.dump());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->session, session);
+    EXPECT_TRUE(decoded->histories.empty());
+  }
 }
 
 TEST(BrowserSessionSnapshotCodec, TimesThatAreNotNumbersCannotBeEncoded) {
@@ -113,7 +151,7 @@ TEST(BrowserSceneSessionStore, DamagedFileIsSetAsideAndSavingStillWorks) {
   BrowserSceneSessionStore store(folder.path());
   ASSERT_TRUE(runtime::writeFileAtomically(store.filePath(), R"({"snapshots":{"a":"kept","b":7}})"));
 
-  EXPECT_EQ(store.loadSnapshot("a"), "kept");  // the readable snapshot survives
+  EXPECT_EQ(store.loadSnapshot("a"), "kept"); // the readable snapshot survives
   ASSERT_TRUE(store.lastIssue());
   ASSERT_TRUE(store.saveSnapshot("new", "c"));
   EXPECT_EQ(store.loadSnapshot("a"), "kept");

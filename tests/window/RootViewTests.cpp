@@ -1,6 +1,7 @@
 #include "window/BrowserRootView.h"
 
 #include "browser-model/UnicodeText.h"
+#include "chrome/commands/SelectedTabCommand.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "home/HomeFaviconStore.h"
@@ -15,6 +16,7 @@
 #include "web/redirect/ExternalRedirectManager.h"
 #include "web/scanner/TalvoQRScannerView.h"
 #include "window/BrowserPanelPlaceholder.h"
+#include "workspace/WorkspaceLibrary.h"
 
 #include "ai/TalvoAIStore.h"
 #include "language/AppLanguage.h"
@@ -99,6 +101,72 @@ TEST_F(RootViewTest, WindowComesBackWithItsTabsAndSelection) {
   EXPECT_EQ(again.workspace().tabs().session().tabs().size(), 3u);
   EXPECT_EQ(again.workspace().tabs().session().selectedTabID(), selected);
   TALVO_WAIT_UNTIL(again.root->pageArea().shownURL() == server.url("/one"));
+}
+
+TEST_F(RootViewTest, RestoredTabKeepsBackAndForwardAsOfTheLastSave) {
+  for (const char* name : {"a", "b", "c"})
+    server.handle(std::string("/") + name, LoopbackResponse::html(std::string("<title>") + name + "</title>"));
+  const auto shows = [&](ShownWindow& window, const std::string& path) {
+    const auto* page = window.workspace().tabs().selectedPage();
+    return page && page->currentURL() == url(server.url(path)) && !page->isLoading();
+  };
+  std::string lastSaved;
+  {
+    ShownWindow shown("scene-history");
+    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+    for (const char* path : {"/a", "/b", "/c"}) {
+      ASSERT_TRUE(shown.workspace().tabs().submitAddress(server.url(path)));
+      TALVO_WAIT_UNTIL(shows(shown, path));
+    }
+    // What a kill -9 leaves behind: the text saved while the window still runs.
+    TALVO_WAIT_UNTIL(store.loadSnapshot("scene-history") == shown.workspace().tabs().sessionSnapshot());
+    lastSaved = store.loadSnapshot("scene-history").value();
+  }
+  ASSERT_TRUE(store.saveSnapshot(lastSaved, "scene-history"));
+
+  ShownWindow again("scene-history");
+  TALVO_WAIT_UNTIL(again.root->sceneSnapshots().hasRestoredScene());
+  TALVO_WAIT_UNTIL(shows(again, "/c"));
+  auto& commands = again.root->commands();
+  for (const char* path : {"/b", "/a"}) {
+    TALVO_WAIT_UNTIL(commands.isEnabled(SelectedTabCommand::goBack));
+    commands.activate(SelectedTabCommand::goBack);
+    TALVO_WAIT_UNTIL(shows(again, path));
+  }
+  EXPECT_FALSE(again.workspace().tabs().selectedPage()->canGoBack());
+  TALVO_WAIT_UNTIL(commands.isEnabled(SelectedTabCommand::goForward));
+  commands.activate(SelectedTabCommand::goForward);
+  TALVO_WAIT_UNTIL(shows(again, "/b"));
+  EXPECT_EQ(again.root->pageArea().shownURL(), server.url("/b"));
+  // Later tests count the visits of their own pages.
+  again.workspace().library().clearHistory(BrowserHistoryClearRange::all);
+}
+
+TEST_F(RootViewTest, ADamagedTabHistoryStillRestoresTheTabAtItsAddress) {
+  server.handle("/c", LoopbackResponse::html("<title>c</title>"));
+  const auto tab = ostrel::BrowserTab(foundation::UUID(), "c", url(server.url("/c")), ostrel::TabPrivacy::standard,
+                                      foundation::Date::now(), std::nullopt);
+  const auto good = nlohmann::json::parse(
+      ledrum::BrowserSessionSnapshotCodec::encode(ostrel::BrowserSession(tab), {{tab.id, "engine bytes"}}).value());
+  const std::vector<std::pair<std::string, nlohmann::json>> histories{
+      {"bytes the engine cannot read", good["tabs"][0]["history"]},
+      {"not base64", "%%%"},
+      {"not text", 42},
+  };
+  for (const auto& [name, history] : histories) {
+    SCOPED_TRACE(name);
+    auto document = good;
+    document["tabs"][0]["history"] = history;
+    ASSERT_TRUE(store.saveSnapshot(document.dump(), "scene-damaged-history"));
+    ShownWindow shown("scene-damaged-history");
+    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+    const auto* page = shown.workspace().tabs().selectedPage();
+    ASSERT_TRUE(page);
+    TALVO_WAIT_UNTIL(page->currentURL() == url(server.url("/c")) && !page->isLoading());
+    EXPECT_FALSE(page->canGoBack());
+    EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
+    shown.workspace().library().clearHistory(BrowserHistoryClearRange::all);
+  }
 }
 
 TEST_F(RootViewTest, EachWindowHoldsItsOwnAIStoreOverTheSharedDefaults) {

@@ -244,5 +244,41 @@ TEST_F(WorkspaceTest, DetachedPageTextIsReadAndThePageGoes) {
   EXPECT_FALSE(*result);
 }
 
+TEST_F(WorkspaceTest, ADetachedPageNavigatingItselfBackAndForthKeepsTheBrowserUp) {
+  // Six steps forward, three back, three forward again: each document moves on a moment after it shows.
+  server.handle("/hop", testsupport::LoopbackResponse::html(R"(<title>hop</title><script>
+    addEventListener('pageshow', () => setTimeout(() => {
+      const step = Number(location.search.slice(1));
+      if (sessionStorage.done) return;
+      if (step < 6) location.href = '/hop?' + (step + 1);
+      else if (!sessionStorage.wentBack) { sessionStorage.wentBack = 1; history.go(-3); }
+      else { sessionStorage.done = 1; document.title = 'done'; }
+    }, 30));
+  </script>)"));
+  auto workspace = make();
+  auto page = workspace->tabs().makeDetachedPage(url(server.url("/hop?0")), TabPrivacy::standard);
+  page->load(url(server.url("/hop?0")));
+  TALVO_WAIT_UNTIL(page->title() == "done" && !page->isLoading());
+  // And through the page's own Back and Forward.
+  for (const auto& [forward, step] : std::vector<std::pair<bool, int>>{{false, 5}, {false, 4}, {true, 5}}) {
+    ASSERT_TRUE(forward ? page->canGoForward() : page->canGoBack());
+    forward ? page->goForward() : page->goBack();
+    TALVO_WAIT_UNTIL(page->currentURL() == url(server.url("/hop?" + std::to_string(step))) && !page->isLoading());
+  }
+  // The swipe back is there while the page is shown in a window, and only then.
+  auto* view = page->webView();
+  auto* settings = webkit_web_view_get_settings(view);
+  EXPECT_FALSE(webkit_settings_get_enable_back_forward_navigation_gestures(settings));
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+  gtk_window_present(GTK_WINDOW(window));
+  TALVO_WAIT_UNTIL(gtk_widget_get_realized(GTK_WIDGET(view)));
+  EXPECT_TRUE(webkit_settings_get_enable_back_forward_navigation_gestures(settings));
+  gtk_window_set_child(GTK_WINDOW(window), nullptr);
+  EXPECT_FALSE(webkit_settings_get_enable_back_forward_navigation_gestures(settings));
+  gtk_window_destroy(GTK_WINDOW(window));
+  page->prepareForDestruction();
+}
+
 } // namespace
 } // namespace workspacetest

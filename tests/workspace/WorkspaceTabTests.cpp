@@ -79,8 +79,10 @@ TEST_F(WorkspaceTest, NeighboursWrapAndAClosedTabHandsTheSelectionToItsOwnKind) 
     std::vector<ostrel::BrowserTab> tabs;
     for (const auto kind : c.kinds) tabs.push_back(tab("t", std::nullopt, kind));
     const auto chosen = tabSelectedAfterClosing(tabs, tabs[c.closing].id);
-    if (c.expected < 0) EXPECT_FALSE(chosen) << "closing " << c.closing;
-    else EXPECT_EQ(chosen, tabs[c.expected].id) << "closing " << c.closing;
+    if (c.expected < 0)
+      EXPECT_FALSE(chosen) << "closing " << c.closing;
+    else
+      EXPECT_EQ(chosen, tabs[c.expected].id) << "closing " << c.closing;
   }
 
   std::vector<ostrel::BrowserTab> three{tab("A"), tab("B"), tab("C")};
@@ -208,6 +210,30 @@ TEST_F(WorkspaceTest, GoHomeDuplicateAndCloseAll) {
   workspace->tabs().closeAllTabs();
   ASSERT_EQ(workspace->tabs().session().tabs().size(), 1u);
   EXPECT_EQ(workspace->tabs().selectedTab()->url->string(), server.url("/page?home"));
+}
+
+TEST_F(WorkspaceTest, ATabsSavedHistoryKeepsNoFormBodyAndPrivateTabsKeepNone) {
+  server.handle("/form", testsupport::LoopbackResponse::html(
+                             "<title>form</title><form method=post action=/posted>"
+                             "<input name=secret value=hunter2-in-the-body></form>"
+                             "<script>addEventListener('load', () => document.forms[0].submit())</script>"));
+  server.handle("/posted", testsupport::LoopbackResponse::html("<title>posted</title>"));
+  auto workspace = make();
+  ASSERT_TRUE(workspace->tabs().submitAddress(server.url("/form")));
+  const auto standardTab = workspace->tabs().selectedTab()->id;
+  auto* page = workspace->tabs().selectedPage();
+  TALVO_WAIT_UNTIL(page->title() == "posted" && !page->isLoading());
+  const auto privateTab = workspace->tabs().openInNewTab(url(server.url("/page")), TabPrivacy::privateBrowsing);
+  auto* privatePage = workspace->tabs().page(privateTab);
+  TALVO_WAIT_UNTIL(privatePage->currentURL() && !privatePage->isLoading());
+
+  const auto saved = ledrum::BrowserSessionSnapshotCodec::decodeSnapshot(*workspace->tabs().sessionSnapshot());
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(saved->histories.contains(standardTab));
+  const auto& history = saved->histories.at(standardTab);
+  EXPECT_NE(history.find("/posted"), std::string::npos);
+  EXPECT_EQ(history.find("hunter2-in-the-body"), std::string::npos);
+  EXPECT_FALSE(saved->histories.contains(privateTab));
 }
 
 TEST_F(WorkspaceTest, SnapshotsRoundTripAndBadTextChangesNothing) {

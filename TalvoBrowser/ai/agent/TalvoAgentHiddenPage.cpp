@@ -29,6 +29,14 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     hiddenPage(data)->mainFrameWent(nembra::urlFromEngine(webkit_web_view_get_uri(view)));
 }
 
+// A main-frame response turned into a download ends the load at once, and the
+// session may report the download only after the run looked at the page.
+gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    hiddenPage(data)->responseBecameDownload(nembra::urlFromEngine(failingURI));
+  return FALSE;
+}
+
 void downloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
   hiddenPage(data)->downloadStarted(download);
 }
@@ -53,12 +61,12 @@ TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<sorvane::EphemeralWeb
       lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
   // No user scripts, site preferences, sign-in answers or download handler of the person's.
   auto model = std::make_shared<nembra::WebPageModel>(data->mode(), data->policy(), 100, false, false);
+  // In no window, the page keeps the swipe back off (nembra::WebPageModel), so a page
+  // navigating itself cannot take the browser down.
   WebKitWebView* view = model->webView();
-  // The engine snapshots a page it navigates away from for the swipe back, which a
-  // view in no window cannot give: a page navigating itself would take the browser down.
-  webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(view), FALSE);
   handlers.push_back(g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), this));
   handlers.push_back(g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), this));
+  handlers.push_back(g_signal_connect(view, "load-failed", G_CALLBACK(loadFailed), this));
   handlers.push_back(g_signal_connect(webkit_web_view_get_network_session(view), "download-started",
                                       G_CALLBACK(::downloadStarted), this));
   own(std::move(model));
@@ -151,6 +159,10 @@ void TalvoAgentHiddenPage::mainFrameWent(const std::optional<foundation::URL>& u
   if (!url || url == lastVisit) return;
   lastVisit = url;
   if (onVisit) onVisit({*url, false});
+}
+
+void TalvoAgentHiddenPage::responseBecameDownload(const std::optional<foundation::URL>& url) {
+  if (!gone) refuse(TalvoAgentPageRefusal::download, url);
 }
 
 void TalvoAgentHiddenPage::downloadStarted(WebKitDownload* download) {

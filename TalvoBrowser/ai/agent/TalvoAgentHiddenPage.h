@@ -42,6 +42,7 @@ public:
   // The engine's hooks.
   bool decideNavigation(WebKitPolicyDecision* decision, const std::optional<foundation::URL>& target);
   void downloadStarted(WebKitDownload* download);
+  void responseBecameDownload(const std::optional<foundation::URL>& url);
   void mainFrameWent(const std::optional<foundation::URL>& url);
 
 private:

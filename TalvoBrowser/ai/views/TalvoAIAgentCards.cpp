@@ -193,6 +193,7 @@ TalvoAIAgentActionCard::TalvoAIAgentActionCard(TalvoAICenterModel& m)
   auto& content = padded(*this);
   setUpLabel(title, "ai-agent-title");
   setUpLabel(message, "ai-agent-summary");
+  message.set_name("ai.agent.action.message");
   setUpCode(detailScroller, detail, "ai.agent.action.detail", cssHeight);
   setUpAnswers(buttons, allow, decline, "ai.agent.action", [this](bool yes) { model.answerAction(yes); });
   for (auto* widget : std::initializer_list<Gtk::Widget*>{&title, &message, &detailScroller, &buttons})
