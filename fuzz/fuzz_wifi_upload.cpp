@@ -6,7 +6,8 @@
 // slash, backslash or control character nor more bytes than the stored-name
 // limit, its content is no larger than the per-file limit and lies inside the
 // body, a head handed out for judging announces no more than the cap allows,
-// and a shortened name is UTF-8, within its limit and ends as the name did
+// the name read from a body still arriving is as clean as an upload's, and a
+// shortened name is UTF-8, within its limit and ends as the name did
 // (the extension) or begins as it did.
 #include "reader/transfer/ReaderWifiMultipart.h"
 #include "reader/transfer/ReaderWifiRequest.h"
@@ -48,6 +49,15 @@ void checkUpload(const ReaderWifiRequest& request, ReaderWifiImportTarget target
   WIFI_FUZZ_CHECK(moved && *moved == *upload, "moving parse differs");
 }
 
+void checkArrivingName(std::string_view bodyStart) {
+  const auto name = readerWifiArrivingFileName(bodyStart);
+  if (!name) return;
+  WIFI_FUZZ_CHECK(!name->empty() && name->find('/') == std::string::npos, "arriving name with a path");
+  for (const unsigned char c : *name) WIFI_FUZZ_CHECK(c >= 0x20 && c != 0x7f, "control character in arriving name");
+  WIFI_FUZZ_CHECK(g_utf8_validate(name->data(), static_cast<gssize>(name->size()), nullptr), "arriving name not UTF-8");
+  WIFI_FUZZ_CHECK(name->size() <= ReaderWifiLimits::maximumFileNameBytes, "arriving name too long");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       WIFI_FUZZ_CHECK(head->contentLength <= fuzzCap, "a head announcing more than the cap was handed out");
       if (data[0] & 1) reader.expectBody();
     }
+    checkArrivingName(reader.bodyPrefix(fuzzCap / 2));
     if (!std::holds_alternative<ReaderWifiRequestReader::NeedMore>(outcome)) break;
   }
   if (std::holds_alternative<ReaderWifiRequestReader::NeedMore>(outcome)) outcome = reader.finish();
@@ -73,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReaderWifiRequest direct{"POST", "/", {{"content-type", "multipart/form-data; boundary=B"}}, std::string(bytes)};
   checkUpload(direct, ReaderWifiImportTarget::books);
   checkUpload(direct, ReaderWifiImportTarget::downloads);
+  checkArrivingName(bytes);
   if (const auto* request = std::get_if<ReaderWifiRequest>(&outcome)) {
     WIFI_FUZZ_CHECK(request->body.size() <= fuzzCap, "body over the cap");
     checkUpload(*request, ReaderWifiImportTarget::books);

@@ -33,7 +33,7 @@ BrowserDownloadsSection::BrowserDownloadsSection(BrowserDownloadsSectionInputs g
                 if (result)
                   done({});
                 else
-                  done(std::unexpected(AppLanguage::localized(importErrorKey(result.error()))));
+                  done(std::unexpected(std::string(importErrorKey(result.error()))));
               });
             }}) {
   if (!inputs.openWithDesktop) inputs.openWithDesktop = downloadlaunch::openWithDesktop;

@@ -305,7 +305,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                   if (result)
                     done({});
                   else
-                    done(std::unexpected(result.error().localizedDescription()));
+                    done(std::unexpected(std::string(result.error().localizationKey())));
                 });
               },
       }),

@@ -1,6 +1,7 @@
 // Paginates a 4,000-character chunk at the reader's default settings, against
 // one PangoLayout of the same text at the page width in the same run, then
-// again after a font-size change. Run under a display (xvfb-run); pin to two
+// again after a font-size change, and as a chunk inside a chapter (its start
+// on the page before, its last page filled from the next chunk). Run under a display (xvfb-run); pin to two
 // cores with taskset to compare with the target (under 30 ms, repaginating
 // under 100 ms).
 #include <gtk/gtk.h>
@@ -64,8 +65,13 @@ void report(const char* name, const std::string& text) {
   auto larger = style;
   larger.font.pixelSize = fontSize + 4;
   const double repaginate = bestMilliseconds([&] { reader::ReaderPagination::paginate(text, 0, larger, {}, page); });
-  std::printf("%-8s %zu pages  paginate %.2f ms  one PangoLayout %.2f ms  ratio %.1f  after font-size change %.2f ms\n",
-              name, pages, paginate, oneLayout, paginate / std::max(oneLayout, 1e-6), repaginate);
+  // A chunk of a chapter: it starts where the previous one's last page stopped and fills its own last page from the
+  // next.
+  const reader::ReaderChunkSeam seam{.carriedIn = 150, .following = text, .followingImages = nullptr};
+  const double flowing = bestMilliseconds([&] { reader::ReaderPagination::paginate(text, 1, style, {}, page, seam); });
+  std::printf("%-8s %zu pages  paginate %.2f ms  one PangoLayout %.2f ms  ratio %.1f  after font-size change %.2f ms"
+              "  between two chunks %.2f ms\n",
+              name, pages, paginate, oneLayout, paginate / std::max(oneLayout, 1e-6), repaginate, flowing);
 }
 
 } // namespace

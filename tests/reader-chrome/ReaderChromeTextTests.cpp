@@ -43,7 +43,8 @@ TEST(ReaderStatusText, ProgressTextKeepsAPointAndClampsItsEnds) {
   };
   const Case cases[] = {
       {{0, 3, 12}, 4, "3/12  6.25%"},     {{0, 1, 1}, 0, "1/1  0.00%"}, // no chapters
-      {{1, 2, 0}, 4, "2/0  75.00%"},                                    // no page count reads as one page
+      {{1, 2, 0}, 4, "25.00%"},                                         // not counted yet: the chapter's start
+      {{1, 0, 9}, 4, "25.00%"},                                         // the page not counted yet
       {{3, 12, 12}, 4, "12/12  100.00%"},                               // the book's last page
       {{9, 5, 5}, 4, "5/5  100.00%"},                                   // beyond the list: clamped
   };

@@ -331,8 +331,18 @@ TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThro
   EXPECT_EQ(model().pagination().currentChunkIndex(), match.chunkIndex);
   EXPECT_TRUE(matchShown());
 
+  // Closing the bar keeps the spread in view: the page's foot comes back under the same text.
+  const auto spreadStart = model().pagination().currentSpreadPages().front().range.location;
   model().find().closeFind();
-  TALVO_WAIT_UNTIL(model().pagination().screenGeometry().viewport.height == fullHeight);
+  TALVO_WAIT_UNTIL(model().pagination().screenGeometry().viewport.height == fullHeight &&
+                   model().pagination().paginationReady() &&
+                   model().pagination().paginationViewport().height == fullHeight);
+  EXPECT_EQ(model().pagination().currentChunkIndex(), match.chunkIndex);
+  EXPECT_TRUE(model().pagination().currentSpreadPages().front().range.contains(spreadStart));
+  bool matchInView = false;
+  for (const auto& page : model().pagination().currentSpreadPages())
+    matchInView |= page.range.location <= match.range.location && match.range.end() <= page.range.end();
+  EXPECT_TRUE(matchInView);
 }
 
 TEST_F(ReaderScreen, AMatchOverAPageBreakShowsTheLaterPageAndBothPagesHighlightTheirPart) {
@@ -409,28 +419,31 @@ TEST_F(ReaderScreen, ChineseBooksFindEitherScriptInTheTextShownAndAgainOnASwitch
   EXPECT_EQ(activeMatchText(), "读书");
 }
 
-TEST_F(ReaderScreen, FindStartsAtThePageInViewAndClosingWithoutAStepKeepsThePosition) {
+TEST_F(ReaderScreen, FindStartsAtThePageInViewAndClosingKeepsTheSpreadInView) {
   open();
   // Reading in chapter 4: the first zebra found is the one in chapter 5, not chapter 2.
   model().pagination().goToChunk(chunkOfChapter(3));
   TALVO_WAIT_UNTIL(model().pagination().paginationReady() &&
                    model().pagination().currentChunkIndex() == chunkOfChapter(3));
-  const auto before = shownPage();
   model().find().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
   bar()->queryField().set_text("zebra");
   waitForSearch();
   ASSERT_TRUE(model().find().readerFind().activeMatch.has_value());
-  EXPECT_EQ(model().find().readerFind().activeMatch->chunkIndex, chunkOfChapter(4));
+  const auto found = *model().find().readerFind().activeMatch;
+  EXPECT_EQ(found.chunkIndex, chunkOfChapter(4));
   EXPECT_EQ(model().pagination().currentChunkIndex(), chunkOfChapter(4)) << "the match is shown meanwhile";
 
-  // Closed after only looking: back where reading was.
+  // Closed after only looking: the match's spread stays, its foot back under the text.
+  const auto inView = shownPage().range.location;
   ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
-  TALVO_WAIT_UNTIL(model().pagination().paginationReady() &&
-                   model().pagination().currentChunkIndex() == chunkOfChapter(3));
-  EXPECT_TRUE(shownPage().range.contains(before.range.location));
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() && !model().overlays().isReaderFindVisible() &&
+                   model().pagination().paginationViewport().height ==
+                       model().pagination().screenGeometry().viewport.height);
+  EXPECT_EQ(model().pagination().currentChunkIndex(), found.chunkIndex);
+  EXPECT_TRUE(shownPage().range.contains(inView));
 
-  // A step is a choice: the reader stays at the match.
+  // After a step too: the reader stays at the match.
   model().find().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
   bar()->queryField().set_text("zebra");

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "LayoutTestTexts.h"
 #include "foundation/Utf16.h"
 #include "reader/layout/ReaderInlineImageLayout.h"
@@ -78,6 +80,49 @@ TEST(Pagination, LongChunksCutIntoContiguousPagesWithTheirFlags) {
       EXPECT_TRUE(sawMidParagraph);
     }
   }
+}
+
+// Two chunks of one chapter read as one text: the first one's last page takes
+// the start of the next chunk, which goes on from there; a chunk that would be
+// taken whole keeps its own page.
+TEST(Pagination, PagesFlowAcrossAChunkSeamAsInOneText) {
+  bool sawTail = false;
+  for (const auto& text : {layouttest::englishChunk(), layouttest::chineseChunk(), layouttest::mixedChunk()}) {
+    const auto seamAt = text.find('\n', text.size() / 2);
+    ASSERT_NE(seamAt, std::string::npos);
+    const std::string first = text.substr(0, seamAt + 1);
+    const std::string second = text.substr(seamAt + 1);
+    const auto whole = ReaderPagination::paginate(text, 0, latinStyle, {}, smallPage);
+    const auto head = ReaderPagination::paginate(first, 0, latinStyle, {}, smallPage,
+                                                 {.carriedIn = 0, .following = second, .followingImages = nullptr});
+    const auto tail = head.back().tailLength;
+    const auto rest = ReaderPagination::paginate(second, 1, latinStyle, {}, smallPage,
+                                                 {.carriedIn = tail, .following = {}, .followingImages = nullptr});
+    ASSERT_EQ(head.size() + rest.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      const auto& page = i < head.size() ? head[i] : rest[i - head.size()];
+      EXPECT_EQ(page.text, whole[i].text) << "page " << i;
+    }
+    for (std::size_t i = 0; i + 1 < head.size(); ++i) EXPECT_EQ(head[i].tailLength, 0) << "page " << i;
+    EXPECT_EQ(head.back().range.end(), units(first));
+    EXPECT_EQ(rest.front().range.location, tail);
+    EXPECT_EQ(rest.front().startsAtParagraphBoundary, ReaderPagination::startsAtParagraphBoundary(second, tail));
+    EXPECT_EQ(rest.back().range.end(), units(second));
+    sawTail |= tail > 0;
+    if (tail > 0) {
+      EXPECT_EQ(head.back().id(),
+                fmt::format("0:{}:{}:0+{}", head.back().range.location, head.back().range.length, tail));
+    }
+  }
+  EXPECT_TRUE(sawTail);
+
+  // A next chunk shorter than the rest of the page is not taken whole.
+  const std::string first = "A first paragraph.\n";
+  const auto pages = ReaderPagination::paginate(
+      first, 0, latinStyle, {}, smallPage, {.carriedIn = 0, .following = "Last line.\n", .followingImages = nullptr});
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].tailLength, 0);
+  EXPECT_EQ(pages[0].text, first);
 }
 
 TEST(Pagination, ParagraphIndentsFollowTheirExceptions) {

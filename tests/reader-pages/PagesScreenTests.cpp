@@ -289,25 +289,38 @@ TEST(PagesScreen, VerticalDragsTurnWhenFarEnoughAndSnapBackOtherwise) {
   EXPECT_EQ(shown.position().second, start.second + 1);
 }
 
-TEST(PagesScreen, ChapterPagesAreEstimatedUntilTheNeighboursArePaginated) {
+TEST(PagesScreen, PagesFlowOverTheChaptersChunksAndItsTotalNeverChangesWhileReading) {
   ShownReader shown(600, 700, true, book(4, 2));
   shown.waitForPages();
   auto& model = shown.model();
-  const auto first = static_cast<std::int64_t>(model.pagination().currentPages().size());
-  ASSERT_GT(first, 1);
-  // The prefetch at idle time makes the chapter's second chunk known.
-  const auto second = static_cast<std::int64_t>(model.pagination().pages(1).size());
-  TALVO_WAIT_UNTIL(model.pagination().chapterPageInfo().totalPages == first + second);
-  EXPECT_EQ(model.pagination().chapterPageInfo(), (ReaderChapterPageInfo{0, 1, first + second}));
-  // Any page's own counter (a curl page's): a chunk never paginated counts as one page, not the average.
-  EXPECT_EQ(model.pagination().chapterPageInfo(1, 1, second), (ReaderChapterPageInfo{0, first + 2, first + second}));
-  EXPECT_EQ(model.pagination().chapterPageInfo(3, 0, 5), (ReaderChapterPageInfo{1, 2, 6}))
-      << "chunk 2 unknown, chunk 3 with the 5 pages given";
-  ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
-  EXPECT_EQ(model.pagination().chapterPageInfo().currentPage, 2);
-  // Into the second chapter: its own count starts again.
-  for (int turns = 0; turns < 1000 && model.pagination().currentChunkIndex() < 2; ++turns)
+  // The chapter is counted at idle time: no total is shown before it is known.
+  TALVO_WAIT_UNTIL(model.pagination().chapterPageInfo().totalPages > 0);
+  const auto total = model.pagination().chapterPageInfo().totalPages;
+  EXPECT_EQ(model.pagination().chapterPageInfo(), (ReaderChapterPageInfo{0, 1, total}));
+  const auto first = model.pagination().pages(0);
+  const auto second = model.pagination().pages(1);
+  EXPECT_EQ(static_cast<std::int64_t>(first.size() + second.size()), total);
+  // The first chunk's last page is filled with the start of the second, which goes on from there.
+  ASSERT_GT(first.back().tailLength, 0);
+  EXPECT_EQ(second.front().range.location, first.back().tailLength);
+  // Any page's own counter (a curl page's) agrees.
+  EXPECT_EQ(model.pagination().chapterPageInfo(1, 1, static_cast<std::int64_t>(second.size())),
+            (ReaderChapterPageInfo{0, static_cast<std::int64_t>(first.size()) + 2, total}));
+
+  // Page by page through the chapter: one more each turn, the total never moves.
+  for (std::int64_t page = 2; page <= total; ++page) {
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+    EXPECT_EQ(model.pagination().chapterPageInfo(), (ReaderChapterPageInfo{0, page, total}));
+    if (model.pagination().currentChunkIndex() == 0 &&
+        model.pagination().currentPageIndex() == static_cast<std::int64_t>(first.size()) - 1) {
+      // The page at the seam shows the second chunk's first line under the first chunk's last one.
+      TALVO_WAIT_UNTIL(shown.shownText().find("Chapter 2") != std::string::npos);
+    }
+  }
+  // Into the second chapter: its own count starts again.
+  ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  EXPECT_EQ(model.pagination().currentChunkIndex(), 2);
+  TALVO_WAIT_UNTIL(model.pagination().chapterPageInfo().totalPages > 0);
   EXPECT_EQ(model.pagination().chapterPageInfo().navigationIndex, 1);
   EXPECT_EQ(model.pagination().chapterPageInfo().currentPage, 1);
 }

@@ -398,14 +398,17 @@ TEST_F(ReaderScreen, EachCurlPageDrawsItsOwnStatusLineWithItsPageAndItsBackButto
   auto& curl = view->surfaces().pageCurl();
   TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
   testsupport::runQueuedWork();
-  // The first chunk and its prefetched neighbour are known; the last counts as one page.
-  const auto chapterPages =
-      static_cast<std::int64_t>(model().pagination().pages(0).size() + model().pagination().pages(1).size()) + 1;
+  // The chapter is counted at idle time; then every page names the same exact total.
+  TALVO_WAIT_UNTIL(model().pagination().chapterPageInfo().totalPages > 0);
+  std::int64_t chapterPages = 0;
+  for (std::int64_t chunk = 0; chunk < model().loading().chunkCount(); ++chunk)
+    chapterPages += static_cast<std::int64_t>(model().pagination().pages(chunk).size());
+  EXPECT_EQ(model().pagination().chapterPageInfo().totalPages, chapterPages);
   const auto counter = [&](int page) { return std::to_string(page) + "/" + std::to_string(chapterPages) + "  "; };
 
+  TALVO_WAIT_UNTIL(pageUnderPointer() && pageCounter(*pageUnderPointer()).starts_with(counter(1)));
   auto* shown = pageUnderPointer();
   ASSERT_NE(shown, nullptr) << "the shown page's back button is what a click there reaches";
-  EXPECT_TRUE(pageCounter(*shown).starts_with(counter(1))) << pageCounter(*shown);
   auto* title = firstLabel(testsupport::namedButton(*shown, "reader.passiveBookshelf"));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->get_text(), "Surfaces") << "a book without chapters: its title";

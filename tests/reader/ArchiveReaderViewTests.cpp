@@ -234,6 +234,30 @@ TEST_F(ArchiveReaderScreen, AFailedListingShowsItsMessage) {
   auto* message = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*view, "reader.archive.message"));
   ASSERT_TRUE(message);
   EXPECT_EQ(std::string(message->get_text()), AppLanguage::localized("reader.noTextEntries"));
+  EXPECT_FALSE(testsupport::findWidget(*view, "reader.archive.leftOut")->get_visible());
+}
+
+// An EPUB inside a ZIP is not a text entry: the listing says it left it out and why.
+TEST_F(ArchiveReaderScreen, EPUBBooksInsideAreNamedAsLeftOut) {
+  for (const bool withText : {true, false}) {
+    SCOPED_TRACE(withText);
+    const auto mixed = folder.path() / (withText ? "mixed.zip" : "only.zip");
+    std::vector<readertest::TestEntry> entries{{"shelf/Novel.EPUB", "PK"}, {"Second.epub", "PK"}};
+    if (withText) entries.push_back({"notes.txt", "Some notes."});
+    readertest::writeZip(mixed, entries);
+    ArchiveReaderInputs inputs;
+    inputs.url = mixed;
+    show(std::move(inputs));
+    auto* note = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*view, "reader.archive.leftOut"));
+    ASSERT_TRUE(note);
+    TALVO_WAIT_UNTIL(note->get_mapped());
+    EXPECT_EQ(std::string(note->get_text()),
+              AppLanguage::localized("reader.archiveEPUBLeftOut", "Novel.EPUB, Second.epub"));
+    EXPECT_EQ(view->entries().size(), withText ? 1u : 0u);
+    window->destroy();
+    delete window;
+    window = nullptr;
+  }
 }
 
 } // namespace

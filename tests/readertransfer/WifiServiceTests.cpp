@@ -138,8 +138,10 @@ TEST_F(WifiServiceTest, RefusesWhatIsNotAnUploadOfItsOwnPage) {
        AppLanguage::localized("reader.wifiInvalidRequest")},
       {"negative length", "POST " + page.root + " HTTP/1.1\r\nContent-Length: -5\r\n\r\n", "HTTP/1.1 400 Bad Request",
        AppLanguage::localized("reader.wifiInvalidRequest")},
-      {"length over the cap", "POST " + page.root + " HTTP/1.1\r\nContent-Length: 54525952\r\n\r\n",
-       "HTTP/1.1 400 Bad Request", AppLanguage::localized("reader.wifiRequestTooLarge")},
+      {"length over the cap",
+       "POST " + page.root + " HTTP/1.1\r\nContent-Length: " + std::to_string(ReaderWifiLimits::maximumRequestBytes) +
+           "\r\n\r\n",
+       "HTTP/1.1 400 Bad Request", readerWifiMessageIn("en", "reader.wifiRequestTooLarge")},
       {"second request ignored", get(page.root) + get("/"), "HTTP/1.1 200 OK", ""},
   };
   for (const auto& c : cases) {
@@ -153,18 +155,75 @@ TEST_F(WifiServiceTest, RefusesWhatIsNotAnUploadOfItsOwnPage) {
   EXPECT_TRUE(fs::is_empty(shelf.path()));
 }
 
-TEST_F(WifiServiceTest, HandlerFailuresReachTheBrowserAndCountNothing) {
+TEST_F(WifiServiceTest, HandlerFailuresReachTheBrowserInItsLanguageAndTheSheetInTheAppsAndCountNothing) {
   ReaderWifiImportService service(loopback);
   const auto page = startedAt(service, ReaderWifiImportTarget::downloads, [](const fs::path&, auto done) {
-    done(std::unexpected(std::string("The shelf is full <really>")));
+    done(std::unexpected(std::string("reader.wifiStorageFailed")));
   });
   ASSERT_NE(page.port, 0);
   auto reply = roundTripLater(page.port, post(page.root, "a.pdf", "x", "Accept-Language: zh-CN\r\n"));
   const auto text = answered(reply);
   EXPECT_EQ(statusLine(text), "HTTP/1.1 400 Bad Request");
-  EXPECT_EQ(notice(text), "The shelf is full &lt;really&gt;");
+  EXPECT_EQ(notice(text), AppLanguage::localizedIn("zh-Hans", "reader.wifiStorageFailed"));
   EXPECT_NE(text.find("WiFi 传入"), std::string::npos);
   EXPECT_EQ(service.importedCount(), 0);
+  TALVO_WAIT_UNTIL(!service.refusalText().empty());
+  EXPECT_EQ(service.refusalText(), AppLanguage::localized("reader.wifiRefusedFile", "a.pdf",
+                                                          AppLanguage::localized("reader.wifiStorageFailed")));
+  EXPECT_FALSE(service.arrival().has_value());
+}
+
+// One limit: the page states it and checks it before sending; a request that
+// claims more is refused from its head, in the page's language, before any of
+// its body is sent, and the computer's sheet hears of it.
+TEST_F(WifiServiceTest, AnUploadClaimingTenGigabytesIsRefusedBeforeItsBody) {
+  ReaderWifiImportService service(loopback);
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  const auto shown = roundTrip(page.port, get(page.root, "Accept-Language: zh-CN\r\n"));
+  EXPECT_NE(shown.find(AppLanguage::localizedIn("zh-Hans", "wifiPage.limit", readerWifiFileLimitText("zh-Hans"))),
+            std::string::npos);
+  EXPECT_NE(shown.find("const maximumBytes = " + std::to_string(ReaderWifiLimits::maximumFileBytes) + ";"),
+            std::string::npos);
+  EXPECT_EQ(readerWifiFileLimitText("en"), "50 MB");
+
+  // Headers only: the answer must come without a byte of the body.
+  auto reply = roundTripLater(page.port, "POST " + page.root +
+                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Language: zh-CN\r\n"
+                                             "Content-Type: multipart/form-data; boundary=x\r\n"
+                                             "Content-Length: 10000000000\r\n\r\n");
+  const auto text = answered(reply);
+  EXPECT_EQ(statusLine(text), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(notice(text), readerWifiMessageIn("zh-Hans", "reader.wifiRequestTooLarge"));
+  TALVO_WAIT_UNTIL(!service.refusalText().empty());
+  EXPECT_EQ(service.refusalText(), readerWifiMessageIn("en", "reader.wifiRequestTooLarge"));
+  EXPECT_EQ(service.importedCount(), 0);
+}
+
+// The sheet follows an upload while it comes: its name once its part's headers
+// are in, its size from the head; a dropped one goes from the sheet.
+TEST_F(WifiServiceTest, AnArrivingUploadIsFollowedUntilItEnds) {
+  ReaderWifiImportService service(loopback);
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  const std::string content(400'000, 'a');
+  const auto whole = post(page.root, "Long Book.txt", content);
+  const auto fd = connectLoopback(page.port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, whole.substr(0, whole.size() / 2)));
+  const auto body = multipartBody("Long Book.txt", content);
+  TALVO_WAIT_UNTIL(service.arrival() && service.arrival()->fileName == "Long Book.txt");
+  EXPECT_EQ(service.arrival()->totalBytes, body.size());
+  EXPECT_LE(service.arrival()->receivedBytes, whole.size() / 2);
+  close(fd);
+  TALVO_WAIT_UNTIL(!service.arrival().has_value());
+  EXPECT_EQ(service.importedCount(), 0);
+
+  // A whole one is counted and leaves nothing arriving.
+  auto reply = roundTripLater(page.port, whole);
+  EXPECT_EQ(statusLine(answered(reply)), "HTTP/1.1 200 OK");
+  TALVO_WAIT_UNTIL(service.importedCount() == 1 && !service.arrival().has_value());
+  EXPECT_TRUE(service.refusalText().empty());
 }
 
 TEST_F(WifiServiceTest, EqualNamesAtOnceAreBothKeptAndCounted) {
@@ -258,7 +317,7 @@ TEST_F(WifiServiceTest, RefusalsComeAsSoonAsTheHeadIsIn) {
   const std::string host = "127.0.0.1:" + std::to_string(page.port);
   // Heads that announce a body as large as the cap allows and send none of it:
   // only an answer given at the head ends these exchanges.
-  const std::string length = "Content-Length: 52000000\r\n";
+  const std::string length = "Content-Length: " + std::to_string(ReaderWifiLimits::maximumFileBytes) + "\r\n";
   struct Case {
     const char* name;
     std::string head;

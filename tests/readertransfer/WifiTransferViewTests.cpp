@@ -50,7 +50,7 @@ TEST(WifiTransferPanelSize, FitsTheAreaAndNeverGoesNegative) {
 
 TEST(WifiTransferView, ShowsEachStateAndCopiesOnlyAnAddress) {
   testsupport::TempTalvoHome home;
-  ShownSheet sheet({ReaderWifiImportTarget::books, false, AppLanguage::localized("reader.wifiStarting"), 0});
+  ShownSheet sheet({ReaderWifiImportTarget::books, false, AppLanguage::localized("reader.wifiStarting"), 0, {}, {}});
   TALVO_WAIT_UNTIL(sheet.starts == 1);
   EXPECT_EQ(sheet.view->get_name(), "reader.wifiTransferSheet");
   auto& copy = sheet.widget("reader.wifiCopy");
@@ -62,14 +62,14 @@ TEST(WifiTransferView, ShowsEachStateAndCopiesOnlyAnAddress) {
   EXPECT_EQ(testsupport::clipboardText(*sheet.view), "before");
 
   const std::string address = "http://127.0.0.1:4321/0123456789abcdef0123456789abcdef/";
-  sheet.view->update({ReaderWifiImportTarget::books, true, address, 0});
+  sheet.view->update({ReaderWifiImportTarget::books, true, address, 0, {}, {}});
   EXPECT_TRUE(copy.get_sensitive());
   EXPECT_EQ(sheet.label("reader.wifiAddress"), address);
   click(copy);
   EXPECT_EQ(testsupport::clipboardText(*sheet.view), address);
 
   // The first file turns the headline into the count.
-  sheet.view->update({ReaderWifiImportTarget::books, true, address, 1234});
+  sheet.view->update({ReaderWifiImportTarget::books, true, address, 1234, {}, {}});
   bool countShown = false;
   std::function<void(GtkWidget*)> look = [&](GtkWidget* widget) {
     if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget) &&
@@ -81,8 +81,19 @@ TEST(WifiTransferView, ShowsEachStateAndCopiesOnlyAnAddress) {
   look(GTK_WIDGET(sheet.view->gobj()));
   EXPECT_TRUE(countShown);
 
+  // A book on its way: its name, the bytes in so far; a refusal under it.
+  EXPECT_FALSE(sheet.widget("reader.wifiArrival").get_visible());
+  EXPECT_FALSE(sheet.widget("reader.wifiRefusal").get_visible());
+  sheet.view->update({ReaderWifiImportTarget::books, true, address, 1234,
+                      ReaderWifiImportService::Arrival{"Long Book.txt", 1'500'000, 3'000'000}, "Too large"});
+  EXPECT_TRUE(sheet.widget("reader.wifiArrival").get_mapped());
+  EXPECT_EQ(sheet.label("reader.wifiArrival.title"), AppLanguage::localized("reader.wifiReceiving", "Long Book.txt"));
+  EXPECT_EQ(sheet.label("reader.wifiArrival.bytes"), AppLanguage::localized("reader.wifiReceivedOf", "1.5 MB", "3 MB"));
+  EXPECT_TRUE(sheet.widget("reader.wifiRefusal").get_mapped());
+  EXPECT_EQ(sheet.label("reader.wifiRefusal"), "Too large");
+
   // A failure: the message, no copy, the transfer title of the target.
-  sheet.view->update({ReaderWifiImportTarget::downloads, false, "No network", 0});
+  sheet.view->update({ReaderWifiImportTarget::downloads, false, "No network", 0, {}, {}});
   EXPECT_EQ(sheet.view->get_name(), "download.wifiTransferSheet");
   EXPECT_FALSE(sheet.widget("download.wifiCopy").get_sensitive());
   EXPECT_EQ(sheet.label("download.wifiAddress"), "No network");
@@ -90,7 +101,7 @@ TEST(WifiTransferView, ShowsEachStateAndCopiesOnlyAnAddress) {
 
 TEST(WifiTransferView, TheCloseButtonDismissesOnceAndTheBackdropToo) {
   testsupport::TempTalvoHome home;
-  ShownSheet sheet({ReaderWifiImportTarget::books, false, "", 0});
+  ShownSheet sheet({ReaderWifiImportTarget::books, false, "", 0, {}, {}});
   TALVO_WAIT_UNTIL(sheet.starts == 1);
   click(sheet.widget("reader.wifiClose"));
   EXPECT_EQ(sheet.dismissals, 1);

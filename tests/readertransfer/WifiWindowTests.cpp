@@ -6,6 +6,7 @@
 
 #include "WifiClient.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "language/AppLanguage.h"
 #include "reader/EPUBBookFiles.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "reader/transfer/ReaderWifiLocalAddress.h"
@@ -86,6 +87,21 @@ TEST_F(WifiWindowTest, TheBookshelfSheetImportsIntoTheLibraryAndStopsWhenClosed)
   EXPECT_EQ(statusLine(refusal), "HTTP/1.1 400 Bad Request");
   EXPECT_FALSE(notice(refusal).empty());
   EXPECT_EQ(shown.root->screens().readerWifiTransfer().service().importedCount(), 1);
+  // The sheet says so too, and shows the next book while it arrives.
+  const auto label = [&](const char* name) {
+    return dynamic_cast<Gtk::Label*>(testsupport::findWidget(*shown.root, name));
+  };
+  TALVO_WAIT_UNTIL(label("reader.wifiRefusal") && label("reader.wifiRefusal")->get_mapped() &&
+                   std::string(label("reader.wifiRefusal")->get_text()).find("broken.epub") != std::string::npos);
+  const auto arriving = post(page->root, "Arriving.txt", std::string(300'000, 'a'));
+  const auto fd = connectLoopback(page->port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, arriving.substr(0, arriving.size() / 2)));
+  TALVO_WAIT_UNTIL(label("reader.wifiArrival.title") && label("reader.wifiArrival.title")->get_mapped() &&
+                   label("reader.wifiArrival.title")->get_text().raw() ==
+                       AppLanguage::localized("reader.wifiReceiving", "Arriving.txt"));
+  close(fd);
+  TALVO_WAIT_UNTIL(!testsupport::findWidget(*shown.root, "reader.wifiArrival")->get_visible());
 
   auto* close = testsupport::findWidget(*shown.root, "reader.wifiClose");
   ASSERT_NE(close, nullptr);

@@ -176,15 +176,19 @@ std::string_view toRaw(TalvoEPUBWriteFailure::Kind kind) {
   return "writeUnknown";
 }
 
-std::string localizedDescription(const TalvoEPUBWriteFailure& failure) {
+std::string_view localizationKey(const TalvoEPUBWriteFailure& failure) {
   switch (failure.kind) {
-  case Kind::unsupportedExistingBook: return AppLanguage::localized("epub.appendUnsupported");
-  case Kind::invalidArchive: return reader::localizedDescription(reader::ReaderDocumentError::invalidArchive);
-  case Kind::fileTooLarge: return reader::localizedDescription(reader::ReaderDocumentError::fileTooLarge);
-  case Kind::archiveError: return AppLanguage::localized("epub.archiveFailed");
-  case Kind::writeUnknown: return AppLanguage::localized("epub.writeFailed");
+  case Kind::unsupportedExistingBook: return "epub.appendUnsupported";
+  case Kind::invalidArchive: return reader::localizationKey(reader::ReaderDocumentError::invalidArchive);
+  case Kind::fileTooLarge: return reader::localizationKey(reader::ReaderDocumentError::fileTooLarge);
+  case Kind::archiveError: return "epub.archiveFailed";
+  case Kind::writeUnknown: return "epub.writeFailed";
   }
-  return AppLanguage::localized("epub.writeFailed");
+  return "epub.writeFailed";
+}
+
+std::string localizedDescription(const TalvoEPUBWriteFailure& failure) {
+  return AppLanguage::localized(localizationKey(failure));
 }
 
 std::string TalvoEPUBWriter::normalizedTitle(std::string_view title, std::string_view fallback) {

@@ -37,6 +37,7 @@ struct TalvoEPUBWriteFailure {
 std::string_view toRaw(TalvoEPUBWriteFailure::Kind kind);
 // The text shown to the user, in the app language.
 std::string localizedDescription(const TalvoEPUBWriteFailure& failure);
+std::string_view localizationKey(const TalvoEPUBWriteFailure& failure);
 
 class TalvoEPUBWriter {
 public:

@@ -26,25 +26,27 @@ constexpr int entryIconSize = 28;
 void installStyle() {
   const auto display = Gdk::Display::get_default();
   palvik::installStyle(display);
-  palvik::installDisplayStyle("reader-archive", display,
-                              ".reader-archive-panel { background-color: @talvo_panel; border: 1px solid "
-                              "@talvo_panelBorder; border-radius: 0; }\n"
-                              ".reader-archive-title { color: @talvo_text; font-size: 22px; font-weight: 900; }\n"
-                              ".reader-archive-subtitle { color: @talvo_mutedText; font-size: 14px; }\n"
-                              "button.reader-archive-close { min-width: 36px; min-height: 36px; padding: 0; "
-                              "border-radius: 9999px; border: none; box-shadow: none; background: @talvo_control; "
-                              "color: @talvo_text; }\n"
-                              "button.reader-archive-close:disabled { opacity: 0.4; }\n"
-                              "button.reader-archive-row { padding: 16px; border-radius: 18px; background: "
-                              "@talvo_control; border: 1px solid @talvo_controlBorder; box-shadow: none; }\n"
-                              ".reader-archive-row-icon { min-width: 48px; min-height: 48px; border-radius: 14px; "
-                              "background-color: @talvo_panel; color: @talvo_text; }\n"
-                              ".reader-archive-row-name { color: @talvo_text; font-size: 17px; font-weight: 900; }\n"
-                              ".reader-archive-row-detail { color: @talvo_mutedText; font-size: 13px; }\n"
-                              ".reader-archive-message { color: @talvo_mutedText; font-size: 18px; font-weight: bold; "
-                              "padding: 36px; }\n"
-                              "listview.reader-archive-list, listview.reader-archive-list > row { background: none; "
-                              "padding: 0; }\n");
+  palvik::installDisplayStyle(
+      "reader-archive", display,
+      ".reader-archive-panel { background-color: @talvo_panel; border: 1px solid "
+      "@talvo_panelBorder; border-radius: 0; }\n"
+      ".reader-archive-title { color: @talvo_text; font-size: 22px; font-weight: 900; }\n"
+      ".reader-archive-subtitle { color: @talvo_mutedText; font-size: 14px; }\n"
+      "button.reader-archive-close { min-width: 36px; min-height: 36px; padding: 0; "
+      "border-radius: 9999px; border: none; box-shadow: none; background: @talvo_control; "
+      "color: @talvo_text; }\n"
+      "button.reader-archive-close:disabled { opacity: 0.4; }\n"
+      "button.reader-archive-row { padding: 16px; border-radius: 18px; background: "
+      "@talvo_control; border: 1px solid @talvo_controlBorder; box-shadow: none; }\n"
+      ".reader-archive-row-icon { min-width: 48px; min-height: 48px; border-radius: 14px; "
+      "background-color: @talvo_panel; color: @talvo_text; }\n"
+      ".reader-archive-row-name { color: @talvo_text; font-size: 17px; font-weight: 900; }\n"
+      ".reader-archive-row-detail { color: @talvo_mutedText; font-size: 13px; }\n"
+      ".reader-archive-message { color: @talvo_mutedText; font-size: 18px; font-weight: bold; "
+      "padding: 36px; }\n"
+      ".reader-archive-note { color: @talvo_mutedText; font-size: 14px; padding: 0 24px 18px; }\n"
+      "listview.reader-archive-list, listview.reader-archive-list > row { background: none; "
+      "padding: 0; }\n");
 }
 
 Gtk::Label& singleLine(Gtk::Label& label, const char* cssClass) {
@@ -114,6 +116,12 @@ ArchiveReaderView::ArchiveReaderView(ArchiveReaderInputs given)
   content.add(messageLabel, "message");
   content.set_vexpand(true);
   panel.append(content);
+  leftOutNote.add_css_class("reader-archive-note");
+  leftOutNote.set_name("reader.archive.leftOut");
+  leftOutNote.set_wrap(true);
+  leftOutNote.set_xalign(0);
+  leftOutNote.set_visible(false);
+  panel.append(leftOutNote);
 
   auto keys = Gtk::ShortcutController::create();
   keys->set_scope(Gtk::ShortcutScope::LOCAL);
@@ -157,6 +165,11 @@ void ArchiveReaderView::applyTexts() {
 }
 
 void ArchiveReaderView::showContent() {
+  // What the listing leaves out, and why, under the list or its message.
+  std::string names;
+  for (const auto& name : leftOutBooks) names += (names.empty() ? "" : ", ") + name;
+  leftOutNote.set_visible(!leftOutBooks.empty());
+  leftOutNote.set_text(leftOutBooks.empty() ? "" : AppLanguage::localized("reader.archiveEPUBLeftOut", names));
   if (!listed.empty()) {
     content.set_visible_child("list");
     return;
@@ -177,12 +190,18 @@ void ArchiveReaderView::startListing() {
   errorMessage.reset();
   listingError.reset();
   showContent();
+  struct Listing {
+    std::expected<std::vector<ArchiveTextEntry>, ReaderLoadError> entries;
+    std::vector<std::string> leftOut;
+  };
   runtime::runInBackground(
       [url = inputs.url, format = inputs.format] {
-        return format == ReaderArchiveFormat::zip ? ZipTextArchive::entries(url) : RarTextArchive::entries(url);
+        if (format != ReaderArchiveFormat::zip) return Listing{RarTextArchive::entries(url), {}};
+        return Listing{ZipTextArchive::entries(url), ZipTextArchive::leftOutBooks(url)};
       },
-      lifetime.guard([this](std::expected<std::vector<ArchiveTextEntry>, ReaderLoadError> result) {
-        applyListing(std::move(result));
+      lifetime.guard([this](Listing result) {
+        leftOutBooks = std::move(result.leftOut);
+        applyListing(std::move(result.entries));
       }),
       listing);
 }

@@ -87,6 +87,7 @@ private:
 
   ArchiveReaderInputs inputs;
   std::vector<ArchiveTextEntry> listed;
+  std::vector<std::string> leftOutBooks; // EPUB books inside, not listed
   std::optional<std::string> errorMessage;
   std::optional<ReaderLoadError> listingError;
   std::optional<ArchiveTextEntry> selected;
@@ -109,6 +110,7 @@ private:
   Glib::RefPtr<Gtk::StringList> rowModel;
   Gtk::ListView* list = nullptr;
   Gtk::Label messageLabel;
+  Gtk::Label leftOutNote;
   std::unique_ptr<Gtk::Widget> entryReader;
 
   runtime::Cancellable listing;

@@ -64,14 +64,17 @@ std::string trimmed(const std::string& text) {
 double readingFraction(const ReaderChapterPageInfo& info, std::int64_t chapterCount) {
   if (chapterCount < 1) return 0;
   const double pages = static_cast<double>(std::max<std::int64_t>(info.totalPages, 1));
-  const double fraction = (static_cast<double>(info.navigationIndex) + static_cast<double>(info.currentPage) / pages) /
-                          static_cast<double>(chapterCount);
+  // Until the chapter's pages are counted, the place is its start.
+  const double inChapter = info.totalPages > 0 ? static_cast<double>(info.currentPage) / pages : 0;
+  const double fraction = (static_cast<double>(info.navigationIndex) + inChapter) / static_cast<double>(chapterCount);
   if (std::isnan(fraction)) return 0;
   return std::clamp(fraction, 0.0, 1.0);
 }
 
 std::string chapterProgressText(const ReaderChapterPageInfo& info, std::int64_t chapterCount) {
-  // {fmt} ignores the process locale: always a point.
+  // {fmt} ignores the process locale: always a point. No page number before it is counted.
+  if (info.totalPages <= 0 || info.currentPage <= 0)
+    return fmt::format("{:.2f}%", readingFraction(info, chapterCount) * 100);
   return fmt::format("{}/{}  {:.2f}%", info.currentPage, info.totalPages, readingFraction(info, chapterCount) * 100);
 }
 

@@ -14,7 +14,8 @@ namespace reader {
 
 // Share of the book read, 0...1 (0 without chapters or for a non-number).
 double readingFraction(const ReaderChapterPageInfo& info, std::int64_t chapterCount);
-// "3/12  6.25%": page, "/", pages, two spaces, the percentage with two decimals.
+// "3/12  6.25%": page, "/", pages, two spaces, the percentage with two decimals;
+// the percentage alone while the page or the total is not counted (0).
 std::string chapterProgressText(const ReaderChapterPageInfo& info, std::int64_t chapterCount);
 
 // Hours and minutes, both two digits, no day period, hour cycle and digits of

@@ -1,5 +1,6 @@
 #include "reader/formats/ZipTextArchive.h"
 
+#include "foundation/AsciiText.h"
 #include "reader/formats/ArchiveEntryName.h"
 #include "runtime/AppFolders.h"
 #include "runtime/GLibOwnership.h"
@@ -101,6 +102,31 @@ std::expected<void, ReaderLoadError> extractInto(const ArchiveTextEntry& entry,
 }
 
 } // namespace
+
+std::vector<std::string> ZipTextArchive::leftOutBooks(const std::filesystem::path& path) {
+  std::vector<std::string> books;
+  auto archive = openArchive(path);
+  if (!archive) return books;
+  zip_t* za = archive->get();
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count < 0 || count > maximumEntries) return books;
+  std::vector<std::string_view> rawNames;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    rawNames.emplace_back(raw ? raw : "");
+  }
+  const auto nameEncoding = detectedZipNameEncoding(rawNames);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const std::string name = decodeZipEntryName(rawNames[static_cast<std::size_t>(i)], nameEncoding, [&] {
+      const char* own = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+      return std::string(own ? own : "");
+    });
+    if (name.empty() || name.back() == '/' || !foundation::asciiLowercased(name).ends_with(".epub")) continue;
+    books.push_back(archiveEntryDisplayName(name));
+  }
+  return books;
+}
 
 std::expected<std::vector<ArchiveTextEntry>, ReaderLoadError>
 ZipTextArchive::entries(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace reader {
@@ -22,6 +23,9 @@ struct ZipTextArchive {
 
   // Synchronous; run off the main thread.
   static std::expected<std::vector<ArchiveTextEntry>, ReaderLoadError> entries(const std::filesystem::path& archive);
+  // The names of the EPUB books inside, which the listing leaves out (a book
+  // is not read from inside another); none when the archive cannot be read.
+  static std::vector<std::string> leftOutBooks(const std::filesystem::path& archive);
   // The cache file holding the entry's bytes, extracted when not there yet.
   static std::expected<std::filesystem::path, ReaderLoadError> extractEntry(const ArchiveTextEntry& entry,
                                                                             const std::filesystem::path& archive);

@@ -23,6 +23,14 @@ std::vector<std::size_t> ReaderInlineImageLayout::placeholderBytes(std::string_v
   return found;
 }
 
+std::size_t ReaderInlineImageLayout::placeholderCount(std::string_view text) {
+  std::size_t count = 0;
+  for (auto at = text.find(placeholderUtf8); at != std::string_view::npos;
+       at = text.find(placeholderUtf8, at + placeholderUtf8.size()))
+    ++count;
+  return count;
+}
+
 std::vector<ReaderInlineImage> ReaderInlineImageLayout::images(Utf16Range range, std::string_view text,
                                                                const std::vector<ReaderInlineImage>& images) {
   std::vector<ReaderInlineImage> inside;

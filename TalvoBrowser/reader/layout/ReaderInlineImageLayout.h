@@ -22,6 +22,9 @@ struct ReaderInlineImageLayout {
   // min(placeholders, imageCount) U+FFFC of the text, in order.
   static std::vector<std::size_t> placeholderBytes(std::string_view text, std::size_t imageCount);
 
+  // Every U+FFFC of the text, with an image or not.
+  static std::size_t placeholderCount(std::string_view text);
+
   // The images whose placeholder lies inside the UTF-16 range, in order.
   static std::vector<ReaderInlineImage> images(Utf16Range range, std::string_view text,
                                                const std::vector<ReaderInlineImage>& images);

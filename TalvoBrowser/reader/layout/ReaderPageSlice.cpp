@@ -5,7 +5,8 @@
 namespace reader {
 
 std::string ReaderPageSlice::id() const {
-  return fmt::format("{}:{}:{}:{}", chunkIndex, range.location, range.length, inlineImages.size());
+  const auto base = fmt::format("{}:{}:{}:{}", chunkIndex, range.location, range.length, inlineImages.size());
+  return tailLength > 0 ? fmt::format("{}+{}", base, tailLength) : base;
 }
 
 } // namespace reader

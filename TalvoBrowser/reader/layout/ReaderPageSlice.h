@@ -1,6 +1,10 @@
 #pragma once
 // One page of one chunk: its characters as a UTF-16 range of the chunk, their
-// text, the images placed among them and how its first line starts.
+// text, the images placed among them and how its first line starts. A chunk's
+// last page may go on into the next chunk of the same chapter, so that a
+// paragraph cut at the chunk's end still fills the page: `tailLength` UTF-16
+// units from that chunk's start follow the range, in `text` and
+// `inlineImages` too.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +29,9 @@ struct ReaderPageSlice {
   std::vector<ReaderInlineImage> inlineImages;
   bool startsAtParagraphBoundary = true;
   bool firstLineIsTitle = false;
+  std::int64_t tailLength = 0;
 
-  // "chunk:location:length:images", e.g. "3:120:800:2".
+  // "chunk:location:length:images", e.g. "3:120:800:2", and "+tail" for a tail ("3:120:800:2+64").
   std::string id() const;
   bool operator==(const ReaderPageSlice&) const = default;
 };

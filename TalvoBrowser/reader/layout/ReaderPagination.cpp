@@ -152,6 +152,75 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
   return pages;
 }
 
+std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, std::int64_t chunkIndex,
+                                                        const ReaderTextStyle& style,
+                                                        const std::vector<ReaderInlineImage>& inlineImages,
+                                                        ReaderSize pageSize, const ReaderChunkSeam& seam) {
+  const auto units = static_cast<std::int64_t>(foundation::utf16Length(text));
+  const std::int64_t carried = std::clamp<std::int64_t>(seam.carriedIn, 0, units);
+  const std::vector<ReaderInlineImage> noImages;
+  const auto& followingImages = seam.followingImages ? *seam.followingImages : noImages;
+  // Images pair with placeholders in order: a chunk with placeholders of no image keeps its pages to itself.
+  const bool flows = !seam.following.empty() && ReaderInlineImageLayout::placeholderCount(text) == inlineImages.size();
+  if (carried == 0 && !flows) return paginate(text, chunkIndex, style, inlineImages, pageSize);
+  if (carried >= units) {
+    return {ReaderPageSlice{chunkIndex, {units, 0}, {}, {}, startsAtParagraphBoundary(text, units), false}};
+  }
+
+  std::string combined(text);
+  std::vector<ReaderInlineImage> images = inlineImages;
+  if (flows) {
+    combined += seam.following;
+    images.insert(images.end(), followingImages.begin(), followingImages.end());
+  }
+  const ReaderPageLook look = chunkLook(combined, style, images, pageSize);
+  const PageBox box = clampedBox(look, pageSize);
+  const std::size_t textEnd = text.size();
+  std::size_t start = foundation::utf16OffsetToByte(text, static_cast<std::size_t>(carried));
+  std::int64_t location = carried;
+  std::vector<ReaderPageSlice> pages;
+  while (start < textEnd) {
+    std::size_t end = pageEnd(look, start, box);
+    if (end <= start) end = textEnd;
+    std::size_t tail = 0;
+    if (end > textEnd) {
+      tail = end - textEnd;
+      // The next chunk keeps what it shows: a tail that would take all of it is left out.
+      if (!hasVisibleCharacters(seam.following.substr(tail))) tail = 0;
+      end = textEnd;
+    }
+    const auto length = static_cast<std::int64_t>(foundation::utf16Length(text.substr(start, end - start)));
+    const Utf16Range range{location, length};
+    const std::string_view tailText = seam.following.substr(0, tail);
+    ReaderPageSlice page{
+        .chunkIndex = chunkIndex,
+        .range = range,
+        .text = std::string(text.substr(start, end - start)) + std::string(tailText),
+        .inlineImages = ReaderInlineImageLayout::images(range, text, inlineImages),
+        .startsAtParagraphBoundary = startsAtParagraphBoundary(text, location),
+        .firstLineIsTitle = location == 0 && style.firstLineIsTitle,
+        .tailLength = static_cast<std::int64_t>(foundation::utf16Length(tailText)),
+    };
+    if (page.tailLength > 0) {
+      const auto tailImages = ReaderInlineImageLayout::images({0, page.tailLength}, seam.following, followingImages);
+      page.inlineImages.insert(page.inlineImages.end(), tailImages.begin(), tailImages.end());
+    }
+    // A page of nothing visible folds into the one before it.
+    if (!pages.empty() && !hasVisibleCharacters(page.text)) {
+      auto& previous = pages.back();
+      previous.range.length = range.end() - previous.range.location;
+      previous.text += page.text;
+      previous.inlineImages.insert(previous.inlineImages.end(), page.inlineImages.begin(), page.inlineImages.end());
+      previous.tailLength = page.tailLength;
+    } else {
+      pages.push_back(std::move(page));
+    }
+    location += length;
+    start = end;
+  }
+  return pages;
+}
+
 bool ReaderPagination::startsAtParagraphBoundary(std::string_view text, std::int64_t offset) {
   if (offset <= 0) return true;
   const auto units = static_cast<std::int64_t>(foundation::utf16Length(text));

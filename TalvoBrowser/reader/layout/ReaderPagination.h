@@ -16,11 +16,27 @@
 
 namespace reader {
 
+// How a chunk's pages meet its neighbours in the same chapter: the units of
+// its start that the previous chunk's last page already shows, and the next
+// chunk's text and images, which may fill its last page.
+struct ReaderChunkSeam {
+  std::int64_t carriedIn = 0;
+  std::string_view following;
+  const std::vector<ReaderInlineImage>* followingImages = nullptr;
+};
+
 struct ReaderPagination {
   // The pages of one chunk in order; never empty.
   static std::vector<ReaderPageSlice> paginate(std::string_view text, std::int64_t chunkIndex,
                                                const ReaderTextStyle& style,
                                                const std::vector<ReaderInlineImage>& inlineImages, ReaderSize pageSize);
+  // The same from `seam.carriedIn` on, the last page filled from `seam.following`
+  // (its `tailLength`). The tail never takes all that is visible of the next
+  // chunk, so that chunk keeps a page of its own.
+  static std::vector<ReaderPageSlice> paginate(std::string_view text, std::int64_t chunkIndex,
+                                               const ReaderTextStyle& style,
+                                               const std::vector<ReaderInlineImage>& inlineImages, ReaderSize pageSize,
+                                               const ReaderChunkSeam& seam);
 
   // The look of a chunk as pagination measures it, and of one page as a view shows it.
   static ReaderPageLook chunkLook(std::string_view text, const ReaderTextStyle& style,

@@ -20,18 +20,20 @@ std::string_view localizationKey(ReaderLibraryError error) {
   return "reader.missingFile";
 }
 
-std::string ReaderLibraryFailure::localizedDescription() const {
-  struct Describe {
-    std::string operator()(ReaderLibraryError error) const { return AppLanguage::localized(localizationKey(error)); }
-    std::string operator()(ledrum::StoreError) const { return AppLanguage::localized("reader.saveFailed"); }
-    std::string operator()(runtime::FileError error) const {
-      return AppLanguage::localized(error == runtime::FileError::notFound ? "reader.missingFile" : "reader.saveFailed");
+std::string_view ReaderLibraryFailure::localizationKey() const {
+  struct Key {
+    std::string_view operator()(ReaderLibraryError error) const { return ::localizationKey(error); }
+    std::string_view operator()(ledrum::StoreError) const { return "reader.saveFailed"; }
+    std::string_view operator()(runtime::FileError error) const {
+      return error == runtime::FileError::notFound ? "reader.missingFile" : "reader.saveFailed";
     }
-    std::string operator()(const TalvoEPUBWriteFailure& failure) const { return ::localizedDescription(failure); }
-    std::string operator()(const reader::ReaderLoadError& error) const { return error.localizedDescription(); }
+    std::string_view operator()(const TalvoEPUBWriteFailure& failure) const { return ::localizationKey(failure); }
+    std::string_view operator()(const reader::ReaderLoadError& error) const { return error.localizationKey(); }
   };
-  return std::visit(Describe{}, reason);
+  return std::visit(Key{}, reason);
 }
+
+std::string ReaderLibraryFailure::localizedDescription() const { return AppLanguage::localized(localizationKey()); }
 
 std::string ReaderLibraryFailure::raw() const {
   struct Raw {

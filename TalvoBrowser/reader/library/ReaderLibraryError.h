@@ -16,11 +16,13 @@ std::string_view localizationKey(ReaderLibraryError error);
 
 // What an import, replacement or opening may end with.
 struct ReaderLibraryFailure {
-  std::variant<ReaderLibraryError, ledrum::StoreError, runtime::FileError, TalvoEPUBWriteFailure, reader::ReaderLoadError>
+  std::variant<ReaderLibraryError, ledrum::StoreError, runtime::FileError, TalvoEPUBWriteFailure,
+               reader::ReaderLoadError>
       reason;
 
-  // The text shown to the user, in the app language.
+  // The text shown to the user, in the app language, and its localization key.
   std::string localizedDescription() const;
+  std::string_view localizationKey() const;
   // For logs.
   std::string raw() const;
   bool operator==(const ReaderLibraryFailure&) const = default;

@@ -17,8 +17,7 @@ ReaderScriptVariant scriptOf(ReaderFindTextVariant variant) {
 } // namespace
 
 TextReaderFind::TextReaderFind(Parts parts)
-    : loading(parts.loading), pagination(parts.pagination), overlays(parts.overlays), settings(parts.settings),
-      bookmarks(parts.bookmarks) {}
+    : loading(parts.loading), pagination(parts.pagination), overlays(parts.overlays), settings(parts.settings) {}
 
 ReaderFindTextVariant TextReaderFind::findTextVariant() const {
   // Both scripts are searched in simplified: the query and the text, as shown
@@ -52,8 +51,8 @@ void TextReaderFind::openFind() {
   findFocusGeneration = foundation::UUID::random();
   findQueryFocused = false;
   findWantsFocusOnAppearance = true;
-  findOrigin = placeInView();
-  findHitChosen = false;
+  // The bar takes the page's foot: the spread in view stays the one in view.
+  pagination.anchorSpreadStart();
   overlays.setReaderFindVisible(true);
   findChanged.emit();
   if (before) highlightsChanged.emit();
@@ -69,11 +68,7 @@ void TextReaderFind::searchSelection(const std::string& text) {
 
 void TextReaderFind::setFindQuery(const std::string& query) { runFind(query, false, true); }
 
-void TextReaderFind::stepFind(bool backwards) {
-  // A step is a choice: the reader stays at the match when the bar closes.
-  findHitChosen = true;
-  runFind(findSession.query, backwards, false);
-}
+void TextReaderFind::stepFind(bool backwards) { runFind(findSession.query, backwards, false); }
 
 void TextReaderFind::runFind(const std::string& query, bool backwards, bool debounced) {
   const auto before = findSession.activeMatch;
@@ -119,16 +114,10 @@ void TextReaderFind::closeFind() {
   findWantsFocusOnAppearance = false;
   findQueryFocused = false;
   readerFindController->cancel();
+  // Reading goes on from the spread in view, the one the last match brought.
+  pagination.anchorSpreadStart();
   overlays.setReaderFindVisible(false);
   findSession = {};
-  // Matches only looked at while typing: reading goes on where it was.
-  const auto origin = std::exchange(findOrigin, std::nullopt);
-  if (origin && !findHitChosen && placeInView() != origin && origin->chunkIndex < loading.chunkCount()) {
-    ReaderBookmark place;
-    place.chunkIndex = origin->chunkIndex;
-    place.characterOffset = origin->offset;
-    bookmarks.openBookmark(place);
-  }
   findChanged.emit();
   if (before) highlightsChanged.emit();
 }
@@ -233,9 +222,15 @@ void TextReaderFind::revealActiveFindMatch() {
     if (std::min(range.end(), match->range.end()) > std::max(range.location, match->range.location))
       target = static_cast<std::int64_t>(i);
   }
+  auto matchChunk = match->chunkIndex;
+  if (!target && matchChunk > 0 && isInTailOfPreviousChunk(chunkPages, match->range.location)) {
+    // It shows at the end of the previous chunk's last page.
+    chunkPages = pagination.pages(--matchChunk);
+    if (!chunkPages.empty()) target = static_cast<std::int64_t>(chunkPages.size()) - 1;
+  }
   if (!target) return;
-  const auto location = match->range.location;
-  pagination.revealPageTarget(ReaderPageTarget{match->chunkIndex, *target, std::move(chunkPages)}, location);
+  const auto location = matchChunk == match->chunkIndex ? match->range.location : chunkPages.back().range.location;
+  pagination.revealPageTarget(ReaderPageTarget{matchChunk, *target, std::move(chunkPages)}, location);
 }
 
 // --- Page highlights -----------------------------------------------------------

@@ -14,7 +14,6 @@
 
 #include "reader/find/ReaderFindController.h"
 #include "reader/layout/ReaderPageSlice.h"
-#include "reader/textreader/TextReaderBookmarks.h"
 #include "reader/textreader/TextReaderLiveSettings.h"
 #include "reader/textreader/TextReaderLoading.h"
 #include "reader/textreader/TextReaderOverlays.h"
@@ -30,7 +29,6 @@ public:
     TextReaderPagination& pagination;
     TextReaderOverlays& overlays;
     TextReaderLiveSettings& settings;
-    TextReaderBookmarks& bookmarks;
   };
 
   explicit TextReaderFind(Parts parts);
@@ -90,7 +88,6 @@ private:
   TextReaderPagination& pagination;
   TextReaderOverlays& overlays;
   TextReaderLiveSettings& settings;
-  TextReaderBookmarks& bookmarks;
 
   std::unique_ptr<ReaderFindController> readerFindController = std::make_unique<ReaderFindController>();
   ReaderFindSession findSession;
@@ -99,8 +96,6 @@ private:
   bool findQueryFocused = false;
   std::optional<foundation::UUID> handledFindResult;
   // Where reading was when the bar opened: closing it without a step to a match goes back there.
-  std::optional<ReaderFindPlace> findOrigin;
-  bool findHitChosen = false;
   bool findBackwards = false;
   bool findScriptIsTraditional = settings.values().usesTraditionalChinese;
   runtime::ScopedConnection findControllerChanged{

@@ -27,6 +27,13 @@ constexpr double minimumTwoPageWidth = 400;
 constexpr double twoPageLineCharacters = 14;
 constexpr double minimumPageWidth = 120;
 
+// Pages flow across the chunks of a chapter in runs of this many, so reaching a
+// page never lays out more than the chunks before it in its run.
+constexpr std::int64_t flowChunkCount = 8;
+// A chapter of more chunks than this gets no page total: counting it would keep
+// the reader busy for too long.
+constexpr std::int64_t countedChapterChunkLimit = 2048;
+
 } // namespace
 
 TextReaderPagination::TextReaderPagination(Parts parts)
@@ -57,8 +64,12 @@ void TextReaderPagination::followDocument(TextReaderLoading::Change change) {
     nextChunkPages.clear();
     refreshPaginationSoon();
     break;
-  case Change::grew: clampChunkToDocument(); break;
-  case Change::finished: break;
+  case Change::grew:
+    clampChunkToDocument();
+    // A complete book lets pages flow into the next chunk: its layout differs.
+    refreshPaginationSoon();
+    break;
+  case Change::finished: refreshPaginationSoon(); break;
   case Change::failed:
     pagesNow.clear();
     nextChunkPages.clear();
@@ -68,7 +79,7 @@ void TextReaderPagination::followDocument(TextReaderLoading::Change change) {
 }
 
 void TextReaderPagination::restoreInitialPosition() {
-  layoutAnchor.clear();
+  clearLayoutAnchor();
   const auto count = loading.chunkCount();
   const auto& saved = loading.initialProgress();
   chunkIndex = std::clamp<std::int64_t>(saved ? saved->chunkIndex : 0, 0, std::max<std::int64_t>(count - 1, 0));
@@ -153,7 +164,8 @@ std::string TextReaderPagination::paginationLayoutID(ReaderSize viewport, std::i
   return shownDocument->id.uuidString() + ":" + rounded(viewport.width) + "x" + rounded(viewport.height) + ":" +
          rounded(stored.effectiveFontSize(scale) * 100) + ":" + rounded(stored.lineHeight * 100) + ":" +
          rounded(stored.letterSpacing * 100) + ":" + rounded(stored.pageMargin * 100) + ":" + std::to_string(spreads) +
-         ":" + font.family + ":" + (traditional ? "traditional" : "simplified");
+         ":" + font.family + ":" + (traditional ? "traditional" : "simplified") +
+         (shownDocument->isComplete ? ":flowing" : ":loading");
 }
 
 void TextReaderPagination::refreshPaginationSoon() {
@@ -204,7 +216,7 @@ void TextReaderPagination::repaginateCurrentChunk() {
     pendingPageIndex.reset();
   } else if (layoutAnchor.offset) {
     index = ReaderPagination::pageIndex(*layoutAnchor.offset, pageRanges(pages));
-    if (spreads >= 2) index = std::max<std::int64_t>(index - spreads / 2, 0);
+    if (spreads >= 2 && !anchorIsSpreadStart) index = std::max<std::int64_t>(index - spreads / 2, 0);
   } else {
     index = ReaderPagination::pageIndex(characterOffset, pageRanges(pages));
   }
@@ -213,11 +225,6 @@ void TextReaderPagination::repaginateCurrentChunk() {
   if (spreads >= 2 && static_cast<std::int64_t>(pagesNow.size()) - index < spreads)
     nextChunkPages = this->pages(chunkIndex + 1);
   ready = true;
-  if (pageCountLayoutID != layout) {
-    pageCountLayoutID = layout;
-    pageCountCache.clear();
-  }
-  pageCountCache[chunkIndex] = static_cast<std::int64_t>(pagesNow.size());
   setPageIndex(index);
   syncCharacterOffsetWithPage();
   changed.emit();
@@ -228,12 +235,63 @@ void TextReaderPagination::repaginateCurrentChunk() {
 std::vector<ReaderPageSlice> TextReaderPagination::pages(std::int64_t chunk) {
   if (chunk < 0 || chunk >= loading.chunkCount()) return {};
   const auto layout = paginationLayoutID(pagedViewport, spreadCount);
-  return paginationCache.pages(chunk, layout, [&] {
-    const auto text = loading.scriptConvertedText(chunk);
-    auto style = textStyle();
-    style.firstLineIsTitle = loading.firstLineIsChapterTitle(chunk);
-    return ReaderPagination::paginate(*text, chunk, style, loading.document()->inlineImages(chunk), pagedViewport);
-  });
+  if (auto cached = paginationCache.cachedPages(chunk, layout)) return std::move(*cached);
+  // Worked out before the cache computes: the chunks before it go through the cache too.
+  const auto carried = carryInto(chunk);
+  return paginationCache.pages(chunk, layout, [&] { return paginateChunk(chunk, carried); });
+}
+
+std::vector<ReaderPageSlice> TextReaderPagination::paginateChunk(std::int64_t chunk, std::int64_t carried) {
+  const auto text = loading.scriptConvertedText(chunk);
+  auto style = textStyle();
+  style.firstLineIsTitle = loading.firstLineIsChapterTitle(chunk);
+  const auto& document = *loading.document();
+  ReaderChunkSeam seam;
+  seam.carriedIn = carried;
+  std::shared_ptr<const std::string> following;
+  if (flowsIntoNext(chunk)) {
+    following = loading.scriptConvertedText(chunk + 1);
+    seam.following = *following;
+    seam.followingImages = &document.inlineImages(chunk + 1);
+  }
+  auto computed = ReaderPagination::paginate(*text, chunk, style, document.inlineImages(chunk), pagedViewport, seam);
+  recordPages(chunk, computed);
+  return computed;
+}
+
+bool TextReaderPagination::startsFlow(std::int64_t chunk) const {
+  const auto& document = loading.document();
+  if (!document || chunk <= 0) return true;
+  std::int64_t chapterStart = 0;
+  for (const auto& chapter : document->chapters) {
+    if (chapter.chunkIndex > chunk) break;
+    chapterStart = chapter.chunkIndex;
+  }
+  return (chunk - chapterStart) % flowChunkCount == 0;
+}
+
+bool TextReaderPagination::flowsIntoNext(std::int64_t chunk) const {
+  const auto& document = loading.document();
+  return document && document->isComplete && chunk + 1 < loading.chunkCount() && !startsFlow(chunk + 1);
+}
+
+std::int64_t TextReaderPagination::carryInto(std::int64_t chunk) {
+  if (startsFlow(chunk)) return 0;
+  if (pageCountLayoutID == paginationLayoutID(pagedViewport, spreadCount))
+    if (const auto known = tailCache.find(chunk - 1); known != tailCache.end()) return known->second;
+  const auto before = pages(chunk - 1);
+  return before.empty() ? 0 : before.back().tailLength;
+}
+
+void TextReaderPagination::recordPages(std::int64_t chunk, const std::vector<ReaderPageSlice>& computed) {
+  const auto layout = paginationLayoutID(pagedViewport, spreadCount);
+  if (pageCountLayoutID != layout) {
+    pageCountLayoutID = layout;
+    pageCountCache.clear();
+    tailCache.clear();
+  }
+  pageCountCache[chunk] = static_cast<std::int64_t>(computed.size());
+  tailCache[chunk] = computed.empty() ? 0 : computed.back().tailLength;
 }
 
 std::optional<std::vector<ReaderPageSlice>> TextReaderPagination::cachedPages(std::int64_t chunk) {
@@ -278,7 +336,6 @@ void TextReaderPagination::prefetchStep(std::string layoutID, std::int64_t aroun
           paginationLayoutID(pagedViewport, spreadCount) != layoutID)
         continue;
       auto computed = pages(candidate);
-      if (pageCountLayoutID == layoutID) pageCountCache[candidate] = static_cast<std::int64_t>(computed.size());
       if (candidate == around + 1 && chunkIndex == around && nextChunkPages.empty()) {
         nextChunkPages = std::move(computed);
         changed.emit();
@@ -288,7 +345,52 @@ void TextReaderPagination::prefetchStep(std::string layoutID, std::int64_t aroun
       break;
     }
     // One chunk per main-loop turn, so input and drawing come between.
-    if (!candidates.empty()) prefetchStep(std::move(layoutID), around, std::move(candidates));
+    if (!candidates.empty())
+      prefetchStep(std::move(layoutID), around, std::move(candidates));
+    else
+      countChapterStep(std::move(layoutID));
+  }));
+}
+
+std::pair<std::int64_t, std::int64_t> TextReaderPagination::chapterChunks(std::int64_t chunk) const {
+  const auto chunks = loading.chunkCount();
+  const auto& document = loading.document();
+  if (!document || chunks == 0) return {0, 0};
+  std::int64_t start = 0;
+  std::int64_t end = chunks;
+  for (const auto& chapter : document->chapters) {
+    if (chapter.chunkIndex <= chunk) {
+      start = chapter.chunkIndex;
+    } else {
+      end = chapter.chunkIndex;
+      break;
+    }
+  }
+  start = std::clamp<std::int64_t>(start, 0, chunks - 1);
+  return {start, std::clamp<std::int64_t>(end, start + 1, chunks)};
+}
+
+void TextReaderPagination::countChapterStep(std::string layoutID) {
+  // The chapter's total is shown once every chunk of it is laid out: one chunk a turn, in order.
+  paginationPrefetchTask = runtime::runWhenIdle(lifetime.guard([this, layoutID]() mutable {
+    if (!loading.document() || !loading.document()->isComplete ||
+        paginationLayoutID(pagedViewport, spreadCount) != layoutID || pageCountLayoutID != layoutID)
+      return;
+    const auto [start, end] = chapterChunks(chunkIndex);
+    if (end - start > countedChapterChunkLimit) return;
+    for (auto k = start; k < end; ++k) {
+      if (pageCountCache.contains(k)) continue;
+      if (auto cached = paginationCache.cachedPages(k, layoutID))
+        recordPages(k, *cached);
+      else
+        paginateChunk(k, startsFlow(k) ? 0 : tailCache.at(k - 1));
+      countChapterStep(std::move(layoutID));
+      return;
+    }
+    // Every chunk of the chapter is counted: the total goes up once.
+    const auto before = chapterInfo;
+    updateChapterPageInfo();
+    if (chapterInfo != before) changed.emit();
   }));
 }
 
@@ -297,16 +399,11 @@ void TextReaderPagination::updateChapterPageInfo() {
     chapterInfo = {0, 1, 1};
     return;
   }
-  const auto layout = paginationLayoutID(pagedViewport, spreadCount);
-  if (pageCountLayoutID != layout) {
-    pageCountLayoutID = layout;
-    pageCountCache.clear();
+  if (pageCountLayoutID != paginationLayoutID(pagedViewport, spreadCount)) {
+    chapterInfo = chapterPageInfoFor({}, chunkIndex, pageIndex);
+    return;
   }
-  pageCountCache[chunkIndex] = static_cast<std::int64_t>(pagesNow.size());
-  std::int64_t sum = 0;
-  for (const auto& [chunk, count] : pageCountCache) sum += count;
-  const auto average = std::max<std::int64_t>(sum / static_cast<std::int64_t>(pageCountCache.size()), 1);
-  chapterInfo = chapterPageInfoFor(pageCountCache, chunkIndex, pageIndex, average);
+  chapterInfo = chapterPageInfoFor(pageCountCache, chunkIndex, pageIndex);
 }
 
 ReaderChapterPageInfo TextReaderPagination::chapterPageInfo(std::int64_t chunk, std::int64_t page,
@@ -314,16 +411,12 @@ ReaderChapterPageInfo TextReaderPagination::chapterPageInfo(std::int64_t chunk, 
   if (!loading.document()) return {0, 1, 1};
   std::map<std::int64_t, std::int64_t> counts;
   if (pageCountLayoutID == paginationLayoutID(pagedViewport, spreadCount)) counts = pageCountCache;
-  counts[chunkIndex] = static_cast<std::int64_t>(pagesNow.size());
   counts[chunk] = pagesInChunk;
-  // Not the average: that moves with every chunk paginated anywhere, and each move draws the pages again.
-  constexpr std::int64_t unknownChunkPages = 1;
-  return chapterPageInfoFor(counts, chunk, page, unknownChunkPages);
+  return chapterPageInfoFor(counts, chunk, page);
 }
 
 ReaderChapterPageInfo TextReaderPagination::chapterPageInfoFor(const std::map<std::int64_t, std::int64_t>& counts,
-                                                               std::int64_t chunk, std::int64_t page,
-                                                               std::int64_t unknownChunkPages) const {
+                                                               std::int64_t chunk, std::int64_t page) const {
   const auto chunks = loading.chunkCount();
   if (chunks == 0 || !loading.document()) return {0, 1, 1};
   const auto& chapters = loading.document()->chapters;
@@ -337,21 +430,27 @@ ReaderChapterPageInfo TextReaderPagination::chapterPageInfoFor(const std::map<st
                          ? chunks
                          : chapters[static_cast<std::size_t>(navigation) + 1].chunkIndex;
   end = std::min(std::max(end, start + 1), chunks);
+  // A page number and a total only from pages laid out: an estimate would change while the chapter is read.
   std::int64_t before = 0;
   std::int64_t total = 0;
-  if (start >= end) {
-    total = 1;
-  } else {
-    const auto clamped = std::clamp(chunk, start, end - 1);
-    for (auto k = start; k < end; ++k) {
-      const auto known = counts.find(k);
-      const auto n = known != counts.end() ? std::max<std::int64_t>(known->second, 1) : unknownChunkPages;
-      if (k < clamped) before += n;
-      total += n;
+  bool beforeKnown = true;
+  bool totalKnown = true;
+  const auto clamped = std::clamp(chunk, start, std::max(end - 1, start));
+  for (auto k = start; k < end; ++k) {
+    const auto known = counts.find(k);
+    if (known == counts.end()) {
+      totalKnown = false;
+      if (k < clamped) beforeKnown = false;
+      continue;
     }
+    const auto n = std::max<std::int64_t>(known->second, 1);
+    if (k < clamped) before += n;
+    total += n;
   }
+  const auto current = beforeKnown ? before + std::max<std::int64_t>(page, 0) + 1 : 0;
+  if (!totalKnown) return {navigation, current, 0};
   total = std::max<std::int64_t>(total, 1);
-  return {navigation, std::min(before + std::max<std::int64_t>(page, 0) + 1, total), total};
+  return {navigation, std::min(current, total), total};
 }
 
 std::optional<ReaderPageTarget> TextReaderPagination::adjacentPageTarget(bool forward) {
@@ -381,7 +480,7 @@ std::optional<ReaderPageTarget> TextReaderPagination::adjacentPageTarget(bool fo
 
 void TextReaderPagination::applyPageTarget(const ReaderPageTarget& target) {
   const bool chunkChanged = target.chunkIndex != chunkIndex;
-  layoutAnchor.clear();
+  clearLayoutAnchor();
   if (target.chunkIndex == chunkIndex) {
     setPageIndex(clampIndex(target.pageIndex, pagesNow.size()));
   } else {
@@ -408,7 +507,7 @@ void TextReaderPagination::revealPageTarget(const ReaderPageTarget& target, std:
 
 void TextReaderPagination::goToChunk(std::int64_t index) {
   if (!loading.document()) return;
-  layoutAnchor.clear();
+  clearLayoutAnchor();
   const auto target = clampIndex(index, loading.document()->chunks.size());
   pendingPageIndex.reset();
   characterOffset = 0;
@@ -423,7 +522,7 @@ void TextReaderPagination::goToChunk(std::int64_t index) {
 }
 
 void TextReaderPagination::showPosition(std::int64_t chunk, std::int64_t offset, std::optional<std::int64_t> page) {
-  layoutAnchor.clear();
+  clearLayoutAnchor();
   pendingPageIndex = page;
   characterOffset = offset;
   ready = false;
@@ -455,6 +554,14 @@ void TextReaderPagination::captureLayoutAnchorIfNeeded() {
   // A pending page wins over the anchor; with nothing laid out there is nothing to keep.
   if (!loading.document() || pendingPageIndex || !ready || pagesNow.empty()) return;
   layoutAnchor.captureIfNeeded(pageIndex, pageRanges(pagesNow), spreadCount, characterOffset);
+}
+
+void TextReaderPagination::anchorSpreadStart() {
+  if (!loading.document() || pendingPageIndex || !ready || pageIndex < 0 ||
+      pageIndex >= static_cast<std::int64_t>(pagesNow.size()))
+    return;
+  layoutAnchor.offset = pagesNow[static_cast<std::size_t>(pageIndex)].range.location;
+  anchorIsSpreadStart = true;
 }
 
 void TextReaderPagination::anchorTextInView() {

@@ -97,11 +97,11 @@ public:
   std::int64_t paginationSpreadCount() const { return spreadCount; }
   // Bumped by every applied page target; the shown transition goes with it.
   std::int64_t turnToken() const { return pageTurnToken; }
-  // The current chapter, the page within it and its pages (chunks not paginated
-  // yet count as the average of those that are); (0, 1, 1) without pages.
+  // The current chapter, the page within it and its pages; (0, 1, 1) without
+  // pages. The total is 0 until every chunk of the chapter is laid out (the
+  // chapter is counted at idle time), the page 0 until those before it are.
   const ReaderChapterPageInfo& chapterPageInfo() const { return chapterInfo; }
-  // The same for any page (the curl's neighbours too); chunks not paginated yet
-  // count as one page. Stores nothing.
+  // The same for any page (the curl's neighbours too). Stores nothing.
   ReaderChapterPageInfo chapterPageInfo(std::int64_t chunk, std::int64_t page, std::int64_t pagesInChunk) const;
 
   // --- Layout anchor --------------------------------------------------------------
@@ -110,7 +110,12 @@ public:
   void captureLayoutAnchorIfNeeded();
   // The same for a change that comes before the pages do (a settings reset).
   void anchorTextInView();
-  void clearLayoutAnchor() { layoutAnchor.clear(); }
+  // Keeps the start of the spread in view as its start (the find bar's foot comes or goes).
+  void anchorSpreadStart();
+  void clearLayoutAnchor() {
+    layoutAnchor.clear();
+    anchorIsSpreadStart = false;
+  }
   std::optional<std::int64_t> layoutAnchorOffset() const { return layoutAnchor.offset; }
 
   // Anything shown changed (pages, position).
@@ -130,10 +135,20 @@ private:
   void prefetchNeighbourChunks();
   void prefetchStep(std::string layoutID, std::int64_t around, std::vector<std::int64_t> candidates);
   void updateChapterPageInfo();
-  // The chapter of `chunk`, `page`'s place in it and its pages, from known page
-  // counts per chunk; a chunk without one counts as `unknownChunkPages`.
+  // The chapter of `chunk`, `page`'s place in it and its pages, from known page counts per chunk.
   ReaderChapterPageInfo chapterPageInfoFor(const std::map<std::int64_t, std::int64_t>& counts, std::int64_t chunk,
-                                           std::int64_t page, std::int64_t unknownChunkPages) const;
+                                           std::int64_t page) const;
+  // The chunks [start, end) of the chapter holding `chunk`.
+  std::pair<std::int64_t, std::int64_t> chapterChunks(std::int64_t chunk) const;
+  // Lays out the rest of the current chapter at idle time, one chunk a turn, for its total.
+  void countChapterStep(std::string layoutID);
+  // Pages flow from a chunk into the next within a run of a chapter's chunks.
+  bool startsFlow(std::int64_t chunk) const;
+  bool flowsIntoNext(std::int64_t chunk) const;
+  // The units at the chunk's start that the previous chunk's last page shows.
+  std::int64_t carryInto(std::int64_t chunk);
+  std::vector<ReaderPageSlice> paginateChunk(std::int64_t chunk, std::int64_t carried);
+  void recordPages(std::int64_t chunk, const std::vector<ReaderPageSlice>& computed);
 
   TextReaderLoading& loading;
   const TextReaderLiveSettings& settings;
@@ -153,13 +168,16 @@ private:
   std::int64_t spreadCount = 1;
   std::optional<std::int64_t> pendingPageIndex;
   ReaderPaginationLayoutAnchor layoutAnchor;
+  bool anchorIsSpreadStart = false;
   std::string paginationLayoutIDNow;
   ReaderSpreadGeometry geometry;
   ReaderEdgeInsets physicalSafeAreaInsets;
   ReaderReservedRegionSnapshot reserved;
   std::int64_t pageTurnToken = 0;
   mutable std::optional<std::pair<ReaderFont, double>> fontLineHeightMemo;
+  // Under one layout: each laid-out chunk's pages and the tail its last page takes from the next.
   std::map<std::int64_t, std::int64_t> pageCountCache;
+  std::map<std::int64_t, std::int64_t> tailCache;
   std::string pageCountLayoutID;
   ReaderChapterPageInfo chapterInfo{0, 1, 1};
 

@@ -132,8 +132,9 @@ void TextReaderReadAloud::handleSpeechChange() {
   if (chunk != speechChunkSeen) {
     speechChunkSeen = chunk;
     speechOffsetSeen = offset;
-    // The reading moved on to another chunk: the pages follow.
-    if (!started && chunk != pagination.currentChunkIndex()) pagination.goToChunk(chunk);
+    // The reading moved on to another chunk: the pages follow, unless the page in view ends with its start.
+    speechInTail = !started && chunk != pagination.currentChunkIndex() && spreadShows(chunk, offset);
+    if (!started && chunk != pagination.currentChunkIndex() && !speechInTail) pagination.goToChunk(chunk);
     followPages();
     return;
   }
@@ -161,6 +162,12 @@ void TextReaderReadAloud::followPages() {
   }
   // The page follows the voice unless the spoken text is already in view.
   const auto& pagesNow = pagination.currentPages();
+  if (speechInTail && chunk != pagination.currentChunkIndex() && !spreadShows(chunk, offset)) {
+    // Read on past the tail of the page in view.
+    speechInTail = false;
+    pagination.goToChunk(chunk);
+    return;
+  }
   if (!pagination.paginationReady() || chunk != pagination.currentChunkIndex() || pagesNow.empty() ||
       pagesNow.front().chunkIndex != chunk)
     return;
@@ -171,6 +178,13 @@ void TextReaderReadAloud::followPages() {
                              static_cast<std::int64_t>(pagesNow.size()));
   if (page >= pageIndex && page < visibleEnd) return;
   pagination.applyPageTarget(ReaderPageTarget{pagination.currentChunkIndex(), page, pagesNow});
+}
+
+bool TextReaderReadAloud::spreadShows(std::int64_t chunk, std::int64_t offset) const {
+  const auto spread = pagination.currentSpreadPages();
+  return std::ranges::any_of(spread, [&](const auto& page) {
+    return rangeOnPage(page, chunk, {offset, 1}).has_value();
+  });
 }
 
 void TextReaderReadAloud::documentGrew(std::size_t previousChunkCount) {

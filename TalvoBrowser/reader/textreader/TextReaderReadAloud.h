@@ -69,6 +69,8 @@ public:
   ReaderColor speechHighlightColor() const;
   // The pages were laid out again: the spoken paragraph stays in view.
   void followPages();
+  // The page in view shows the chunk's offset (in its own range or its tail).
+  bool spreadShows(std::int64_t chunk, std::int64_t offset) const;
   // More chunks of the same load arrived: the reading gets them.
   void documentGrew(std::size_t previousChunkCount);
 
@@ -98,6 +100,8 @@ private:
   bool speechWasActive = false;
   int speechChunkSeen = -1;
   int speechOffsetSeen = -1;
+  // The voice reads the next chunk's start on the tail of the page in view.
+  bool speechInTail = false;
   // Whether reading ran at the last activityChanged.
   bool speechActivityShown = false;
   std::optional<std::string> speechFailureKey;

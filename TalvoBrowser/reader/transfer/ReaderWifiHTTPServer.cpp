@@ -27,6 +27,10 @@ namespace {
 constexpr std::size_t receiveChunkBytes = 65'536;
 constexpr std::size_t tokenBytes = 16;
 constexpr std::string_view loopbackAddress = "127.0.0.1";
+// The sheet hears of an arriving upload at most once per this many bytes.
+constexpr std::size_t activityStepBytes = 262'144;
+// Where the first part's headers must lie for the sheet to name the file before it is in.
+constexpr std::size_t fileNameSearchBytes = 8'192;
 
 std::string randomToken() {
   std::array<std::uint8_t, tokenBytes> bytes{};
@@ -38,6 +42,13 @@ std::string randomToken() {
   std::string token;
   for (const auto byte : bytes) token += fmt::format("{:02x}", byte);
   return token;
+}
+
+ReaderWifiUploadActivity arrivalOf(std::uint64_t upload, std::uint64_t totalBytes) {
+  ReaderWifiUploadActivity activity;
+  activity.upload = upload;
+  activity.totalBytes = totalBytes;
+  return activity;
 }
 
 std::string messageOf(const runtime::GLibError& error) { return error ? std::string(error.message()) : "unknown"; }
@@ -57,11 +68,12 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     GSource* deadline = nullptr; // the whole head, then the whole request
     Phase phase = Phase::reading;
     std::optional<ReaderWifiRequestReader> reader;
-    bool stranger = true;                     // has not shown the token yet
-    bool admitted = false;                    // served: holds one of the places for connections with the token
-    bool parked = false;                      // showed the token while every place was taken: waits, unread
-    std::optional<ReaderWifiRequest> request; // a whole request that came before its place
-    std::string pageLanguage = "en";          // the visiting browser's, from Accept-Language
+    bool stranger = true;                             // has not shown the token yet
+    bool admitted = false;                            // served: holds one of the places for connections with the token
+    bool parked = false;                              // showed the token while every place was taken: waits, unread
+    std::optional<ReaderWifiRequest> request;         // a whole request that came before its place
+    std::string pageLanguage = "en";                  // the visiting browser's, from Accept-Language
+    std::optional<ReaderWifiUploadActivity> activity; // an upload to the page the owner hears of
   };
 
   // One asynchronous operation on a connection; the buffer lives as long as the operation.
@@ -75,6 +87,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
   Settings settings;
   StatusHandler statusChanged;
   UploadHandler uploadReceived;
+  ActivityHandler activityChanged;
   std::string token = randomToken();
   GMainContext* context = g_main_context_new();
   GMainLoop* loop = g_main_loop_new(context, FALSE);
@@ -228,6 +241,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     disarmTimer(*connection, &Connection::timer);
     disarmTimer(*connection, &Connection::deadline);
     g_io_stream_close(G_IO_STREAM(connection->stream.get()), nullptr, nullptr);
+    if (connection->activity) report(*connection, ReaderWifiUploadActivity::Kind::ended);
     const bool heldAPlace = connection->admitted;
     connections.erase(id);
     if (!accepting && service && connections.size() - strangerCount() < settings.limits.maximumConnections) {
@@ -313,15 +327,27 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
                              : connection->reader->finish();
     if (std::holds_alternative<ReaderWifiRequestReader::NeedMore>(outcome)) {
       // The head alone decides whether the body is read at all.
-      if (!connection->admitted && connection->reader->arrivedHead())
+      if (!connection->admitted && connection->reader->arrivedHead()) {
         core.proceed(operation->id);
-      else
+      } else {
+        core.reportProgress(*connection);
         core.receive(operation->id);
+      }
       return;
     }
-    // What went wrong before a whole request came is told in English.
+    // What went wrong before a whole request came is told in the language of its head, or the app's.
     if (const auto* problem = std::get_if<ReaderWifiImportError>(&outcome)) {
-      core.answerError(operation->id, errorText(*problem, core.settings.languageTag));
+      if (const auto* head = connection->reader->parsedHead()) {
+        connection->pageLanguage = readerwifihttp::pageLanguage(readerWifiHeader(head->headers, "accept-language"));
+        // The owner hears only of uploads to its page.
+        if (head->method == "POST" && core.isPagePath(head->path)) {
+          connection->activity = arrivalOf(connection->id, head->contentLength);
+          core.refuse(*connection, localizationKey(*problem));
+        }
+      } else {
+        connection->pageLanguage = core.settings.languageTag;
+      }
+      core.answerError(operation->id, readerWifiMessageIn(connection->pageLanguage, localizationKey(*problem)));
       return;
     }
     auto request = std::get<ReaderWifiRequest>(std::move(outcome));
@@ -333,8 +359,40 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     core.proceed(operation->id);
   }
 
-  static std::string errorText(ReaderWifiImportError error, const std::string& tag) {
-    return AppLanguage::localizedIn(tag, localizationKey(error));
+  bool isPagePath(std::string_view path) const {
+    const std::string root = "/" + token + "/";
+    return path == root || path == "/" + token;
+  }
+
+  void report(Connection& connection, ReaderWifiUploadActivity::Kind kind) {
+    if (!connection.activity) return;
+    auto activity = *connection.activity;
+    activity.kind = kind;
+    if (kind != ReaderWifiUploadActivity::Kind::arriving) connection.activity.reset();
+    if (activityChanged) activityChanged(std::move(activity));
+  }
+
+  void refuse(Connection& connection, std::string_view key) {
+    if (!connection.activity) return;
+    connection.activity->refusalKey = std::string(key);
+    report(connection, ReaderWifiUploadActivity::Kind::refused);
+  }
+
+  // An upload's body coming in: its bytes so far, its name once its part's headers are in.
+  void reportProgress(Connection& connection) {
+    if (!connection.activity || connection.phase != Phase::reading) return;
+    auto& activity = *connection.activity;
+    const auto received = static_cast<std::uint64_t>(connection.reader->bufferedBytes());
+    bool named = false;
+    if (activity.fileName.empty()) {
+      if (auto name = readerWifiArrivingFileName(connection.reader->bodyPrefix(fileNameSearchBytes))) {
+        activity.fileName = std::move(*name);
+        named = true;
+      }
+    }
+    if (!named && received < activity.receivedBytes + activityStepBytes) return;
+    activity.receivedBytes = std::min(received, activity.totalBytes);
+    report(connection, ReaderWifiUploadActivity::Kind::arriving);
   }
 
   // A connection whose head is in: refused at once without the token, parked
@@ -389,6 +447,8 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
       return;
     }
     connection->reader->expectBody();
+    connection->activity = arrivalOf(id, contentLength);
+    report(*connection, ReaderWifiUploadActivity::Kind::arriving);
     // However slowly it may come, the body has a time of its own, scaled to its length.
     const auto slowest = std::max<std::size_t>(settings.limits.slowestBytesPerSecond, 1);
     const auto allowed =
@@ -402,11 +462,16 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
   void upload(std::uint64_t id, ReaderWifiRequest request) {
     auto* connection = find(id);
     if (!connection) return;
+    if (!connection->activity) connection->activity = arrivalOf(id, request.body.size());
+    connection->activity->receivedBytes = request.body.size();
     auto upload = parseReaderWifiMultipartUpload(std::move(request), settings.target);
     if (!upload) {
-      answerError(id, errorText(upload.error(), find(id)->pageLanguage));
+      refuse(*connection, localizationKey(upload.error()));
+      answerError(id, readerWifiMessageIn(connection->pageLanguage, localizationKey(upload.error())));
       return;
     }
+    connection->activity->fileName = upload->fileName;
+    report(*connection, ReaderWifiUploadActivity::Kind::arriving);
     connection->phase = Phase::awaitingOwner;
     // The owner may take as long as it needs.
     disarmTimer(*connection, &Connection::timer);
@@ -420,19 +485,23 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     auto* connection = find(id);
     if (!connection || connection->phase != Phase::awaitingOwner) return;
     if (!result) {
-      answerError(id, result.error());
+      refuse(*connection, result.error());
+      answerError(id, readerWifiMessageIn(connection->pageLanguage, result.error()));
       return;
     }
+    report(*connection, ReaderWifiUploadActivity::Kind::ended);
     const std::string message = AppLanguage::localizedIn(connection->pageLanguage, "wifiPage.imported", *result);
-    answer(id, readerwifihttp::ok,
-           readerwifipage::html(connection->pageLanguage, ReaderWifiTransferPageNotice{message, false}, settings.target));
+    answer(
+        id, readerwifihttp::ok,
+        readerwifipage::html(connection->pageLanguage, ReaderWifiTransferPageNotice{message, false}, settings.target));
   }
 
   void answerError(std::uint64_t id, const std::string& message) {
     auto* connection = find(id);
     if (!connection) return;
-    answer(id, readerwifihttp::badRequest,
-           readerwifipage::html(connection->pageLanguage, ReaderWifiTransferPageNotice{message, true}, settings.target));
+    answer(
+        id, readerwifihttp::badRequest,
+        readerwifipage::html(connection->pageLanguage, ReaderWifiTransferPageNotice{message, true}, settings.target));
   }
 
   void answer(std::uint64_t id, std::string_view status, const std::string& body) {
@@ -477,11 +546,13 @@ ReaderWifiHTTPServer::UploadCompletion ReaderWifiHTTPServer::Core::completion(st
   };
 }
 
-ReaderWifiHTTPServer::ReaderWifiHTTPServer(Settings settings, StatusHandler statusChanged, UploadHandler uploadReceived)
+ReaderWifiHTTPServer::ReaderWifiHTTPServer(Settings settings, StatusHandler statusChanged, UploadHandler uploadReceived,
+                                           ActivityHandler activity)
     : core(std::make_shared<Core>()) {
   core->settings = std::move(settings);
   core->statusChanged = std::move(statusChanged);
   core->uploadReceived = std::move(uploadReceived);
+  core->activityChanged = std::move(activity);
 }
 
 ReaderWifiHTTPServer::~ReaderWifiHTTPServer() { stop(); }

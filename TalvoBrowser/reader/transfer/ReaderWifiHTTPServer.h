@@ -10,6 +10,7 @@
 // owner makes a new one. Dropping it stops it.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -44,15 +45,33 @@ struct ReaderWifiServerLimits {
   std::size_t maximumRequestBytes = ReaderWifiLimits::maximumRequestBytes;
 };
 
+// An upload as the computer's sheet follows it: reports while it arrives (its
+// size from the head, the bytes in so far, its name once the body gives it),
+// then one when it ends, refused or handed over (or dropped by the browser).
+// Only uploads to the page's own address are reported.
+struct ReaderWifiUploadActivity {
+  enum class Kind { arriving, refused, ended };
+  std::uint64_t upload = 0; // one per connection
+  Kind kind = Kind::arriving;
+  std::string fileName; // empty until known
+  std::uint64_t receivedBytes = 0;
+  std::uint64_t totalBytes = 0;
+  std::string refusalKey; // refused: the localization key of its message (readerWifiMessageIn)
+  bool operator==(const ReaderWifiUploadActivity&) const = default;
+};
+
 class ReaderWifiHTTPServer {
 public:
   // Success: the page's address. Called on the server's thread.
   using StatusHandler = std::function<void(std::expected<std::string, ReaderWifiServerFailure>)>;
-  // The owner's outcome for one upload: the stored file's name, or the text
-  // the browser shows. Callable from any thread, at most once.
+  // The owner's outcome for one upload: the stored file's name, or the
+  // localization key of the message the browser shows, which the page's
+  // language writes. Callable from any thread, at most once.
   using UploadCompletion = std::function<void(std::expected<std::string, std::string>)>;
   // Called on the server's thread.
   using UploadHandler = std::function<void(ReaderWifiUpload, UploadCompletion)>;
+  // Called on the server's thread.
+  using ActivityHandler = std::function<void(ReaderWifiUploadActivity)>;
 
   struct Settings {
     ReaderWifiImportTarget target = ReaderWifiImportTarget::books;
@@ -62,7 +81,8 @@ public:
     ReaderWifiServerLimits limits;
   };
 
-  ReaderWifiHTTPServer(Settings settings, StatusHandler statusChanged, UploadHandler uploadReceived);
+  ReaderWifiHTTPServer(Settings settings, StatusHandler statusChanged, UploadHandler uploadReceived,
+                       ActivityHandler activity = {});
   ~ReaderWifiHTTPServer();
   ReaderWifiHTTPServer(const ReaderWifiHTTPServer&) = delete;
   ReaderWifiHTTPServer& operator=(const ReaderWifiHTTPServer&) = delete;

@@ -1,6 +1,8 @@
 #include "reader/transfer/ReaderWifiImportError.h"
 
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+#include "reader/transfer/ReaderWifiImportTarget.h"
 
 std::string_view toRaw(ReaderWifiImportError error) {
   switch (error) {
@@ -24,4 +26,15 @@ std::string_view localizationKey(ReaderWifiImportError error) {
   return "reader.wifiInvalidRequest";
 }
 
-std::string localizedMessage(ReaderWifiImportError error) { return AppLanguage::localized(localizationKey(error)); }
+std::string localizedMessage(ReaderWifiImportError error) {
+  return readerWifiMessageIn(AppLanguage::currentTag(), localizationKey(error));
+}
+
+std::string readerWifiFileLimitText(std::string_view tag) {
+  return byteCountText(ReaderWifiLimits::maximumFileBytes, tag);
+}
+
+std::string readerWifiMessageIn(std::string_view tag, std::string_view key) {
+  // A text without a placeholder ignores the argument.
+  return AppLanguage::localizedIn(tag, key, readerWifiFileLimitText(tag));
+}

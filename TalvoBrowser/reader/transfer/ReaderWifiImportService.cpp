@@ -18,9 +18,9 @@ constexpr int privateFolderMode = 0700;
 // A fresh private folder holding the upload under its cleaned name; the folder
 // is gone again when the write fails.
 std::expected<std::filesystem::path, std::string> storeUpload(const ReaderWifiUpload& upload) {
-  std::string pattern =
-      (std::filesystem::path(g_get_tmp_dir()) / (std::string(ReaderWifiImportService::temporaryFolderPrefix) + "XXXXXX"))
-          .string();
+  std::string pattern = (std::filesystem::path(g_get_tmp_dir()) /
+                         (std::string(ReaderWifiImportService::temporaryFolderPrefix) + "XXXXXX"))
+                            .string();
   if (!g_mkdtemp_full(pattern.data(), privateFolderMode)) return std::unexpected(g_strerror(errno));
   const std::filesystem::path folder(pattern);
   const auto file = folder / upload.fileName;
@@ -56,6 +56,8 @@ void ReaderWifiImportService::start(ReaderWifiImportTarget target, UploadHandler
   if (server) return;
   state_ = {Phase::starting, {}};
   importedCount_ = 0;
+  arrivals.clear();
+  refusalText_.clear();
   target_ = target;
   const auto current = ++generation;
   ReaderWifiHTTPServer::Settings settings{
@@ -75,13 +77,19 @@ void ReaderWifiImportService::start(ReaderWifiImportTarget target, UploadHandler
     auto shared = std::make_shared<ReaderWifiUpload>(std::move(file));
     runtime::postToMainLoop([weak, this, current, onUpload, shared, completion = std::move(completion)]() mutable {
       if (!weak.isAlive()) {
-        completion(std::unexpected(AppLanguage::localizedIn("en", localizationKey(ReaderWifiImportError::serviceStopped))));
+        completion(std::unexpected(std::string(localizationKey(ReaderWifiImportError::serviceStopped))));
         return;
       }
       handleUpload(std::move(*shared), current, onUpload, std::move(completion));
     });
   };
-  server = std::make_unique<ReaderWifiHTTPServer>(std::move(settings), std::move(status), std::move(upload));
+  auto activity = [weak = lifetime.weak(), this, current](ReaderWifiUploadActivity report) {
+    runtime::postToMainLoop([weak, this, current, report = std::move(report)] {
+      if (weak.isAlive()) handleActivity(report, current);
+    });
+  };
+  server = std::make_unique<ReaderWifiHTTPServer>(std::move(settings), std::move(status), std::move(upload),
+                                                  std::move(activity));
   server->start();
   changed.emit();
 }
@@ -92,6 +100,8 @@ void ReaderWifiImportService::stop() {
   const bool wasIdle = state_.phase == Phase::idle && importedCount_ == 0;
   state_ = {Phase::idle, {}};
   importedCount_ = 0;
+  arrivals.clear();
+  refusalText_.clear();
   if (!wasIdle) changed.emit();
 }
 
@@ -121,7 +131,7 @@ void ReaderWifiImportService::handleUpload(ReaderWifiUpload upload, std::uint64_
                                            const UploadHandler& onUpload,
                                            ReaderWifiHTTPServer::UploadCompletion completion) {
   if (uploadGeneration != generation) {
-    completion(std::unexpected(localizedMessage(ReaderWifiImportError::serviceStopped)));
+    completion(std::unexpected(std::string(localizationKey(ReaderWifiImportError::serviceStopped))));
     return;
   }
   auto shared = std::make_shared<ReaderWifiUpload>(std::move(upload));
@@ -132,35 +142,59 @@ void ReaderWifiImportService::handleUpload(ReaderWifiUpload upload, std::uint64_
                       completion = std::move(completion)](std::expected<std::filesystem::path, std::string> stored) {
         if (!stored) {
           g_message("Wi-Fi transfer: upload not stored: %s", stored.error().c_str());
-          completion(std::unexpected(localizedMessage(ReaderWifiImportError::storageFailed)));
+          completion(std::unexpected(std::string(localizationKey(ReaderWifiImportError::storageFailed))));
           return;
         }
         const auto folder = stored->parent_path();
         pendingFolders.insert(folder);
         if (uploadGeneration != generation) {
           removeFolder(folder);
-          completion(std::unexpected(localizedMessage(ReaderWifiImportError::serviceStopped)));
+          completion(std::unexpected(std::string(localizationKey(ReaderWifiImportError::serviceStopped))));
           return;
         }
-        onUpload(*stored, [weak = lifetime.weak(), this, uploadGeneration, folder, fileName,
-                           completion](UploadResult result) {
-          if (!weak.isAlive()) return;
-          if (!result) {
-            removeFolder(folder);
-            completion(std::unexpected(result.error()));
-            return;
-          }
-          if (uploadGeneration != generation) {
-            completion(std::unexpected(localizedMessage(ReaderWifiImportError::serviceStopped)));
-            removeFolder(folder);
-            return;
-          }
-          ++importedCount_;
-          completion(fileName);
-          removeFolder(folder);
-          changed.emit();
-        });
+        onUpload(*stored,
+                 [weak = lifetime.weak(), this, uploadGeneration, folder, fileName, completion](UploadResult result) {
+                   if (!weak.isAlive()) return;
+                   if (!result) {
+                     removeFolder(folder);
+                     completion(std::unexpected(result.error()));
+                     return;
+                   }
+                   if (uploadGeneration != generation) {
+                     completion(std::unexpected(std::string(localizationKey(ReaderWifiImportError::serviceStopped))));
+                     removeFolder(folder);
+                     return;
+                   }
+                   ++importedCount_;
+                   completion(fileName);
+                   removeFolder(folder);
+                   changed.emit();
+                 });
       }));
+}
+
+std::optional<ReaderWifiImportService::Arrival> ReaderWifiImportService::arrival() const {
+  if (arrivals.empty()) return std::nullopt;
+  return arrivals.begin()->second;
+}
+
+void ReaderWifiImportService::handleActivity(const ReaderWifiUploadActivity& activity, std::uint64_t reportGeneration) {
+  if (reportGeneration != generation) return;
+  using Kind = ReaderWifiUploadActivity::Kind;
+  switch (activity.kind) {
+  case Kind::arriving:
+    arrivals[activity.upload] = {activity.fileName, activity.receivedBytes, activity.totalBytes};
+    if (activity.totalBytes > 0 && activity.receivedBytes >= activity.totalBytes) refusalText_.clear();
+    break;
+  case Kind::refused:
+    arrivals.erase(activity.upload);
+    refusalText_ = readerWifiMessageIn(AppLanguage::currentTag(), activity.refusalKey);
+    if (!activity.fileName.empty())
+      refusalText_ = AppLanguage::localized("reader.wifiRefusedFile", activity.fileName, refusalText_);
+    break;
+  case Kind::ended: arrivals.erase(activity.upload); break;
+  }
+  changed.emit();
 }
 
 void ReaderWifiImportService::removeFolder(const std::filesystem::path& folder) {

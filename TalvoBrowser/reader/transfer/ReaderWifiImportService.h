@@ -11,7 +11,9 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -29,8 +31,16 @@ public:
     bool operator==(const State&) const = default;
   };
 
-  // Failure: the text the uploading browser shows (the app language).
+  // Failure: the localization key of the message the uploading browser shows
+  // (in the page's language) and the sheet shows (in the app's).
   using UploadResult = std::expected<void, std::string>;
+  // An upload on its way, as the sheet shows it.
+  struct Arrival {
+    std::string fileName; // empty until known
+    std::uint64_t receivedBytes = 0;
+    std::uint64_t totalBytes = 0;
+    bool operator==(const Arrival&) const = default;
+  };
   // Takes the stored file; it and its folder go once `done` is called, so the
   // handler copies or moves the file first. `done` is called once, on the main thread.
   using UploadHandler = std::function<void(const std::filesystem::path& file, std::function<void(UploadResult)> done)>;
@@ -50,6 +60,10 @@ public:
   void stop();
 
   const State& state() const { return state_; }
+  // The upload arriving longest, if any.
+  std::optional<Arrival> arrival() const;
+  // The message of the last refused upload (the app language), until the next one arrives in full.
+  const std::string& refusalText() const { return refusalText_; }
   int importedCount() const { return importedCount_; }
   ReaderWifiImportTarget target() const { return target_; }
   bool isReady() const { return state_.phase == Phase::ready; }
@@ -66,11 +80,14 @@ private:
   void handleUpload(ReaderWifiUpload upload, std::uint64_t generation, const UploadHandler& onUpload,
                     ReaderWifiHTTPServer::UploadCompletion completion);
   void removeFolder(const std::filesystem::path& folder);
+  void handleActivity(const ReaderWifiUploadActivity& activity, std::uint64_t generation);
 
   ReaderWifiAddressProvider address;
   ReaderWifiServerLimits limits;
   State state_;
   int importedCount_ = 0;
+  std::map<std::uint64_t, Arrival> arrivals;
+  std::string refusalText_;
   ReaderWifiImportTarget target_ = ReaderWifiImportTarget::books;
   std::unique_ptr<ReaderWifiHTTPServer> server;
   std::uint64_t generation = 0;

@@ -8,10 +8,13 @@
 enum class ReaderWifiImportTarget { books, downloads };
 
 struct ReaderWifiLimits {
-  // A file of exactly this size is accepted.
-  static constexpr std::uint64_t maximumFileBytes = 52'428'800;
-  // A whole request, head and body.
-  static constexpr std::uint64_t maximumRequestBytes = 54'525'952;
+  // A file of exactly this size is accepted. The upload page states it and
+  // checks it before sending; the server checks it again.
+  static constexpr std::uint64_t maximumFileBytes = 50'000'000;
+  // What an upload adds around its file: the head, the boundaries and the part's headers.
+  static constexpr std::uint64_t requestEnvelopeBytes = 65'536;
+  // A whole request, head and body: one that announces more is refused before its body is read.
+  static constexpr std::uint64_t maximumRequestBytes = maximumFileBytes + requestEnvelopeBytes;
   // Longest stored file name in bytes: file systems take 255, and the atomic
   // writer's temporary suffix and a numbered copy's " (n)" need room too.
   static constexpr std::size_t maximumFileNameBytes = 240;

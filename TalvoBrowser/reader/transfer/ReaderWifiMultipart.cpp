@@ -214,3 +214,16 @@ std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartU
   data.erase(0, found->contentStart);
   return ReaderWifiUpload{std::move(found->fileName), std::move(data)};
 }
+
+std::optional<std::string> readerWifiArrivingFileName(std::string_view bodyStart) {
+  // The boundary line, then the part's headers up to their blank line.
+  const auto firstLine = bodyStart.find("\r\n");
+  if (firstLine == std::string_view::npos) return std::nullopt;
+  const auto headersEnd = findBytes(bodyStart, headerEnd, firstLine);
+  if (headersEnd == std::string_view::npos) return std::nullopt;
+  const auto name = rawFileName(bodyStart.substr(firstLine, headersEnd - firstLine));
+  if (!name) return std::nullopt;
+  auto cleaned = readerWifiSanitizedFileName(*name);
+  if (cleaned.empty()) return std::nullopt;
+  return readerWifiShortenedFileName(cleaned, ReaderWifiLimits::maximumFileNameBytes);
+}

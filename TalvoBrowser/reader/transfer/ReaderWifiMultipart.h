@@ -25,6 +25,10 @@ std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartU
 std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(ReaderWifiRequest&& request,
                                                                                       ReaderWifiImportTarget target);
 
+// The cleaned file name the first part of a body announces, from the body's
+// first bytes while the rest still comes; none before its headers are in.
+std::optional<std::string> readerWifiArrivingFileName(std::string_view bodyStart);
+
 // Where a part's content ends: the first closing delimiter at or after `start`
 // that a line break or "--" follows. None when there is none.
 std::optional<std::size_t> readerWifiPartContentEnd(std::string_view body, std::size_t start,

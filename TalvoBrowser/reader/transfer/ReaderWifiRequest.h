@@ -62,6 +62,13 @@ public:
   // The head once it has arrived and passed, until the request comes out;
   // lets the owner refuse a request before reading its body.
   const ReaderWifiRequestHead* arrivedHead() const { return head && !failure && !handedOut ? &*head : nullptr; }
+  // The head as it was read, also when it was refused: whom an answer is for.
+  const ReaderWifiRequestHead* parsedHead() const { return head ? &*head : nullptr; }
+  // Up to `maximum` of the body's first bytes while it arrives.
+  std::string_view bodyPrefix(std::size_t maximum) const {
+    if (!bodyStart || failure || handedOut || buffer.size() < *bodyStart) return {};
+    return std::string_view(buffer).substr(*bodyStart, maximum);
+  }
   // The owner wants the body the head announced: room for all of it at once
   // (nothing is set aside before the owner has looked at the head).
   void expectBody();

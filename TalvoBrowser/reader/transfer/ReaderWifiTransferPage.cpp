@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "language/AppLanguage.h"
+#include "reader/transfer/ReaderWifiImportError.h"
 #include "resources/TalvoResources.h"
 
 namespace readerwifipage {
@@ -33,7 +34,7 @@ ReaderWifiTransferPageCopy copy(std::string_view tag, ReaderWifiImportTarget tar
       .choose = text("wifiPage.choose"),
       .formats = text("wifiPage.formats"),
       .allFormats = text("wifiPage.allFormats"),
-      .limit = text("wifiPage.limit"),
+      .limit = readerWifiMessageIn(tag, "wifiPage.limit"),
       .upload = text(books ? "wifiPage.uploadBooks" : "wifiPage.uploadFiles"),
       .fileList = text("wifiPage.fileList"),
       .fileSize = text("wifiPage.fileSize"),
@@ -44,7 +45,7 @@ ReaderWifiTransferPageCopy copy(std::string_view tag, ReaderWifiImportTarget tar
       .done = text("wifiPage.done"),
       .failed = text("wifiPage.failed"),
       .unsupported = text("wifiPage.unsupported"),
-      .tooLarge = text("wifiPage.tooLarge"),
+      .tooLarge = readerWifiMessageIn(tag, "wifiPage.tooLarge"),
       .pasteHintHTML = text("wifiPage.pasteHint"),
   };
 }
@@ -82,8 +83,10 @@ std::string jsonString(std::string_view value) {
     case '>': json += "\\u003e"; break;
     case '&': json += "\\u0026"; break;
     default:
-      if (byte < 0x20) json += fmt::format("\\u{:04x}", byte);
-      else json += c;
+      if (byte < 0x20)
+        json += fmt::format("\\u{:04x}", byte);
+      else
+        json += c;
     }
   }
   return json + "\"";
@@ -132,15 +135,17 @@ std::string html(std::string_view tag, const std::optional<ReaderWifiTransferPag
   page += "<button id=\"chooseButton\" class=\"choose\" type=\"button\">" + e(text.choose) + "</button>";
   page += "<input id=\"bookPicker\" class=\"picker\" type=\"file\" name=\"book\" multiple" + accept + ">";
   page += "<div id=\"dropZone\" class=\"drop\" tabindex=\"0\"><div class=\"drop-icon\" aria-hidden=\"true\"></div>"
-          "<div class=\"drop-copy\">" + text.pasteHintHTML + "</div></div>";
+          "<div class=\"drop-copy\">" +
+          text.pasteHintHTML + "</div></div>";
   if (notice) {
     page += std::string("<div class=\"notice") + (notice->isError ? " error" : "") + "\" role=\"status\">" +
             e(notice->message) + "</div>";
   }
-  page += "<div class=\"support\"><div class=\"support-title\">" + e(text.formats) + "</div><div class=\"format-list\">" +
-          e(formatLine) + "</div><div class=\"limit\">" + e(text.limit) + "</div></div>";
-  page += "<noscript><form method=\"post\" enctype=\"multipart/form-data\"><input type=\"file\" name=\"book\"" + accept +
-          " required> <button type=\"submit\">" + e(text.upload) + "</button></form></noscript>";
+  page += "<div class=\"support\"><div class=\"support-title\">" + e(text.formats) +
+          "</div><div class=\"format-list\">" + e(formatLine) + "</div><div class=\"limit\">" + e(text.limit) +
+          "</div></div>";
+  page += "<noscript><form method=\"post\" enctype=\"multipart/form-data\"><input type=\"file\" name=\"book\"" +
+          accept + " required> <button type=\"submit\">" + e(text.upload) + "</button></form></noscript>";
   page += "</section><section id=\"filePanel\" class=\"files\" aria-live=\"polite\"><div class=\"table-head\"><span>" +
           e(text.fileList) + "</span><span>" + e(text.fileSize) + "</span><span>" + e(text.status) +
           "</span></div><div id=\"fileList\"><div class=\"empty\">" + e(text.empty) + "</div></div></section>";

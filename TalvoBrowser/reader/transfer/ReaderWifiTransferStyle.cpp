@@ -30,6 +30,7 @@ std::string transferCss(palvik::ColorScheme scheme) {
       ".talvo-wifi-divider {{ background-color: {border}; min-height: 1px; }}\n"
       ".talvo-wifi-headline {{ color: {text}; font-size: 22px; font-weight: 900; }}\n"
       ".talvo-wifi-count {{ color: {muted}; font-size: 15px; }}\n"
+      ".talvo-wifi-refusal {{ color: {danger}; font-size: 15px; }}\n"
       ".talvo-wifi-mark {{ min-width: 56px; min-height: 56px; border: 4px solid {green}; border-radius: 9999px; "
       "color: {green}; }}\n"
       ".talvo-wifi-address {{ min-height: 54px; padding: 0 12px; border-radius: 14px; font-size: 16px; "
@@ -41,7 +42,8 @@ std::string transferCss(palvik::ColorScheme scheme) {
       fmt::arg("backdrop", dark ? darkBackdrop : lightBackdrop), fmt::arg("panel", color(TalvoPalette::panel)),
       fmt::arg("icon", dark ? darkIcon : lightIcon), fmt::arg("text", color(TalvoPalette::text)),
       fmt::arg("muted", color(TalvoPalette::mutedText)), fmt::arg("control", color(TalvoPalette::control)),
-      fmt::arg("border", color(TalvoPalette::panelBorder)), fmt::arg("green", accentGreen));
+      fmt::arg("border", color(TalvoPalette::panelBorder)), fmt::arg("green", accentGreen),
+      fmt::arg("danger", color(TalvoPalette::danger)));
 }
 
 } // namespace

@@ -27,7 +27,8 @@ std::string named(ReaderWifiImportTarget target, std::string_view suffix) {
 } // namespace
 
 ReaderWifiTransferValues ReaderWifiTransferValues::of(const ReaderWifiImportService& service) {
-  return {service.target(), service.isReady(), service.statusText(), service.importedCount()};
+  return {service.target(),        service.isReady(), service.statusText(),
+          service.importedCount(), service.arrival(), service.refusalText()};
 }
 
 ReaderWifiTransferPanelSize ReaderWifiTransferPanelSize::forArea(int width, int height) {
@@ -135,6 +136,20 @@ void ReaderWifiTransferView::build() {
   completeRow.append(completeTexts);
   body.append(completeRow);
 
+  arrivalTitle.add_css_class("talvo-wifi-count");
+  arrivalTitle.set_xalign(0);
+  arrivalTitle.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  arrivalRow.append(arrivalTitle);
+  arrivalRow.append(arrivalProgress);
+  arrivalBytes.add_css_class("talvo-wifi-count");
+  arrivalBytes.set_xalign(0);
+  arrivalRow.append(arrivalBytes);
+  body.append(arrivalRow);
+  refusal.add_css_class("talvo-wifi-refusal");
+  refusal.set_wrap(true);
+  refusal.set_xalign(0);
+  body.append(refusal);
+
   address.add_css_class("talvo-wifi-address");
   address.set_selectable(true);
   address.set_hexpand(true);
@@ -175,10 +190,14 @@ void ReaderWifiTransferView::apply() {
   address.set_name(named(target, ".wifiAddress"));
   copy.set_name(named(target, ".wifiCopy"));
   close.set_name(named(target, ".wifiClose"));
+  arrivalRow.set_name(named(target, ".wifiArrival"));
+  arrivalTitle.set_name(named(target, ".wifiArrival.title"));
+  arrivalBytes.set_name(named(target, ".wifiArrival.bytes"));
+  refusal.set_name(named(target, ".wifiRefusal"));
 
   title.set_text(AppLanguage::localized(values_.isReady ? "reader.wifiEnabled"
-                                        : books        ? "reader.wifiTransfer"
-                                                       : "download.wifiTransfer"));
+                                        : books         ? "reader.wifiTransfer"
+                                                        : "download.wifiTransfer"));
   instructions.set_text(AppLanguage::localized(books ? "reader.wifiInstructions" : "download.wifiInstructions"));
   const std::string closeText = AppLanguage::localized("common.close");
   palvik::setTooltip(close, closeText);
@@ -192,12 +211,29 @@ void ReaderWifiTransferView::apply() {
   countLabel.set_text(AppLanguage::localized(books ? "reader.wifiUploadedCount" : "download.wifiUploadedCount",
                                              countText(values_.importedCount, AppLanguage::currentTag())));
 
+  const auto& arrival = values_.arrival;
+  arrivalRow.set_visible(arrival.has_value());
+  if (arrival) {
+    const auto tag = AppLanguage::currentTag();
+    arrivalTitle.set_text(arrival->fileName.empty()
+                              ? AppLanguage::localized("reader.wifiReceivingFile")
+                              : AppLanguage::localized("reader.wifiReceiving", arrival->fileName));
+    const double total = static_cast<double>(std::max<std::uint64_t>(arrival->totalBytes, 1));
+    arrivalProgress.set_fraction(std::clamp(static_cast<double>(arrival->receivedBytes) / total, 0.0, 1.0));
+    arrivalBytes.set_text(AppLanguage::localized("reader.wifiReceivedOf", byteCountText(arrival->receivedBytes, tag),
+                                                 byteCountText(arrival->totalBytes, tag)));
+  }
+  refusal.set_visible(!values_.refusalText.empty());
+  refusal.set_text(values_.refusalText);
+
   address.set_text(values_.statusText);
   // Ready: the address on one line; a message wraps.
   address.set_wrap(!values_.isReady);
   address.set_ellipsize(values_.isReady ? Pango::EllipsizeMode::MIDDLE : Pango::EllipsizeMode::NONE);
-  if (values_.isReady) address.add_css_class("ready");
-  else address.remove_css_class("ready");
+  if (values_.isReady)
+    address.add_css_class("ready");
+  else
+    address.remove_css_class("ready");
   copy.set_label(AppLanguage::localized("common.copy"));
   palvik::setTooltip(copy, AppLanguage::localized("common.copy"));
   copy.set_sensitive(values_.isReady);

@@ -7,6 +7,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/icons/TalvoIcon.h"
@@ -19,6 +20,8 @@ struct ReaderWifiTransferValues {
   bool isReady = false;
   std::string statusText;
   int importedCount = 0;
+  std::optional<ReaderWifiImportService::Arrival> arrival; // a file on its way
+  std::string refusalText;                                 // why the last upload was not taken
   bool operator==(const ReaderWifiTransferValues&) const = default;
   // What the sheet shows of a service now.
   static ReaderWifiTransferValues of(const ReaderWifiImportService& service);
@@ -77,6 +80,11 @@ private:
   Gtk::Box completeTexts{Gtk::Orientation::VERTICAL, 5};
   Gtk::Label completeTitle;
   Gtk::Label countLabel;
+  Gtk::Box arrivalRow{Gtk::Orientation::VERTICAL, 6};
+  Gtk::Label arrivalTitle;
+  Gtk::ProgressBar arrivalProgress;
+  Gtk::Label arrivalBytes;
+  Gtk::Label refusal;
   Gtk::Box addressBlock{Gtk::Orientation::VERTICAL, 10};
   Gtk::Label address;
   Gtk::Button copy;

@@ -16,9 +16,10 @@ function extensionOf(name) {
   return dot < 0 ? null : name.slice(dot + 1).toLowerCase();
 }
 
+// Decimal units, as the stated limit is written.
 function sizeText(bytes) {
-  if (bytes >= 1048576) return (bytes / 1048576).toFixed(2) + " MB";
-  if (bytes >= 1024) return (bytes / 1024).toFixed(2) + " KB";
+  if (bytes >= 1000000) return (bytes / 1000000).toFixed(1) + " MB";
+  if (bytes >= 1000) return Math.round(bytes / 1000) + " kB";
   return bytes + " B";
 }
 
