@@ -5,12 +5,11 @@
 // - a listing holds at most the archive limit of entries, each with a path;
 // - an extracted ZIP entry's cache file holds exactly its listed size;
 // - an extracted RAR entry stays within the text limit.
+#include "fuzz/FuzzCheck.h"
 #include "reader/formats/RarTextArchive.h"
 #include "reader/formats/ZipTextArchive.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,29 +21,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void check(bool condition, const char* message) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", message);
-  std::abort();
-}
-
 constexpr std::size_t extractedEntries = 3;
 
 void checkEntryPath(const reader::ArchiveTextEntry& entry) {
-  check(!entry.path.empty(), "an entry has a path");
+  fuzzCheck(!entry.path.empty(), "an entry has a path");
 }
 
 void zipBook(const fs::path& book) {
   const auto entries = reader::ZipTextArchive::entries(book);
   if (!entries) return;
-  check(entries->size() <= std::size_t(reader::ZipTextArchive::maximumEntries), "entries within the limit");
+  fuzzCheck(entries->size() <= std::size_t(reader::ZipTextArchive::maximumEntries), "entries within the limit");
   for (std::size_t index = 0; index < entries->size() && index < extractedEntries; ++index) {
     const auto& entry = (*entries)[index];
     checkEntryPath(entry);
     const auto cached = reader::ZipTextArchive::extractEntry(entry, book);
     if (!cached) continue;
     std::error_code error;
-    check(fs::file_size(*cached, error) == entry.size && !error, "extracted size is the listed size");
+    fuzzCheck(fs::file_size(*cached, error) == entry.size && !error, "extracted size is the listed size");
   }
   // Each run starts from an empty cache, as a fresh profile would.
   std::error_code error;
@@ -54,14 +47,14 @@ void zipBook(const fs::path& book) {
 void rarBook(const fs::path& book) {
   const auto entries = reader::RarTextArchive::entries(book);
   if (!entries) return;
-  check(entries->size() <= reader::RarTextArchive::maximumRecords, "records within the limit");
+  fuzzCheck(entries->size() <= reader::RarTextArchive::maximumRecords, "records within the limit");
   for (std::size_t index = 0; index < entries->size() && index < extractedEntries; ++index) {
     const auto& entry = (*entries)[index];
     checkEntryPath(entry);
     auto archive = reader::RarTextArchive::openEntry(entry, book);
     if (!archive) continue;
     const auto text = reader::RarTextArchive::extractEntryData(entry, **archive);
-    if (text) check(text->size() <= reader::ReaderDocument::maximumTextBytes, "extracted text within the limit");
+    if (text) fuzzCheck(text->size() <= reader::ReaderDocument::maximumTextBytes, "extracted text within the limit");
   }
 }
 

@@ -3,6 +3,7 @@
 // numeral, on the input as UTF-8 text. Aborts on a broken promise: headings
 // start at line starts inside the text, in order, and their titles are
 // trimmed lines of it.
+#include "fuzz/FuzzCheck.h"
 #include "reader/chapters/ReaderChapterDetector.h"
 #include "reader/text/Unicode.h"
 
@@ -10,20 +11,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "foundation/Utf16.h"
 
-#define CHAPTER_FUZZ_CHECK(condition, message)             \
-  do {                                                     \
-    if (!(condition)) {                                    \
-      std::fprintf(stderr, "check failed: %s\n", message); \
-      std::abort();                                        \
-    }                                                      \
-  } while (0)
 
 namespace {
 
@@ -32,9 +24,9 @@ using Heading = reader::ReaderChapterDetector::Heading;
 void checkHeadings(const std::vector<Heading>& headings, std::int64_t length) {
   std::int64_t previous = -1;
   for (const auto& heading : headings) {
-    CHAPTER_FUZZ_CHECK(heading.start >= 0 && heading.start < length, "heading outside the text");
-    CHAPTER_FUZZ_CHECK(heading.start >= previous, "headings out of order");
-    CHAPTER_FUZZ_CHECK(!heading.title.empty(), "blank heading");
+    fuzzCheck(heading.start >= 0 && heading.start < length, "heading outside the text");
+    fuzzCheck(heading.start >= previous, "headings out of order");
+    fuzzCheck(!heading.title.empty(), "blank heading");
     previous = heading.start;
   }
 }
@@ -54,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto end = std::min(text.find('\n', start), text.size());
     const auto line = text.substr(start, end - start);
     if (const auto number = reader::ReaderChapterDetector::bareVolumeNumber(line)) {
-      CHAPTER_FUZZ_CHECK(reader::text::trimWhitespace(line).starts_with("卷"), "volume line without 卷");
-      CHAPTER_FUZZ_CHECK(*number >= 0, "negative volume number");
+      fuzzCheck(reader::text::trimWhitespace(line).starts_with("卷"), "volume line without 卷");
+      fuzzCheck(*number >= 0, "negative volume number");
     }
     start = end + 1;
   }

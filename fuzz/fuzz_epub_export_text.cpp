@@ -5,29 +5,22 @@
 // each further one a block whose first byte picks its kind (an image block's
 // text is its address). Aborts on a broken promise:
 // - every document is well-formed XML.
+#include "fuzz/FuzzCheck.h"
 #include "export/epub/TalvoEPUBDocumentRenderer.h"
 
 #include <libxml/parser.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-void check(bool condition, const char* message) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", message);
-  std::abort();
-}
-
 void checkWellFormed(const std::string& document, const char* what) {
   xmlDocPtr parsed = xmlReadMemory(document.data(), int(document.size()), "fuzz.xhtml", nullptr,
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  check(parsed != nullptr, what);
+  fuzzCheck(parsed != nullptr, what);
   xmlFreeDoc(parsed);
 }
 

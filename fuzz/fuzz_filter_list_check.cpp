@@ -3,23 +3,12 @@
 // the rest its body. Aborts on a broken promise:
 // - a list taken has at least one rule, and at most one rule a line;
 // - markup and text that is not UTF-8 are never taken.
+#include "fuzz/FuzzCheck.h"
 #include "contentblocking/AdBlockFilterListCheck.h"
 #include "contentblocking/FilterText.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
-
-namespace {
-
-void check(bool condition, const char* message) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", message);
-  std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -29,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto taken = AdBlockFilterListCheck::check(contentType, body);
   if (!taken) return 0;
-  check(*taken >= 1, "a list taken has a rule");
+  fuzzCheck(*taken >= 1, "a list taken has a rule");
   std::int64_t lines = 0;
   adblocktext::forEachLine(body, [&](std::string_view) { return ++lines, true; });
-  check(*taken <= lines, "at most one rule a line");
-  check(adblocktext::isUtf8(body), "a list taken is UTF-8");
-  check(!AdBlockFilterListCheck::isMarkup(contentType, body), "markup is never taken");
+  fuzzCheck(*taken <= lines, "at most one rule a line");
+  fuzzCheck(adblocktext::isUtf8(body), "a list taken is UTF-8");
+  fuzzCheck(!AdBlockFilterListCheck::isMarkup(contentType, body), "markup is never taken");
   return 0;
 }

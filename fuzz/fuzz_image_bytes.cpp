@@ -6,24 +6,17 @@
 // - a decoded image is within the limit it was decoded under;
 // - a packaged image keeps its bytes exactly, within the size limit, with a
 //   known type and extension.
+#include "fuzz/FuzzCheck.h"
 #include "app/images/LimitedImageDecoding.h"
 #include "export/epub/TalvoEPUBImageLoader.h"
 #include "home/HomeFaviconStore.h"
 #include "web/contextmenu/ContextMenuAddresses.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace {
-
-void check(bool condition, const char* message) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", message);
-  std::abort();
-}
 
 constexpr ImageSizeLimit limits[] = {
     {}, {.maximumSide = 16}, {.maximumSide = 4096}, {.maximumPixels = 1000}, {.maximumSide = 64, .maximumPixels = 100}};
@@ -31,7 +24,7 @@ constexpr ImageSizeLimit limits[] = {
 void decodeUnder(std::string_view bytes, ImageSizeLimit limit) {
   const auto pixbuf = decodeImageWithinLimit(bytes, limit);
   if (!pixbuf) return;
-  check(limit.allows(gdk_pixbuf_get_width(pixbuf.get()), gdk_pixbuf_get_height(pixbuf.get())),
+  fuzzCheck(limit.allows(gdk_pixbuf_get_width(pixbuf.get()), gdk_pixbuf_get_height(pixbuf.get())),
         "decoded image within its limit");
 }
 
@@ -39,9 +32,9 @@ void package(std::string bytes, const foundation::URL& source) {
   const std::string copy = bytes;
   const auto resource = TalvoEPUBImageLoader::makeResource(std::move(bytes), source);
   if (!resource) return;
-  check(resource->data == copy, "packaged bytes unchanged");
-  check(resource->data.size() <= TalvoEPUBImageLoader::maximumImageBytes, "packaged image within the limit");
-  check(!resource->mediaType.empty() && !resource->fileExtension.empty(), "packaged image has a type");
+  fuzzCheck(resource->data == copy, "packaged bytes unchanged");
+  fuzzCheck(resource->data.size() <= TalvoEPUBImageLoader::maximumImageBytes, "packaged image within the limit");
+  fuzzCheck(!resource->mediaType.empty() && !resource->fileExtension.empty(), "packaged image has a type");
 }
 
 } // namespace

@@ -7,22 +7,11 @@
 // - an EPUB snapshot keeps the page's address;
 // - a batch item always has its identifier.
 // A throw from a mistyped field aborts too (libFuzzer reports it as a crash).
+#include "fuzz/FuzzCheck.h"
 #include "nembra/WebPageScriptResults.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
-
-namespace {
-
-void check(bool condition, const char* message) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", message);
-  std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace results = nembra::scriptresults;
@@ -31,15 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)results::visibleText(result);
   (void)results::aiPageSnapshot(result);
-  if (const auto snapshot = results::epubDocumentSnapshot(result, page)) check(snapshot->url == page, "page address kept");
+  if (const auto snapshot = results::epubDocumentSnapshot(result, page)) fuzzCheck(snapshot->url == page, "page address kept");
   (void)results::readerToggle(result);
   (void)results::audioOnly(result);
   (void)results::contextElement(result);
   (void)results::declaredIcons(result);
-  check(results::translationCount(result) >= 0, "count not negative");
+  fuzzCheck(results::translationCount(result) >= 0, "count not negative");
   const auto batch = results::translationBatch(result);
-  check(batch.pendingCount >= 0 && batch.translatedCount >= 0, "batch counts not negative");
-  for (const auto& item : batch.items) check(!item.identifier.empty(), "batch item has an identifier");
+  fuzzCheck(batch.pendingCount >= 0 && batch.translatedCount >= 0, "batch counts not negative");
+  for (const auto& item : batch.items) fuzzCheck(!item.identifier.empty(), "batch item has an identifier");
   (void)results::translationSegments(result);
   (void)results::remixPatch(result);
   (void)results::remixVisualSnapshot(result);

@@ -9,25 +9,18 @@
 // - a referer goes only to the page's own host;
 // - a redirect hop is an absolute http(s) address with a host, and keeps
 //   credentials only on the same host without leaving https.
+#include "fuzz/FuzzCheck.h"
 #include "foundation/URL.h"
 #include "home/HomeFaviconStore.h"
 #include "runtime/HttpRedirect.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-void check(bool condition, const char* message) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", message);
-  std::abort();
-}
 
 std::vector<std::string> linesOf(std::string_view text) {
   std::vector<std::string> lines;
@@ -43,40 +36,40 @@ std::vector<std::string> linesOf(std::string_view text) {
 void checkIcons(const foundation::URL& page, const std::vector<std::string>& declared) {
   if (const auto fixed = HomeFaviconStore::candidateURLs(page)) {
     for (const auto& icon : *fixed) {
-      check(icon.lowercasedScheme() == "https", "fixed icon over https");
-      check(icon.lowercasedHost() == page.lowercasedHost(), "fixed icon on the page's host");
+      fuzzCheck(icon.lowercasedScheme() == "https", "fixed icon over https");
+      fuzzCheck(icon.lowercasedHost() == page.lowercasedHost(), "fixed icon on the page's host");
       if (const auto referer = HomeFaviconStore::refererURL(icon, page))
-        check(referer->lowercasedHost() == page.lowercasedHost(), "referer only to the page's host");
+        fuzzCheck(referer->lowercasedHost() == page.lowercasedHost(), "referer only to the page's host");
     }
   }
   std::vector<foundation::URL> icons;
   for (const auto& line : declared)
     if (auto url = foundation::URL::parse(line)) icons.push_back(std::move(*url));
   if (const auto kept = HomeFaviconStore::declaredCandidateURLs(page, icons)) {
-    check(kept->size() <= HomeFaviconStore::maximumDeclaredIcons, "declared icons within the limit");
+    fuzzCheck(kept->size() <= HomeFaviconStore::maximumDeclaredIcons, "declared icons within the limit");
     std::set<std::string> seen;
     for (const auto& icon : *kept) {
-      check(icon.lowercasedScheme() == "https", "declared icon over https");
-      check(seen.insert(icon.string()).second, "declared icon asked for once");
+      fuzzCheck(icon.lowercasedScheme() == "https", "declared icon over https");
+      fuzzCheck(seen.insert(icon.string()).second, "declared icon asked for once");
       if (const auto referer = HomeFaviconStore::refererURL(icon, page))
-        check(referer->lowercasedHost() == icon.lowercasedHost(), "referer only to the page's host");
+        fuzzCheck(referer->lowercasedHost() == icon.lowercasedHost(), "referer only to the page's host");
     }
   }
   for (const auto& icon : icons)
     if (const auto secure = HomeFaviconStore::secureIconURL(icon))
-      check(secure->lowercasedScheme() == "https", "secure icon address is https");
+      fuzzCheck(secure->lowercasedScheme() == "https", "secure icon address is https");
 }
 
 void checkRedirect(const std::string& answered, const std::string& location) {
   const auto hop = runtime::httpRedirectHop(answered, location.c_str());
   if (!hop) return;
   GUri* next = runtime::parseWebURL(hop->url);
-  check(next != nullptr, "a hop is an http(s) address with a host");
+  fuzzCheck(next != nullptr, "a hop is an http(s) address with a host");
   GUri* current = runtime::parseWebURL(answered);
   if (hop->keepsCredentials) {
-    check(current != nullptr, "credentials kept only from a web address");
-    check(g_ascii_strcasecmp(g_uri_get_host(current), g_uri_get_host(next)) == 0, "credentials kept on one host");
-    check(g_ascii_strcasecmp(g_uri_get_scheme(current), "https") != 0 ||
+    fuzzCheck(current != nullptr, "credentials kept only from a web address");
+    fuzzCheck(g_ascii_strcasecmp(g_uri_get_host(current), g_uri_get_host(next)) == 0, "credentials kept on one host");
+    fuzzCheck(g_ascii_strcasecmp(g_uri_get_scheme(current), "https") != 0 ||
               g_ascii_strcasecmp(g_uri_get_scheme(next), "https") == 0,
           "credentials never leave https");
   }
