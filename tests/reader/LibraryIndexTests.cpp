@@ -1,6 +1,9 @@
 // The index "books-v1.json": its bytes, what reading rejects, unknown keys,
-// start-up repair, and unreadable files kept aside before the first write.
+// start-up repair, and unreadable files kept aside with their books found again.
 #include "LibraryTestSupport.h"
+
+#include <algorithm>
+#include <iterator>
 
 using namespace librarytest;
 
@@ -48,7 +51,7 @@ TEST_F(Shelf, IndexBytesAreCompactSortedWithIntegerMilliseconds) {
   EXPECT_EQ(reopened.books(), store.books()) << "every date reads back equal";
 }
 
-TEST_F(Shelf, UnreadableIndexesGiveAnEmptyShelfAndAreKeptAside) {
+TEST_F(Shelf, UnreadableIndexesAreKeptAsideAndTheirBooksFoundAgain) {
   const std::string valid = [&] {
     ReaderLibraryStore store(library());
     imported(store, "a.txt", textBytes("a"));
@@ -70,14 +73,15 @@ TEST_F(Shelf, UnreadableIndexesGiveAnEmptyShelfAndAreKeptAside) {
     for (const auto& entry : fs::directory_iterator(library()))
       if (entry.path().filename().string().starts_with("books-v1.json.unreadable-")) fs::remove(entry.path());
     runtime::writeFileAtomically(indexFile(), bytes).value();
+    const auto filesBefore =
+        std::distance(fs::directory_iterator(library() / "files"), fs::directory_iterator());
     ReaderLibraryStore store(library());
-    EXPECT_TRUE(store.books().empty());
-    // The first change writes a version 1 index, with the bad one kept beside it.
-    const auto book = imported(store, "b.txt", textBytes(what));
+    EXPECT_EQ(std::ssize(store.books()), filesBefore) << "the books in the folder are listed again";
     EXPECT_TRUE(hasKeptAsideIndex(library()));
+    const auto book = imported(store, "b.txt", textBytes(what));
     ReaderLibraryStore reopened(library());
-    ASSERT_EQ(reopened.books().size(), 1u);
-    EXPECT_EQ(reopened.books()[0].id, book.id);
+    ASSERT_EQ(std::ssize(reopened.books()), filesBefore + 1);
+    EXPECT_TRUE(std::ranges::any_of(reopened.books(), [&](const ReaderBook& shelved) { return shelved.id == book.id; }));
   }
 }
 
