@@ -1,10 +1,11 @@
 #include "export/SavedPageArchiveHead.h"
 
 #include <glib.h>
+#include <libxml/tree.h>
 
-#include <cstdlib>
-
+#include "browser-model/HtmlMarkup.h"
 #include "foundation/AsciiText.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ std::optional<std::string> headerValue(std::string_view block, std::string_view 
   return found;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::string quotedPrintableDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -64,8 +58,8 @@ std::string quotedPrintableDecoded(std::string_view text) {
       at += text[at + 1] == '\r' && at + 2 < text.size() && text[at + 2] == '\n' ? 2 : 1;
       continue;
     }
-    const int high = at + 2 < text.size() ? hexValue(text[at + 1]) : -1;
-    const int low = at + 2 < text.size() ? hexValue(text[at + 2]) : -1;
+    const int high = at + 2 < text.size() ? g_ascii_xdigit_value(text[at + 1]) : -1;
+    const int low = at + 2 < text.size() ? g_ascii_xdigit_value(text[at + 2]) : -1;
     if (high < 0 || low < 0) {
       out += '=';
       continue;
@@ -88,65 +82,23 @@ std::string base64Decoded(std::string_view text) {
   return out;
 }
 
-// The five entities every page writer uses, and numeric ones.
-std::string entitiesDecoded(std::string_view text) {
-  static constexpr std::pair<std::string_view, std::string_view> named[] = {
-      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", " "}};
-  std::string out;
-  for (std::size_t at = 0; at < text.size();) {
-    bool replaced = false;
-    if (text[at] == '&') {
-      for (const auto& [entity, character] : named) {
-        if (text.substr(at, entity.size()) == entity) {
-          out += character;
-          at += entity.size();
-          replaced = true;
-          break;
-        }
-      }
-      const auto semicolon = text.find(';', at);
-      if (!replaced && text.substr(at, 2) == "&#" && semicolon != std::string_view::npos && semicolon - at <= 10) {
-        const auto digits = text.substr(at + 2, semicolon - at - 2);
-        const bool hex = !digits.empty() && (digits.front() == 'x' || digits.front() == 'X');
-        const std::string number(hex ? digits.substr(1) : digits);
-        char* end = nullptr;
-        const unsigned long code = number.empty() ? 0 : std::strtoul(number.c_str(), &end, hex ? 16 : 10);
-        if (end && *end == '\0' && code > 0 && g_unichar_validate(gunichar(code))) {
-          char utf8[6];
-          out.append(utf8, g_unichar_to_utf8(gunichar(code), utf8));
-          at = semicolon + 1;
-          replaced = true;
-        }
-      }
-    }
-    if (!replaced) out += text[at++];
-  }
-  return out;
-}
-
+// The document's own title, read as a browser reads it (every named entity known).
 std::string documentTitle(std::string_view document) {
-  const std::string lower = foundation::asciiLowercased(document);
-  const auto open = lower.find("<title");
-  if (open == std::string::npos) return {};
-  const auto start = lower.find('>', open);
-  if (start == std::string::npos) return {};
-  const auto close = lower.find("</title", start);
-  if (close == std::string::npos) return {};
-  std::string title = entitiesDecoded(document.substr(start + 1, std::min(close - start - 1, maximumTitleBytes)));
+  const auto parsed = ostrel::html::parse(document);
+  const xmlNode* title = parsed ? ostrel::html::firstElementNamed(xmlDocGetRootElement(parsed.get()), "title") : nullptr;
+  if (!title) return {};
+  const std::string text = ostrel::html::textContent(title);
   // Line breaks and runs of blanks read as one space, as a tab's title does.
   std::string collapsed;
-  for (const char c : title) {
+  for (const char c : std::string_view(text).substr(0, maximumTitleBytes)) {
     const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
     if (blank && (collapsed.empty() || collapsed.back() == ' ')) continue;
     collapsed += blank ? ' ' : c;
   }
   if (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
-  if (!g_utf8_validate(collapsed.data(), gssize(collapsed.size()), nullptr)) {
-    char* mended = g_utf8_make_valid(collapsed.data(), gssize(collapsed.size()));
-    collapsed = mended;
-    g_free(mended);
-  }
-  return collapsed;
+  // A cut inside a letter, or bytes the page got wrong, become U+FFFD.
+  runtime::GLibText mended(g_utf8_make_valid(collapsed.data(), gssize(collapsed.size())));
+  return mended.str();
 }
 
 } // namespace
