@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "../library/HistorySheetFixture.h"
 #include "AddressSwipeRows.h"
 #include "ContentBlockingRows.h"
 #include "ReaderPageRows.h"
 #include "ReaderRows.h"
-#include "../library/HistorySheetFixture.h"
 #include "ResponsivenessStage.h"
 #include "ai/views/TalvoAICenterParts.h"
+#include "app/launch/RendererChoice.h"
 #include "export/TalvoSavedPagesView.h"
 #include "library/BrowserCollectionView.h"
 #include "userscripts/views/TalvoScriptsView.h"
@@ -234,6 +235,8 @@ int main(int argc, char** argv) {
   char folderTemplate[] = "/tmp/talvo-responsiveness-XXXXXX";
   const std::filesystem::path folder = g_mkdtemp(folderTemplate);
   g_setenv("TALVO_HOME", folder.c_str(), TRUE);
+  // GTK draws as it does in the program on this machine.
+  app::applyRendererChoice();
   // gtkmm wraps its widgets once the application object exists.
   auto application = Gtk::Application::create("org.talvobrowser.bench.Responsiveness");
   if (!gtk_init_check()) {

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "app/style/RenderingWarmUp.h"
-#include "reader/textreader/TextReaderFaces.h"
 #include "benchsupport/FrameTiming.h"
 #include "benchsupport/MainLoopGap.h"
+#include "reader/textreader/TextReaderFaces.h"
 
 namespace responsiveness {
 
@@ -57,10 +57,26 @@ struct Stage {
     benchsupport::spinUntil([&] { return warmUp.finished(); });
   }
   ~Stage() { window.unset_child(); }
-  // Waits until `shown` holds, then for the frame that paints it.
+  // Waits for the first painted frame in which `shown` holds: the frame that shows it. A result
+  // reached between frames asks for one.
   void waitUntilPainted(const std::function<bool()>& shown) {
-    benchsupport::spinUntil(shown);
-    benchsupport::waitForPaintedFrame(window);
+    struct Watch {
+      const std::function<bool()>& shown;
+      bool painted = false;
+    } watch{shown};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const gulong handler = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](Watch* w) { w->painted = w->painted || w->shown(); }), &watch);
+    window.queue_draw();
+    bool asked = false;
+    benchsupport::spinUntil([&] {
+      if (!watch.painted && !asked && shown()) {
+        asked = true;
+        window.queue_draw();
+      }
+      return watch.painted;
+    });
+    g_signal_handler_disconnect(clock, handler);
   }
 };
 
