@@ -120,6 +120,7 @@ runtime::HttpRequest translationRequest(std::string address, const runtime::Http
   request.url = std::move(address);
   request.headers = headers;
   request.timeout = translationRequestTimeout;
+  request.connectTimeout = translationConnectTimeout;
   request.maxBodyBytes = maximumReplyBytes;
   return request;
 }

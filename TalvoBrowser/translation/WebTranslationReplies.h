@@ -22,6 +22,9 @@ using WebTranslationResult = std::expected<std::string, WebTranslationClientErro
 
 // Each request gives up after this long.
 inline constexpr std::chrono::seconds translationRequestTimeout{10};
+// A service that has not taken the connection by then counts as unreachable, so
+// a page with no reachable service says so within seconds.
+inline constexpr std::chrono::seconds translationConnectTimeout{4};
 
 // GET <base>/translate_a/single with the fixed query and the piece; none when
 // the base is not an https address.

@@ -85,6 +85,8 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   unsigned long callerHandler = 0;
   guint timer = 0;
   guint idleTimer = 0;
+  guint connectTimer = 0;
+  gulong connectedHandler = 0;
   bool finished = false;
 
   std::string currentURL;
@@ -150,7 +152,32 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
         this, nullptr);
   }
 
+  // Runs until the hop's request headers are written, which needs a connection.
+  void startConnectTimer() {
+    stopConnectTimer();
+    if (request.connectTimeout.count() <= 0) return;
+    connectTimer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(request.connectTimeout.count()),
+        [](gpointer data) -> gboolean {
+          auto* op = static_cast<Operation*>(data);
+          op->connectTimer = 0;
+          op->finish(std::unexpected(HttpError::timedOut));
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    connectedHandler = g_signal_connect_swapped(message.get(), "wrote-headers",
+                                                G_CALLBACK(+[](Operation* op) { op->stopConnectTimer(); }), this);
+  }
+
+  void stopConnectTimer() {
+    if (connectTimer) g_source_remove(connectTimer);
+    connectTimer = 0;
+    if (connectedHandler && message) g_signal_handler_disconnect(message.get(), connectedHandler);
+    connectedHandler = 0;
+  }
+
   void sendHop() {
+    stopConnectTimer();
     GUri* uri = parseWebURL(currentURL);
     if (!uri) {
       finishLater(HttpError::invalidURL);
@@ -173,6 +200,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
           message.get(), request.contentType.empty() ? "application/octet-stream" : request.contentType.c_str(),
           bytes.get());
     }
+    startConnectTimer();
     soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT, cancellable.get(), &Operation::onSent,
                             hold());
   }
@@ -196,6 +224,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     GLibError error;
     auto stream = GObjectRef<GInputStream>::adopt(soup_session_send_finish(SOUP_SESSION(source), result, error.out()));
     if (op->finished) return;
+    op->stopConnectTimer();
     if (!stream) {
       op->finish(std::unexpected(mapError(error.get())));
       return;
@@ -332,6 +361,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     timer = 0;
     if (idleTimer) g_source_remove(idleTimer);
     idleTimer = 0;
+    stopConnectTimer();
     request.cancellable.disconnect(callerHandler);
     callerHandler = 0;
     g_cancellable_cancel(cancellable.get());

@@ -21,16 +21,16 @@ typedef struct _GTlsDatabase GTlsDatabase;
 namespace runtime {
 
 enum class HttpError {
-  invalidURL,         // not an absolute http or https address
-  cannotConnect,      // name not found, connection refused, network down
-  timedOut,           // the request's time-out passed
-  tlsFailure,         // the server's certificate was not trusted
-  tooManyRedirects,   // more hops than the request allows
-  invalidRedirect,    // a Location that is missing, unreadable or not http(s)
-  redirectRefused,    // the request's redirect check said no
-  tooLarge,           // the body is over the request's cap
-  cancelled,          // the caller cancelled
-  transferFailed,     // the connection broke or the answer was malformed
+  invalidURL,       // not an absolute http or https address
+  cannotConnect,    // name not found, connection refused, network down
+  timedOut,         // the request's time-out passed
+  tlsFailure,       // the server's certificate was not trusted
+  tooManyRedirects, // more hops than the request allows
+  invalidRedirect,  // a Location that is missing, unreadable or not http(s)
+  redirectRefused,  // the request's redirect check said no
+  tooLarge,         // the body is over the request's cap
+  cancelled,        // the caller cancelled
+  transferFailed,   // the connection broke or the answer was malformed
 };
 
 std::string_view toRaw(HttpError error);
@@ -39,9 +39,9 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpResponse {
   unsigned status = 0;
-  std::string url;  // the address that answered, after redirects
+  std::string url; // the address that answered, after redirects
   HttpHeaders headers;
-  std::string body;  // empty when the request streamed its body
+  std::string body; // empty when the request streamed its body
   int redirectCount = 0;
 
   // First value of a header, compared without case.
@@ -54,13 +54,17 @@ struct HttpRequest {
   std::string url;
   HttpHeaders headers;
   std::string body;
-  std::string contentType;  // of the body
+  std::string contentType; // of the body
 
   // For the whole exchange, connecting to the last byte; zero: no such limit.
   std::chrono::milliseconds timeout = std::chrono::seconds(30);
   // Longest silence: waiting for the answer's head or for the next piece of
   // its body (long streamed answers); zero: none. Ends with timedOut.
   std::chrono::milliseconds idleTimeout{0};
+  // Longest wait for a connection to carry the request (resolving, connecting,
+  // the TLS handshake) on each hop; zero: none. A server that cannot be reached
+  // is told from a slow one long before `timeout`. Ends with timedOut.
+  std::chrono::milliseconds connectTimeout{0};
   std::uint64_t maxBodyBytes = 32ull * 1024 * 1024;
 
   bool followRedirects = true;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "runtime/HttpClient.h"
+#include "support/BlockingSocketServer.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/RefusingPort.h"
@@ -39,7 +40,8 @@ TEST_F(HttpClientTest, GetAndPostCarryHeadersBodyAndOurUserAgent) {
   page.headers.emplace_back("X-Answer", "42");
   server.handle("/hello", page);
   server.handle("/echo", [](const LoopbackRequest& request) {
-    return LoopbackResponse::text(request.method + "|" + request.header("Content-Type").value_or("") + "|" + request.body);
+    return LoopbackResponse::text(request.method + "|" + request.header("Content-Type").value_or("") + "|" +
+                                  request.body);
   });
 
   auto result = get(server.url("/hello"));
@@ -170,7 +172,7 @@ TEST_F(HttpClientTest, RedirectChainsStopAfterTheAllowedHops) {
   };
   EXPECT_EQ(run(checked).error(), HttpError::redirectRefused);
   EXPECT_EQ(asked, (std::vector<std::string>{server.url("/hop/2") + " -> " + server.url("/hop/1"),
-                                            server.url("/hop/1") + " -> " + server.url("/hop/0")}));
+                                             server.url("/hop/1") + " -> " + server.url("/hop/0")}));
 }
 
 TEST_F(HttpClientTest, RedirectsChangeMethodAndDropCredentialsLikeABrowser) {
@@ -180,7 +182,8 @@ TEST_F(HttpClientTest, RedirectsChangeMethodAndDropCredentialsLikeABrowser) {
     return LoopbackResponse::text(request.method + "|" + request.body + "|" +
                                   request.header("Authorization").value_or("none"));
   });
-  server.handle("/elsewhere", LoopbackResponse::redirect(server.url("/result", LoopbackServer::Scheme::http, "localhost")));
+  server.handle("/elsewhere",
+                LoopbackResponse::redirect(server.url("/result", LoopbackServer::Scheme::http, "localhost")));
   server.handle("/nowhere", LoopbackResponse::redirect("javascript:alert(1)"));
   server.handle("/empty", LoopbackResponse::withStatus(302));
 
@@ -197,7 +200,8 @@ TEST_F(HttpClientTest, RedirectsChangeMethodAndDropCredentialsLikeABrowser) {
   post.body.clear();
   EXPECT_EQ(run(post)->body, "GET||none");
   // Same host, but from https to plain http: the secret would travel in the clear.
-  server.handle("/downgrade", LoopbackResponse::redirect(server.url("/result", LoopbackServer::Scheme::http, "localhost")));
+  server.handle("/downgrade",
+                LoopbackResponse::redirect(server.url("/result", LoopbackServer::Scheme::http, "localhost")));
   post.url = server.httpsURL("/downgrade", "localhost");
   EXPECT_EQ(run(post)->body, "GET||none");
 
@@ -341,5 +345,31 @@ TEST_F(HttpClientTest, IdleTimeOutLetsSteadyStreamsRunAndStopsSilentOnes) {
     SCOPED_TRACE(path);
     request.url = server.url(path);
     EXPECT_EQ(run(request).error(), HttpError::timedOut);
+  }
+}
+
+TEST_F(HttpClientTest, TheConnectionLimitStopsAnUnansweredHandshakeButNotASlowAnswer) {
+  // Takes the connection and says nothing: the TLS handshake never ends.
+  testsupport::BlockingSocketServer mute([](GSocketConnection* connection) {
+    auto* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    char buffer[1024];
+    while (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) > 0) {}
+  });
+  auto late = LoopbackResponse::text("late");
+  late.delay = 1s;
+  server.handle("/late", late);
+
+  HttpRequest request;
+  request.timeout = 0ms;
+  request.connectTimeout = 300ms;
+  request.url = "https://127.0.0.1:" + std::to_string(mute.port()) + "/";
+  EXPECT_EQ(run(request).error(), HttpError::timedOut);
+
+  for (const auto& url : {server.url("/late"), server.httpsURL("/late")}) {
+    SCOPED_TRACE(url);
+    request.url = url;
+    auto answer = run(request);
+    ASSERT_TRUE(answer) << toRaw(answer.error());
+    EXPECT_EQ(answer->body, "late");
   }
 }

@@ -3,6 +3,7 @@
 #include "ScriptedTranslationPage.h"
 #include "TranslationServiceFakes.h"
 #include "runtime/UserDefaults.h"
+#include "support/BlockingSocketServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 #include "translation/WebTranslationController.h"
@@ -344,6 +345,28 @@ TEST_F(ControllerTest, APageThatGoesTakesItsStateAndRunWithIt) {
   controller->restoreAllPages(); // nothing left to touch
   testsupport::spinFor(50ms);
   EXPECT_GE(published, 2);
+}
+
+TEST_F(ControllerTest, ServicesThatNeverAnswerTheHandshakeAreUnreachableAndTheChosenLanguageStays) {
+  // Takes each connection and says nothing, as a host behind a dropping firewall would.
+  testsupport::BlockingSocketServer mute([](GSocketConnection* connection) {
+    auto* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    char buffer[1024];
+    while (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) > 0) {}
+  });
+  const auto base = "https://127.0.0.1:" + std::to_string(mute.port()) + "/";
+  defaults.setString(WebTranslationServices::webTranslateBaseKey, base);
+  defaults.setString(WebTranslationServices::translationMemoryBaseKey, base);
+  makeController();
+  controller->setLanguage(WebTranslationLanguage::named("ja"));
+  ScriptedTranslationPage page;
+  page.segments = {"One"};
+  controller->translateParagraphs(page);
+  // Each service is given up once its connection limit passes, well before the request's own limit.
+  TALVO_WAIT_UNTIL(!controller->isLoading(), 2 * translationRequestTimeout - 1s);
+  EXPECT_EQ(controller->errorKey(), Keys::unreachable);
+  EXPECT_EQ(controller->language().code, "ja");
+  EXPECT_EQ(defaults.stringValue(WebTranslationController::languageKey), "ja");
 }
 
 TEST_F(ControllerTest, UnreachableServicesEndTheRunAtOnceAndTurnOffTheSwitchThatStartedIt) {
