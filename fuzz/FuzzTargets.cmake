@@ -45,6 +45,7 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_ai_stream LIBS talvo_ai)
   talvo_own_fuzz_target(fuzz_ai_agent LIBS talvo_ai)
   talvo_own_fuzz_target(fuzz_ai_agent_stream LIBS talvo_ai)
+  talvo_own_fuzz_target(fuzz_agent_proxy_request LIBS talvo_ai)
   talvo_own_fuzz_target(fuzz_translation
     SOURCES TalvoBrowser/translation/WebTranslationReplies.cpp TalvoBrowser/translation/WebTranslationText.cpp
     LIBS TalvoRuntime ${text})
