@@ -1,4 +1,4 @@
-// Library: talvo_ai (the sources it feeds: TalvoBrowser/ai/agent/TalvoAgentProxyRequest.cpp).
+// Built from its sources: TalvoBrowser/ai/agent/TalvoAgentProxyRequest.cpp, with TalvoFoundation.
 // Feeds the heads a page's connection sends the agent's connection guard:
 // whole, and measured as the guard measures them while they arrive. What is
 // read must be a target the guard can judge and a head a server can read.

@@ -95,6 +95,8 @@ struct TalvoAgentConnectionGuard::Connection : std::enable_shared_from_this<Conn
     request = std::move(*parsed);
     // What the page sent after its head goes to the server as it is.
     received.erase(0, length);
+    // Names that mean this machine or its network by their letters, as the navigation check reads them.
+    if (!owner->guard.startIsLocal() && talvoagent::isLocalNetworkHostText(request.host)) return refuse(true);
     if (auto literal = talvoagent::inetAddressOf(request.host)) {
       addresses.push_back(std::move(literal));
       return judge();
