@@ -38,6 +38,7 @@ TEST(AIAgentProxyRequest, HeadsAreReadOrRefused) {
       {"CONNECT example.com:65536 HTTP/1.1\r\n\r\n", ProxyRequestError::malformed},
       {"CONNECT user@example.com:443 HTTP/1.1\r\n\r\n", ProxyRequestError::malformed},
       {"CONNECT [::1:443 HTTP/1.1\r\n\r\n", ProxyRequestError::malformed},
+      {"CONNECT [" + std::string(46, 'a') + ":1]:443 HTTP/1.1\r\n\r\n", ProxyRequestError::malformed},
       {"GET http://:80/ HTTP/1.1\r\n\r\n", ProxyRequestError::malformed},
       {"GET http://example.com/#top HTTP/1.1\r\n\r\n", ProxyRequestError::malformed},
       {"GET http://exa mple.com/ HTTP/1.1\r\n\r\n", ProxyRequestError::malformed},

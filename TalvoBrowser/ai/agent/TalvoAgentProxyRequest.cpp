@@ -67,7 +67,8 @@ std::optional<Authority> readAuthority(std::string_view text) {
     const auto close = text.find(']');
     if (close == std::string_view::npos) return std::nullopt;
     const auto address = text.substr(1, close - 1);
-    if (address.empty() || address.find(':') == std::string_view::npos) return std::nullopt;
+    // The longest IPv6 text, one with an IPv4 tail, has 45 characters.
+    if (address.empty() || address.size() > 45 || address.find(':') == std::string_view::npos) return std::nullopt;
     for (const char c : address)
       if (!isHexDigit(c) && c != ':' && c != '.') return std::nullopt;
     authority.host = foundation::asciiLowercased(address);
