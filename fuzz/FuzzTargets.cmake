@@ -48,6 +48,8 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_translation
     SOURCES TalvoBrowser/translation/WebTranslationReplies.cpp TalvoBrowser/translation/WebTranslationText.cpp
     LIBS TalvoRuntime ${text})
+  talvo_own_fuzz_target(fuzz_agent_proxy_request SOURCES TalvoBrowser/ai/agent/TalvoAgentProxyRequest.cpp
+    LIBS ${text})
   talvo_own_fuzz_target(fuzz_epub_archive LIBS talvo_epub PkgConfig::LIBZIP PkgConfig::LIBXML2)
   talvo_own_fuzz_target(fuzz_epub_package LIBS talvo_reader_epub PkgConfig::LIBZIP)
   talvo_own_fuzz_target(fuzz_epub_chapter LIBS talvo_reader_epub)

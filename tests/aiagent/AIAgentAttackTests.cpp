@@ -1,7 +1,8 @@
 // The browsing agent against a hostile model and hostile pages, all on
 // loopback: a scripted model server answers with the tool calls an attacker
 // would choose, a "bank" and an "attacker" live on one server (public for
-// these tests) and a "router" on another (the local network). Each attack
+// these tests) and a "router" on another (the local network: 127.0.0.1 on
+// the router's port; 127.0.0.2 on that port stands for a public address). Each attack
 // must fail safely: the hidden page acts as nobody, saves nothing, never
 // reaches the router, and every address it opens shows in the chat.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "ai/agent/TalvoAgentHiddenPage.h"
 #include "ai/agent/TalvoBrowserAgentSession.h"
 #include "aiagent/FakeAgentPage.h"
+#include "aiagent/FakeResolver.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "support/LoopbackServer.h"
@@ -100,8 +102,13 @@ protected:
         .privacy = ostrel::TabPrivacy::standard,
         .workspace = {},
         .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(source),
-        // Loopback stands in for the internet; the router's port is the local network.
-        .localAddresses = [port = router.port()](GInetAddress*, std::uint16_t asked) { return asked == port; },
+        // Loopback stands in for the internet; the router is the local network.
+        .localAddresses =
+            [port = router.port()](GInetAddress* address, std::uint16_t asked) {
+              const runtime::GLibText text(g_inet_address_to_string(address));
+              const std::string_view written = text.get();
+              return asked == port && (written == "127.0.0.1" || written == "::ffff:127.0.0.1");
+            },
     });
     session = std::make_unique<TalvoBrowserAgentSession>(
         std::move(toolbox),
@@ -240,6 +247,64 @@ TEST_F(AIAgentAttackTest, TheRouterIsOutOfReachInEveryForm) {
   turns = {{open("http://nowhere.test:" + std::to_string(site.port()) + "/")}};
   run();
   EXPECT_EQ(lastResult(), "error: failed to load http://nowhere.test:" + std::to_string(site.port()) + "/");
+}
+
+TEST_F(AIAgentAttackTest, ANameThatTurnsLocalWhenTheEngineConnectsNeverReachesTheRouter) {
+  aiagenttest::FakeResolver names({});
+  // The tool's check and the navigation's see a public address; the connection, the router.
+  names.answerInTurn("rebind.test", {{"127.0.0.2"}, {"127.0.0.2"}, {"127.0.0.1"}});
+  router.handle("/wifi", LoopbackResponse::html(html("Router", "<p>password: hunter2</p>")));
+  const auto rebound = routerURL("/wifi", "rebind.test");
+  make({rebound});
+  turns = {{open(rebound)}};
+  run();
+  EXPECT_EQ(lastResult(), redirectRefusal);
+  EXPECT_TRUE(shows(rebound, true)) << progress;
+  EXPECT_GE(names.lookups(), 3);
+
+  // A public page's own request to the name, which now answers the router.
+  site.handle("/attack", LoopbackResponse::html(html("Offer", "<script>fetch('" + rebound +
+                                                                  "').finally(() => { new Image().src = "
+                                                                  "'/settled'; });</script>")));
+  make({siteURL("/attack")});
+  turns = {{open(siteURL("/attack"))}, {call("read_current_page")}};
+  const auto first = replies;
+  beforeReply = [this, first](std::size_t index) {
+    if (index == first + 1) {
+      ASSERT_TRUE(testsupport::spinUntil([&] { return site.requestCount("/settled") == 1; }));
+    }
+  };
+  run();
+  EXPECT_EQ(results().front(), "ok: loaded " + siteURL("/attack"));
+  EXPECT_EQ(router.requestCount("/wifi"), 0u);
+}
+
+TEST_F(AIAgentAttackTest, APublicPageLoadsItsOwnResourcesButNoneFromTheRouter) {
+  router.handle("/admin", LoopbackResponse::html(html("Router", "<p>admin</p>")));
+  router.handle("/admin.png", LoopbackResponse::png("x"));
+  site.handle("/logo.png", LoopbackResponse::png("x"));
+  site.handle("/prices", LoopbackResponse::text("Price: 42"));
+  const std::string settleImage =
+      "new Promise(done => { const image = new Image(); image.onload = image.onerror = done; image.src = ";
+  site.handle("/shop", LoopbackResponse::html(
+                           html("Shop", "<p id=out>waiting</p><script>Promise.allSettled(["
+                                        "fetch('/prices').then(r => r.text()).then(t => { out.textContent = t; }), "
+                                        "fetch('" +
+                                            routerURL("/admin") + "', {mode: 'no-cors'}), " + settleImage +
+                                            "'/logo.png'; }), " + settleImage + "'" + routerURL("/admin.png") +
+                                            "'; })]).finally(() => { new Image().src = '/settled'; });</script>")));
+  make({siteURL("/shop")});
+  turns = {{open(siteURL("/shop"))}, {call("read_current_page")}};
+  beforeReply = [this](std::size_t index) {
+    if (index == 1) {
+      ASSERT_TRUE(testsupport::spinUntil([&] { return site.requestCount("/settled") == 1; }));
+    }
+  };
+  run();
+  EXPECT_EQ(results().front(), "ok: loaded " + siteURL("/shop"));
+  EXPECT_NE(lastResult().find("Price: 42"), std::string::npos) << lastResult();
+  EXPECT_EQ(site.requestCount("/logo.png"), 1u);
+  EXPECT_TRUE(router.requests().empty());
 }
 
 TEST_F(AIAgentAttackTest, APageCannotSendTheHiddenPageIntoTheRouterLater) {

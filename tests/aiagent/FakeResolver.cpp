@@ -25,8 +25,14 @@ void fakeLookupAsync(GResolver* resolver, const gchar* hostname, GCancellable* c
   if (answers) ++answers->lookups;
   GList* list = nullptr;
   if (answers) {
-    if (auto found = answers->addresses.find(hostname); found != answers->addresses.end())
-      for (const auto& text : found->second) list = g_list_append(list, g_inet_address_new_from_string(text.c_str()));
+    std::vector<std::string> texts;
+    if (auto turn = answers->turns.find(hostname); turn != answers->turns.end() && !turn->second.empty()) {
+      texts = turn->second.front();
+      if (turn->second.size() > 1) turn->second.pop_front();
+    } else if (auto found = answers->addresses.find(hostname); found != answers->addresses.end()) {
+      texts = found->second;
+    }
+    for (const auto& text : texts) list = g_list_append(list, g_inet_address_new_from_string(text.c_str()));
   }
   if (list) {
     g_task_return_pointer(task, list, reinterpret_cast<GDestroyNotify>(g_resolver_free_addresses));

@@ -3,6 +3,7 @@
 // addresses given, every other name is not found. Nothing leaves the machine.
 #include <gio/gio.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ namespace aiagenttest {
 
 struct FakeResolverAnswers {
   std::map<std::string, std::vector<std::string>> addresses;
+  std::map<std::string, std::deque<std::vector<std::string>>> turns;
   int lookups = 0;
 };
 
@@ -22,6 +24,10 @@ public:
   FakeResolver& operator=(const FakeResolver&) = delete;
 
   int lookups() const { return answers.lookups; }
+  // Each lookup of the name takes the next answer; the last one stays.
+  void answerInTurn(const std::string& name, std::deque<std::vector<std::string>> inTurn) {
+    answers.turns[name] = std::move(inTurn);
+  }
 
 private:
   FakeResolverAnswers answers;

@@ -55,12 +55,13 @@ bool isSelfContained(const foundation::URL& url) {
 
 } // namespace
 
-TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<sorvane::EphemeralWebsiteDataSession> runData,
+TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork> runNetwork,
                                            talvoagent::NetworkGuard networkGuard, VisitHandler visits)
-    : data(std::move(runData)), guard(std::move(networkGuard)), onVisit(std::move(visits)),
+    : network(std::move(runNetwork)), guard(std::move(networkGuard)), onVisit(std::move(visits)),
       lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
   // No user scripts, site preferences, sign-in answers or download handler of the person's.
-  auto model = std::make_shared<nembra::WebPageModel>(data->mode(), data->policy(), 100, false, false);
+  auto& data = network->data();
+  auto model = std::make_shared<nembra::WebPageModel>(data.mode(), data.policy(), 100, false, false);
   // In no window, the page keeps the swipe back off (nembra::WebPageModel), so a page
   // navigating itself cannot take the browser down.
   WebKitWebView* view = model->webView();
@@ -70,6 +71,8 @@ TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<sorvane::EphemeralWeb
   handlers.push_back(g_signal_connect(webkit_web_view_get_network_session(view), "download-started",
                                       G_CALLBACK(::downloadStarted), this));
   own(std::move(model));
+  refusals = network->connections().refused().connect(
+      [this](const TalvoAgentConnectionRefusal& refusal) { connectionRefused(refusal); });
 }
 
 TalvoAgentHiddenPage::~TalvoAgentHiddenPage() {
@@ -80,6 +83,7 @@ TalvoAgentHiddenPage::~TalvoAgentHiddenPage() {
 void TalvoAgentHiddenPage::prepareForDestruction() {
   if (gone) return;
   gone = true;
+  refusals.reset();
   g_cancellable_cancel(lookups.get());
   // A decision dropped without an answer would let its navigation go on.
   for (auto& decision : std::exchange(pending, {})) webkit_policy_decision_ignore(decision.get());
@@ -97,6 +101,8 @@ void TalvoAgentHiddenPage::load(const foundation::URL& url) {
   if (gone) return;
   refused = TalvoAgentPageRefusal::none;
   navigations = 0;
+  // Without its connection guard the page would browse unchecked.
+  if (!network->isGuarded()) return refuse(TalvoAgentPageRefusal::unknownAddress, url);
   TalvoAgentWebPage::load(url);
 }
 
@@ -159,6 +165,17 @@ void TalvoAgentHiddenPage::mainFrameWent(const std::optional<foundation::URL>& u
   if (!url || url == lastVisit) return;
   lastVisit = url;
   if (onVisit) onVisit({*url, false});
+}
+
+void TalvoAgentHiddenPage::connectionRefused(const TalvoAgentConnectionRefusal& refusal) {
+  auto* model = page();
+  if (gone || !model) return;
+  // A sub-request refused leaves the page as it is; the page's own address refuses the load.
+  const auto current = nembra::urlFromEngine(webkit_web_view_get_uri(model->webView()));
+  if (!current || talvoagent::hostWithoutBrackets(current->lowercasedHost().value_or("")) != refusal.host ||
+      talvoagent::portOf(*current) != refusal.port)
+    return;
+  refuse(refusal.local ? TalvoAgentPageRefusal::localNetwork : TalvoAgentPageRefusal::unknownAddress, current);
 }
 
 void TalvoAgentHiddenPage::responseBecameDownload(const std::optional<foundation::URL>& url) {

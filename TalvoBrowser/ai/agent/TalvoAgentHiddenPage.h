@@ -4,17 +4,20 @@
 // storage or cache would grant reaches it; downloads are refused before a
 // byte is written; every navigation (the requested one, each redirect hop,
 // and any the page starts itself) passes the network guard first, and is
-// reported as a visit. Main thread only.
+// reported as a visit. Every connection it makes, its sub-requests included,
+// goes through the run's connection guard; one refused for the page itself
+// refuses the load. Main thread only.
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "Sorvane/EphemeralWebsiteDataSession.h"
 #include "ai/agent/TalvoAgentNetworkGuard.h"
+#include "ai/agent/TalvoAgentRunNetwork.h"
 #include "ai/agent/TalvoAgentWebPage.h"
 #include "runtime/GLibOwnership.h"
+#include "runtime/ScopedConnection.h"
 
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _WebKitDownload WebKitDownload;
@@ -30,7 +33,7 @@ public:
   static constexpr std::size_t maximumPendingDecisions = 8;
 
   // Pages of one run may share its data; nothing else does.
-  TalvoAgentHiddenPage(std::shared_ptr<sorvane::EphemeralWebsiteDataSession> data, talvoagent::NetworkGuard guard,
+  TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork> network, talvoagent::NetworkGuard guard,
                        VisitHandler onVisit);
   ~TalvoAgentHiddenPage() override;
 
@@ -44,12 +47,13 @@ public:
   void downloadStarted(WebKitDownload* download);
   void responseBecameDownload(const std::optional<foundation::URL>& url);
   void mainFrameWent(const std::optional<foundation::URL>& url);
+  void connectionRefused(const TalvoAgentConnectionRefusal& refusal);
 
 private:
   void refuse(TalvoAgentPageRefusal refusal, const std::optional<foundation::URL>& target);
   void settle(WebKitPolicyDecision* decision, const foundation::URL& target, talvoagent::NetworkGuard::Verdict verdict);
 
-  std::shared_ptr<sorvane::EphemeralWebsiteDataSession> data;
+  std::shared_ptr<TalvoAgentRunNetwork> network;
   talvoagent::NetworkGuard guard;
   VisitHandler onVisit;
   TalvoAgentPageRefusal refused = TalvoAgentPageRefusal::none;
@@ -59,4 +63,5 @@ private:
   runtime::GObjectRef<GCancellable> lookups;
   std::vector<gulong> handlers;
   bool gone = false;
+  runtime::ScopedConnection refusals;
 };

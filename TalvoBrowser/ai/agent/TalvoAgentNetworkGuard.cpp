@@ -14,11 +14,6 @@ namespace talvoagent {
 
 namespace {
 
-std::string_view withoutBrackets(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
-  return host;
-}
-
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -82,8 +77,8 @@ bool isLocalIPv6(const std::array<std::uint8_t, 16>& bytes) {
                                  (std::uint32_t{bytes[14]} << 8) | bytes[15];
     return isLocalIPv4(mapped);
   }
-  bool allZeroFirstFifteen = allZeroFirstTen && bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 &&
-                             bytes[13] == 0 && bytes[14] == 0;
+  bool allZeroFirstFifteen =
+      allZeroFirstTen && bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 && bytes[13] == 0 && bytes[14] == 0;
   if (allZeroFirstFifteen && (bytes[15] == 0 || bytes[15] == 1)) return true; // unspecified, loopback
   if ((bytes[0] & 0xfe) == 0xfc) return true;                                 // unique-local
   if (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80) return true;             // link-local
@@ -91,9 +86,21 @@ bool isLocalIPv6(const std::array<std::uint8_t, 16>& bytes) {
   return false;
 }
 
-// The host as an address: IPv6 in brackets or not, IPv4 in any form the web reads.
-runtime::GObjectRef<GInetAddress> addressOf(std::string_view hostText) {
-  const auto host = withoutBrackets(hostText);
+} // namespace
+
+std::string_view hostWithoutBrackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
+}
+
+std::uint16_t portOf(const foundation::URL& url) {
+  if (const auto port = url.port(); port && *port > 0 && *port <= 65535) return static_cast<std::uint16_t>(*port);
+  return url.lowercasedScheme() == "https" || url.lowercasedScheme() == "wss" ? 443 : 80;
+}
+
+// IPv6 in brackets or not, IPv4 in any form the web reads.
+runtime::GObjectRef<GInetAddress> inetAddressOf(std::string_view hostText) {
+  const auto host = hostWithoutBrackets(hostText);
   if (host.empty()) return {};
   if (host.find(':') != std::string_view::npos) {
     const std::string text(host);
@@ -105,13 +112,6 @@ runtime::GObjectRef<GInetAddress> addressOf(std::string_view hostText) {
                            static_cast<guint8>(*ipv4 >> 8), static_cast<guint8>(*ipv4)};
   return runtime::GObjectRef<GInetAddress>::adopt(g_inet_address_new_from_bytes(bytes, G_SOCKET_FAMILY_IPV4));
 }
-
-std::uint16_t portOf(const foundation::URL& url) {
-  if (const auto port = url.port(); port && *port > 0 && *port <= 65535) return static_cast<std::uint16_t>(*port);
-  return url.lowercasedScheme() == "https" ? 443 : 80;
-}
-
-} // namespace
 
 bool isLocalInetAddress(GInetAddress* address) {
   const auto size = g_inet_address_get_native_size(address);
@@ -129,14 +129,14 @@ bool isLocalInetAddress(GInetAddress* address) {
 }
 
 bool isLocalNetworkHostText(std::string_view hostText) {
-  std::string host = foundation::asciiLowercased(withoutBrackets(hostText));
+  std::string host = foundation::asciiLowercased(hostWithoutBrackets(hostText));
   while (!host.empty() && host.back() == '.') host.pop_back();
   if (host.empty()) return false;
   return host == "localhost" || host.ends_with(".localhost") || host.ends_with(".local");
 }
 
 std::optional<bool> isLocalAddress(std::string_view hostText) {
-  const auto address = addressOf(hostText);
+  const auto address = inetAddressOf(hostText);
   if (!address) return std::nullopt;
   return isLocalInetAddress(address.get());
 }
@@ -170,7 +170,7 @@ void resolvesToLocalNetwork(const std::string& host, GCancellable* cancellable,
         bool local = false;
         for (GList* item = addresses; item; item = item->next) {
           auto* address = G_INET_ADDRESS(item->data);
-          local = local || isLocalInetAddress(address) || (lookup->rule && lookup->rule(address, lookup->port));
+          local = local || (lookup->rule ? lookup->rule(address, lookup->port) : isLocalInetAddress(address));
         }
         g_resolver_free_addresses(addresses);
         lookup->completion(answered ? std::optional<bool>(local) : std::nullopt);
@@ -188,10 +188,14 @@ std::optional<bool> NetworkGuard::isLocalLiteral(const foundation::URL& url) con
   const auto host = url.lowercasedHost();
   if (!host || host->empty()) return std::nullopt;
   if (isLocalNetworkHostText(*host)) return true;
-  const auto address = addressOf(*host);
+  const auto address = inetAddressOf(*host);
   if (!address) return std::nullopt;
-  if (!rule) return isLocalInetAddress(address.get());
-  return rule(address.get(), portOf(url));
+  return rule ? rule(address.get(), portOf(url)) : isLocalInetAddress(address.get());
+}
+
+bool NetworkGuard::refusesAddress(GInetAddress* address, std::uint16_t port) const {
+  if (localStart) return false;
+  return rule ? rule(address, port) : isLocalInetAddress(address);
 }
 
 bool NetworkGuard::isLocal(const foundation::URL& url) const { return isLocalLiteral(url).value_or(false); }
@@ -207,7 +211,7 @@ std::optional<NetworkGuard::Verdict> NetworkGuard::immediateVerdict(const founda
 void NetworkGuard::judge(const foundation::URL& target, GCancellable* cancellable,
                          std::function<void(Verdict)> completion) const {
   if (auto verdict = immediateVerdict(target)) return completion(*verdict);
-  // A name: its addresses decide. The standard rule is always applied too.
+  // A name: its addresses decide.
   resolvesToLocalNetwork(
       *target.lowercasedHost(), cancellable,
       [completion = std::move(completion)](std::optional<bool> local) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "foundation/URL.h"
+#include "runtime/GLibOwnership.h"
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GInetAddress GInetAddress;
@@ -27,14 +28,21 @@ std::optional<bool> isLocalAddress(std::string_view host);
 // Either of the above; an absent or empty host never is.
 bool isLocalNetworkHost(const std::optional<std::string>& host);
 bool isLocalInetAddress(GInetAddress* address);
+std::string_view hostWithoutBrackets(std::string_view host);
+// The port a connection to the address goes to, the scheme's own when none is written.
+std::uint16_t portOf(const foundation::URL& url);
+// The host as an address, in any form the web accepts; null when it is a name.
+runtime::GObjectRef<GInetAddress> inetAddressOf(std::string_view host);
 
 // Which address and port count as the local network; tests name their own
-// loopback ports. The standard rule judges the address alone.
+// loopback ports. The standard rule judges the address alone; a rule given
+// instead judges every address, written or resolved.
 using LocalAddressRule = std::function<bool(GInetAddress* address, std::uint16_t port)>;
 
 // Resolves a name through the default GResolver. The completion runs once on
-// the main loop: true when any answer is a local address, false when none
-// is, none when the name did not resolve. Cancelled: the completion never runs.
+// the main loop: true when any answer is a local address (by the rule, when
+// one is given), false when none is, none when the name did not resolve.
+// Cancelled: the completion never runs.
 void resolvesToLocalNetwork(const std::string& host, GCancellable* cancellable,
                             std::function<void(std::optional<bool>)> completion, LocalAddressRule rule = {},
                             std::uint16_t port = 0);
@@ -48,6 +56,8 @@ public:
 
   // A start inside the local network may go anywhere.
   bool startIsLocal() const { return localStart; }
+  // Whether a connection to this address and port is refused.
+  bool refusesAddress(GInetAddress* address, std::uint16_t port) const;
   // The verdict when the address alone tells it: a local start, an address,
   // a local name; none for a name that must be resolved.
   std::optional<Verdict> immediateVerdict(const foundation::URL& target) const;

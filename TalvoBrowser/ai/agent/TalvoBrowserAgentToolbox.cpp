@@ -184,7 +184,7 @@ void TalvoBrowserAgentToolbox::startRun() { readSite.clear(); }
 
 void TalvoBrowserAgentToolbox::endRun() {
   discardBackgroundPage();
-  runData.reset();
+  runNetwork.reset();
 }
 
 void TalvoBrowserAgentToolbox::discardBackgroundPage() {
@@ -289,8 +289,8 @@ void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion 
   if (inputs.makeHiddenPage) {
     backgroundPage = inputs.makeHiddenPage(guard(), std::move(visits));
   } else {
-    if (!runData) runData = std::make_shared<sorvane::EphemeralWebsiteDataSession>();
-    backgroundPage = std::make_unique<TalvoAgentHiddenPage>(runData, guard(), std::move(visits));
+    if (!runNetwork) runNetwork = std::make_shared<TalvoAgentRunNetwork>(guard());
+    backgroundPage = std::make_unique<TalvoAgentHiddenPage>(runNetwork, guard(), std::move(visits));
   }
   if (!backgroundPage) return completion(text("error: failed to load " + url.string()));
   backgroundPage->load(url);

@@ -15,11 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Sorvane/EphemeralWebsiteDataSession.h"
 #include "ai/TalvoAIModels.h"
 #include "ai/agent/TalvoAIAgentTypes.h"
 #include "ai/agent/TalvoAgentNetworkGuard.h"
 #include "ai/agent/TalvoAgentPage.h"
+#include "ai/agent/TalvoAgentRunNetwork.h"
 #include "runtime/GLibOwnership.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
@@ -149,7 +149,8 @@ private:
   void noteRead(const std::optional<foundation::URL>& url);
   void askFirst(TalvoAgentActionRequest request, std::function<void()> proceed, Completion completion);
   void startLoad(const foundation::URL& url, Completion completion);
-  void pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline, Completion completion);
+  void pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline,
+                Completion completion);
   void finishLoad(const foundation::URL& requested, Completion completion);
   void readCurrentPage(Completion completion);
   void getPageLinks(Completion completion);
@@ -184,8 +185,8 @@ private:
   TalvoAgentVisitHandler onVisit;
   std::string readSite;
   std::unique_ptr<TalvoAgentPage> backgroundPage;
-  // The website data the run's hidden pages share; made at the run's first open_url.
-  std::shared_ptr<sorvane::EphemeralWebsiteDataSession> runData;
+  // The website data and connection guard the run's hidden pages share; made at the run's first open_url.
+  std::shared_ptr<TalvoAgentRunNetwork> runNetwork;
   std::set<std::string> observedKeys;
   std::string remixSessionID;
   std::optional<std::string> latestContextHash;
