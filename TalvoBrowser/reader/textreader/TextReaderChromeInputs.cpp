@@ -201,6 +201,7 @@ ReaderChromePanelContents TextReaderChrome::makeContents() {
       .isAutoPaging = [&m] { return m.overlays().isAutoPaging(); },
       .startSpeech = [this] { startSpeech(); },
       .safeAreaInsets = {},
+      .pageFoot = [&m] { return m.pagination().pageFootHeight(); },
   };
   ReaderChromePanelContents contents;
   contents.settings = sheet(TalvoReaderPanel::settings);
