@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "language/AppLanguage.h"
+#include "look/SchemeSwitch.h"
 #include "readaloud-sheets/SheetFixtures.h"
+#include "readaloud/views/TalvoReaderTTSSheets.h"
 #include "readaloud/views/sheets/ReaderTTSBottomCard.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistLayout.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistSheet.h"
@@ -27,6 +29,26 @@ Gtk::Button& buttonNamed(Gtk::Widget& root, const std::string& name) {
 }
 
 bool isSelected(Gtk::Widget& widget) { return widget.has_css_class("selected"); }
+
+// Red, green and blue of a window's pixel as its renderer draws it, once a frame is painted.
+std::array<int, 3> drawnPixel(Gtk::Window& window, int x, int y) {
+  EXPECT_TRUE(testsupport::waitForPaintedFrame(window));
+  const int width = window.get_width(), height = window.get_height();
+  auto paintable = Gtk::WidgetPaintable::create(window);
+  auto snapshot = Gtk::Snapshot::create();
+  paintable->snapshot(snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+  if (!node) return {-1, -1, -1};
+  const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+  GdkTexture* texture =
+      gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window.gobj())), node, &viewport);
+  std::vector<guint8> pixels(std::size_t(width) * std::size_t(height) * 4);
+  gdk_texture_download(texture, pixels.data(), std::size_t(width) * 4);
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  const auto* pixel = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+  return {int(pixel[2]), int(pixel[1]), int(pixel[0])};
+}
 
 std::vector<ReaderNavigationChapter> numberedChapters(int count, int chunksEach) {
   std::vector<ReaderNavigationChapter> chapters;
@@ -74,6 +96,47 @@ TEST(ReadAloudTimerSheet, RowsReportTheirValuesTheChoiceIsMarkedAndEscapeCloses)
   EXPECT_EQ(closed, 1);
   shown.escape();
   EXPECT_EQ(closed, 2);
+}
+
+TEST(ReadAloudTimerSheet, TheCardAndItsTextsTurnDarkInTheDarkSchemeAndInTheReadersNightMode) {
+  ShownSheet shown(std::make_unique<ReaderTTSTimerSheet>(ReaderTTSTimerSheetInputs{
+                       .selection = 0,
+                       .bottomInset = 0,
+                       .select = [](int) {},
+                       .close = [] {},
+                       .choices = ReaderTTSTimerSheet::standardChoices(),
+                   }),
+                   400, 600);
+  const auto card = readerTTSBottomCardFrame(400, 600);
+  // The card's own padding under its title, and a row's text colour.
+  const auto face = [&] { return drawnPixel(shown.window, card.x + card.width / 2, card.y + 6); };
+  const auto rowText = [&] {
+    return buttonNamed(*shown.view, "reader.tts.timer.15").get_style_context()->get_color().get_red();
+  };
+  struct Case {
+    palvik::ColorScheme scheme;
+    bool night;
+    bool dark;
+  };
+  for (const auto& [scheme, night, dark] :
+       {Case{palvik::ColorScheme::light, false, false}, Case{palvik::ColorScheme::dark, false, true},
+        Case{palvik::ColorScheme::light, true, true}}) {
+    SCOPED_TRACE(std::string(looktest::schemeName(scheme)) + (night ? " night" : ""));
+    looktest::useScheme(scheme);
+    if (night)
+      shown.window.add_css_class(readaloud::readerTTSNightClass);
+    else
+      shown.window.remove_css_class(readaloud::readerTTSNightClass);
+    const auto [red, green, blue] = face();
+    if (dark) {
+      EXPECT_LE(red + green + blue, 3 * 60) << "a dark card";
+      EXPECT_GT(rowText(), 0.8) << "light text on it";
+    } else {
+      EXPECT_GE(red + green + blue, 3 * 240) << "a white card";
+      EXPECT_LT(rowText(), 0.2) << "ink on it";
+    }
+  }
+  looktest::useScheme(palvik::ColorScheme::light);
 }
 
 TEST(ReadAloudSpeedSheet, TheDarkCardHidesWhatLiesBehindIt) {

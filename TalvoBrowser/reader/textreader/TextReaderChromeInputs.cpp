@@ -54,6 +54,7 @@ private:
         .background = readaloud::readerTTSPanelGradient(),
         .shownChunkIndex = static_cast<int>(model.pagination().currentChunkIndex()),
         .sheetTop = noticeBand ? noticeBand() : 0,
+        .nightMode = model.settings().isNightModeEnabled,
     };
   }
 
