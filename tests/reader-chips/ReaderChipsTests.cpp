@@ -8,6 +8,7 @@
 #include "reader/chrome/chips/ReaderChipLayers.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
@@ -239,14 +240,10 @@ TEST_F(ReaderSpeechOverlayTest, TheStartChipShowsItsWholeTextInEveryLanguageInTh
     SCOPED_TRACE(choice.tag);
     runtime::UserDefaults::standard().setString(std::string(AppLanguage::storedTagKey), choice.tag);
     const auto text = AppLanguage::localizedIn(choice.tag, "reader.tts.startFromPage");
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-      if (window.overlay.get_width() != 640 || label->get_text().raw() != text) return false;
-      // Laid out for the new text: the chip has the width it asks for.
-      int minimum = 0, natural = 0, ignored = 0;
-      chip.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-      return chip.get_width() == std::max(minimum, std::min(natural, 640));
-    }));
-    testsupport::runQueuedWork();
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return window.overlay.get_width() == 640 && label->get_text().raw() == text; }));
+    // A frame painted after the new text is laid out for it.
+    ASSERT_TRUE(testsupport::waitForPaintedFrame(window.overlay));
     // Every character on one line, inside the chip, and the chip inside the window.
     const auto layout = label->get_layout();
     EXPECT_FALSE(layout->is_ellipsized());
