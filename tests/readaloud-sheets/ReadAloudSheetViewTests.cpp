@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "language/AppLanguage.h"
+#include "look/SchemeSwitch.h"
 #include "readaloud-sheets/SheetFixtures.h"
+#include "readaloud/views/TalvoReaderTTSSheets.h"
 #include "readaloud/views/sheets/ReaderTTSBottomCard.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistLayout.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistSheet.h"
 #include "readaloud/views/sheets/ReaderTTSSpeedSheet.h"
 #include "readaloud/views/sheets/ReaderTTSTimerSheet.h"
+#include "support/DrawnPixels.h"
 #include "support/FindWidget.h"
 #include "support/PaintedFrame.h"
 
@@ -27,6 +30,14 @@ Gtk::Button& buttonNamed(Gtk::Widget& root, const std::string& name) {
 }
 
 bool isSelected(Gtk::Widget& widget) { return widget.has_css_class("selected"); }
+
+// Red, green and blue of a window's pixel as its renderer draws it, once a frame is painted.
+std::array<int, 3> drawnPixel(Gtk::Window& window, int x, int y) {
+  EXPECT_TRUE(testsupport::waitForPaintedFrame(window));
+  const auto pixels = testsupport::drawn(window);
+  if (!pixels) return {-1, -1, -1};
+  return pixels->rgb(x, y);
+}
 
 std::vector<ReaderNavigationChapter> numberedChapters(int count, int chunksEach) {
   std::vector<ReaderNavigationChapter> chapters;
@@ -76,6 +87,47 @@ TEST(ReadAloudTimerSheet, RowsReportTheirValuesTheChoiceIsMarkedAndEscapeCloses)
   EXPECT_EQ(closed, 2);
 }
 
+TEST(ReadAloudTimerSheet, TheCardAndItsTextsTurnDarkInTheDarkSchemeAndInTheReadersNightMode) {
+  ShownSheet shown(std::make_unique<ReaderTTSTimerSheet>(ReaderTTSTimerSheetInputs{
+                       .selection = 0,
+                       .bottomInset = 0,
+                       .select = [](int) {},
+                       .close = [] {},
+                       .choices = ReaderTTSTimerSheet::standardChoices(),
+                   }),
+                   400, 600);
+  const auto card = readerTTSBottomCardFrame(400, 600);
+  // The card's own padding under its title, and a row's text colour.
+  const auto face = [&] { return drawnPixel(shown.window, card.x + card.width / 2, card.y + 6); };
+  const auto rowText = [&] {
+    return buttonNamed(*shown.view, "reader.tts.timer.15").get_style_context()->get_color().get_red();
+  };
+  struct Case {
+    palvik::ColorScheme scheme;
+    bool night;
+    bool dark;
+  };
+  for (const auto& [scheme, night, dark] :
+       {Case{palvik::ColorScheme::light, false, false}, Case{palvik::ColorScheme::dark, false, true},
+        Case{palvik::ColorScheme::light, true, true}}) {
+    SCOPED_TRACE(std::string(looktest::schemeName(scheme)) + (night ? " night" : ""));
+    looktest::useScheme(scheme);
+    if (night)
+      shown.window.add_css_class(readaloud::readerTTSNightClass);
+    else
+      shown.window.remove_css_class(readaloud::readerTTSNightClass);
+    const auto [red, green, blue] = face();
+    if (dark) {
+      EXPECT_LE(red + green + blue, 3 * 60) << "a dark card";
+      EXPECT_GT(rowText(), 0.8) << "light text on it";
+    } else {
+      EXPECT_GE(red + green + blue, 3 * 240) << "a white card";
+      EXPECT_LT(rowText(), 0.2) << "ink on it";
+    }
+  }
+  looktest::useScheme(palvik::ColorScheme::light);
+}
+
 TEST(ReadAloudSpeedSheet, TheDarkCardHidesWhatLiesBehindIt) {
   ShownSheet shown(std::make_unique<ReaderTTSSpeedSheet>(ReaderTTSSpeedSheetInputs{
                        .speed = 100,
@@ -89,27 +141,12 @@ TEST(ReadAloudSpeedSheet, TheDarkCardHidesWhatLiesBehindIt) {
   auto css = Gtk::CssProvider::create();
   css->load_from_data("window { background: white; }");
   shown.window.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  ASSERT_TRUE(testsupport::waitForPaintedFrame(shown.window));
-  const int width = shown.window.get_width(), height = shown.window.get_height();
-  auto paintable = Gtk::WidgetPaintable::create(shown.window);
-  auto snapshot = Gtk::Snapshot::create();
-  paintable->snapshot(snapshot, width, height);
-  GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
-  ASSERT_NE(node, nullptr);
-  const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-  GdkTexture* texture =
-      gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(shown.window.gobj())), node, &viewport);
-  std::vector<guint8> pixels(std::size_t(width) * std::size_t(height) * 4);
-  gdk_texture_download(texture, pixels.data(), std::size_t(width) * 4);
-  g_object_unref(texture);
-  gsk_render_node_unref(node);
   // The card's own padding at the bottom middle: the card's colour, none of the white.
   const auto card = readerTTSBottomCardFrame(400, 300);
-  const auto x = std::size_t(card.x + card.width / 2), y = std::size_t(card.y + card.height - 6);
-  const auto* pixel = &pixels[(y * std::size_t(width) + x) * 4];
-  // rgb(43, 52, 54) as it is (the download is blue, green, red): 4% let through would show 51 in red over white.
-  EXPECT_LE(int(pixel[2]), 45) << "an opaque dark face";
-  EXPECT_LE(int(pixel[0]), 56);
+  const auto [red, green, blue] = drawnPixel(shown.window, card.x + card.width / 2, card.y + card.height - 6);
+  // rgb(43, 52, 54) as it is: 4% let through would show 51 in red over white.
+  EXPECT_LE(red, 45) << "an opaque dark face";
+  EXPECT_LE(blue, 56);
 }
 
 TEST(ReadAloudSpeedSheet, PresetsAndSliderReportSpeedsTheSheetFollowsAndEscapeCloses) {

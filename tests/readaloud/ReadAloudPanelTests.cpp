@@ -5,6 +5,7 @@
 #include "language/AppLanguage.h"
 #include "readaloud/views/TalvoReaderTTSFloatingControl.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
+#include "readaloud/views/sheets/ReaderTTSPanelSheets.h"
 #include "readaloud/voices/SpeechSettings.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
@@ -167,6 +168,31 @@ TEST_F(ReadAloudPanelTest, SheetValuesShowTheBackdropAndTheSheetsChoicesLeadBack
   EXPECT_EQ(controller.currentChunkIndex(), 1);
   EXPECT_EQ(chosenChunk, 1);
   EXPECT_EQ(panel, TalvoReaderPanel::tts);
+}
+
+TEST_F(ReadAloudPanelTest, TheVoiceButtonShowsTheVoiceChosenInTheSheetOfAnyLanguage) {
+  auto& controller = make();
+  controller.start({"An English chunk that is long enough to tell."}, {}, 0, 0, "Page", 0);
+  auto view = makePanel(controller, readerTTSPanelSheets());
+  show(*view);
+  auto& voices = namedButton(*view, "reader.tts.voicesButton");
+  const auto shownName = [&]() -> Gtk::Label& {
+    return namedWidget<Gtk::Label>(voices, "reader.tts.voicesButton.title");
+  };
+  EXPECT_EQ(shownName().get_text(), "English (Great Britain)");
+  // One of the text's language, then one from the list of all other voices.
+  for (const auto& [id, name] : {std::pair{"gmw/en-US", "English (America)"}, std::pair{"gmw/de", "German"}}) {
+    click(voices);
+    ASSERT_EQ(panel, TalvoReaderPanel::ttsVoices);
+    auto& sheet = namedWidget<Gtk::Widget>(*view, "reader.tts.voiceSheet");
+    click(namedButton(sheet, std::string("reader.tts.voice.") + id));
+    EXPECT_EQ(panel, TalvoReaderPanel::ttsVoices) << "the sheet stays open";
+    click(namedButton(sheet, "reader.tts.voiceClose"));
+    EXPECT_EQ(panel, TalvoReaderPanel::tts);
+    EXPECT_EQ(shownName().get_text(), name);
+    settle();
+    EXPECT_EQ(engine->last().voiceID, std::optional<std::string>(id)) << "the voice shown is the voice heard";
+  }
 }
 
 TEST_F(ReadAloudPanelTest, PlayStartsReadingWithoutASessionAndPausesOne) {

@@ -79,25 +79,42 @@ TEST_F(SpeechControllerTest, TheOldSingleVoiceIsAdoptedOnceForItsLanguage) {
   EXPECT_EQ(SpeechSettings::storedLegacyVoice(), std::optional<std::string>("gmw/en")) << "the old key stays";
 }
 
-TEST_F(SpeechControllerTest, AVoiceOfAnotherLanguageIsOnlyRemembered) {
+TEST_F(SpeechControllerTest, AChosenVoiceReadsTheTextWhateverLanguageItIsMadeFor) {
   auto& controller = make();
   controller.start({"An English chunk that is long enough to tell.\nAnd more."}, {}, 0, 0, "Book", 0);
   // The first English voice in list order ("United Kingdom" before "United States").
   EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en"));
-  controller.selectVoice("gmw/de");
-  settle();
-  EXPECT_EQ(engine->spoken.size(), 1u);
-  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en"));
-  EXPECT_EQ(SpeechSettings::storedVoices().at("de"), "gmw/de");
-
   controller.selectVoice("gmw/en-US");
   settle();
   ASSERT_EQ(engine->spoken.size(), 2u);
   EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("gmw/en-US"));
   EXPECT_EQ(SpeechSettings::storedLegacyVoice(), std::optional<std::string>("gmw/en-US"));
+
+  // A voice of another language reads the English text from now on and is remembered for both languages.
+  controller.selectVoice("gmw/de");
+  settle();
+  ASSERT_EQ(engine->spoken.size(), 3u);
+  EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("gmw/de"));
+  EXPECT_EQ(controller.selectedVoiceName(), "German");
+  EXPECT_EQ(SpeechSettings::storedVoices(), (std::map<std::string, std::string>{{"en", "gmw/de"}, {"de", "gmw/de"}}));
   controller.selectVoice("no/such-voice");
-  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en-US"));
-  EXPECT_EQ(controller.selectedVoiceName(), "English (America)");
+  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/de"));
+
+  // Traditional Chinese has no voice of its own: Mandarin chosen for it reads it, the next chunk too and
+  // the next time, while simplified Chinese keeps its own choice.
+  auto& later = make();
+  later.start({"今天天氣很好，我們一起去公園散步吧。這是一本繁體中文的書。", "我們明天再見，祝你們週末愉快。"}, {}, 0,
+              0, "Book", 0);
+  EXPECT_EQ(SpeechLanguage::languageKey(later.currentLanguageIdentifier()), "zh-hant");
+  EXPECT_EQ(later.selectedVoiceID(), std::nullopt);
+  later.selectVoice("sit/cmn");
+  settle();
+  EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("sit/cmn"));
+  later.jumpToChunk(1);
+  settle();
+  EXPECT_EQ(later.selectedVoiceID(), std::optional<std::string>("sit/cmn"));
+  EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("sit/cmn"));
+  EXPECT_EQ(make().preferredVoiceIDs(), (std::set<std::string>{"gmw/de", "sit/cmn"}));
 }
 
 TEST_F(SpeechControllerTest, WithoutAVoiceForTheLanguageTheEngineChooses) {

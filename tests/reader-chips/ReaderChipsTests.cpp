@@ -8,6 +8,10 @@
 #include "reader/chrome/chips/ReaderChipLayers.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
+
+#include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
 
 using namespace reader;
 using readaloud::ReaderTTSInsets;
@@ -218,4 +222,37 @@ TEST_F(ReaderSpeechOverlayTest, WithoutAStartActionTheStartChipIsDisabled) {
   EXPECT_FALSE(overlay.startChip().get_sensitive());
   overlay.setStartSpeech([this] { ++chrome.starts; });
   EXPECT_TRUE(overlay.startChip().get_sensitive());
+}
+
+TEST_F(ReaderSpeechOverlayTest, TheStartChipShowsItsWholeTextInEveryLanguageInTheNarrowestWindow) {
+  controller = &make();
+  ReaderSpeechOverlay overlay(inputs());
+  ChipWindow window(overlay);
+  window.window.set_default_size(640, 480);
+  startReading();
+  auto& chip = overlay.startChip();
+  Gtk::Label* label = nullptr;
+  auto& capsule = const_cast<ReaderChipCapsule&>(chip.capsule());
+  for (auto* child = capsule.get_first_child()->get_first_child(); child; child = child->get_next_sibling())
+    if (auto* found = dynamic_cast<Gtk::Label*>(child)) label = found;
+  ASSERT_NE(label, nullptr);
+  for (const auto& choice : AppLanguage::choices()) {
+    SCOPED_TRACE(choice.tag);
+    runtime::UserDefaults::standard().setString(std::string(AppLanguage::storedTagKey), choice.tag);
+    const auto text = AppLanguage::localizedIn(choice.tag, "reader.tts.startFromPage");
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return window.overlay.get_width() == 640 && label->get_text().raw() == text; }));
+    // A frame painted after the new text is laid out for it.
+    ASSERT_TRUE(testsupport::waitForPaintedFrame(window.overlay));
+    // Every character on one line, inside the chip, and the chip inside the window.
+    const auto layout = label->get_layout();
+    EXPECT_FALSE(layout->is_ellipsized());
+    EXPECT_EQ(layout->get_line_count(), 1);
+    int inkWidth = 0, inkHeight = 0;
+    layout->get_pixel_size(inkWidth, inkHeight);
+    EXPECT_LE(inkWidth, label->get_width());
+    const auto bounds = boundsIn(chip, window.overlay);
+    EXPECT_GE(bounds.origin.x, 0);
+    EXPECT_LE(bounds.origin.x + bounds.size.width, 640);
+  }
 }

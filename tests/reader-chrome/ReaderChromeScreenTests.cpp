@@ -382,6 +382,64 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   EXPECT_FALSE(pagingChip->get_visible());
 }
 
+TEST(TextReaderChrome, TheReadAloudPillHidesNoLineInOneAndTwoPageViewsAndBesideTheFindBar) {
+  ReaderScreen screen;
+  auto& model = screen.model();
+  model.readAloud().startReadAloud();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.readAloud().isSpeechActive(); }));
+  model.overlays().setPanel(std::nullopt);
+  auto* speechChips = findOfType<ReaderSpeechOverlay>(screen.chrome());
+  ASSERT_NE(speechChips, nullptr);
+  auto& pill = namedWidget<Gtk::Widget>(*speechChips, "reader.tts.floatingControl");
+  // Where the pill hides a shown line, in the reader's pixels; empty when it hides none.
+  const auto hiddenLines = [&] {
+    graphene_rect_t bounds{};
+    if (!gtk_widget_compute_bounds(pill.gobj(), GTK_WIDGET(screen.view->gobj()), &bounds)) return std::string("no pill");
+    const auto& geometry = model.pagination().screenGeometry();
+    const auto style = model.pagination().textStyle();
+    const auto pages = model.pagination().currentSpreadPages();
+    std::string hidden;
+    for (std::size_t slot = 0; slot < pages.size(); ++slot) {
+      const double left = geometry.contentOrigin.x + (geometry.viewport.width + geometry.gap) * slot;
+      if (left >= bounds.origin.x + bounds.size.width || left + geometry.viewport.width <= bounds.origin.x) continue;
+      for (const auto& line : readertest::visibleLines(pages[slot], style, geometry.viewport)) {
+        const double top = geometry.contentOrigin.y + line.top, bottom = geometry.contentOrigin.y + line.bottom;
+        if (top < bounds.origin.y + bounds.size.height && bottom > bounds.origin.y)
+          hidden +=
+              "page " + std::to_string(slot) + " rows " + std::to_string(top) + "-" + std::to_string(bottom) + "; ";
+      }
+    }
+    return hidden;
+  };
+  struct Size {
+    int width, height;
+    std::int64_t pages;
+  };
+  for (const auto& [width, height, pages] : {Size{640, 480, 1}, Size{900, 700, 1}, Size{1280, 720, 2}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    screen.window.set_default_size(width, height);
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+      return screen.view->get_width() == width && model.pagination().paginationReady() && pill.get_mapped() &&
+             model.pagination().screenGeometry().spreadCount == pages;
+    }));
+    testsupport::runQueuedWork();
+    EXPECT_EQ(hiddenLines(), "");
+    // The find bar takes the page's foot: the pill rests on it and still hides nothing.
+    model.find().openFind();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return model.pagination().paginationReady(); }));
+    testsupport::runQueuedWork();
+    EXPECT_EQ(hiddenLines(), "");
+    model.find().closeFind();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return model.pagination().paginationReady(); }));
+  }
+  // Without read-aloud the pages take the band back.
+  const double withPill = model.pagination().screenGeometry().viewport.height;
+  model.readAloud().speech()->stop();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.pagination().screenGeometry().viewport.height > withPill; }));
+  EXPECT_DOUBLE_EQ(model.pagination().screenGeometry().viewport.height - withPill,
+                   ReaderChromeChipRules::speechPillBand());
+}
+
 TEST(TextReaderChrome, TheReadAloudPanelShowsTheBooksOwnCoverPictureOrElseItsGeneratedCover) {
   constexpr guint32 coverColour = 0xc81e3cff;
   struct Case {

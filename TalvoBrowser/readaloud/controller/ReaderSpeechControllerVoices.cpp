@@ -44,8 +44,12 @@ void ReaderSpeechController::selectPreferredVoice(const std::string& language) {
     return std::any_of(candidates.begin(), candidates.end(),
                        [&](const ReaderSpeechVoice* voice) { return voice->id == id; });
   };
+  auto isInstalled = [&](const std::string& id) {
+    return std::any_of(voices.begin(), voices.end(), [&](const ReaderSpeechVoice& voice) { return voice.id == id; });
+  };
+  // A voice the person chose for this language reads it, whatever language the voice is made for.
   if (auto preferred = preferredVoiceIDsByLanguage.find(key);
-      preferred != preferredVoiceIDsByLanguage.end() && isCandidate(preferred->second)) {
+      preferred != preferredVoiceIDsByLanguage.end() && isInstalled(preferred->second)) {
     selectedVoice = preferred->second;
   } else if (legacyVoiceID && isCandidate(*legacyVoiceID)) {
     // The old single-voice setting is adopted once, for its language.
@@ -67,14 +71,15 @@ void ReaderSpeechController::selectVoice(const std::string& voiceID) {
   const auto found =
       std::find_if(voices.begin(), voices.end(), [&](const ReaderSpeechVoice& voice) { return voice.id == voiceID; });
   if (found == voices.end()) return;
-  const std::string key = SpeechLanguage::languageKey(found->language);
-  preferredVoiceIDsByLanguage[key] = voiceID;
+  // Chosen while this text is read, the voice reads it, also one made for another language (Cantonese
+  // or Mandarin for a traditional Chinese book, a voice for a misjudged language): it is remembered for
+  // the text's language and for its own.
+  preferredVoiceIDsByLanguage[SpeechLanguage::languageKey(found->language)] = voiceID;
+  preferredVoiceIDsByLanguage[SpeechLanguage::languageKey(languageIdentifier)] = voiceID;
   SpeechSettings::storeVoices(preferredVoiceIDsByLanguage);
-  if (key == SpeechLanguage::languageKey(languageIdentifier)) {
-    selectedVoice = voiceID;
-    SpeechSettings::storeLegacyVoice(voiceID);
-    if (active) restartSpeech();
-  }
+  selectedVoice = voiceID;
+  SpeechSettings::storeLegacyVoice(voiceID);
+  if (active) restartSpeech();
   changed.emit();
 }
 
@@ -83,7 +88,10 @@ std::optional<std::string> ReaderSpeechController::resolvedVoice() {
   if (selectedVoice) {
     const auto found = std::find_if(voices.begin(), voices.end(),
                                     [&](const ReaderSpeechVoice& voice) { return voice.id == *selectedVoice; });
-    if (found != voices.end() && SpeechLanguage::languageKey(found->language) == key) return found->id;
+    const auto chosen = preferredVoiceIDsByLanguage.find(key);
+    const bool chosenForLanguage = chosen != preferredVoiceIDsByLanguage.end() && chosen->second == *selectedVoice;
+    if (found != voices.end() && (chosenForLanguage || SpeechLanguage::languageKey(found->language) == key))
+      return found->id;
   }
   if (auto fallback = engine->defaultVoiceID(languageIdentifier)) return fallback;
   for (const auto& voice : voices) {

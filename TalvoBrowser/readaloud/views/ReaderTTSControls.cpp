@@ -84,6 +84,7 @@ void ReaderTTSControls::setUpControl(ControlButton& control, TalvoIconAsset icon
   control.icon = std::make_unique<TalvoIcon>(icon, controlIconSize);
   control.box.append(*control.icon);
   control.title.add_css_class("tts-control-title");
+  control.title.set_name(std::string(name) + ".title");
   control.title.set_ellipsize(Pango::EllipsizeMode::END);
   control.title.set_single_line_mode(true);
   control.box.append(control.title);

@@ -126,16 +126,16 @@ ReaderTTSArea TalvoReaderTTSFloatingControl::area() const {
 }
 
 ReaderTTSPoint TalvoReaderTTSFloatingControl::pillCenter() const {
-  return TalvoReaderTTSFloatingGeometry::resolvedPosition(state.position, area(), inputs.pillSize);
+  return TalvoReaderTTSFloatingGeometry::resolvedPosition(state.position, area(), inputs.pillSize, inputs.place);
 }
 
 void TalvoReaderTTSFloatingControl::dragMoved(double dx, double dy) {
-  state.dragMoved(dx, dy, now(), area(), inputs.pillSize);
+  state.dragMoved(dx, dy, now(), area(), inputs.pillSize, inputs.place);
   queue_allocate();
 }
 
 void TalvoReaderTTSFloatingControl::dragEnded(double dx, double dy) {
-  state.dragEnded(dx, dy, now(), area(), inputs.pillSize);
+  state.dragEnded(dx, dy, now(), area(), inputs.pillSize, inputs.place);
   queue_allocate();
 }
 
@@ -147,6 +147,12 @@ void TalvoReaderTTSFloatingControl::resetPlace() {
 void TalvoReaderTTSFloatingControl::setInsets(ReaderTTSInsets insets) {
   if (insets == inputs.insets) return;
   inputs.insets = insets;
+  queue_allocate();
+}
+
+void TalvoReaderTTSFloatingControl::setPlace(TalvoReaderTTSFloatingPlace place) {
+  if (place == inputs.place) return;
+  inputs.place = place;
   queue_allocate();
 }
 
@@ -191,7 +197,8 @@ void TalvoReaderTTSFloatingControl::measure_vfunc(Gtk::Orientation, int, int& mi
 
 void TalvoReaderTTSFloatingControl::size_allocate_vfunc(int width, int height, int) {
   const auto centre = TalvoReaderTTSFloatingGeometry::resolvedPosition(
-      state.position, {{static_cast<double>(width), static_cast<double>(height)}, inputs.insets}, inputs.pillSize);
+      state.position, {{static_cast<double>(width), static_cast<double>(height)}, inputs.insets}, inputs.pillSize,
+      inputs.place);
   pill.size_allocate(Gdk::Rectangle(static_cast<int>(std::lround(centre.x - inputs.pillSize.width / 2)),
                                     static_cast<int>(std::lround(centre.y - inputs.pillSize.height / 2)),
                                     static_cast<int>(inputs.pillSize.width), static_cast<int>(inputs.pillSize.height)),

@@ -21,6 +21,7 @@ struct TalvoReaderTTSFloatingControlInputs {
   std::function<void()> stop;
   ReaderTTSSize pillSize{132, 48};
   ReaderTTSInsets insets = {};
+  TalvoReaderTTSFloatingPlace place = {};
   // Seconds on a monotonic clock; the main loop's when empty.
   std::function<double()> clock = {};
 };
@@ -41,6 +42,8 @@ public:
   void resetPlace();
   // The safe-area insets of the area it is placed in changed.
   void setInsets(ReaderTTSInsets insets);
+  // How near the bottom it may go and where it first sits changed.
+  void setPlace(TalvoReaderTTSFloatingPlace place);
 
   // The pill's centre in the widget now.
   ReaderTTSPoint pillCenter() const;

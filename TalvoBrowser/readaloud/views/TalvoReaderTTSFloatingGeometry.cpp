@@ -6,28 +6,31 @@ namespace readaloud {
 
 using G = TalvoReaderTTSFloatingGeometry;
 
-ReaderTTSRect G::allowedCenterRect(const ReaderTTSArea& area, ReaderTTSSize pill) {
+ReaderTTSRect G::allowedCenterRect(const ReaderTTSArea& area, ReaderTTSSize pill,
+                                   const TalvoReaderTTSFloatingPlace& place) {
   const double minX = area.insets.leading + edgeMargin + pill.width / 2;
   const double minY = area.insets.top + edgeMargin + pill.height / 2;
   const double maxX = std::max(minX, area.size.width - area.insets.trailing - edgeMargin - pill.width / 2);
-  const double maxY = std::max(minY, area.size.height - area.insets.bottom - bottomMargin - pill.height / 2);
+  const double maxY = std::max(minY, area.size.height - area.insets.bottom - place.bottomMargin - pill.height / 2);
   return {minX, minY, maxX, maxY};
 }
 
-ReaderTTSPoint G::defaultPosition(const ReaderTTSArea& area, ReaderTTSSize pill) {
-  const auto rect = allowedCenterRect(area, pill);
-  const double y = area.size.height - area.insets.bottom - defaultBottomDistance - pill.height / 2;
+ReaderTTSPoint G::defaultPosition(const ReaderTTSArea& area, ReaderTTSSize pill,
+                                  const TalvoReaderTTSFloatingPlace& place) {
+  const auto rect = allowedCenterRect(area, pill, place);
+  const double y = area.size.height - area.insets.bottom - place.defaultBottomDistance - pill.height / 2;
   return {rect.minX, std::min(std::max(y, rect.minY), rect.maxY)};
 }
 
-ReaderTTSPoint G::clampedPosition(ReaderTTSPoint point, const ReaderTTSArea& area, ReaderTTSSize pill) {
-  const auto rect = allowedCenterRect(area, pill);
+ReaderTTSPoint G::clampedPosition(ReaderTTSPoint point, const ReaderTTSArea& area, ReaderTTSSize pill,
+                                  const TalvoReaderTTSFloatingPlace& place) {
+  const auto rect = allowedCenterRect(area, pill, place);
   return {std::min(std::max(point.x, rect.minX), rect.maxX), std::min(std::max(point.y, rect.minY), rect.maxY)};
 }
 
 ReaderTTSPoint G::resolvedPosition(std::optional<ReaderTTSPoint> position, const ReaderTTSArea& area,
-                                   ReaderTTSSize pill) {
-  return clampedPosition(position.value_or(defaultPosition(area, pill)), area, pill);
+                                   ReaderTTSSize pill, const TalvoReaderTTSFloatingPlace& place) {
+  return clampedPosition(position.value_or(defaultPosition(area, pill, place)), area, pill, place);
 }
 
 double G::rotationDegrees(double seconds) {
@@ -36,15 +39,15 @@ double G::rotationDegrees(double seconds) {
 }
 
 void TalvoReaderTTSFloatingDragState::dragMoved(double dx, double dy, double now, const ReaderTTSArea& area,
-                                                ReaderTTSSize pill) {
+                                                ReaderTTSSize pill, const TalvoReaderTTSFloatingPlace& place) {
   if (std::hypot(dx, dy) >= G::suppressingDragLength) suppressActionsUntil = now + G::suppressionSeconds;
-  if (!dragOrigin) dragOrigin = G::resolvedPosition(position, area, pill);
-  position = G::clampedPosition({dragOrigin->x + dx, dragOrigin->y + dy}, area, pill);
+  if (!dragOrigin) dragOrigin = G::resolvedPosition(position, area, pill, place);
+  position = G::clampedPosition({dragOrigin->x + dx, dragOrigin->y + dy}, area, pill, place);
 }
 
 void TalvoReaderTTSFloatingDragState::dragEnded(double dx, double dy, double now, const ReaderTTSArea& area,
-                                                ReaderTTSSize pill) {
-  dragMoved(dx, dy, now, area, pill);
+                                                ReaderTTSSize pill, const TalvoReaderTTSFloatingPlace& place) {
+  dragMoved(dx, dy, now, area, pill, place);
   dragOrigin.reset();
 }
 

@@ -17,6 +17,9 @@
 
 namespace readaloud {
 
+// The style class the panel carries in the reader's night mode; its sheets' style reads it.
+inline constexpr const char* readerTTSNightClass = "reader-tts-night";
+
 struct TalvoReaderTTSSheetContext {
   ReaderSpeechController& controller;
   // What the panel shows. The context lives for one call: the chapters are the panel's own.

@@ -95,6 +95,10 @@ ReaderTTSStageValues TalvoReaderTTSView::stageValues() {
 }
 
 void TalvoReaderTTSView::applyOwnValues() {
+  if (current.nightMode)
+    add_css_class(readerTTSNightClass);
+  else
+    remove_css_class(readerTTSNightClass);
   statusBand.set_size_request(-1, static_cast<int>(std::max(current.insets.top, 0.0)));
   controlsBlock.setBottomInset(current.insets.bottom);
   close.set_margin_top(static_cast<int>(current.insets.top) + closeTopPadding);

@@ -41,6 +41,8 @@ struct TalvoReaderTTSValues {
   int shownChunkIndex = 0;
   // What lies over the panel's top edge (a notice): the sheets keep below it.
   int sheetTop = 0;
+  // The reader's night mode: the sheets that follow the dark scheme take their dark face too.
+  bool nightMode = false;
 };
 
 struct TalvoReaderTTSActions {

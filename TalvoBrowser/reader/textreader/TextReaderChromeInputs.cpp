@@ -54,6 +54,7 @@ private:
         .background = readaloud::readerTTSPanelGradient(),
         .shownChunkIndex = static_cast<int>(model.pagination().currentChunkIndex()),
         .sheetTop = noticeBand ? noticeBand() : 0,
+        .nightMode = model.settings().isNightModeEnabled,
     };
   }
 
@@ -201,6 +202,7 @@ ReaderChromePanelContents TextReaderChrome::makeContents() {
       .isAutoPaging = [&m] { return m.overlays().isAutoPaging(); },
       .startSpeech = [this] { startSpeech(); },
       .safeAreaInsets = {},
+      .pageFoot = [&m] { return m.pagination().pageFootHeight(); },
   };
   ReaderChromePanelContents contents;
   contents.settings = sheet(TalvoReaderPanel::settings);

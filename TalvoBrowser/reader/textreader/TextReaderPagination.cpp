@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reader/chrome/chips/ReaderChromeChipInputs.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/layout/ReaderPageLook.h"
@@ -108,8 +109,7 @@ std::int64_t TextReaderPagination::preferredSpreadCount(double availableWidth) c
 ReaderSpreadGeometry TextReaderPagination::spreadGeometry(ReaderSize container) const {
   const auto& stored = settings.values();
   const double margin = std::max(stored.pageMargin, 0.0);
-  // The find bar lies over the page's foot: the last line stays above it.
-  const double bottom = bottomPageInsetMinimum + (overlays.isReaderFindVisible() ? TalvoReaderFindBar::barHeight : 0);
+  const double bottom = pageFootHeight() + (leavesRoomForSpeechPill ? ReaderChromeChipRules::speechPillBand() : 0);
   const auto& safe = physicalSafeAreaInsets;
   const ReaderSpreadGeometry::Insets insets{margin + safe.leading, margin + safe.trailing, topPageInset + safe.top,
                                             bottom + safe.bottom};
@@ -118,6 +118,17 @@ ReaderSpreadGeometry TextReaderPagination::spreadGeometry(ReaderSize container) 
       std::max(6 * stored.effectiveFontSize(settings.textScale()) + 5 * stored.letterSpacing, minimumPageWidth);
   return ReaderSpreadGeometry::make(container, preferredSpreadCount(container.width), insets, gap, minimumWidth,
                                     reserved.divisionRegions, reserved.occlusionRegions);
+}
+
+double TextReaderPagination::pageFootHeight() const {
+  // The find bar lies over the page's foot: the last line stays above it.
+  return bottomPageInsetMinimum + (overlays.isReaderFindVisible() ? TalvoReaderFindBar::barHeight : 0);
+}
+
+bool TextReaderPagination::setLeavesRoomForSpeechPill(bool leaves) {
+  if (leaves == leavesRoomForSpeechPill) return false;
+  leavesRoomForSpeechPill = leaves;
+  return true;
 }
 
 bool TextReaderPagination::recordPhysicalSafeAreaInsets(const ReaderEdgeInsets& insets) {

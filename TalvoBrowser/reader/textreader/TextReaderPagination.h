@@ -56,6 +56,10 @@ public:
   // --- Geometry and layout -------------------------------------------------------
   // The spread for a container, inside the window's safe area and around its reserved regions.
   ReaderSpreadGeometry spreadGeometry(ReaderSize container) const;
+  // The page's foot under the last line: the status line, or the find bar while it shows.
+  double pageFootHeight() const;
+  // While read-aloud runs its pill rests on the foot: the pages end above it. True when it changed.
+  bool setLeavesRoomForSpeechPill(bool leaves);
   // What the screen's probes report (on the desktop: zero insets, no regions). True when the
   // spread must be laid out again.
   bool recordPhysicalSafeAreaInsets(const ReaderEdgeInsets& insets);
@@ -173,6 +177,7 @@ private:
   ReaderSpreadGeometry geometry;
   ReaderEdgeInsets physicalSafeAreaInsets;
   ReaderReservedRegionSnapshot reserved;
+  bool leavesRoomForSpeechPill = false;
   std::int64_t pageTurnToken = 0;
   mutable std::optional<std::pair<ReaderFont, double>> fontLineHeightMemo;
   // Under one layout: each laid-out chunk's pages and the tail its last page takes from the next.

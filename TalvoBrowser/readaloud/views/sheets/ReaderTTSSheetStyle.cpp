@@ -4,6 +4,11 @@
 
 #include "palvik/PalvikStyle.h"
 
+#include <fmt/format.h>
+
+#include "readaloud/views/TalvoReaderTTSSheets.h"
+#include <string_view>
+
 namespace {
 
 constexpr const char* sheetCss = R"css(
@@ -80,11 +85,29 @@ button.reader-tts-prominent { background-color: rgb(45,111,200); color: white; b
   border: none; box-shadow: none; background-image: none; font-weight: 600; }
 )css";
 
+// The sleep timer's dark face: the speed sheet's card with white text. Under `scope`
+// ("" for the whole display in the dark scheme, the panel's night class otherwise).
+std::string timerSheetDarkCss(std::string_view scope) {
+  return fmt::format(R"css(
+{0}.reader-tts-timer-sheet .reader-tts-card {{ background-color: rgb(43,52,54); }}
+{0}.reader-tts-timer-sheet .reader-tts-title.ink {{ color: rgba(255,255,255,0.94); }}
+{0}.reader-tts-timer-sheet button.reader-tts-timer-row {{ color: rgba(255,255,255,0.86);
+  border-bottom-color: rgba(255,255,255,0.08); }}
+{0}.reader-tts-timer-sheet button.reader-tts-timer-row.selected {{ color: rgb(255,122,92); }}
+{0}.reader-tts-timer-sheet button.reader-tts-capsule.light {{ color: rgba(255,255,255,0.94);
+  background-color: rgba(255,255,255,0.12); }}
+)css",
+                     scope);
+}
+
 } // namespace
 
 void installReaderTTSSheetStyle() {
-  palvik::installDisplayStyle("talvo-readaloud-sheets", Gdk::Display::get_default(),
-                              [](palvik::ColorScheme) { return std::string(sheetCss); });
+  palvik::installDisplayStyle("talvo-readaloud-sheets", Gdk::Display::get_default(), [](palvik::ColorScheme scheme) {
+    std::string css = sheetCss + timerSheetDarkCss(fmt::format(".{} ", readaloud::readerTTSNightClass));
+    if (scheme == palvik::ColorScheme::dark) css += timerSheetDarkCss("");
+    return css;
+  });
 }
 
 void setUpReaderTTSCapsuleButton(Gtk::Button& button, ReaderTTSCapsuleStyle style) {

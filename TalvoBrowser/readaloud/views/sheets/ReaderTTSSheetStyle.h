@@ -1,6 +1,7 @@
 #pragma once
 // The read-aloud sheets' look: fixed colours of their own (not the palette),
-// so a sheet looks the same in the light and the dark theme, and the two
+// so a sheet looks the same in the light and the dark theme (but for the sleep
+// timer, dark in the dark scheme and the reader's night mode), and the two
 // pieces every sheet shares, the title line and the full-width capsule button.
 #include <gtkmm.h>
 

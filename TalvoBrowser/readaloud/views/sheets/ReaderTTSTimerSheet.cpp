@@ -11,6 +11,8 @@ std::vector<ReaderTTSTimerChoice> ReaderTTSTimerSheet::standardChoices() {
 ReaderTTSTimerSheet::ReaderTTSTimerSheet(ReaderTTSTimerSheetInputs given) : inputs(std::move(given)) {
   installReaderTTSSheetStyle();
   set_name("reader.tts.timerSheet");
+  // Dark in the dark scheme and in the reader's night mode.
+  add_css_class("reader-tts-timer-sheet");
   setUpReaderTTSSheetTitle(title, "ink");
   content.append(title);
   content.append(rowsBox);

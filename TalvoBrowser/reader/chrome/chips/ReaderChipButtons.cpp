@@ -31,7 +31,9 @@ void setUpChipLabel(Gtk::Label& label) {
 
 ReaderStartFromPageChip::ReaderStartFromPageChip(std::function<void()> start) {
   setUpChipButton(*this, startKey);
-  setUpChipLabel(label);
+  // One line, never cut: the chip is as wide as the text, which every language's fits in the narrowest window.
+  label.set_single_line_mode(true);
+  label.set_xalign(0.5f);
   icon.set_size_request(iconSize, iconSize);
   icon.set_valign(Gtk::Align::CENTER);
   capsule_.set_valign(Gtk::Align::CENTER);

@@ -12,10 +12,10 @@
 
 namespace reader {
 
+// Its text is never cut: the chip grows with it.
 class ReaderStartFromPageChip : public Gtk::Button {
 public:
   static constexpr int minimumWidth = 116;
-  static constexpr int maximumWidth = 128;
   static constexpr int iconSize = 11;
   static constexpr int spacing = 4; // between the icon and the text
 
@@ -34,7 +34,7 @@ private:
   TalvoIcon icon{TalvoIconAsset::play, iconSize};
   Gtk::Label label;
   Gtk::Box content{Gtk::Orientation::HORIZONTAL, spacing};
-  ReaderChipCapsule capsule_{minimumWidth, maximumWidth};
+  ReaderChipCapsule capsule_{minimumWidth, std::nullopt};
   runtime::ScopedConnection languageConnection;
 };
 

@@ -91,6 +91,11 @@ void ReaderSpeechOverlay::setSafeAreaInsets(readaloud::ReaderTTSInsets insets) {
   queue_allocate();
 }
 
+readaloud::TalvoReaderTTSFloatingPlace ReaderSpeechOverlay::place() const {
+  return inputs.pageFoot ? ReaderChromeChipRules::speechPillPlace(inputs.pageFoot())
+                         : readaloud::TalvoReaderTTSFloatingPlace{};
+}
+
 void ReaderSpeechOverlay::bind(readaloud::ReaderSpeechController* controller) {
   controllerConnection.reset();
   if (floating) {
@@ -110,6 +115,7 @@ void ReaderSpeechOverlay::bind(readaloud::ReaderSpeechController* controller) {
       .stop = [controller] { controller->stop(); },
       .pillSize = pillSize,
       .insets = inputs.safeAreaInsets,
+      .place = place(),
   });
   floating->set_parent(*this);
 }
@@ -117,6 +123,7 @@ void ReaderSpeechOverlay::bind(readaloud::ReaderSpeechController* controller) {
 void ReaderSpeechOverlay::refresh() {
   auto* controller = inputs.speechController ? inputs.speechController() : nullptr;
   if (controller != boundController) bind(controller);
+  if (floating) floating->setPlace(place());
   const auto panel = inputs.panel ? inputs.panel() : std::nullopt;
   const bool shown = ReaderChromeChipRules::showsSpeechOverlay(panel, controller && controller->isActive());
   if (!shown && get_visible() && floating) {

@@ -60,7 +60,7 @@ private:
 class ReaderSpeechOverlay : public ReaderChipLayer {
 public:
   static constexpr double startChipBottomPadding = 8;
-  static constexpr readaloud::ReaderTTSSize pillSize{132, 48};
+  static constexpr readaloud::ReaderTTSSize pillSize = ReaderChromeChipRules::speechPillSize;
 
   explicit ReaderSpeechOverlay(ReaderChromeChipInputs inputs);
   ~ReaderSpeechOverlay() override;
@@ -78,6 +78,7 @@ protected:
 
 private:
   void bind(readaloud::ReaderSpeechController* controller);
+  readaloud::TalvoReaderTTSFloatingPlace place() const;
 
   ReaderChromeChipInputs inputs;
   ReaderStartFromPageChip startChip_;

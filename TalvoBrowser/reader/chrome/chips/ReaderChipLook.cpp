@@ -8,8 +8,9 @@
 
 namespace reader {
 
-int readerChipWidth(int contentWidth, int minimumWidth, int maximumWidth) {
-  return std::clamp(contentWidth, minimumWidth, std::max(minimumWidth, maximumWidth));
+int readerChipWidth(int contentWidth, int minimumWidth, std::optional<int> maximumWidth) {
+  if (!maximumWidth) return std::max(contentWidth, minimumWidth);
+  return std::clamp(contentWidth, minimumWidth, std::max(minimumWidth, *maximumWidth));
 }
 
 void installReaderChipStyle() {
@@ -30,7 +31,7 @@ button.reader-chip-button:focus-visible .reader-chip {{ box-shadow: inset 0 0 0 
                                           Look::fontSize, Look::foregroundOpacity));
 }
 
-ReaderChipCapsule::ReaderChipCapsule(int minimumWidth, int maximumWidth)
+ReaderChipCapsule::ReaderChipCapsule(int minimumWidth, std::optional<int> maximumWidth)
     : minimum(minimumWidth), maximum(maximumWidth) {
   add_css_class("reader-chip");
   set_halign(Gtk::Align::CENTER);

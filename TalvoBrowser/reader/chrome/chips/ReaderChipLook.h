@@ -3,6 +3,8 @@
 // with a faint outline, one line, at least and at most a chip's own widths.
 #include <gtkmm.h>
 
+#include <optional>
+
 namespace reader {
 
 struct ReaderChipLook {
@@ -17,23 +19,24 @@ struct ReaderChipLook {
 };
 
 // A chip's width from the natural width of its content (padding included):
-// never below the minimum, never above the maximum.
-int readerChipWidth(int contentWidth, int minimumWidth, int maximumWidth);
+// never below the minimum, never above the maximum (none: as wide as its content).
+int readerChipWidth(int contentWidth, int minimumWidth, std::optional<int> maximumWidth);
 
 // Installs the chips' style sheet for the display once.
 void installReaderChipStyle();
 
 // The capsule around a chip's content. Its width follows readerChipWidth; a
-// label inside should ellipsize so a long text stays on one line. Held as a
-// member (it lets go of its child in its destructor), not made managed.
+// label inside a capsule with a maximum should ellipsize so a long text stays
+// on one line. Held as a member (it lets go of its child in its destructor),
+// not made managed.
 class ReaderChipCapsule : public Gtk::Widget {
 public:
-  ReaderChipCapsule(int minimumWidth, int maximumWidth);
+  ReaderChipCapsule(int minimumWidth, std::optional<int> maximumWidth);
   ~ReaderChipCapsule() override;
 
   void setChild(Gtk::Widget& child);
   int minimumWidth() const { return minimum; }
-  int maximumWidth() const { return maximum; }
+  std::optional<int> maximumWidth() const { return maximum; }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -42,7 +45,8 @@ protected:
   void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-  int minimum, maximum;
+  int minimum;
+  std::optional<int> maximum;
 };
 
 } // namespace reader

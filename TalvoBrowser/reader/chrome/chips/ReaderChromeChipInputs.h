@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "readaloud/views/ReaderTTSGeometry.h"
+#include "readaloud/views/TalvoReaderTTSFloatingGeometry.h"
 #include "reader/bookshelf/ReaderPanels.h"
 
 namespace readaloud {
@@ -24,6 +25,9 @@ struct ReaderChromeChipInputs {
   // Starts read-aloud from the current page; empty: the start chip stays disabled.
   std::function<void()> startSpeech;
   readaloud::ReaderTTSInsets safeAreaInsets = {};
+  // The height of the page's foot (the status line, or the find bar) the read-aloud pill rests on;
+  // empty: the pill keeps its place over a web page.
+  std::function<double()> pageFoot = {};
 };
 
 // When the chrome shows each: only while no panel is open.
@@ -36,6 +40,17 @@ struct ReaderChromeChipRules {
   // bottom insets (positive moves it down).
   static double autoPageChipShift(const readaloud::ReaderTTSInsets& insets) {
     return (insets.top - insets.bottom) * 0.5;
+  }
+
+  // The floating read-aloud pill over a book rests this far above the page's foot, at the leading
+  // edge, and the text ends this far above the pill: while read-aloud runs the pages leave that band
+  // free, so the pill hides no line where it first sits.
+  static constexpr readaloud::ReaderTTSSize speechPillSize{132, 48};
+  static constexpr double speechPillFootGap = 6;
+  static constexpr double speechPillTextGap = 8;
+  static constexpr double speechPillBand() { return speechPillFootGap + speechPillSize.height + speechPillTextGap; }
+  static readaloud::TalvoReaderTTSFloatingPlace speechPillPlace(double pageFoot) {
+    return {.bottomMargin = pageFoot + speechPillFootGap, .defaultBottomDistance = pageFoot + speechPillFootGap};
   }
 };
 
