@@ -32,6 +32,9 @@ struct RendererDecision {
   RendererChoice choice;
   // Why, for the log.
   std::string reason;
+  // GL here is drawn by the processor, whichever renderer GTK is given: the web
+  // engine then composites pages without GL too.
+  bool softwareGL = false;
 };
 
 RendererDecision chooseRenderer(const RendererFacts& facts);
@@ -39,8 +42,9 @@ RendererDecision chooseRenderer(const RendererFacts& facts);
 // The facts of this machine and environment.
 RendererFacts readRendererFacts();
 
-// Sets GSK_RENDERER to "cairo" when the decision says so and logs the decision
-// once at debug level. Call before GTK opens the display.
+// Sets GSK_RENDERER to "cairo" when the decision says so, tells the web engine
+// to composite pages without GL where GL is software only, and logs the
+// decision once at debug level. Call before GTK opens the display.
 void applyRendererChoice();
 
 } // namespace app
