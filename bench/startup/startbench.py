@@ -7,8 +7,10 @@ seconds later the proportional set size (PSS) of the browser and every process
 under it (the engine's web and network processes) is summed from
 /proc/PID/smaps_rollup. For a program marked "second", the same data folder is
 then handed `--new-window`: the running instance logs the new window's first
-frame (G_MESSAGES_DEBUG=Talvo-App, "first frame at <monotonic µs>"), and the time
-from starting that request to the frame is the second window's figure.
+frame (G_MESSAGES_DEBUG=Talvo-App, "first frame at <monotonic µs>") and the moment it
+took the request ("New window asked at"): the time between them is the second
+window's figure (what Ctrl+N costs); the time from starting the `--new-window`
+process, which hands the request over, is printed beside it.
 
 Usage: startbench.py ROUNDS NAME=CMD [NAME=CMD ...]
 CMD is split on spaces; {url} becomes the page's address. A NAME ending in "+"
@@ -35,6 +37,7 @@ SETTLE_SECONDS = 2.0
 RATIO_BARS = {('start', 'GNOME Web'): 0.8, ('start', 'MiniBrowser'): 0.6, ('memory', 'GNOME Web'): 1.0}
 SECOND_WINDOW_BAR_MS = 150
 FRAME_LINE = re.compile(rb"first frame at (\d+)")
+ASKED_LINE = re.compile(rb"New window asked at (\d+)")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -104,14 +107,17 @@ def end_tree(process):
 
 
 def wait_for_frame(log_path, seen, timeout):
+    """The monotonic seconds of the next window's first frame and of its request."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         with open(log_path, 'rb') as log:
-            frames = FRAME_LINE.findall(log.read())
+            text = log.read()
+        frames = FRAME_LINE.findall(text)
         if len(frames) > seen:
-            return int(frames[seen]) / 1e6
+            asked = ASKED_LINE.findall(text)
+            return int(frames[seen]) / 1e6, (int(asked[-1]) / 1e6 if asked else None)
         time.sleep(0.005)
-    return None
+    return None, None
 
 
 def run_once(server, command, second):
@@ -123,7 +129,8 @@ def run_once(server, command, second):
     result = {}
     with open(log_path, 'wb') as log:
         t0 = time.monotonic()
-        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
+        # GLib writes debug lines to standard output.
+        process = subprocess.Popen(command, env=env, stdout=log, stderr=log, start_new_session=True)
         try:
             if not server.painted.wait(60):
                 return result
@@ -136,10 +143,12 @@ def run_once(server, command, second):
                 t1 = time.monotonic()
                 request = subprocess.Popen([command[0], '--new-window'], env=env, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL)
-                frame = wait_for_frame(log_path, seen, 20)
+                frame, asked = wait_for_frame(log_path, seen, 20)
                 request.wait(20)
                 if frame is not None:
-                    result['second'] = (frame - t1) * 1000
+                    result['second command'] = (frame - t1) * 1000
+                if frame is not None and asked is not None:
+                    result['second'] = (frame - asked) * 1000
         finally:
             end_tree(process)
     return result
@@ -165,7 +174,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = 'http://127.0.0.1:%d/' % server.server_address[1]
 
-    results = {name: {'start': [], 'memory': [], 'second': []} for name, _, _ in programs}
+    results = {name: {'start': [], 'memory': [], 'second': [], 'second command': []} for name, _, _ in programs}
     for round_index in range(rounds):
         # Each round starts with the next program, so none always runs first.
         shift = round_index % len(programs)
@@ -186,7 +195,10 @@ def main():
         print('  cold start to painted page: %s' % summary(row['start'], 'ms'))
         print('  memory with the page (PSS, all processes): %s' % summary(row['memory'], 'MiB'))
         if second:
-            print('  second window to its first frame: %s' % summary(row['second'], 'ms'))
+            print('  second window, from the running instance taking the request to its first frame: %s'
+                  % summary(row['second'], 'ms'))
+            print('  second window, from starting `--new-window` (a process that hands the request over): %s'
+                  % summary(row['second command'], 'ms'))
     ours = programs[0][0]
     for peer, _, _ in programs[1:]:
         for key, label in (('start', 'cold start'), ('memory', 'memory')):

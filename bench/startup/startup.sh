@@ -19,7 +19,11 @@ fi
 
 programs=("TalvoBrowser+=$talvo {url}")
 [ -n "$mini" ] && programs+=("MiniBrowser=$mini {url}") || echo "MiniBrowser not installed (libwebkitgtk-6.0-4)"
-command -v epiphany >/dev/null && programs+=("GNOME Web=$(command -v epiphany) {url}")
+# GNOME Web's web process dies inside its bubblewrap sandbox in a container
+# (no user namespaces); unsandboxed it starts sooner and lighter than it would
+# on a desktop, so the comparison only gets harder for us.
+command -v epiphany >/dev/null &&
+  programs+=("GNOME Web=env WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 $(command -v epiphany) {url}")
 
 run=(python3 bench/startup/startbench.py "$rounds" "${programs[@]}")
 # A desktop always has a session bus; without one, every browser waits out
