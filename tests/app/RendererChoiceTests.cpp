@@ -55,4 +55,17 @@ TEST(RendererChoice, SoftwareOnlyGLGetsCairoAndHardwareKeepsGTKsChoice) {
   }
 }
 
+TEST(RendererChoice, GDKsGLIsTurnedOffBesideTheFlagsAlreadySet) {
+  const std::pair<const char*, const char*> cases[] = {
+      {nullptr, "gl-disable"},
+      {"", "gl-disable"},
+      {"events", "events,gl-disable"},
+      {"events:gl-disable", "events:gl-disable"},
+      {"all", "all"},
+      {"gl-disabled", "gl-disabled,gl-disable"},
+  };
+  for (const auto& [current, expected] : cases)
+    EXPECT_EQ(app::gdkDebugWithoutGL(set(current)), expected) << (current ? current : "(unset)");
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/launch/RendererChoice.h"
 
 #include "nembra/WebPageModel.h"
+#include "runtime/GLibOwnership.h"
 
 #include <fmt/format.h>
 #include <glib.h>
@@ -62,6 +63,16 @@ RendererDecision chooseRenderer(const RendererFacts& facts) {
   return {RendererChoice::gtkDefault, "a hardware render node draws GL", false};
 }
 
+std::string gdkDebugWithoutGL(const std::optional<std::string>& current) {
+  constexpr std::string_view flag = "gl-disable";
+  if (!current || current->empty()) return std::string(flag);
+  // GDK reads the flags separated by commas, colons, semicolons or spaces.
+  const runtime::GLibStrings flags(g_strsplit_set(current->c_str(), ",:; ", -1));
+  for (char** each = flags.get(); each && *each; ++each)
+    if (flag == *each || std::string_view("all") == *each) return *current;
+  return *current + "," + std::string(flag);
+}
+
 RendererFacts readRendererFacts() {
   namespace fs = std::filesystem;
   RendererFacts facts{
@@ -84,7 +95,12 @@ RendererFacts readRendererFacts() {
 
 void applyRendererChoice() {
   const auto decision = chooseRenderer(readRendererFacts());
-  if (decision.choice == RendererChoice::cairo) g_setenv("GSK_RENDERER", "cairo", TRUE);
+  if (decision.choice == RendererChoice::cairo) {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    // About half a second at start on software GL, in the program and in each
+    // process started only to hand a request to it.
+    g_setenv("GDK_DEBUG", gdkDebugWithoutGL(environmentValue("GDK_DEBUG")).c_str(), TRUE);
+  }
   // The engine's compositor on software GL compiles its programs in every web
   // process before the first page shows (about a second here) and keeps a GL
   // context per page; drawn by the processor directly, the page shows sooner.
