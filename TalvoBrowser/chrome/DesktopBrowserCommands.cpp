@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 namespace {
 
 std::string detailedAction(const DesktopMenuCommandInfo& info) { return "app." + std::string(info.actionName); }
@@ -81,6 +83,54 @@ Glib::RefPtr<Gio::Menu> clipboardSection() {
   return section;
 }
 
+std::map<std::string, runtime::GObjectRef<GVariant>> itemAttributes(GMenuModel* menu, int index) {
+  std::map<std::string, runtime::GObjectRef<GVariant>> found;
+  const auto attributes =
+      runtime::GObjectRef<GMenuAttributeIter>::adopt(g_menu_model_iterate_item_attributes(menu, index));
+  const char* name = nullptr;
+  GVariant* value = nullptr;
+  while (g_menu_attribute_iter_get_next(attributes.get(), &name, &value))
+    found.emplace(name, runtime::GObjectRef<GVariant>::adopt(value));
+  return found;
+}
+
+std::map<std::string, runtime::GObjectRef<GMenuModel>> itemLinks(GMenuModel* menu, int index) {
+  std::map<std::string, runtime::GObjectRef<GMenuModel>> found;
+  const auto links = runtime::GObjectRef<GMenuLinkIter>::adopt(g_menu_model_iterate_item_links(menu, index));
+  const char* name = nullptr;
+  GMenuModel* linked = nullptr;
+  while (g_menu_link_iter_get_next(links.get(), &name, &linked))
+    found.emplace(name, runtime::GObjectRef<GMenuModel>::adopt(linked));
+  return found;
+}
+
+bool sameMenu(GMenuModel* a, GMenuModel* b);
+
+// Same titles, actions and attributes, and submenus and sections alike all the way down.
+bool sameMenuItem(GMenuModel* a, int indexA, GMenuModel* b, int indexB) {
+  const auto attributesA = itemAttributes(a, indexA), attributesB = itemAttributes(b, indexB);
+  if (attributesA.size() != attributesB.size()) return false;
+  for (const auto& [name, value] : attributesA) {
+    const auto other = attributesB.find(name);
+    if (other == attributesB.end() || !g_variant_equal(value.get(), other->second.get())) return false;
+  }
+  const auto linksA = itemLinks(a, indexA), linksB = itemLinks(b, indexB);
+  if (linksA.size() != linksB.size()) return false;
+  for (const auto& [name, model] : linksA) {
+    const auto other = linksB.find(name);
+    if (other == linksB.end() || !sameMenu(model.get(), other->second.get())) return false;
+  }
+  return true;
+}
+
+bool sameMenu(GMenuModel* a, GMenuModel* b) {
+  const int count = g_menu_model_get_n_items(a);
+  if (count != g_menu_model_get_n_items(b)) return false;
+  for (int i = 0; i < count; ++i)
+    if (!sameMenuItem(a, i, b, i)) return false;
+  return true;
+}
+
 struct InstalledCommands {
   std::unique_ptr<DesktopCommandActions> actions;
   runtime::ScopedConnection languageConnection;
@@ -132,10 +182,22 @@ void DesktopBrowserCommands::refreshMenuBar(Gtk::Application& application) {
     application.set_menubar(fresh);
     return;
   }
-  bar->remove_all();
-  for (int i = 0; i < fresh->get_n_items(); ++i) {
-    const auto item = runtime::GObjectRef<GMenuItem>::adopt(g_menu_item_new_from_model(G_MENU_MODEL(fresh->gobj()), i));
-    g_menu_append_item(bar->gobj(), item.get());
+  // Every window's menu bar builds its widgets again for each changed item, so
+  // only the menus between the unchanged first and last ones are replaced (a new
+  // window changes one or none; a book's menu comes in between).
+  auto* shown = G_MENU_MODEL(bar->gobj());
+  auto* built = G_MENU_MODEL(fresh->gobj());
+  const int shownCount = g_menu_model_get_n_items(shown), builtCount = g_menu_model_get_n_items(built);
+  int head = 0;
+  while (head < shownCount && head < builtCount && sameMenuItem(shown, head, built, head)) ++head;
+  int tail = 0;
+  while (head + tail < shownCount && head + tail < builtCount &&
+         sameMenuItem(shown, shownCount - 1 - tail, built, builtCount - 1 - tail))
+    ++tail;
+  for (int i = shownCount - tail - 1; i >= head; --i) g_menu_remove(bar->gobj(), i);
+  for (int i = head; i < builtCount - tail; ++i) {
+    const auto item = runtime::GObjectRef<GMenuItem>::adopt(g_menu_item_new_from_model(built, i));
+    g_menu_insert_item(bar->gobj(), i, item.get());
   }
 }
 
@@ -144,8 +206,10 @@ void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) 
   auto refreshMenu = [app] { refreshMenuBar(*app); };
   // The actions and the language watch end at shutdown, or when the
   // application object goes without one (tests), never outliving it.
-  auto* installed = new InstalledCommands{std::make_unique<DesktopCommandActions>(
-      *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu}), {}};
+  auto* installed = new InstalledCommands{
+      std::make_unique<DesktopCommandActions>(
+          *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu}),
+      {}};
   installed->languageConnection = AppLanguage::signalChanged().connect(refreshMenu);
   g_object_weak_ref(G_OBJECT(app->gobj()), InstalledCommands::applicationGone, installed);
   app->signal_shutdown().connect([app, installed] {

@@ -151,6 +151,9 @@ void BrowserRootView::refreshCommandStates() {
 void BrowserRootView::root_vfunc() {
   Gtk::Box::root_vfunc();
   commands_.followWindow(dynamic_cast<Gtk::Window*>(get_root()));
+  // Known before the window becomes the key one: the menu bar, which every
+  // window rebuilds on a change, then keeps its menus as they are.
+  publishCommandContext();
 }
 
 void BrowserRootView::unroot_vfunc() {

@@ -24,6 +24,8 @@ bool isPageScheme(const std::string& scheme) {
 // Our page-translation script reports text added to the page under this name.
 constexpr const char* translationMessageName = "talvoTranslation";
 
+bool pagesCompositedWithGL = true;
+
 bool carriesControlItems(const foundation::URL& url) {
   for (const auto& item : url.queryItems())
     if (item.name.starts_with("talvobrowser1")) return true;
@@ -205,6 +207,8 @@ void WebPageModel::prepareWebContentProcessDefaults() {
   webkit_web_context_set_spell_checking_enabled(context, FALSE);
 }
 
+void WebPageModel::setPagesCompositedWithGL(bool withGL) { pagesCompositedWithGL = withGL; }
+
 bool WebPageModel::nativeFlashPreferred() {
   return runtime::UserDefaults::standard().boolValue(nativeFlashPreferenceKey, false);
 }
@@ -235,6 +239,8 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   // On while the view is in a window, see Signals::viewRealized.
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_user_agent(settings, defaultUserAgent);
+  if (!pagesCompositedWithGL)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   GObject* object;
   if (configuration && configuration->relatedView) {

@@ -58,6 +58,10 @@ public:
 
   // Process-wide engine settings; once, before the first page.
   static void prepareWebContentProcessDefaults();
+  // Whether pages made from now on are composited with GL (the default), or
+  // drawn and composited by the processor: where GL is software only, the
+  // engine's GL compositor costs each web process its start and memory.
+  static void setPagesCompositedWithGL(bool withGL);
   static constexpr const char* nativeFlashPreferenceKey = "talvo.web.native-flash.v1";
   static bool nativeFlashPreferred();
   static void setNativeFlashPreferred(bool preferred);

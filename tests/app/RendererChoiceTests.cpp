@@ -27,27 +27,45 @@ TEST(RendererChoice, SoftwareOnlyGLGetsCairoAndHardwareKeepsGTKsChoice) {
     const char* name;
     RendererFacts facts;
     RendererChoice expected;
+    // Whether the web engine is told to composite pages without GL.
+    bool softwareGL;
   };
   const Case cases[] = {
-      {"no render node (a VM, a container, a server)", facts({}), RendererChoice::cairo},
-      {"a graphics driver's render node", facts({"i915"}), RendererChoice::gtkDefault},
-      {"an unknown driver counts as hardware", facts({"unknown"}), RendererChoice::gtkDefault},
-      {"only a virtual GEM node", facts({"vgem"}), RendererChoice::cairo},
-      {"a virtual node beside a real one", facts({"vgem", "amdgpu"}), RendererChoice::gtkDefault},
-      {"software GL asked for", facts({"i915"}, "1"), RendererChoice::cairo},
-      {"software GL turned off again", facts({"i915"}, "false"), RendererChoice::gtkDefault},
-      {"llvmpipe named", facts({"i915"}, nullptr, "LLVMpipe"), RendererChoice::cairo},
-      {"a hardware gallium driver named", facts({"i915"}, nullptr, "iris"), RendererChoice::gtkDefault},
-      {"swrast loaded", facts({"i915"}, nullptr, nullptr, "swrast"), RendererChoice::cairo},
+      {"no render node (a VM, a container, a server)", facts({}), RendererChoice::cairo, true},
+      {"a graphics driver's render node", facts({"i915"}), RendererChoice::gtkDefault, false},
+      {"an unknown driver counts as hardware", facts({"unknown"}), RendererChoice::gtkDefault, false},
+      {"only a virtual GEM node", facts({"vgem"}), RendererChoice::cairo, true},
+      {"a virtual node beside a real one", facts({"vgem", "amdgpu"}), RendererChoice::gtkDefault, false},
+      {"software GL asked for", facts({"i915"}, "1"), RendererChoice::cairo, true},
+      {"software GL turned off again", facts({"i915"}, "false"), RendererChoice::gtkDefault, false},
+      {"llvmpipe named", facts({"i915"}, nullptr, "LLVMpipe"), RendererChoice::cairo, true},
+      {"a hardware gallium driver named", facts({"i915"}, nullptr, "iris"), RendererChoice::gtkDefault, false},
+      {"swrast loaded", facts({"i915"}, nullptr, nullptr, "swrast"), RendererChoice::cairo, true},
       // The user's own choice stands, also one GTK does not know (GTK then falls back and says so).
-      {"GSK_RENDERER=gl without hardware", facts({}, nullptr, nullptr, nullptr, "gl"), RendererChoice::userChoice},
-      {"GSK_RENDERER=nonsense", facts({"i915"}, nullptr, nullptr, nullptr, "nonsense"), RendererChoice::userChoice},
+      {"GSK_RENDERER=gl without hardware", facts({}, nullptr, nullptr, nullptr, "gl"), RendererChoice::userChoice,
+       true},
+      {"GSK_RENDERER=nonsense", facts({"i915"}, nullptr, nullptr, nullptr, "nonsense"), RendererChoice::userChoice,
+       false},
   };
   for (const auto& c : cases) {
     const auto decision = app::chooseRenderer(c.facts);
     EXPECT_EQ(decision.choice, c.expected) << c.name;
+    EXPECT_EQ(decision.softwareGL, c.softwareGL) << c.name;
     EXPECT_FALSE(decision.reason.empty()) << c.name;
   }
+}
+
+TEST(RendererChoice, GDKsGLIsTurnedOffBesideTheFlagsAlreadySet) {
+  const std::pair<const char*, const char*> cases[] = {
+      {nullptr, "gl-disable"},
+      {"", "gl-disable"},
+      {"events", "events,gl-disable"},
+      {"events:gl-disable", "events:gl-disable"},
+      {"all", "all"},
+      {"gl-disabled", "gl-disabled,gl-disable"},
+  };
+  for (const auto& [current, expected] : cases)
+    EXPECT_EQ(app::gdkDebugWithoutGL(set(current)), expected) << (current ? current : "(unset)");
 }
 
 } // namespace

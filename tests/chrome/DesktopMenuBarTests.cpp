@@ -156,4 +156,40 @@ TEST_F(MenuBarTest, ATextBookHasItsOwnMenuWhoseTogglesShowItsState) {
   EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(MenuBarTest, RefreshingTheMenuBarReplacesOnlyTheMenusThatChanged) {
+  auto app = Gtk::Application::create("org.talvobrowser.MenuRefreshTest", Gio::Application::Flags::NON_UNIQUE);
+  ASSERT_TRUE(app->register_application());
+  const auto topLabels = [](const Glib::RefPtr<Gio::MenuModel>& menu) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < menu->get_n_items(); ++i) titles.push_back(label(menu, i));
+    return titles;
+  };
+  publish(context());
+  DesktopBrowserCommands::refreshMenuBar(*app);
+  const auto bar = std::dynamic_pointer_cast<Gio::Menu>(app->get_menubar());
+  ASSERT_TRUE(bar);
+  int replaced = 0;
+  bar->signal_items_changed().connect([&](guint, guint removed, guint added) { replaced += int(removed + added); });
+  const auto games = submenuTitled(bar, "desktop.games");
+
+  DesktopBrowserCommands::refreshMenuBar(*app);
+  EXPECT_EQ(replaced, 0) << "nothing changed, every window's menu bar stays as built";
+
+  auto withBook = context();
+  withBook.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
+  withBook.readerContext->book = DesktopBookCommands{[] {}, [] {}, [] {}, [] {}, [] {}, [] {}};
+  publish(withBook);
+  DesktopBrowserCommands::refreshMenuBar(*app);
+  EXPECT_GT(replaced, 0);
+  EXPECT_EQ(topLabels(bar), topLabels(DesktopBrowserCommands("").menuModel()));
+  EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.book")),
+            labels(submenuTitled(DesktopBrowserCommands("").menuModel(), "desktop.menu.book")));
+  EXPECT_EQ(submenuTitled(bar, "desktop.games"), games) << "an unchanged menu keeps its widgets";
+
+  publish(context());
+  DesktopBrowserCommands::refreshMenuBar(*app);
+  EXPECT_EQ(topLabels(bar), topLabels(DesktopBrowserCommands("").menuModel()));
+  EXPECT_FALSE(submenuTitled(bar, "desktop.menu.book"));
+}
+
 } // namespace

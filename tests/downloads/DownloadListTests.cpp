@@ -1,8 +1,11 @@
 // The saved list without the engine: reconciliation at start, removal by
 // site, deletion and import.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "DownloadFixture.h"
+#include "ledrum/StoreFileSlot.h"
 #include "runtime/UserDefaults.h"
 
 using namespace downloadtest;
@@ -48,6 +51,21 @@ TEST_F(DownloadTest, AtStartAFinishedRecordWithoutItsFileBecomesRemovedAndIsSave
   EXPECT_EQ(manager->downloads()[2].status, BrowserDownloadStatus::cancelled);
   EXPECT_FALSE(manager->downloads()[2].localFileName.has_value());
   EXPECT_EQ(store().load(), manager->downloads());
+}
+
+TEST_F(DownloadTest, AListTheStartLeavesAsItWasIsNotWrittenAgain) {
+  ASSERT_TRUE(store().save({storedDownload(store(), "https://a.example/kept", "kept.txt")}));
+  struct stat before {};
+  ASSERT_EQ(::stat(store().filePath().c_str(), &before), 0);
+
+  makeManager();
+  ASSERT_EQ(manager->downloads().size(), 1u);
+  ASSERT_TRUE(testsupport::runQueuedWork()) << "writes made later would have run";
+  ledrum::detail::FileSlot::flushAll();
+  struct stat after {};
+  ASSERT_EQ(::stat(store().filePath().c_str(), &after), 0);
+  // A write replaces the file by renaming a new one over it.
+  EXPECT_EQ(after.st_ino, before.st_ino) << "each new window would write and flush the list again";
 }
 
 TEST_F(DownloadTest, RemovingASiteTakesItsSubdomainsAndFilesButNothingElse) {

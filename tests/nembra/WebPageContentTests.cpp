@@ -394,3 +394,49 @@ TEST_F(PageTest, RefusedImagesTakeNoRoomWhileBrokenOnesKeepTheirFrame) {
   auto banner = shown->evaluate("return document.getElementById('banner').getBoundingClientRect().height;");
   EXPECT_EQ(banner, nlohmann::json(250));
 }
+
+// Where GL is software only, pages are drawn by the processor: they still paint
+// what they load, and a WebGL canvas still draws.
+TEST(PageWithoutGL, APageCompositedWithoutGLPaintsAndKeepsWebGL) {
+  LoopbackServer server;
+  server.handle("/red", LoopbackResponse::html(
+                            "<html><body style='margin:0;background:rgb(255,0,0)'><canvas id=c width=8 height=8>"
+                            "</canvas></body></html>"));
+  sorvane::WebsiteDataStorePolicy policy;
+  nembra::WebPageModel::setPagesCompositedWithGL(false);
+  ShownPage shown(policy);
+  nembra::WebPageModel::setPagesCompositedWithGL(true);
+  EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(shown.page->webView())),
+            WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  ShownPage withGL(policy);
+  EXPECT_NE(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(withGL.page->webView())),
+            WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+      << "pages made afterwards keep the engine's default";
+
+  ASSERT_TRUE(shown.loadAndWait(server.url("/red")));
+  EXPECT_EQ(
+      shown.evaluate("const gl = document.getElementById('c').getContext('webgl');"
+                     "if (!gl) return 'none';"
+                     "gl.clearColor(0, 1, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT);"
+                     "const pixel = new Uint8Array(4); gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);"
+                     "return pixel.join(',');"),
+      nlohmann::json("0,255,0,255"));
+
+  // The body's colour below the canvas, at the page's right edge (BGRA in memory).
+  const auto cornerIsRed = [&] {
+    std::optional<std::array<guchar, 4>> corner;
+    bool done = false;
+    shown.page->snapshot(nembra::WebSnapshotRegion::visible, [&](runtime::GObjectRef<GdkTexture> texture) {
+      done = true;
+      if (!texture) return;
+      const int width = gdk_texture_get_width(texture.get()), height = gdk_texture_get_height(texture.get());
+      std::vector<guchar> pixels(std::size_t(width) * height * 4);
+      gdk_texture_download(texture.get(), pixels.data(), std::size_t(width) * 4);
+      corner.emplace();
+      std::copy_n(pixels.begin() + (std::size_t(height - 1) * width + (width - 1)) * 4, 4, corner->begin());
+    });
+    testsupport::spinUntil([&] { return done; });
+    return corner && (*corner)[2] > 200 && (*corner)[1] < 60 && (*corner)[0] < 60;
+  };
+  TALVO_WAIT_UNTIL(cornerIsRed());
+}

@@ -1,5 +1,8 @@
 #include "app/launch/RendererChoice.h"
 
+#include "nembra/WebPageModel.h"
+#include "runtime/GLibOwnership.h"
+
 #include <fmt/format.h>
 #include <glib.h>
 
@@ -34,20 +37,40 @@ bool isSoftwareNodeDriver(std::string_view driver) { return driver == "vgem" || 
 
 } // namespace
 
-RendererDecision chooseRenderer(const RendererFacts& facts) {
-  if (facts.requestedRenderer)
-    return {RendererChoice::userChoice, fmt::format("GSK_RENDERER is set to {}", *facts.requestedRenderer)};
-  if (isSetToYes(facts.alwaysSoftware)) return {RendererChoice::cairo, "LIBGL_ALWAYS_SOFTWARE asks for software GL"};
+namespace {
+
+// Why GL here would be drawn by the processor, or nothing when a graphics driver draws it.
+std::optional<std::string> softwareGLReason(const RendererFacts& facts) {
+  if (isSetToYes(facts.alwaysSoftware)) return "LIBGL_ALWAYS_SOFTWARE asks for software GL";
   if (isOneOf(facts.galliumDriver, {"llvmpipe", "softpipe", "swr"}))
-    return {RendererChoice::cairo,
-            fmt::format("GALLIUM_DRIVER names the software rasteriser {}", *facts.galliumDriver)};
+    return fmt::format("GALLIUM_DRIVER names the software rasteriser {}", *facts.galliumDriver);
   if (isOneOf(facts.loaderDriverOverride, {"swrast", "kms_swrast", "llvmpipe", "softpipe"}))
-    return {RendererChoice::cairo,
-            fmt::format("MESA_LOADER_DRIVER_OVERRIDE names the software driver {}", *facts.loaderDriverOverride)};
+    return fmt::format("MESA_LOADER_DRIVER_OVERRIDE names the software driver {}", *facts.loaderDriverOverride);
   const bool hardware = std::ranges::any_of(facts.renderNodeDrivers,
                                             [](const std::string& driver) { return !isSoftwareNodeDriver(driver); });
-  if (!hardware) return {RendererChoice::cairo, "no hardware render node under /dev/dri"};
-  return {RendererChoice::gtkDefault, "a hardware render node draws GL"};
+  if (!hardware) return "no hardware render node under /dev/dri";
+  return std::nullopt;
+}
+
+} // namespace
+
+RendererDecision chooseRenderer(const RendererFacts& facts) {
+  const auto software = softwareGLReason(facts);
+  if (facts.requestedRenderer)
+    return {RendererChoice::userChoice, fmt::format("GSK_RENDERER is set to {}", *facts.requestedRenderer),
+            software.has_value()};
+  if (software) return {RendererChoice::cairo, *software, true};
+  return {RendererChoice::gtkDefault, "a hardware render node draws GL", false};
+}
+
+std::string gdkDebugWithoutGL(const std::optional<std::string>& current) {
+  constexpr std::string_view flag = "gl-disable";
+  if (!current || current->empty()) return std::string(flag);
+  // GDK reads the flags separated by commas, colons, semicolons or spaces.
+  const runtime::GLibStrings flags(g_strsplit_set(current->c_str(), ",:; ", -1));
+  for (char** each = flags.get(); each && *each; ++each)
+    if (flag == *each || std::string_view("all") == *each) return *current;
+  return *current + "," + std::string(flag);
 }
 
 RendererFacts readRendererFacts() {
@@ -72,11 +95,21 @@ RendererFacts readRendererFacts() {
 
 void applyRendererChoice() {
   const auto decision = chooseRenderer(readRendererFacts());
-  if (decision.choice == RendererChoice::cairo) g_setenv("GSK_RENDERER", "cairo", TRUE);
+  if (decision.choice == RendererChoice::cairo) {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    // About half a second at start on software GL, in the program and in each
+    // process started only to hand a request to it.
+    g_setenv("GDK_DEBUG", gdkDebugWithoutGL(environmentValue("GDK_DEBUG")).c_str(), TRUE);
+  }
+  // The engine's compositor on software GL compiles its programs in every web
+  // process before the first page shows (about a second here) and keeps a GL
+  // context per page; drawn by the processor directly, the page shows sooner.
+  nembra::WebPageModel::setPagesCompositedWithGL(!decision.softwareGL);
   const char* renderer = decision.choice == RendererChoice::cairo        ? "cairo"
                          : decision.choice == RendererChoice::userChoice ? "the one asked for"
                                                                          : "GTK's default";
-  g_debug("Renderer: %s (%s)", renderer, decision.reason.c_str());
+  g_debug("Renderer: %s (%s)%s", renderer, decision.reason.c_str(),
+          decision.softwareGL ? "; pages composited without GL" : "");
 }
 
 } // namespace app

@@ -32,15 +32,24 @@ struct RendererDecision {
   RendererChoice choice;
   // Why, for the log.
   std::string reason;
+  // GL here is drawn by the processor, whichever renderer GTK is given: the web
+  // engine then composites pages without GL too.
+  bool softwareGL = false;
 };
 
 RendererDecision chooseRenderer(const RendererFacts& facts);
 
+// GDK_DEBUG with GDK's GL turned off, keeping the flags already set. With the
+// cairo renderer nothing in the program draws with GL, yet GTK 4.8 opens GL
+// (EGL, then GLX) as it opens the display, to choose the windows' visual.
+std::string gdkDebugWithoutGL(const std::optional<std::string>& current);
+
 // The facts of this machine and environment.
 RendererFacts readRendererFacts();
 
-// Sets GSK_RENDERER to "cairo" when the decision says so and logs the decision
-// once at debug level. Call before GTK opens the display.
+// Sets GSK_RENDERER to "cairo" (and turns GDK's GL off) when the decision says so, tells the web engine
+// to composite pages without GL where GL is software only, and logs the
+// decision once at debug level. Call before GTK opens the display.
 void applyRendererChoice();
 
 } // namespace app

@@ -88,7 +88,11 @@ void TalvoBrowserApp::on_startup() {
   Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->add_resource_path(resources::resourcePath("icons"));
   Gtk::Window::set_default_icon_name("talvo_app_icon");
 
-  add_action(AppCommandLine::newWindowAction, [this] { openWindow().present(); });
+  add_action(AppCommandLine::newWindowAction, [this] {
+    // With the window's first-frame line, how long a new window takes to show.
+    g_debug("New window asked at %" G_GINT64_FORMAT " µs", g_get_monotonic_time());
+    openWindow().present();
+  });
   add_action(AppCommandLine::privateWindowAction, [this] { openPrivateWindow(); });
   add_action("quit", [this] {
     const auto windows = browserWindows();

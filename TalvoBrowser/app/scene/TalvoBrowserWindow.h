@@ -7,6 +7,7 @@
 
 #include "app/orientation/ScreenOrientationController.h"
 #include "app/scene/TalvoBrowserSceneView.h"
+#include "app/scene/WindowFirstFrameLog.h"
 #include "app/style/RenderingWarmUp.h"
 #include "reader/textreader/TextReaderFaces.h"
 
@@ -27,4 +28,5 @@ private:
   ScreenOrientationController orientationController;
   // The first opening of a sheet or long list finds the renderer and fonts ready.
   app::RenderingWarmUp warmUp{*this, reader::textReaderFaces()};
+  app::WindowFirstFrameLog firstFrameLog{*this};
 };

@@ -146,6 +146,7 @@ BrowserDownloadManager::BrowserDownloadManager(ledrum::BrowserDownloadStore stor
     : store_(std::move(store)), timing(timing), partialResumer(resumerOptions(timing)) {
   hasDownloadChanges_ = runtime::UserDefaults::standard().boolValue(changeFlagKey, false);
   downloads_ = store_.load();
+  const auto loaded = downloads_;
   for (auto& record : downloads_) {
     if (record.status == BrowserDownloadStatus::completed && !store_.fileURL(record)) {
       record.status = BrowserDownloadStatus::fileRemoved;
@@ -154,7 +155,9 @@ BrowserDownloadManager::BrowserDownloadManager(ledrum::BrowserDownloadStore stor
   }
   recoverUnfinishedDownloads();
   liveManagers().push_back(this);
-  saveDownloads();
+  // Every window makes one: a list the start left as it was is not written again
+  // (with its flush to disk) while the window opens.
+  if (downloads_ != loaded) saveDownloads();
 }
 
 BrowserDownloadManager::~BrowserDownloadManager() {
