@@ -73,9 +73,11 @@ struct ShownPage {
   // Runs a function body in the page and waits for its JSON result.
   // The answer is shared with the callback: one that comes after a wait gave
   // up must not write into this call's returned frame.
-  std::optional<nlohmann::json> evaluate(const std::string& body, const nlohmann::json& arguments = nlohmann::json::object()) {
+  std::optional<nlohmann::json> evaluate(const std::string& body,
+                                         const nlohmann::json& arguments = nlohmann::json::object()) {
     auto answer = std::make_shared<std::optional<std::optional<nlohmann::json>>>();
-    page->evaluateScript(body, arguments, [answer](std::optional<nlohmann::json> value) { *answer = std::move(value); });
+    page->evaluateScript(body, arguments,
+                         [answer](std::optional<nlohmann::json> value) { *answer = std::move(value); });
     testsupport::spinUntil([&] { return answer->has_value(); });
     return answer->value_or(std::nullopt);
   }
