@@ -28,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from everyday_browsing import Browser, Failure, program_argument, screenshot, wait_until, xdotool  # noqa: E402
+from reader_walk import Shot, blue_button  # noqa: E402
 
 CONTENT = bytes((i * 131 + i // 509) & 0xFF for i in range(3 * 1024 * 1024))
 FIVE_PIECES = bytes((i * 197 + i // 1021) & 0xFF for i in range(5 * 1024 * 1024))
@@ -138,6 +139,17 @@ def until_it_takes(what, act, done, attempts=5, wait=8):
     raise Failure(f"timed out waiting for {what}")
 
 
+def decline_restored_question(browser):
+    """The restored tab's address asks about its file again: once its question is on screen (its blue Start
+    Download button), Escape declines it. A busy machine shows it late, so no fixed wait comes before the key."""
+    def question_shown():
+        return blue_button(Shot(browser.window)) is not None
+
+    wait_until("the restored tab's question", question_shown)
+    until_it_takes("the restored tab's question declined", lambda: browser.keys("Escape"),
+                   lambda: not question_shown())
+
+
 def check_download_retry(program, environment):
     home = tempfile.mkdtemp(prefix="talvo-download-walk-")
     files = FileServer()
@@ -231,8 +243,7 @@ def check_quit_mid_download(program, environment):
         browser = Browser(program, home, dict(environment, TALVO_HOME=home))
         browser.start()
         xdotool("windowsize", browser.window, "1200", "850")
-        time.sleep(1.5)
-        browser.keys("Escape")  # the restored tab's address asks about its file again
+        decline_restored_question(browser)
         browser.keys("ctrl+alt+j")
         time.sleep(1.0)
         screenshot("download-paused-after-quit")
@@ -341,14 +352,12 @@ def check_five_pieces(program, environment):
         xdotool("windowsize", started.window, "1200", "850")
         time.sleep(1.5)
         if restarted:
-            # The restored tab's address asks about its file again: that question is declined.
             try:
                 wait_until("the restored tab's request", lambda: files.whole > asked, timeout=10)
-                time.sleep(2.0)
             except Failure:
                 pass
-            started.keys("Escape")
-            time.sleep(0.5)
+            else:
+                decline_restored_question(started)
         return started
 
     def row():

@@ -214,7 +214,8 @@ def click_until(window, point, what, predicate):
         return wait_until(what, predicate)
     except Failure:
         save_failure(Shot(window), "unanswered")
-        raise
+        # The title tells a control that did not answer from a screen that went away.
+        raise Failure(f"timed out waiting for {what} (the window's title then: {xdotool('getwindowname', window)!r})")
 
 
 def click_to_change(window, point, previous, step, patience=4, settles=True, moving_rows=()):

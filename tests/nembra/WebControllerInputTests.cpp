@@ -51,7 +51,17 @@ protected:
     server.handle("/other", LoopbackResponse::html("<html><body>other</body></html>"));
     bridge = page->controllerInputBridge();
     ASSERT_TRUE(bridge);
-    previousRelease = bridge->onRelease;
+  }
+  // A test's callbacks hold its own locals: the page's end (its bridge drops
+  // its frames and publishes the empty status) must not reach them after the
+  // test has returned, passed or stopped at a failed assertion.
+  void TearDown() override {
+    if (bridge) {
+      bridge->onStatusChange = nullptr;
+      bridge->onRelease = nullptr;
+      bridge->onReady = nullptr;
+    }
+    PageTest::TearDown();
   }
 
   std::string log() {
@@ -67,9 +77,9 @@ protected:
     for (auto at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1)) ++found;
     return found;
   }
-  // Suites share one display: another suite's window may take the focus and
-  // blur this page at any time, which ends the session. Input comes back
-  // when the page regains focus, which a focus event in the frame stands for.
+  // A blur ends the session (a test's own, or the window's focus moving).
+  // Input comes back when the page regains focus, which a focus event in the
+  // frame stands for.
   bool sessionIn(VirtualControllerSessionModel& model, const std::string& focusScript,
                  const std::optional<std::string>& frameID = std::nullopt) {
     return testsupport::spinUntil([&] {
@@ -98,7 +108,6 @@ protected:
 
   LoopbackServer frameServer;
   nembra::WebControllerInputBridge* bridge = nullptr;
-  std::function<void(const std::string&)> previousRelease;
 };
 
 TEST_F(ControllerInputTest, TheModelsJButtonAndStickReachTheGamePageAsKeyboardEvents) {

@@ -71,15 +71,15 @@ struct ShownPage {
   }
 
   // Runs a function body in the page and waits for its JSON result.
-  std::optional<nlohmann::json> evaluate(const std::string& body, const nlohmann::json& arguments = nlohmann::json::object()) {
-    bool done = false;
-    std::optional<nlohmann::json> result;
-    page->evaluateScript(body, arguments, [&](std::optional<nlohmann::json> value) {
-      result = std::move(value);
-      done = true;
-    });
-    testsupport::spinUntil([&] { return done; });
-    return result;
+  // The answer is shared with the callback: one that comes after a wait gave
+  // up must not write into this call's returned frame.
+  std::optional<nlohmann::json> evaluate(const std::string& body,
+                                         const nlohmann::json& arguments = nlohmann::json::object()) {
+    auto answer = std::make_shared<std::optional<std::optional<nlohmann::json>>>();
+    page->evaluateScript(body, arguments,
+                         [answer](std::optional<nlohmann::json> value) { *answer = std::move(value); });
+    testsupport::spinUntil([&] { return answer->has_value(); });
+    return answer->value_or(std::nullopt);
   }
 };
 
