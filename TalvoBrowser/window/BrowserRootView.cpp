@@ -8,6 +8,7 @@
 #include "export/ShareSheet.h"
 #include "home/HomeFaviconStore.h"
 #include "language/AppLanguage.h"
+#include "palvik/ColorSchemeMonitor.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/NightModeSetting.h"
@@ -285,7 +286,10 @@ void BrowserRootView::connectModels() {
     refreshNotices();
     refreshChrome();
   }));
+  // Night mode darkens the window too (its home page, bars and panels), not only the pages.
+  palvik::ColorSchemeMonitor::shared().setNightMode(NightModeSetting::isEnabled());
   connections.add(runtime::UserDefaults::standard().signalChanged(NightModeSetting::defaultsKey).connect([this] {
+    palvik::ColorSchemeMonitor::shared().setNightMode(NightModeSetting::isEnabled());
     workspace_->siteSettings().setNightModeEnabled(NightModeSetting::isEnabled());
     panelHost.updateShown();
     refreshChrome();
