@@ -309,18 +309,6 @@ def pages_of(shot):
     return shot.half_pixels(0), shot.half_pixels(1)
 
 
-def there_and_back(browser, shot, there, back, failure):
-    """A key that turns and one that turns back: the spread after both is the one before them."""
-    browser.keys(there)
-    turned = stable_shot(browser.window, shot, there)
-    browser.keys(back)
-    returned = stable_shot(browser.window, turned, back)
-    if pages_of(returned) != pages_of(shot):
-        save_failure(returned, failure)
-        raise Failure(f"{there} and then {back} did not come back to the same spread")
-    return turned, returned
-
-
 def check_wheel_and_keys(browser, shot):
     """The wheel and Space turn pages; the keyboard alone opens the contents and read-aloud."""
     start = pages_of(shot)
@@ -341,7 +329,13 @@ def check_wheel_and_keys(browser, shot):
     if min(spun.ink_rows(0), spun.ink_rows(1)) < LEAST_INK_ROWS:
         save_failure(spun, "reader-wheel-spin")
         raise Failure("after a fast wheel spin a page is empty")
-    _, unspaced = there_and_back(browser, spun, "space", "shift+space", "reader-space-back")
+    browser.keys("space")
+    spaced = stable_shot(browser.window, spun, "Space")
+    browser.keys("shift+space")
+    unspaced = stable_shot(browser.window, spaced, "Shift+Space")
+    if pages_of(unspaced) != pages_of(spun):
+        save_failure(unspaced, "reader-space-back")
+        raise Failure("Space and Shift+Space did not come back to the same spread")
     # The contents from the keyboard, and Escape back to the pages.
     browser.keys("ctrl+shift+c")
     contents = stable_shot(browser.window, unspaced, "the contents key")
@@ -367,7 +361,13 @@ def check_right_to_left(browser, book, errors):
     if pages_of(stable_shot(browser.window)) != pages_of(start):
         save_failure(Shot(browser.window), "rtl-right-at-start")
         raise Failure("Right turned a right-to-left book forward from its first page")
-    forward, back = there_and_back(browser, start, "Left", "Right", "rtl-right-back")
+    browser.keys("Left")
+    forward = stable_shot(browser.window, start, "Left in a right-to-left book")
+    browser.keys("Right")
+    back = stable_shot(browser.window, forward, "Right in a right-to-left book")
+    if pages_of(back) != pages_of(start):
+        save_failure(back, "rtl-right-back")
+        raise Failure("Right did not turn a right-to-left book back to its first page")
     clicked = click_to_change(browser.window, LEFT_PAGE_BUTTON, back, "the left page button")
     if pages_of(clicked) != pages_of(forward):
         save_failure(clicked, "rtl-left-button")
