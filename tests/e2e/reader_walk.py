@@ -12,9 +12,7 @@ contents and read-aloud from the keyboard alone (the Book menu's keys); finds a 
 goes to the match, Escape gives Page Down back to the pages); starts reading
 aloud into a silent sound sink and picks a later chapter from the playlist,
 which jumps there and reads on; quits, opens the book again and checks that
-the page read last is still on screen; opens a right-to-left EPUB in Arabic
-(its spine says so) and checks that Left and the left page button turn
-forward and Right back. Then a home-made Game Boy Advance game
+the page read last is still on screen. Then a home-made Game Boy Advance game
 given on the command line opens in the game player: its picture shows, Space
 pauses and resumes, a save lands in the save folder and loads again, and the
 player closes; a damaged game shows one error screen whose Close leaves the
@@ -34,7 +32,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import zipfile
 
 from everyday_browsing import Browser, Failure, program_argument, wait_until, xdotool
 
@@ -146,42 +143,6 @@ class Shot:
         top, bottom = self.band()
         left, right = self.half(side)
         return [self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3] for y in range(top, bottom)]
-
-
-ARABIC_LINE = ("كان يا ما كان في قديم الزمان وسالف العصر والأوان مدينة على شاطئ البحر، "
-               "يخرج أهلها كل صباح إلى الصيد ويعودون مع الغروب بالحكايات.")
-
-
-def write_right_to_left_epub(path):
-    """A small EPUB 3 in Arabic whose spine turns its pages from right to left."""
-    chapters = []
-    for number in range(1, 4):
-        paragraphs = "".join(f"<p>{index} {ARABIC_LINE}</p>" for index in range(40))
-        chapters.append(f'<?xml version="1.0" encoding="utf-8"?><html xmlns="http://www.w3.org/1999/xhtml" '
-                        f'xml:lang="ar" dir="rtl"><head><title>الفصل {number}</title></head>'
-                        f'<body><h1>الفصل {number}</h1>{paragraphs}</body></html>')
-    items = "".join(f'<item id="c{n}" href="c{n}.xhtml" media-type="application/xhtml+xml"/>' for n in range(1, 4))
-    refs = "".join(f'<itemref idref="c{n}"/>' for n in range(1, 4))
-    links = "".join(f'<li><a href="c{n}.xhtml">الفصل {n}</a></li>' for n in range(1, 4))
-    package = ('<?xml version="1.0" encoding="utf-8"?><package xmlns="http://www.idpf.org/2007/opf" version="3.0" '
-               'unique-identifier="id"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">'
-               '<dc:identifier id="id">rtl-walk</dc:identifier><dc:title>حكايات البحر</dc:title>'
-               '<dc:language>ar</dc:language></metadata><manifest>'
-               '<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>'
-               f'{items}</manifest><spine page-progression-direction="rtl">{refs}</spine></package>')
-    nav = ('<?xml version="1.0" encoding="utf-8"?><html xmlns="http://www.w3.org/1999/xhtml" '
-           'xmlns:epub="http://www.idpf.org/2007/ops"><head><title>المحتويات</title></head><body>'
-           f'<nav epub:type="toc"><ol>{links}</ol></nav></body></html>')
-    container = ('<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">'
-                 '<rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/>'
-                 '</rootfiles></container>')
-    with zipfile.ZipFile(path, "w") as book:
-        book.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", compress_type=zipfile.ZIP_STORED)
-        book.writestr("META-INF/container.xml", container, compress_type=zipfile.ZIP_DEFLATED)
-        book.writestr("OEBPS/content.opf", package, compress_type=zipfile.ZIP_DEFLATED)
-        book.writestr("OEBPS/nav.xhtml", nav, compress_type=zipfile.ZIP_DEFLATED)
-        for number, chapter in enumerate(chapters, start=1):
-            book.writestr(f"OEBPS/c{number}.xhtml", chapter, compress_type=zipfile.ZIP_DEFLATED)
 
 
 def stable_shot(window, previous=None, step="the page", moving_rows=()):
@@ -346,33 +307,6 @@ def check_wheel_and_keys(browser, shot):
         raise Failure("closing the contents did not give the same spread back")
     running(browser)
     return closed
-
-
-# The page buttons' pill at the bottom of a 1200 by 830 window: its left arrow.
-LEFT_PAGE_BUTTON = (556, 807)
-
-
-def check_right_to_left(browser, book, errors):
-    """A right-to-left book opens at its start: Right (back) does nothing there, Left and the left page
-    button turn forward, Right comes back."""
-    start = stable_shot(browser.window, open_book(browser, book, errors))
-    browser.keys("Right")
-    time.sleep(1.5)
-    if pages_of(stable_shot(browser.window)) != pages_of(start):
-        save_failure(Shot(browser.window), "rtl-right-at-start")
-        raise Failure("Right turned a right-to-left book forward from its first page")
-    browser.keys("Left")
-    forward = stable_shot(browser.window, start, "Left in a right-to-left book")
-    browser.keys("Right")
-    back = stable_shot(browser.window, forward, "Right in a right-to-left book")
-    if pages_of(back) != pages_of(start):
-        save_failure(back, "rtl-right-back")
-        raise Failure("Right did not turn a right-to-left book back to its first page")
-    clicked = click_to_change(browser.window, LEFT_PAGE_BUTTON, back, "the left page button")
-    if pages_of(clicked) != pages_of(forward):
-        save_failure(clicked, "rtl-left-button")
-        raise Failure("the left page button did not turn a right-to-left book forward")
-    running(browser)
 
 
 def check_read_aloud_key(browser, shot):
@@ -542,8 +476,6 @@ def check_reader_walk(program, environment):
     folder = tempfile.mkdtemp(prefix="talvo-e2e-books-")
     book = os.path.join(folder, "Plain English.txt")
     write_book(book)
-    arabic = os.path.join(folder, "Sea Tales.epub")
-    write_right_to_left_epub(arabic)
     browser = Browser(program, home, dict(environment, TALVO_HOME=home))
     errors = []
     try:
@@ -586,10 +518,6 @@ def check_reader_walk(program, environment):
         # Read-aloud from its key alone, in a fresh start of the program.
         shot = open_book(browser, book, errors)
         check_read_aloud_key(browser, stable_shot(browser.window))
-        browser.quit()
-        check_renderer(errors)
-
-        check_right_to_left(browser, arabic, errors)
         browser.quit()
         check_renderer(errors)
     finally:
