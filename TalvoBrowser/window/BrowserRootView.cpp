@@ -8,6 +8,8 @@
 #include "export/ShareSheet.h"
 #include "home/HomeFaviconStore.h"
 #include "language/AppLanguage.h"
+#include "palvik/ColorSchemeMonitor.h"
+#include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/NightModeSetting.h"
 #include "translation/WebTranslationController.h"
@@ -15,7 +17,6 @@
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "web/redirect/ExternalRedirectManager.h"
-#include "runtime/StoreReports.h"
 #include "window/BrowserScreens.h"
 #include "window/BrowserStoreNoticeText.h"
 #include "window/BrowserWindowTitle.h"
@@ -239,6 +240,11 @@ void BrowserRootView::buildLayout() {
 void BrowserRootView::connectModels() {
   toolbar.addressTextChanged = [this](const std::string& text) { address_.typed(text); };
 
+  // The book shown when the window goes is shown again when it is restored.
+  connections.add(readerSession_.presentationChanged.connect([this] {
+    const auto shown = readerSession_.shownBookID();
+    snapshots.saveShownBook(shown ? std::optional(shown->uuidString()) : std::nullopt);
+  }));
   connections.add(workspace_->tabs().sessionChanged.connect([this] {
     saveSceneSnapshot();
     refreshPageArea();
@@ -280,7 +286,10 @@ void BrowserRootView::connectModels() {
     refreshNotices();
     refreshChrome();
   }));
+  // Night mode darkens the window too (its home page, bars and panels), not only the pages.
+  palvik::ColorSchemeMonitor::shared().setNightMode(NightModeSetting::isEnabled());
   connections.add(runtime::UserDefaults::standard().signalChanged(NightModeSetting::defaultsKey).connect([this] {
+    palvik::ColorSchemeMonitor::shared().setNightMode(NightModeSetting::isEnabled());
     workspace_->siteSettings().setNightModeEnabled(NightModeSetting::isEnabled());
     panelHost.updateShown();
     refreshChrome();
@@ -323,9 +332,8 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   WebPageViewInputs in;
   in.tabID = tab.id;
   in.isPrivate = tab.privacy == ostrel::TabPrivacy::privateBrowsing;
-  in.updateMetadata = [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
-    tabs_.updateTabMetadata(id, title, url);
-  };
+  in.updateMetadata = [this](const foundation::UUID& id, const std::string& title,
+                             const std::optional<foundation::URL>& url) { tabs_.updateTabMetadata(id, title, url); };
   in.showFailedAddress = [this](const foundation::UUID& id, const foundation::URL& url) {
     tabs_.showFailedAddress(id, url);
   };
@@ -346,7 +354,9 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   };
   in.pageCommitted = [this](const foundation::UUID& id) { tabs_.pageCommitted(id); };
   in.pageLoaded = [this](nembra::WebPageModel& page) { translationController_->pageDidLoad(page); };
-  in.requestContextMenu = [this](const nembra::WebPageContextElement& element) { contextMenu_.presentWebContextMenu(element); };
+  in.requestContextMenu = [this](const nembra::WebPageContextElement& element) {
+    contextMenu_.presentWebContextMenu(element);
+  };
   in.pageScrolled = [this](const foundation::UUID&, const nembra::WebPageScrollSample&) {
     notices_.resetPageScrollTracker();
   };
@@ -416,11 +426,24 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
       if (auto* page = workspace_->tabs().page(tab.id)) releaseViewsOf(page);
     workspace_->tabs().restoreSessionSnapshot(text);
   });
+  reopenShownBook();
   refreshPageArea();
   address_.syncAddressText();
   saveSceneSnapshot();
   drainIncomingURLs();
   cancelFlashOrientationTask();
+}
+
+void BrowserRootView::reopenShownBook() {
+  // Only a book still on the shelf comes back.
+  const auto bookID = snapshots.shownBook();
+  if (!bookID || readerSession_.presentation()) return;
+  const auto& shelf = readerLibrary_->books();
+  const auto found =
+      std::ranges::find_if(shelf, [&](const ReaderBook& book) { return book.id.uuidString() == *bookID; });
+  // A copy: opening the book changes the shelf's list.
+  const auto book = found != shelf.end() ? std::optional(*found) : std::nullopt;
+  if (!book || !readerSession_.openBook(*book, true)) snapshots.saveShownBook(std::nullopt);
 }
 
 void BrowserRootView::saveSceneSnapshot() {

@@ -149,6 +149,8 @@ protected:
   void unroot_vfunc() override;
 
 private:
+  // The book the window showed when it went, shown again once its session is restored.
+  void reopenShownBook();
   // The table of the window's commands (BrowserRootViewCommands.cpp).
   void installCommands();
   // Commands of screens this window cannot show are disabled.

@@ -6,7 +6,8 @@
 
 #include <fmt/format.h>
 
-SceneSnapshotKeeper::SceneSnapshotKeeper(ledrum::BrowserSceneSessionStore sessionStore, runtime::UserDefaults& userDefaults)
+SceneSnapshotKeeper::SceneSnapshotKeeper(ledrum::BrowserSceneSessionStore sessionStore,
+                                         runtime::UserDefaults& userDefaults)
     : store(std::move(sessionStore)), defaults(userDefaults) {}
 
 bool SceneSnapshotKeeper::restoreIfNeeded(std::string_view sceneIdentifier, std::size_t connectedWindows,
@@ -18,7 +19,8 @@ bool SceneSnapshotKeeper::restoreIfNeeded(std::string_view sceneIdentifier, std:
   if (sceneIdentifier.empty()) scene.reset();
   if (auto stored = scene ? store.loadSnapshot(*scene) : std::nullopt) text = std::move(*stored);
   // A window opened beside others never takes over the shared fallback text.
-  else if (connectedWindows <= 1) text = defaults.stringValue(regularSessionKey);
+  else if (connectedWindows <= 1)
+    text = defaults.stringValue(regularSessionKey);
   if (scene && !text.empty() && !ledrum::BrowserSessionSnapshotCodec::decode(text)) keepAside(text);
   if (restore) restore(text);
   restored = true;
@@ -29,6 +31,25 @@ void SceneSnapshotKeeper::save(const std::string& snapshot) {
   if (!restored || snapshot.empty()) return;
   defaults.setString(regularSessionKey, snapshot);
   if (scene) (void)store.saveSnapshot(snapshot, *scene);
+}
+
+std::string SceneSnapshotKeeper::shownBookEntry() const {
+  return scene ? fmt::format("{}.{}", shownBookKey, *scene) : std::string(shownBookKey);
+}
+
+std::optional<std::string> SceneSnapshotKeeper::shownBook() const {
+  if (!restored) return std::nullopt;
+  auto book = defaults.stringValue(shownBookEntry());
+  if (book.empty()) return std::nullopt;
+  return book;
+}
+
+void SceneSnapshotKeeper::saveShownBook(const std::optional<std::string>& bookID) {
+  if (!restored) return;
+  if (bookID)
+    defaults.setString(shownBookEntry(), *bookID);
+  else if (!defaults.stringValue(shownBookEntry()).empty())
+    defaults.remove(shownBookEntry());
 }
 
 void SceneSnapshotKeeper::keepAside(std::string_view text) {

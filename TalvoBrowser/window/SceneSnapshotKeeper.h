@@ -17,6 +17,8 @@
 class SceneSnapshotKeeper {
 public:
   static constexpr const char* regularSessionKey = "talvo.browser.regular-session.v1";
+  // The book shown over the page, under this followed by "." and the scene identifier.
+  static constexpr const char* shownBookKey = "talvo.reader.shown-book.v1";
 
   SceneSnapshotKeeper(ledrum::BrowserSceneSessionStore store, runtime::UserDefaults& defaults);
 
@@ -28,11 +30,16 @@ public:
   bool restoreIfNeeded(std::string_view sceneIdentifier, std::size_t connectedWindows,
                        const std::function<void(std::string_view)>& restore);
   void save(const std::string& snapshot);
+  // The library identifier of the book the window showed last, kept per scene
+  // like its session; nothing is kept before the restore.
+  std::optional<std::string> shownBook() const;
+  void saveShownBook(const std::optional<std::string>& bookID);
   // Where the last undecodable stored text was kept, if any.
   const std::optional<std::filesystem::path>& setAsidePath() const { return setAside; }
 
 private:
   void keepAside(std::string_view text);
+  std::string shownBookEntry() const;
 
   ledrum::BrowserSceneSessionStore store;
   runtime::UserDefaults& defaults;

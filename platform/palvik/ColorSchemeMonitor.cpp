@@ -23,6 +23,7 @@ ColorScheme ColorSchemeMonitor::schemeFor(bool preferDark, const Glib::ustring& 
 }
 
 ColorScheme ColorSchemeMonitor::schemeFor(const Sources& sources) {
+  if (sources.nightMode) return ColorScheme::dark;
   if (!sources.themeVariable.empty()) return schemeFor(false, Glib::ustring(std::string(sources.themeVariable)));
   if (sources.desktop == DesktopColorPreference::preferDark) return ColorScheme::dark;
   if (sources.desktop == DesktopColorPreference::preferLight) return ColorScheme::light;
@@ -53,12 +54,22 @@ void ColorSchemeMonitor::passPreferenceToGtk(DesktopColorPreference desktop) {
   if (preferDark.get_value() != wanted) preferDark.set_value(wanted);
 }
 
+void ColorSchemeMonitor::setNightMode(bool enabled) {
+  if (nightMode == enabled) return;
+  nightMode = enabled;
+  refresh();
+}
+
 void ColorSchemeMonitor::refresh() {
   const char* variable = g_getenv("GTK_THEME");
   const auto desktop = portal ? portal->current() : DesktopColorPreference::noPreference;
   // Setting GTK's preference comes back here through its change signal, with the same outcome.
-  passPreferenceToGtk(desktop);
-  Sources sources{.preferDark = false, .themeName = {}, .themeVariable = variable ? variable : "", .desktop = desktop};
+  passPreferenceToGtk(nightMode ? DesktopColorPreference::preferDark : desktop);
+  Sources sources{.preferDark = false,
+                  .themeName = {},
+                  .themeVariable = variable ? variable : "",
+                  .desktop = desktop,
+                  .nightMode = nightMode};
   if (settings) {
     sources.preferDark = settings->property_gtk_application_prefer_dark_theme().get_value();
     sources.themeName = settings->property_gtk_theme_name().get_value();

@@ -4,7 +4,8 @@
 // colour-scheme setting from the freedesktop Settings portal, which GTK 4.8
 // does not read (its preference is passed on to GTK's dark-theme setting so
 // GTK's own widgets follow); then GTK's settings (the dark-theme preference or
-// a theme name ending in ":dark" / "-dark").
+// a theme name ending in ":dark" / "-dark"). Above them all, the program's own
+// night mode asks for dark colours in every window.
 #include <gtkmm.h>
 #include <sigc++/signal.h>
 
@@ -24,12 +25,15 @@ public:
 
   ColorScheme current() const { return scheme; }
   sigc::signal<void(ColorScheme)>& signalChanged() { return changed; }
+  // The program's night mode: dark whatever the desktop says, GTK's own widgets too.
+  void setNightMode(bool enabled);
 
   struct Sources {
     bool preferDark = false;
     Glib::ustring themeName;
     std::string_view themeVariable; // GTK_THEME, "" when unset
     DesktopColorPreference desktop = DesktopColorPreference::noPreference;
+    bool nightMode = false;
   };
   static ColorScheme schemeFor(const Sources& sources);
   // Decides the scheme from the two GTK settings (plain function for tests).
@@ -47,6 +51,7 @@ private:
   Glib::RefPtr<Gtk::Settings> settings;
   std::unique_ptr<DesktopAppearancePortal> portal;
   std::optional<bool> preferDarkBeforePortal;
+  bool nightMode = false;
   ColorScheme scheme = ColorScheme::light;
   sigc::signal<void(ColorScheme)> changed;
 };

@@ -11,8 +11,8 @@
 #include "foundation/JsonCoding.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/FileStorage.h"
-#include "support/MainLoopWait.h"
 #include "runtime/StoreReports.h"
+#include "support/MainLoopWait.h"
 #include "support/RefusingDisk.h"
 #include "support/TempTalvoHome.h"
 
@@ -327,6 +327,8 @@ TEST_F(ReaderLibrary, OpeningMarksTheWindowAndNeedsTheFile) {
   auto reopened = store.markWindowOpened(book.id).value();
   EXPECT_EQ(reopened.windowOpenedAt, opened.windowOpenedAt);
   EXPECT_GE(*reopened.windowLastAccessedAt, *opened.windowLastAccessedAt);
+  // The shelf's own entry, as a window's restore finds it: the change replaces the list it is in.
+  EXPECT_TRUE(store.markWindowOpened(store.books().front().id));
 
   const auto presentation = store.presentation(reopened).value();
   EXPECT_EQ(presentation.kind, ReaderPresentation::Kind::epub);
@@ -371,9 +373,10 @@ TEST_F(ReaderLibrary, ABookOpensAndKeepsItsPlaceWhenTheIndexCannotBeWritten) {
   EXPECT_EQ(store.readingProgress(book->id)->chunkIndex, 3);
   EXPECT_EQ(ReaderLibraryStore(shelf).readingProgress(book->id), std::nullopt) << "nothing reached the disk";
   ASSERT_TRUE(testsupport::runQueuedWork());
-  EXPECT_EQ(runtime::takeStoreNotices(),
-            (std::vector{runtime::StoreNotice{runtime::StoreNotice::Kind::notSaved, runtime::StoredData::bookshelf,
-                                              runtime::FileError::diskFull, {}}}));
+  EXPECT_EQ(
+      runtime::takeStoreNotices(),
+      (std::vector{runtime::StoreNotice{
+          runtime::StoreNotice::Kind::notSaved, runtime::StoredData::bookshelf, runtime::FileError::diskFull, {}}}));
   EXPECT_FALSE(store.renameBook(book->id, "Refused")) << "a change of the shelf itself still fails";
   EXPECT_EQ(store.books().front().title, "A");
 

@@ -201,6 +201,23 @@ std::optional<Gdk::RGBA> backgroundOf(Gtk::Window& window, Gtk::Widget& widget) 
   return backgroundIn(render(window), box);
 }
 
+double inkShare(Gtk::Window& window, Gtk::Widget& widget) {
+  graphene_rect_t box;
+  if (!gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(window.gobj()), &box)) return 0;
+  const auto pixels = render(window);
+  const auto background = backgroundIn(pixels, box);
+  if (!background) return 0;
+  const int x0 = std::max(0, static_cast<int>(std::floor(box.origin.x)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(box.origin.y)));
+  const int x1 = std::min(pixels.width, static_cast<int>(std::ceil(box.origin.x + box.size.width)));
+  const int y1 = std::min(pixels.height, static_cast<int>(std::ceil(box.origin.y + box.size.height)));
+  int ink = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) ink += contrastRatio(pixels.at(x, y), *background) > 1.5;
+  const int area = std::max(1, (x1 - x0) * (y1 - y0));
+  return static_cast<double>(ink) / area;
+}
+
 Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
   Gtk::Widget* found = nullptr;
   visit(root, [&](Gtk::Widget& widget) {

@@ -44,6 +44,9 @@ std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimu
 // The colour drawn most often inside the widget's box (its background).
 std::optional<Gdk::RGBA> backgroundOf(Gtk::Window& window, Gtk::Widget& widget);
 
+// The share of the widget's box drawn in something else than its background: text, lines, icons.
+double inkShare(Gtk::Window& window, Gtk::Widget& widget);
+
 Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name);
 
 // Images of the window that show GTK's missing-image picture.

@@ -127,3 +127,25 @@ TEST_F(ReaderLook, ContentsAndFindReadInBothSchemesAndTakeTheNightLook) {
     }
   }
 }
+
+// Night mode switched while the contents are closed: opened again, they list
+// their chapters (the rows were once bound while hidden and never drawn).
+TEST_F(ReaderLook, TheContentsListTheirChaptersAfterNightModeChangedWhileTheyWereClosed) {
+  ReaderLookWindow reader(false);
+  for (const bool night : {true, false, true}) {
+    reader.model().overlays().setPanel(TalvoReaderPanel::catalog);
+    reader.settle();
+    auto* rows = looktest::findNamed(reader.window, "reader.catalog.chapters");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_GT(looktest::inkShare(reader.window, *rows), 0.01) << "before night " << night;
+    reader.model().overlays().setPanel(std::nullopt);
+    reader.settle();
+    runtime::UserDefaults::standard().setBool(TextReaderSettingKeys::nightMode, night);
+    TALVO_WAIT_UNTIL(reader.model().settings().isNightModeEnabled == night);
+  }
+  reader.model().overlays().setPanel(TalvoReaderPanel::catalog);
+  reader.settle();
+  auto* rows = looktest::findNamed(reader.window, "reader.catalog.chapters");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_GT(looktest::inkShare(reader.window, *rows), 0.01);
+}

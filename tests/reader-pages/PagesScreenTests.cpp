@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include "ShownReader.h"
+#include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
 
@@ -128,7 +129,7 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
 
 // A right-to-left book, stated by the book or read from its text, in an app
 // laid out left to right: the spread's first page is the right one, and Left,
-// the left third and a rightward swipe turn forward.
+// the left third, a rightward swipe and the left page button turn forward.
 TEST(PagesScreen, ARightToLeftBookRunsFromTheRightPage) {
   ReaderDocument arabic;
   arabic.id = foundation::UUID::random();
@@ -177,6 +178,24 @@ TEST(PagesScreen, ARightToLeftBookRunsFromTheRightPage) {
     EXPECT_EQ(shown.position(), start);
     TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
     shown.model().pageTurning().pageDragEnded({120, 0}, {120, 0}, {500, 300});
+    EXPECT_EQ(shown.position(), forward);
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+
+    // The page buttons lie the same way: the next page's arrow is the left one.
+    auto& next = testsupport::namedButton(*shown.view, "reader.desktop.nextPage");
+    auto& previous = testsupport::namedButton(*shown.view, "reader.desktop.previousPage");
+    TALVO_WAIT_UNTIL(next.get_mapped() && next.get_width() > 0);
+    graphene_rect_t nextBounds;
+    graphene_rect_t previousBounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(next.gobj()), GTK_WIDGET(shown.view->gobj()), &nextBounds));
+    ASSERT_TRUE(
+        gtk_widget_compute_bounds(GTK_WIDGET(previous.gobj()), GTK_WIDGET(shown.view->gobj()), &previousBounds));
+    EXPECT_LT(nextBounds.origin.x + nextBounds.size.width, previousBounds.origin.x + 1);
+    TALVO_WAIT_UNTIL(previous.get_sensitive());
+    g_signal_emit_by_name(previous.gobj(), "clicked");
+    EXPECT_EQ(shown.position(), start);
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning() && next.get_sensitive());
+    g_signal_emit_by_name(next.gobj(), "clicked");
     EXPECT_EQ(shown.position(), forward);
   }
 }

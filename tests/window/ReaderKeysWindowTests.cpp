@@ -3,10 +3,13 @@
 // suite has a display of its own). Find in Book from the selection's menu takes
 // the keys, Escape gives them back to the pages, and no key strays into the
 // window's menus; the wheel and Space turn pages in every mode; the Book
-// menu's keys reach every panel of the book.
+// menu's keys reach every panel of the book; Tab and Shift+Tab walk the
+// pages, the book's buttons and the toolbar round and round.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "chrome/DesktopBrowserCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
@@ -280,4 +283,47 @@ TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAnd
   TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::tts);
   EXPECT_TRUE(window.window->get_visible());
   DesktopCommandFocus::shared().setKeyWindow(nullptr);
+}
+
+TEST(WindowReaderKeys, TabAndShiftTabWalkThePagesTheBooksButtonsAndTheToolbarRoundAndBack) {
+  KeysWindow window;
+  window.openZebraBook();
+  if (HasFatalFailure()) return;
+  auto& model = window.reader()->model();
+  TALVO_WAIT_UNTIL(window.reader()->has_focus());
+  const auto focusName = [&] {
+    auto* focus = window.window->get_focus();
+    return focus ? std::string(focus->get_name()) : std::string("(none)");
+  };
+  // Each stop holds the keys: nothing pulls them back once the key's work is done.
+  const auto walk = [&](const char* key) -> std::vector<std::string> {
+    std::vector<std::string> stops;
+    do {
+      const auto before = focusName();
+      EXPECT_TRUE(xdotool({"key", key}));
+      EXPECT_TRUE(testsupport::spinUntil([&] { return focusName() != before; })) << "stuck at " << before;
+      testsupport::runQueuedWork();
+      testsupport::spinFor(std::chrono::milliseconds(100));
+      stops.push_back(focusName());
+    } while (stops.back() != "reader.text" && stops.size() < 40);
+    return stops;
+  };
+  const auto forward = walk("Tab");
+  ASSERT_EQ(forward.back(), "reader.text") << testing::PrintToString(forward);
+  for (const auto* stop : {"reader.desktop.controls", "reader.desktop.nextPage", "desktop.back", "desktop.address"})
+    EXPECT_EQ(std::ranges::count(forward, stop), 1) << stop << " in " << testing::PrintToString(forward);
+  EXPECT_TRUE(gtk_window_get_focus_visible(window.window->gobj()));
+
+  // Shift+Tab takes the same stops the other way.
+  auto backward = walk("shift+Tab");
+  std::ranges::reverse(backward);
+  std::vector<std::string> expected(forward.begin(), forward.end() - 1);
+  expected.insert(expected.begin(), "reader.text");
+  EXPECT_EQ(backward, expected);
+
+  // The pages have the keys again: Page Down turns.
+  const auto chunk = model.pagination().currentChunkIndex();
+  const auto page = model.pagination().currentPageIndex();
+  ASSERT_TRUE(xdotool({"key", "Next"}));
+  TALVO_WAIT_UNTIL(model.pagination().currentChunkIndex() > chunk || model.pagination().currentPageIndex() > page);
 }

@@ -178,6 +178,40 @@ TEST(WindowTextReader, TextBookTurnsAcrossChunksClosesWithTheWindowAndReopensThe
   EXPECT_EQ(reopened.pagination().currentChunkIndex(), chunk - 1);
 }
 
+TEST(WindowTextReader, TheBookShownWhenTheWindowWentComesBackWithItsScene) {
+  TemporaryHome home;
+  const auto file = writeFile(home.files, "long story.txt", longTextBook());
+  const std::string scene = "reader-restore-scene";
+  std::optional<foundation::UUID> bookID;
+  {
+    testsupport::ShownRootView shown(scene);
+    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+    std::optional<ReaderLibraryStore::Result<ReaderBook>> imported;
+    shown.root->readerLibrary().importBook(file, std::nullopt, [&](auto done) { imported = done; });
+    TALVO_WAIT_UNTIL(imported.has_value());
+    ASSERT_TRUE(*imported);
+    bookID = (*imported)->id;
+    ASSERT_TRUE(shown.root->readerSession().openBook(**imported, false));
+    TALVO_WAIT_UNTIL(shown.root->screens().readerCover().shownView() != nullptr);
+  }
+  {
+    // The window of the same scene, as after a restart: the book is on show again.
+    testsupport::ShownRootView shown(scene);
+    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+    EXPECT_EQ(shown.root->readerSession().shownBookID(), bookID);
+    TALVO_WAIT_UNTIL(shown.root->screens().readerCover().shownView() != nullptr);
+    // Another scene has its own.
+    testsupport::ShownRootView other("another-scene");
+    TALVO_WAIT_UNTIL(other.root->sceneSnapshots().hasRestoredScene());
+    EXPECT_FALSE(other.root->readerSession().presentation().has_value());
+    // Closed before the window goes: it stays closed.
+    shown.root->readerSession().closeReader();
+  }
+  testsupport::ShownRootView shown(scene);
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  EXPECT_FALSE(shown.root->readerSession().presentation().has_value());
+}
+
 TEST(WindowTextReader, EPUBFromTheWriterAndAZipEntryOpenInTheReader) {
   ReaderWindow window;
   const auto epub = window.import(writeFile(window.files, "harbour.epub", epubBook()));

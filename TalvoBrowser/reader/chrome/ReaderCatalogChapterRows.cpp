@@ -16,6 +16,11 @@ struct ReaderCatalogChapterRows::PooledRow {
 ReaderCatalogChapterRows::ReaderCatalogChapterRows(int height, ReaderCatalogChapterRowsActions actions)
     : rowHeight(height), act(std::move(actions)) {
   set_overflow(Gtk::Overflow::HIDDEN);
+  // Rows left unbound while hidden are bound once the list shows.
+  signal_map().connect([this] {
+    if (std::ranges::none_of(pool, [](const auto& row) { return row->index && row->stale; })) return;
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { queue_allocate(); }, *this), Glib::PRIORITY_HIGH_IDLE);
+  });
 }
 
 ReaderCatalogChapterRows::~ReaderCatalogChapterRows() {
@@ -83,8 +88,13 @@ void ReaderCatalogChapterRows::size_allocate_vfunc(int width, int height, int) {
       row->index = wanted;
       row->stale = true;
     }
-    if (row->stale && act.bind) act.bind(row->button, row->label, wanted);
-    row->stale = false;
+    // Binding sets a row's text and classes, which asks for a new layout. Asked during an
+    // allocation made while hidden (a drawer sliding in), GTK loses that request and the
+    // list is never laid out again: the rows stay unbound until the list is shown.
+    if (row->stale && act.bind && get_mapped()) {
+      act.bind(row->button, row->label, wanted);
+      row->stale = false;
+    }
     row->button.set_child_visible(true);
     // GTK lays out only what was measured first.
     int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;

@@ -64,6 +64,16 @@ void ReaderDesktopPageControls::update(ReaderPageActions actions, ReaderSurfaceS
   previous.set_opacity(pageActions.canTurnBackward ? 1.0 : disabledOpacity);
   next.set_sensitive(pageActions.canTurnForward);
   next.set_opacity(pageActions.canTurnForward ? 1.0 : disabledOpacity);
+  // The arrows lie the way the book turns, as Left and Right do, whatever the app's language.
+  const auto direction = pageActions.rightToLeft ? Gtk::TextDirection::RTL : Gtk::TextDirection::LTR;
+  if (get_direction() != direction) {
+    set_direction(direction);
+    // Icons take the direction of their own widget, not their parent's.
+    for (auto* button : {&previous, &menu, &next}) {
+      button->set_direction(direction);
+      if (auto* icon = button->get_child()) icon->set_direction(direction);
+    }
+  }
   if (styledTheme == style.theme) return;
   styledTheme = style.theme;
   const auto foreground = cssColor(foregroundColor(style.theme));
@@ -73,7 +83,9 @@ void ReaderDesktopPageControls::update(ReaderPageActions actions, ReaderSurfaceS
   for (auto* button : {&previous, &menu, &next}) {
     applyWidgetCss(*button, "button { padding: 0; margin: 0; min-height: 0; min-width: 0; border: none; "
                             "box-shadow: none; background: none; color: " +
-                                foreground + "; } button:disabled { color: " + foreground + "; }");
+                                foreground + "; } button:disabled { color: " + foreground +
+                                "; } button:focus-visible { outline: 2px solid " + foreground +
+                                "; outline-offset: -2px; border-radius: 12px; }");
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The pill at the bottom centre of the page while nothing lies over it:
 // previous page, the reader's menu (opens the controls), next page. The
-// arrows are dimmed and ignore clicks when there is no page that way.
+// arrows are dimmed and ignore clicks when there is no page that way; in a
+// right-to-left book the next page's arrow is the left one.
 #include <gtkmm.h>
 
 #include <functional>

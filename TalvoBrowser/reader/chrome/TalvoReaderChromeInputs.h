@@ -26,6 +26,8 @@ namespace reader {
 struct ReaderPageActions {
   bool canTurnBackward = false;
   bool canTurnForward = false;
+  // The book reads right to left: forward lies to the left.
+  bool rightToLeft = false;
   std::function<void()> previous;
   std::function<void()> next;
 };

@@ -243,7 +243,7 @@ ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::moveToFront(const fou
 
 // --- Positions and reader windows -------------------------------------------
 
-ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::markWindowOpened(const foundation::UUID& id) {
+ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::markWindowOpened(foundation::UUID id) {
   // Kept changes run again later: they hold their values, no references.
   auto opened = mutate(
       [id](std::vector<ReaderBook>& books) -> Result<Change> {

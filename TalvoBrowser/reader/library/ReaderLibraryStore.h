@@ -59,6 +59,7 @@ public:
   ReaderLibraryStore(const ReaderLibraryStore&) = delete;
   ReaderLibraryStore& operator=(const ReaderLibraryStore&) = delete;
 
+  // Replaced whole by every change: a reference into it lasts until the next one.
   const std::vector<ReaderBook>& books() const { return books_; }
   const std::filesystem::path& storageDirectory() const { return storageDirectory_; }
   // After every change of books().
@@ -103,8 +104,9 @@ public:
   static Result<std::string> validatedEPUBTitle(const std::filesystem::path& file, std::string_view fallbackTitle);
 
   // --- Positions and reader windows ----------------------------------------
-  // The book has an open reader window from now on.
-  Result<ReaderBook> markWindowOpened(const foundation::UUID& id);
+  // The book has an open reader window from now on. The identifier is a copy: the change
+  // replaces the list, so one taken from `books()` would not outlive it.
+  Result<ReaderBook> markWindowOpened(foundation::UUID id);
   // An unknown book does nothing; a known one is written even when it was closed.
   Result<void> markWindowClosed(const foundation::UUID& id);
   Result<void> markAllWindowsClosed();

@@ -281,6 +281,7 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
     in.canMoveToNextChapter = m.commands().canMoveToNextChapter();
     in.pageActions.canTurnBackward = m.pageTurning().canTurnBackward();
     in.pageActions.canTurnForward = m.pageTurning().canTurnForward();
+    in.pageActions.rightToLeft = m.loading().readsRightToLeft();
   } else {
     in.title = inputs.source.title;
     in.chapterPageInfo = {0, 1, 1};

@@ -137,11 +137,13 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
     backgroundWatch.watch(*this);
     takeKeys();
     // A focused widget that went away (a page cell, a closed panel) leaves the window without
-    // focus; keys would then walk into the window's menus. The pages take them instead.
+    // focus; keys would then walk into the window's menus. The pages take them instead, but only
+    // when nobody has them by then: Tab wrapping round from the last stop to the toolbar passes
+    // through no focus at all.
     focusWatch.reset();
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
       focusWatch = window->property_focus_widget().signal_changed().connect([this, window] {
-        if (!window->get_focus()) takeKeys();
+        if (!window->get_focus()) takeKeys(/*whenUnfocused=*/true);
       });
   });
   signal_unmap().connect([this] {
@@ -338,10 +340,13 @@ void TextReaderView::showNotice() {
   notice.show(failure ? std::optional(AppLanguage::localized(*failure)) : std::nullopt);
 }
 
-void TextReaderView::takeKeys() {
+void TextReaderView::takeKeys(bool whenUnfocused) {
   Glib::signal_idle().connect_once(sigc::track_obj(
-                                       [this] {
-                                         if (get_mapped()) grab_focus();
+                                       [this, whenUnfocused] {
+                                         if (!get_mapped()) return;
+                                         auto* window = dynamic_cast<Gtk::Window*>(get_root());
+                                         if (whenUnfocused && window && window->get_focus()) return;
+                                         grab_focus();
                                        },
                                        *this),
                                    Glib::PRIORITY_HIGH_IDLE);

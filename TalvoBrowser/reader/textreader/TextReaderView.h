@@ -59,8 +59,9 @@ private:
   bool leavesOnEscape() const;
   void showPages();
   void overlaysUpdated();
-  // The reader takes the keyboard focus once the current handler has finished.
-  void takeKeys();
+  // The reader takes the keyboard focus once the current handler has finished;
+  // `whenUnfocused`: only if nothing in the window has it by then.
+  void takeKeys(bool whenUnfocused = false);
   void showNotice();
   ReaderPageHighlights highlights(const ReaderPageSlice& page) const;
 
