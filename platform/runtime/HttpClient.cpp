@@ -109,17 +109,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   void start() {
     method = request.method.empty() ? "GET" : request.method;
     currentURL = request.url;
-    if (request.timeout.count() > 0) {
-      timer = g_timeout_add_full(
-          G_PRIORITY_DEFAULT, static_cast<guint>(request.timeout.count()),
-          [](gpointer data) -> gboolean {
-            auto* op = static_cast<Operation*>(data);
-            op->timer = 0;
-            op->finish(std::unexpected(HttpError::timedOut));
-            return G_SOURCE_REMOVE;
-          },
-          this, nullptr);
-    }
+    if (request.timeout.count() > 0) startLimit<&Operation::timer>(request.timeout);
     restartIdleTimer();
     // The caller's token stops the libsoup calls; their callbacks report it.
     // The hand-over goes through the main loop: the token may be cancelled on
@@ -138,33 +128,30 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     sendHop();
   }
 
-  void restartIdleTimer() {
-    if (request.idleTimeout.count() <= 0) return;
-    if (idleTimer) g_source_remove(idleTimer);
-    idleTimer = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(request.idleTimeout.count()),
+  // A limit that ends the request with timedOut; its source stays in `slot` until it fires or is removed.
+  template <guint Operation::*slot>
+  void startLimit(std::chrono::milliseconds limit) {
+    if (this->*slot) g_source_remove(this->*slot);
+    this->*slot = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
         [](gpointer data) -> gboolean {
           auto* op = static_cast<Operation*>(data);
-          op->idleTimer = 0;
+          op->*slot = 0;
           op->finish(std::unexpected(HttpError::timedOut));
           return G_SOURCE_REMOVE;
         },
         this, nullptr);
   }
 
+  void restartIdleTimer() {
+    if (request.idleTimeout.count() > 0) startLimit<&Operation::idleTimer>(request.idleTimeout);
+  }
+
   // Runs until the hop's request headers are written, which needs a connection.
   void startConnectTimer() {
     stopConnectTimer();
     if (request.connectTimeout.count() <= 0) return;
-    connectTimer = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(request.connectTimeout.count()),
-        [](gpointer data) -> gboolean {
-          auto* op = static_cast<Operation*>(data);
-          op->connectTimer = 0;
-          op->finish(std::unexpected(HttpError::timedOut));
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    startLimit<&Operation::connectTimer>(request.connectTimeout);
     connectedHandler = g_signal_connect_swapped(message.get(), "wrote-headers",
                                                 G_CALLBACK(+[](Operation* op) { op->stopConnectTimer(); }), this);
   }
