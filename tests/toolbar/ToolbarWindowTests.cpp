@@ -506,5 +506,6 @@ TEST_F(ToolbarWindowTest, TheSwipeOutlivesRushedCancelsAndNeighboursStillLoading
   EXPECT_EQ(tabs.session().selectedTabID(), slowTab);
   EXPECT_EQ(stage.offset(), 0);
   EXPECT_FALSE(stage.neighbour());
-  EXPECT_EQ(shown.root->pageArea().picturedTabs(), std::vector<foundation::UUID>{slowTab});
+  // The closed tab's picture is gone; the shown tab's is taken the next time the area draws at rest.
+  TALVO_WAIT_UNTIL(shown.root->pageArea().picturedTabs() == std::vector<foundation::UUID>{slowTab});
 }
