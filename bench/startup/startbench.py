@@ -164,8 +164,8 @@ def summary(values, unit):
 def main():
     rounds = int(sys.argv[1])
     programs = []
-    for spec in sys.argv[2:]:
-        name, command = spec.split('=', 1)
+    for entry in sys.argv[2:]:
+        name, command = entry.split('=', 1)
         second = name.endswith('+')
         programs.append((name.rstrip('+'), command.split(' '), second))
     server = socketserver.ThreadingTCPServer(('127.0.0.1', 0), Handler)
