@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/ScopedConnection.h"
+#include "app/style/FirstFrameWatch.h"
 
 namespace app {
 
@@ -17,12 +17,8 @@ public:
   WindowFirstFrameLog& operator=(const WindowFirstFrameLog&) = delete;
 
 private:
-  void followFrameClock();
-
-  Gtk::Window& window;
   std::int64_t madeAt;
-  runtime::ScopedConnection mapped;
-  runtime::ScopedConnection painted;
+  FirstFrameWatch firstFrame;
 };
 
 } // namespace app

@@ -79,7 +79,10 @@ void drawClippedCard(GtkSnapshot* snapshot) {
 
 } // namespace
 
-RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<InterfaceFace>& screenFaces) : window(shown) {
+RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<InterfaceFace>& screenFaces)
+    : window(shown), firstFrame(shown, [this] {
+        turns = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenderingWarmUp::runStep), Glib::PRIORITY_LOW);
+      }) {
   std::vector<InterfaceFace> faces(sheetFaces.begin(), sheetFaces.end());
   for (const auto face : screenFaces)
     if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
@@ -88,8 +91,7 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<Interface
       int width = 0, height = 0;
       sampleLayout(window, face)->get_pixel_size(width, height);
     });
-  for (const auto icon : sampleIcons)
-    steps.emplace_back([icon] { (void)TalvoIcon::mask(icon, sampleIconSize); });
+  for (const auto icon : sampleIcons) steps.emplace_back([icon] { (void)TalvoIcon::mask(icon, sampleIconSize); });
   const auto render = [this](std::function<void(GtkSnapshot*)> draw) {
     steps.emplace_back([this, draw = std::move(draw)] {
       auto* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
@@ -116,24 +118,6 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<Interface
       gtk_snapshot_translate(snapshot, &below);
       gtk_snapshot_append_layout(snapshot, layout->gobj(), &accent);
     });
-  if (window.get_mapped()) {
-    afterFirstFrame();
-  } else {
-    mapped = window.signal_map().connect([this] { afterFirstFrame(); });
-  }
-}
-
-void RenderingWarmUp::afterFirstFrame() {
-  mapped.reset();
-  auto clock = window.get_frame_clock();
-  if (!clock) return;
-  painted = clock->signal_paint().connect(
-      [this] {
-        painted.reset();
-        turns = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenderingWarmUp::runStep), Glib::PRIORITY_LOW);
-      },
-      true);
-  window.queue_draw();
 }
 
 bool RenderingWarmUp::runStep() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/style/FirstFrameWatch.h"
 #include "app/style/InterfaceFace.h"
 #include "runtime/ScopedConnection.h"
 
@@ -27,15 +28,13 @@ public:
   bool finished() const { return next >= steps.size(); }
 
 private:
-  void afterFirstFrame();
   bool runStep();
 
   Gtk::Window& window;
   std::vector<std::function<void()>> steps;
   std::size_t next = 0;
-  runtime::ScopedConnection mapped;
-  runtime::ScopedConnection painted;
   runtime::ScopedConnection turns;
+  FirstFrameWatch firstFrame;
 };
 
 } // namespace app
