@@ -8,11 +8,11 @@
 
 #include "gameplayer/EmulatorPictureView.h"
 #include "gameplayer/EmulatorPlayerRules.h"
+#include "support/DrawnPixels.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,40 +44,9 @@ emulator::EmulatorPicture checkerboard() {
   return {std::make_shared<const emulator::EmulatorPixels>(std::move(made)), kFrameWidth, kFrameHeight};
 }
 
-// The widget drawn by the window's renderer, as opaque ARGB32 words.
-struct Shot {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-  Colour at(int x, int y) const {
-    std::uint32_t word = 0;
-    std::memcpy(&word, pixels.data() + (std::size_t(y) * width + x) * 4, 4);
-    return {std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)};
-  }
-};
-
-std::optional<Shot> render(Gtk::Widget& widget) {
-  auto* native = widget.get_native();
-  if (!native) return std::nullopt;
-  GskRenderer* renderer = gtk_native_get_renderer(native->gobj());
-  if (!renderer) return std::nullopt;
-  Shot shot{widget.get_width(), widget.get_height(), {}};
-  GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable, snapshot, shot.width, shot.height);
-  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-  g_object_unref(paintable);
-  if (!node) return std::nullopt;
-  const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(shot.width), float(shot.height));
-  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
-  gsk_render_node_unref(node);
-  shot.width = gdk_texture_get_width(texture);
-  shot.height = gdk_texture_get_height(texture);
-  shot.pixels.resize(std::size_t(shot.width) * shot.height * 4);
-  // Cairo's ARGB32 in native order: on little-endian machines B, G, R, A.
-  gdk_texture_download(texture, shot.pixels.data(), std::size_t(shot.width) * 4);
-  g_object_unref(texture);
-  return shot;
+Colour colourAt(const testsupport::DrawnPixels& shot, int x, int y) {
+  const auto [r, g, b] = shot.rgb(x, y);
+  return {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
 }
 
 TEST(EmulatorPictureSharpnessTest, EveryConsolePixelStaysOneSharpBlockAtWholeAndFractionalScales) {
@@ -96,7 +65,7 @@ TEST(EmulatorPictureSharpnessTest, EveryConsolePixelStaysOneSharpBlockAtWholeAnd
     window.present();
     TALVO_WAIT_UNTIL(view->get_width() == area.width && view->get_height() == area.height);
     ASSERT_TRUE(testsupport::waitForPaintedFrame(*view));
-    const auto shot = render(*view);
+    const auto shot = testsupport::drawn(*view);
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width, area.width);
 
@@ -108,7 +77,7 @@ TEST(EmulatorPictureSharpnessTest, EveryConsolePixelStaysOneSharpBlockAtWholeAnd
     const int top = int(std::ceil(fitted.y)) + 1, bottom = int(std::floor(fitted.y + fitted.height)) - 1;
     for (int y = top; y < bottom; ++y)
       for (int x = left; x < right; ++x) {
-        const auto colour = shot->at(x, y);
+        const auto colour = colourAt(*shot, x, y);
         if (colour != red && colour != white) ++blends;
       }
     EXPECT_EQ(blends, 0);
@@ -117,7 +86,7 @@ TEST(EmulatorPictureSharpnessTest, EveryConsolePixelStaysOneSharpBlockAtWholeAnd
       for (int column = 0; column < kFrameWidth; ++column) {
         const int x = int(fitted.x + (column + 0.5) * scale);
         const int y = int(fitted.y + (row + 0.5) * scale);
-        EXPECT_EQ(shot->at(x, y), (column + row) % 2 ? red : white) << column << "," << row;
+        EXPECT_EQ(colourAt(*shot, x, y), (column + row) % 2 ? red : white) << column << "," << row;
       }
     window.unset_child();
   }

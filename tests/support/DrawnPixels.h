@@ -17,10 +17,16 @@ struct DrawnPixels {
   int height = 0;
   std::vector<std::uint8_t> bytes;
 
-  // 0 to 255, from cairo's native-order ARGB32 (B, G, R, A on little-endian machines).
-  int luminance(int x, int y) const {
+  // The pixel's native-order ARGB32 word.
+  std::uint32_t wordAt(int x, int y) const {
     std::uint32_t word = 0;
     std::memcpy(&word, bytes.data() + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+    return word;
+  }
+
+  // 0 to 255, from cairo's native-order ARGB32 (B, G, R, A on little-endian machines).
+  int luminance(int x, int y) const {
+    const std::uint32_t word = wordAt(x, y);
     const int r = (word >> 16) & 0xFF;
     const int g = (word >> 8) & 0xFF;
     const int b = word & 0xFF;
@@ -28,14 +34,12 @@ struct DrawnPixels {
   }
   // Coverage, 0 (nothing drawn) to 255 (opaque).
   int alpha(int x, int y) const {
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes.data() + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+    const std::uint32_t word = wordAt(x, y);
     return static_cast<int>(word >> 24);
   }
   // Red, green and blue, 0 to 255.
   std::array<int, 3> rgb(int x, int y) const {
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes.data() + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+    const std::uint32_t word = wordAt(x, y);
     return {static_cast<int>((word >> 16) & 0xFF), static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word & 0xFF)};
   }
 };
