@@ -57,26 +57,9 @@ struct Stage {
     benchsupport::spinUntil([&] { return warmUp.finished(); });
   }
   ~Stage() { window.unset_child(); }
-  // Waits for the first painted frame in which `shown` holds: the frame that shows it. A result
-  // reached between frames asks for one.
+  // Waits for the first painted frame in which `shown` holds: the frame that shows it.
   void waitUntilPainted(const std::function<bool()>& shown) {
-    struct Watch {
-      const std::function<bool()>& shown;
-      bool painted = false;
-    } watch{shown};
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-    const gulong handler = g_signal_connect_swapped(
-        clock, "after-paint", G_CALLBACK(+[](Watch* w) { w->painted = w->painted || w->shown(); }), &watch);
-    window.queue_draw();
-    bool asked = false;
-    benchsupport::spinUntil([&] {
-      if (!watch.painted && !asked && shown()) {
-        asked = true;
-        window.queue_draw();
-      }
-      return watch.painted;
-    });
-    g_signal_handler_disconnect(clock, handler);
+    benchsupport::waitForPaintedFrame(window, {.paintedWhen = shown});
   }
 };
 

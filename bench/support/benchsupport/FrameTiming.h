@@ -14,7 +14,8 @@
 namespace benchsupport {
 
 struct PaintedFrameWait {
-  // Asks the widget for a frame at once; off, the frame is one its own changes bring.
+  // Asks the widget for a frame at once, and again when `paintedWhen` comes to hold between frames;
+  // off, the frame is one its own changes bring.
   bool queueDraw = true;
   // Checked as each frame is painted: the wait ends with the first frame for which it holds.
   std::function<bool()> paintedWhen = {};
@@ -35,7 +36,16 @@ inline bool waitForPaintedFrame(Gtk::Widget& widget, const PaintedFrameWait& wai
       clock, "after-paint",
       G_CALLBACK(+[](Watch* w) { w->painted = w->painted || !w->paintedWhen || w->paintedWhen(); }), &watch);
   if (wait.queueDraw) widget.queue_draw();
-  const bool painted = spinUntil([&] { return watch.painted && (!wait.until || wait.until()); }, wait.deadline);
+  bool askedAgain = false;
+  const bool painted = spinUntil(
+      [&] {
+        if (wait.queueDraw && wait.paintedWhen && !watch.painted && !askedAgain && wait.paintedWhen()) {
+          askedAgain = true;
+          widget.queue_draw();
+        }
+        return watch.painted && (!wait.until || wait.until());
+      },
+      wait.deadline);
   g_signal_handler_disconnect(clock, handler);
   return painted;
 }
