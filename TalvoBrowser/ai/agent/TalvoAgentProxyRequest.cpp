@@ -100,8 +100,6 @@ std::vector<std::string_view> headLines(std::string_view head) {
   return lines;
 }
 
-bool isNamed(std::string_view name, std::string_view expected) { return foundation::asciiLowercased(name) == expected; }
-
 } // namespace
 
 std::optional<std::size_t> proxyHeadLength(std::string_view received) {
@@ -142,7 +140,7 @@ std::expected<ProxyRequest, ProxyRequestError> readProxyRequest(std::string_view
     if (colon == std::string_view::npos || !isToken(line.substr(0, colon)) || !isFieldValue(line))
       return std::unexpected(Error::malformed);
     headers.push_back({line.substr(0, colon), line});
-    upgrades = upgrades || isNamed(line.substr(0, colon), "upgrade");
+    upgrades = upgrades || foundation::equalsIgnoringAsciiCase(line.substr(0, colon), "upgrade");
   }
 
   ProxyRequest request;
@@ -155,11 +153,10 @@ std::expected<ProxyRequest, ProxyRequestError> readProxyRequest(std::string_view
     return request;
   }
 
-  const auto lowered = foundation::asciiLowercased(target.substr(0, 8));
   std::size_t schemeLength = 0;
-  if (lowered.starts_with("http://")) {
+  if (foundation::hasPrefixIgnoringAsciiCase(target, "http://")) {
     schemeLength = 7;
-  } else if (lowered.starts_with("ws://")) {
+  } else if (foundation::hasPrefixIgnoringAsciiCase(target, "ws://")) {
     schemeLength = 5;
   } else {
     // Origin-form, "*", https in the clear: nothing a page's session sends here.
