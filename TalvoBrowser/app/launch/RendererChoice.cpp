@@ -35,10 +35,6 @@ bool isSetToYes(const std::optional<std::string>& value) {
 // Render nodes that draw nothing themselves: a virtual GEM device and a kernel mode-setting stand-in.
 bool isSoftwareNodeDriver(std::string_view driver) { return driver == "vgem" || driver == "vkms"; }
 
-} // namespace
-
-namespace {
-
 // Why GL here would be drawn by the processor, or nothing when a graphics driver draws it.
 std::optional<std::string> softwareGLReason(const RendererFacts& facts) {
   if (isSetToYes(facts.alwaysSoftware)) return "LIBGL_ALWAYS_SOFTWARE asks for software GL";
