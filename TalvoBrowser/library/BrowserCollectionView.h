@@ -17,9 +17,9 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/DestructiveConfirmation.h"
 #include "library/BrowserCollectionSection.h"
+#include "library/BrowserHistoryClearRange.h"
 #include "library/BrowserLibraryContent.h"
 #include "runtime/ScopedConnection.h"
-#include "workspace/BrowserHistoryClearRange.h"
 
 struct BrowserCollectionValues {
   std::vector<ostrel::BrowserBookmark> bookmarks;

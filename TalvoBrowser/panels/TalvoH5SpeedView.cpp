@@ -11,9 +11,9 @@
 #include "language/ByteCountText.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/Tooltip.h"
-#include "panels/H5SpeedSetting.h"
 #include "panels/PanelCard.h"
 #include "panels/PanelsStyle.h"
+#include "sitesettings/H5SpeedSetting.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
 #include "palvik/Tooltip.h"
-#include "panels/H5SpeedSetting.h"
 #include "panels/PanelCard.h"
 #include "panels/PanelsStyle.h"
+#include "sitesettings/H5SpeedSetting.h"
 #include "sitesettings/WebFontSettings.h"
 
 namespace {

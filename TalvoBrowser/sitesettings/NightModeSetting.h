@@ -1,5 +1,5 @@
 #pragma once
-// Night mode of pages, one switch for every window (the reader shares the key).
+// Night mode of pages, one switch for every window and the text reader.
 struct NightModeSetting {
   static constexpr const char* defaultsKey = "talvo.night-mode.enabled.v1";
 

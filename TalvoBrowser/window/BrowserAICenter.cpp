@@ -18,13 +18,15 @@ BrowserAICenter::BrowserAICenter(BrowserAICenterInputs in) : inputs(std::move(in
   tabLayer_.set_hexpand(true);
   tabLayer_.set_vexpand(true);
   tabLayer_.set_visible(false);
-  inputs.panels.registry().add<TalvoAICenterView>(BrowserPanel::aiCenter, {
-      .make = [this]() -> std::unique_ptr<TalvoAICenterView> { return makeOverlayView(); },
-      // A centre opened for another page is a new one.
-      .isCurrent = [this](const TalvoAICenterView& view) {
-        return aiPageContext && view.model().context().id() == aiPageContext->id();
-      },
-  });
+  inputs.host.panels.registry().add<TalvoAICenterView>(
+      BrowserPanel::aiCenter, {
+                                  .make = [this]() -> std::unique_ptr<TalvoAICenterView> { return makeOverlayView(); },
+                                  // A centre opened for another page is a new one.
+                                  .isCurrent =
+                                      [this](const TalvoAICenterView& view) {
+                                        return aiPageContext && view.model().context().id() == aiPageContext->id();
+                                      },
+                              });
   connections.add(inputs.tabs.sessionChanged.connect([this] { sessionChanged(); }));
 }
 
@@ -59,10 +61,10 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
       .isPrivate = isPrivate,
       .initialActionID = std::nullopt,
       .initialPrompt = std::nullopt,
-      .supportedActionDisplays = inputs.openActionInSplitScreen
-                                     ? std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab,
-                                                TalvoAIActionDisplay::splitScreen}
-                                     : std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
+      .supportedActionDisplays =
+          inputs.openActionInSplitScreen
+              ? std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab, TalvoAIActionDisplay::splitScreen}
+              : std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
       .openActionInNewTab =
           [this, isPrivate](const TalvoAIAction& action) {
             if (!aiPageContext) return;
@@ -88,7 +90,7 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
           },
       .clientOptions = clientOptions,
       .agentSession = aiAgentSession,
-      .openScriptManager = inputs.openScriptManager,
+      .openScriptManager = [this] { inputs.host.run(BrowserScreenCommand::showUserScripts); },
   });
   auto view = std::make_unique<TalvoAICenterView>(
       std::move(model), TalvoAICenterViewInputs{
@@ -102,7 +104,7 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
 }
 
 TalvoAICenterView* BrowserAICenter::centerView() {
-  return dynamic_cast<TalvoAICenterView*>(inputs.panels.shownPanel(BrowserPanel::aiCenter));
+  return inputs.host.panels.shown<TalvoAICenterView>(BrowserPanel::aiCenter);
 }
 
 void BrowserAICenter::openPageAI() {
@@ -114,9 +116,9 @@ void BrowserAICenter::openPageAI() {
   TalvoAIPageContext context(page->title(), *page->currentURL());
   aiPageContext = context;
   aiPageContextIsPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::aiCenter); });
-  inputs.panels.dropIfStale(BrowserPanel::aiCenter);
-  inputs.refreshPanels();
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::aiCenter); });
+  inputs.host.panels.dropIfStale(BrowserPanel::aiCenter);
+  inputs.host.refreshPanels();
   const auto tabID = tab->id;
   page->aiPageSnapshot(snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
                        lifetime.guard([this, context, tabID, page](nembra::WebAIPageSnapshot snapshot) mutable {
@@ -142,7 +144,7 @@ void BrowserAICenter::openPageAI() {
 void BrowserAICenter::closeAICenter() {
   dropAgentSession();
   aiPageContext.reset();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::aiCenter); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::aiCenter); });
 }
 
 void BrowserAICenter::submitFromAI(const foundation::URL& url) {
@@ -214,7 +216,7 @@ void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<fo
       .openActionInSplitScreen = {},
       .clientOptions = clientOptions,
       .agentSession = entry.content.agentSession,
-      .openScriptManager = inputs.openScriptManager,
+      .openScriptManager = [this] { inputs.host.run(BrowserScreenCommand::showUserScripts); },
   });
   const auto newTab = inputs.tabs.addTab(privacy, false);
   entry.view = std::make_unique<TalvoAICenterView>(

@@ -20,6 +20,7 @@
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserAgentSessions.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceSiteSettings.h"
 #include "workspace/WorkspaceTabs.h"
@@ -29,13 +30,11 @@ class TalvoAICenterView;
 class TalvoBrowserAgentSession;
 
 struct BrowserAICenterInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WorkspaceSiteSettings& siteSettings;
   WorkspaceUserScripts& userScripts;
   TalvoAIStore& store;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<void()> refreshPanels;
   // The page area follows a tab that starts or stops showing a chat.
   std::function<void()> refreshPageArea;
   std::function<void()> syncAddressText;
@@ -45,7 +44,6 @@ struct BrowserAICenterInputs {
   // An action answered beside the page; empty: the centre offers no such display.
   std::function<void(const TalvoAIPageContext&, const foundation::UUID&)> openActionInSplitScreen = {};
   // The remix card's Open user scripts; empty leaves it doing nothing.
-  std::function<void()> openScriptManager = {};
   // The agent's speak tool; empty leaves the agent without speech.
   AgentSpeakHook speakAgentText = {};
 };

@@ -51,7 +51,7 @@ void BrowserAISplits::openAISplit(TalvoAIPageContext context, std::optional<foun
   splits.emplace(tab->id, Split{TalvoAISplitContent{std::move(context), actionID, std::move(prompt),
                                                     std::move(agentSession), isPrivate},
                                 nullptr, nullptr, nullptr});
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
   inputs.refreshPageArea();
 }
 
@@ -139,7 +139,7 @@ void BrowserAISplits::build(Split& split, const TalvoAISplitPresentation& presen
       .openActionInSplitScreen = {},
       .clientOptions = clientOptions,
       .agentSession = split.content.agentSession,
-      .openScriptManager = inputs.openScriptManager,
+      .openScriptManager = [this] { inputs.host.run(BrowserScreenCommand::showUserScripts); },
   });
   // Closing drops the view whose control led here: after the event.
   auto closeLater = [this, tabID] {

@@ -19,6 +19,7 @@
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 class TalvoAICenterView;
@@ -43,9 +44,9 @@ struct TalvoAISplitPresentation {
 };
 
 struct BrowserAISplitsInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   TalvoAIStore& store;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   // What the view of a tab's page reports to and asks of the window.
   std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
   // The width the page area has now; a new split starts stacked below 700.
@@ -65,7 +66,6 @@ struct BrowserAISplitsInputs {
                                                           TalvoAIClientOptions)>
       makeAgentSession = {};
   // The remix card's Open user scripts; empty leaves it doing nothing.
-  std::function<void()> openScriptManager = {};
 };
 
 class BrowserAISplits {

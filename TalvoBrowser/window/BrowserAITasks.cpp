@@ -6,7 +6,7 @@
 #include "window/BrowserAIPageCapture.h"
 
 BrowserAITasks::BrowserAITasks(BrowserAITasksInputs in) : inputs(std::move(in)) {
-  auto& registry = inputs.panels.registry();
+  auto& registry = inputs.host.panels.registry();
   registry.add<TalvoTaskMenuView>(BrowserPanel::taskMenu,
                                   {
                                       .make =
@@ -53,23 +53,23 @@ BrowserAITasks::~BrowserAITasks() { lifetime.end(); }
 
 void BrowserAITasks::showTaskMenu() {
   if (inputs.revealToolbar) inputs.revealToolbar();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::taskMenu); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::taskMenu); });
 }
 
 void BrowserAITasks::closeTaskMenu() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::taskMenu); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::taskMenu); });
 }
 
 void BrowserAITasks::showCustomTask() {
   // The input takes the menu's place in one step.
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::taskMenu);
     state.show(BrowserPanel::customTask);
   });
 }
 
 void BrowserAITasks::closeCustomTask() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::customTask); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::customTask); });
 }
 
 void BrowserAITasks::startCustomTask(const std::string& instruction) {
@@ -92,8 +92,8 @@ void BrowserAITasks::runCustomTask(const std::string& instruction) {
 
 void BrowserAITasks::progressChanged() {
   const bool shown = host.progress().has_value();
-  inputs.updatePresentation(
+  inputs.host.updatePresentation(
       [shown](BrowserPresentationState& state) { state.setShowing(BrowserPanel::browserTaskProgress, shown); });
   // A shown card follows the new value.
-  inputs.panels.updateShown();
+  inputs.host.panels.updateShown();
 }

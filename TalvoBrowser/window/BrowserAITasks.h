@@ -12,14 +12,13 @@
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 struct BrowserAITasksInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<void()> refreshPanels;
   // Keys leave the address field and a toolbar hidden by scrolling comes back.
   std::function<void()> revealToolbar;
   // A tab that shows an AI chat has no page to work on.

@@ -5,18 +5,18 @@
 #include "sitesettings/UserAgentSettings.h"
 
 BrowserAdBlockSheet::BrowserAdBlockSheet(BrowserAdBlockSheetInputs in) : inputs(std::move(in)) {
-  inputs.panels.registry().add<TalvoAdBlockView>(
+  inputs.host.panels.registry().add<TalvoAdBlockView>(
       BrowserPanel::adBlock, {
                                  .make = [this] { return std::make_unique<TalvoAdBlockView>(values(), actions()); },
                                  .update = [this](TalvoAdBlockView& view) { view.update(values()); },
                                  // Opened for another scope: a fresh screen.
                                  .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
                              });
-  auto follow = [this] { inputs.panels.updateShown(); };
+  auto follow = [this] { inputs.host.panels.updateShown(); };
   connections.add(inputs.contentBlocking.stateChanged.connect(follow));
   connections.add(inputs.contentBlocking.downloadingSubscriptionIDsChanged.connect(follow));
   connections.add(inputs.contentBlocking.rulesFailed.connect([this] {
-    if (auto* view = dynamic_cast<TalvoAdBlockView*>(inputs.panels.shownPanel(BrowserPanel::adBlock)))
+    if (auto* view = inputs.host.panels.shown<TalvoAdBlockView>(BrowserPanel::adBlock))
       view->showToast(AppLanguage::localized("adBlock.compileFailed"));
   }));
 }
@@ -58,8 +58,8 @@ TalvoAdBlockActions BrowserAdBlockSheet::actions() {
 
 void BrowserAdBlockSheet::showAdBlock() {
   scope_.reset();
-  inputs.panels.dropIfStale(BrowserPanel::adBlock);
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.panels.dropIfStale(BrowserPanel::adBlock);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::moreMenu);
     state.show(BrowserPanel::adBlock);
   });
@@ -69,14 +69,14 @@ void BrowserAdBlockSheet::showSiteAdBlock(const foundation::URL& url) {
   const auto siteKey = UserAgentScope::domainFor(url);
   if (!siteKey) return;
   scope_ = AdBlockScope{*siteKey, url};
-  inputs.panels.dropIfStale(BrowserPanel::adBlock);
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.panels.dropIfStale(BrowserPanel::adBlock);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::siteControls);
     state.show(BrowserPanel::adBlock);
   });
 }
 
 void BrowserAdBlockSheet::closeAdBlock() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::adBlock); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::adBlock); });
   scope_.reset();
 }

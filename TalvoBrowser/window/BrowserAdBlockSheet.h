@@ -9,6 +9,7 @@
 #include "contentblocking/AdBlockState.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceContentBlocking.h"
 
@@ -16,9 +17,8 @@ struct TalvoAdBlockValues;
 struct TalvoAdBlockActions;
 
 struct BrowserAdBlockSheetInputs {
+  const BrowserScreenHost& host;
   WorkspaceContentBlocking& contentBlocking;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
 };
 
 class BrowserAdBlockSheet {

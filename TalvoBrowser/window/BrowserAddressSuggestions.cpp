@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/style/WindowOf.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
 
@@ -74,7 +75,7 @@ BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsIn
       [this] { suggestions.setSearchEngine(inputs.search.selectedEngine()); }));
   connections.add(suggestions.changed.connect([this] { refreshShown(); }));
   connections.add(inputs.field.signal_map().connect([this] {
-    if (auto* window = dynamic_cast<Gtk::Window*>(inputs.field.get_root()); window && !focusWatch.isConnected())
+    if (auto* window = windowOf(inputs.field); window && !focusWatch.isConnected())
       focusWatch = window->property_focus_widget().signal_changed().connect([this] { refreshShown(); });
   }));
   suggestions.setSearchEngine(inputs.search.selectedEngine());

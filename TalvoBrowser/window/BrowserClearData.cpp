@@ -13,13 +13,13 @@ void BrowserClearData::showSiteClearData() { show(ClearBrowsingDataScope::curren
 void BrowserClearData::show(ClearBrowsingDataScope scope) {
   scope_ = scope;
   // Every presentation starts afresh.
-  inputs.panels.drop(BrowserPanel::clearData);
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.panels.drop(BrowserPanel::clearData);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::siteControls);
     state.show(BrowserPanel::clearData);
   });
   // Made afresh even when the sheet was up already.
-  inputs.refreshPanels();
+  inputs.host.refreshPanels();
 }
 
 std::optional<std::string> BrowserClearData::selectedHost() const {
@@ -48,7 +48,7 @@ void BrowserClearData::clearBrowsingData(const ClearBrowsingDataRequest& request
     return;
   }
   inputs.library.clearWebsiteData(host, request.clearsCache, request.clearsSiteData,
-                                  [alive = lifetime.weak(), notices = &inputs.notices,
+                                  [alive = lifetime.weak(), notices = &inputs.host.notices,
                                    completion = std::move(completion)](sorvane::WebsiteDataClearOutcome outcome) {
                                     const auto result =
                                         outcome ? ClearBrowsingDataResult::completed : ClearBrowsingDataResult::failed;
@@ -62,9 +62,9 @@ void BrowserClearData::clearBrowsingData(const ClearBrowsingDataRequest& request
 
 void BrowserClearData::registerPanel() {
   auto close = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::clearData); });
+    inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::clearData); });
   };
-  inputs.panels.registry().add<ClearBrowsingDataView>(
+  inputs.host.panels.registry().add<ClearBrowsingDataView>(
       BrowserPanel::clearData,
       {
           .make =

@@ -12,6 +12,7 @@
 #include "runtime/LifetimeToken.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceTabs.h"
@@ -20,15 +21,11 @@ class BrowserDownloadManager;
 class ExternalRedirectManager;
 
 struct BrowserClearDataInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WorkspaceLibrary& library;
   BrowserDownloadManager& downloads;
   ExternalRedirectManager& redirects;
-  BrowserPanelHost& panels;
-  BrowserNotices& notices;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  // The panels follow the presentation.
-  std::function<void()> refreshPanels;
 };
 
 class BrowserClearData {

@@ -1,5 +1,6 @@
 #include "window/BrowserContextMenuHandling.h"
 
+#include "app/style/WindowOf.h"
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
 #include "web/contextmenu/ContextImageLoader.h"
@@ -103,7 +104,7 @@ void BrowserContextMenuHandling::copyContextText(const std::string& text) {
 
 void BrowserContextMenuHandling::shareContextElement(const nembra::WebPageContextElement& element) {
   if (!element.url) return;
-  if (auto* window = dynamic_cast<Gtk::Window*>(inputs.window.get_root())) WebContextShareSheet::present(*window, contextShareText(element));
+  if (auto* window = windowOf(inputs.window)) WebContextShareSheet::present(*window, contextShareText(element));
 }
 
 void BrowserContextMenuHandling::saveContextImage(const WebContextMenuPresentation& presentation) {

@@ -1,5 +1,6 @@
 #include "window/BrowserDownloadsSection.h"
 
+#include "app/style/WindowOf.h"
 #include "downloads/list/BrowserDownloadsContent.h"
 #include "downloads/list/DownloadFileLauncher.h"
 #include "downloads/list/DownloadListStyle.h"
@@ -145,7 +146,7 @@ void BrowserDownloadsSection::startDownload(const foundation::URL& url) {
     if (inputs.openURL) inputs.openURL(url);
     return;
   }
-  if (inputs.closeSheet) inputs.closeSheet();
+  inputs.host.run(BrowserScreenCommand::closeLibrary);
   handOvers.push_back(runtime::runAfter(handOverDelay, [this, url] {
     WebKitWebView* view = inputs.selectedWebView ? inputs.selectedWebView() : nullptr;
     if (!view) {
@@ -287,4 +288,4 @@ void BrowserDownloadsSection::closeAlert() {
   Glib::signal_idle().connect_once([dialog = std::shared_ptr<Gtk::MessageDialog>(std::move(closing))] {});
 }
 
-Gtk::Window* BrowserDownloadsSection::window() const { return dynamic_cast<Gtk::Window*>(inputs.layers.get_root()); }
+Gtk::Window* BrowserDownloadsSection::window() const { return windowOf(inputs.layers); }

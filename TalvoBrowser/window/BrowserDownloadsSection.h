@@ -21,6 +21,7 @@
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserDownloadsWifiTransfer.h"
+#include "window/BrowserScreenHost.h"
 
 class BrowserDownloadManager;
 class BrowserDownloadsContent;
@@ -28,6 +29,7 @@ class DownloadsSectionButtons;
 class TalvoNewDownloadOverlay;
 
 struct BrowserDownloadsSectionInputs {
+  const BrowserScreenHost& host;
   BrowserDownloadManager& downloads;
   // Where the sheet's own layers go: over the library sheet.
   Gtk::Overlay& layers;
@@ -35,7 +37,6 @@ struct BrowserDownloadsSectionInputs {
   std::function<WebKitWebView*()> selectedWebView;
   // Without a page an address to download loads as if typed.
   std::function<void(const foundation::URL&)> openURL;
-  std::function<void()> closeSheet;
   // A notice for when the sheet has gone (a failed launch).
   std::function<void(const std::string& key)> showNotice;
   // Hands a file to the desktop; empty: the desktop's default application.

@@ -36,7 +36,7 @@ BrowserEPUBExport::BrowserEPUBExport(BrowserEPUBExportInputs in) : inputs(std::m
   registerPanels();
   // The sheet lists the library's books as they are now.
   booksChanged = inputs.library.booksChanged.connect([this] {
-    if (operation) inputs.panels.updateShown();
+    if (operation) inputs.host.panels.updateShown();
   });
 }
 
@@ -47,7 +47,7 @@ void BrowserEPUBExport::syncPresentation() {
   // The reader's flag follows the session; the window's one alert flag covers the session's import alert too.
   const auto& session = inputs.readerSession;
   const bool busy = running, open = session.presentation().has_value(), alert = exportError || session.importError();
-  inputs.updatePresentation([&](BrowserPresentationState& state) {
+  inputs.host.updatePresentation([&](BrowserPresentationState& state) {
     state.setShowing(BrowserPanel::epubOperation, sheet);
     state.setShowing(BrowserPanel::epubExport, form);
     state.setShowing(BrowserPanel::epubAppend, append);
@@ -57,9 +57,9 @@ void BrowserEPUBExport::syncPresentation() {
     state.hasErrorAlert = alert;
   });
   // A form made for an earlier request is made again for the current one.
-  for (const auto panel : {BrowserPanel::epubExport, BrowserPanel::epubAppend}) inputs.panels.dropIfStale(panel);
-  inputs.refreshPanels();
-  inputs.panels.updateShown();
+  for (const auto panel : {BrowserPanel::epubExport, BrowserPanel::epubAppend}) inputs.host.panels.dropIfStale(panel);
+  inputs.host.refreshPanels();
+  inputs.host.panels.updateShown();
 }
 
 void BrowserEPUBExport::makeEPUBRequest(const foundation::UUID& tabID, const nembra::WebPageModel& page) {
@@ -77,7 +77,7 @@ void BrowserEPUBExport::hideRecentEPUBBook(const foundation::UUID& id) {
   auto hidden = hiddenRecentIDs();
   hidden.insert(id);
   inputs.defaults.setString(EPUBHiddenRecentList::defaultsKey, EPUBHiddenRecentList::format(hidden));
-  inputs.panels.updateShown();
+  inputs.host.panels.updateShown();
 }
 
 void BrowserEPUBExport::unhideRecentEPUBBook(const foundation::UUID& id) {
@@ -109,7 +109,7 @@ void BrowserEPUBExport::chooseEPUBAppend(const ReaderBook& book) {
 void BrowserEPUBExport::chooseEPUBImport() {
   operation.reset();
   syncPresentation();
-  if (inputs.openEPUBPicker) inputs.openEPUBPicker();
+  inputs.host.run(BrowserScreenCommand::importEPUB);
 }
 
 void BrowserEPUBExport::openRecentEPUBBook(const ReaderBook& book) {
@@ -208,7 +208,7 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
 
 void BrowserEPUBExport::askWhereToSave(std::string data, std::string defaultName) {
   const auto setShowing = [this](bool showing) {
-    inputs.updatePresentation(
+    inputs.host.updatePresentation(
         [showing](BrowserPresentationState& state) { state.isShowingEPUBFileExporter = showing; });
   };
   if (!inputs.chooseSaveLocation) {
@@ -243,7 +243,7 @@ void BrowserEPUBExport::finishEPUBFileExport(std::expected<fs::path, Failure> re
     setExportError(result.error());
     return;
   }
-  inputs.notices.showConfirmationToast("epub.saved");
+  inputs.host.notices.showConfirmationToast("epub.saved");
   openExportedBook(*result);
 }
 
@@ -267,7 +267,7 @@ void BrowserEPUBExport::updateSavedCopy(const ReaderBook& before, const ReaderBo
   const auto saved = copies.find(after.id);
   const auto stored = inputs.library.fileURL(after);
   if (saved == copies.end() || !stored) {
-    inputs.notices.showConfirmationToast("epub.saved");
+    inputs.host.notices.showConfirmationToast("epub.saved");
     endExport(std::nullopt);
     return;
   }
@@ -279,7 +279,7 @@ void BrowserEPUBExport::updateSavedCopy(const ReaderBook& before, const ReaderBo
         return runtime::copyFileAtomically(source, target).has_value();
       },
       lifetime.guard([this](bool written) {
-        inputs.notices.showConfirmationToast(written ? "epub.saved" : "epub.savedCopyKept");
+        inputs.host.notices.showConfirmationToast(written ? "epub.saved" : "epub.savedCopyKept");
         endExport(std::nullopt);
       }));
 }
@@ -338,23 +338,21 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
 }
 
 void BrowserEPUBExport::registerPanels() {
-  auto& registry = inputs.panels.registry();
+  auto& registry = inputs.host.panels.registry();
   registry.add<TalvoEPUBOperationView>(
       BrowserPanel::epubOperation,
       {
           .make = [this]() -> std::unique_ptr<TalvoEPUBOperationView> {
             if (!operation) return nullptr;
             return std::make_unique<TalvoEPUBOperationView>(
-                recentItems(),
-                TalvoEPUBOperationActions{
-                    .createNew = [this] { chooseEPUBExport(); },
-                    .appendToBook = [this](const ReaderBook& book) { chooseEPUBAppend(book); },
-                    .openPicker = inputs.openEPUBPicker ? std::function<void()>([this] { chooseEPUBImport(); })
-                                                        : std::function<void()>(),
-                    .openBook = [this](const ReaderBook& book) { openRecentEPUBBook(book); },
-                    .removeRecent = [this](const ReaderBook& book) { hideRecentEPUBBook(book.id); },
-                    .dismiss = [this] { closeEPUBOperation(); },
-                });
+                recentItems(), TalvoEPUBOperationActions{
+                                   .createNew = [this] { chooseEPUBExport(); },
+                                   .appendToBook = [this](const ReaderBook& book) { chooseEPUBAppend(book); },
+                                   .openPicker = [this] { chooseEPUBImport(); },
+                                   .openBook = [this](const ReaderBook& book) { openRecentEPUBBook(book); },
+                                   .removeRecent = [this](const ReaderBook& book) { hideRecentEPUBBook(book.id); },
+                                   .dismiss = [this] { closeEPUBOperation(); },
+                               });
           },
           .update =
               [this](TalvoEPUBOperationView& view) {

@@ -25,28 +25,25 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
+#include "window/BrowserScreenHost.h"
 #include "window/EPUBSaveLocationDialog.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 struct BrowserEPUBExportInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   ReaderLibraryStore& library;
-  BrowserPanelHost& panels;
-  BrowserNotices& notices;
   runtime::UserDefaults& defaults;
   // Opens the books made here and holds the import alert.
   BrowserReaderSession& readerSession;
   // The export alert belongs to this widget's window.
   Gtk::Widget& view;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<void()> refreshPanels;
   // Takes the keys away from the address field before the sheet opens.
   std::function<void()> dismissAddressInput;
   // Asks where a new book goes (the save dialog in the program).
   EPUBSaveLocationDialog::Chooser chooseSaveLocation;
   // Empty: the open tab's file row stays disabled (no EPUB file importer yet).
-  std::function<void()> openEPUBPicker;
   // Tests trust their own loopback certificate; null: the system's.
   GTlsDatabase* imageTLSDatabase = nullptr;
 };

@@ -7,7 +7,7 @@
 BrowserEmulatorCover::BrowserEmulatorCover(BrowserEmulatorCoverInputs in) : inputs(std::move(in)) { registerPanel(); }
 
 void BrowserEmulatorCover::registerPanel() {
-  inputs.panels.registry().add<gameplayer::EmulatorPlayerView>(
+  inputs.host.panels.registry().add<gameplayer::EmulatorPlayerView>(
       BrowserPanel::desktopEmulator,
       {
           .make = [this]() -> std::unique_ptr<gameplayer::EmulatorPlayerView> {
@@ -37,8 +37,8 @@ void BrowserEmulatorCover::openGameFile(const foundation::URL& file) {
 
 void BrowserEmulatorCover::openDesktopEmulatorGame(const emulator::EmulatorGame& next) {
   game = next;
-  inputs.panels.dropIfStale(BrowserPanel::desktopEmulator);
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.panels.dropIfStale(BrowserPanel::desktopEmulator);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::collection);
     state.hide(BrowserPanel::readerPresentation);
     state.show(BrowserPanel::desktopEmulator);
@@ -49,12 +49,12 @@ void BrowserEmulatorCover::openDesktopEmulatorGame(const emulator::EmulatorGame&
 void BrowserEmulatorCover::closeDesktopEmulator() {
   if (!game) return;
   game.reset();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::desktopEmulator); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::desktopEmulator); });
   if (inputs.hideContent) inputs.hideContent(false);
 }
 
 gameplayer::EmulatorPlayerView* BrowserEmulatorCover::shownPlayer() const {
-  return dynamic_cast<gameplayer::EmulatorPlayerView*>(inputs.panels.shownPanel(BrowserPanel::desktopEmulator));
+  return inputs.host.panels.shown<gameplayer::EmulatorPlayerView>(BrowserPanel::desktopEmulator);
 }
 
 VirtualControllerSessionModel* BrowserEmulatorCover::shownController() const {

@@ -11,6 +11,7 @@
 #include "emulator/EmulatorGame.h"
 #include "foundation/URL.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
 namespace gameplayer {
@@ -19,8 +20,7 @@ class EmulatorPlayerView;
 class VirtualControllerSessionModel;
 
 struct BrowserEmulatorCoverInputs {
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  const BrowserScreenHost& host;
   // Hides (true) or shows again the window content under the cover for accessibility.
   std::function<void(bool hidden)> hideContent;
 };

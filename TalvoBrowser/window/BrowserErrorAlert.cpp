@@ -1,5 +1,6 @@
 #include "window/BrowserErrorAlert.h"
 
+#include "app/style/WindowOf.h"
 #include "language/AppLanguage.h"
 
 void BrowserErrorAlert::show(Gtk::Widget& anchor, const std::string& message, std::function<void()> cleared) {
@@ -8,7 +9,7 @@ void BrowserErrorAlert::show(Gtk::Widget& anchor, const std::string& message, st
   alert->set_name(content.widgetName);
   alert->set_secondary_text(message); // shown as stored, no lookup
   alert->add_button(AppLanguage::localized("common.done"), Gtk::ResponseType::CANCEL);
-  if (auto* window = dynamic_cast<Gtk::Window*>(anchor.get_root())) alert->set_transient_for(*window);
+  if (auto* window = windowOf(anchor)) alert->set_transient_for(*window);
   alert->signal_response().connect([cleared = std::move(cleared)](int) { cleared(); });
   alert->show();
   dialog = std::move(alert);

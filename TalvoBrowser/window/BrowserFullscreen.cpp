@@ -1,5 +1,6 @@
 #include "window/BrowserFullscreen.h"
 
+#include "app/style/WindowOf.h"
 #include "panels/fullscreen/TalvoFullscreenControls.h"
 #include "window/OverlayRetirement.h"
 
@@ -10,7 +11,7 @@ BrowserFullscreen::~BrowserFullscreen() {
   if (controls_) inputs.pageOverlay.remove_overlay(*controls_);
 }
 
-Gtk::Window* BrowserFullscreen::window() const { return dynamic_cast<Gtk::Window*>(inputs.view.get_root()); }
+Gtk::Window* BrowserFullscreen::window() const { return windowOf(inputs.view); }
 
 void BrowserFullscreen::toggle() {
   if (isFullscreen())
@@ -34,7 +35,7 @@ void BrowserFullscreen::enter() {
     windowWasFullscreen = shown->is_fullscreen();
     windowState = shown->property_fullscreened().signal_changed().connect([this] { windowStateChanged(); });
     // The page alone fills the screen; the menu bar's keys stay.
-    if (auto* application = dynamic_cast<Gtk::ApplicationWindow*>(shown)) {
+    if (auto* application = applicationWindowOf(shown)) {
       menuBarWasShown = application->get_show_menubar();
       application->set_show_menubar(false);
     }
@@ -47,7 +48,7 @@ void BrowserFullscreen::exit() {
   windowState.reset();
   if (auto* shown = window()) {
     if (shown->is_fullscreen()) shown->unfullscreen();
-    if (auto* application = dynamic_cast<Gtk::ApplicationWindow*>(shown); application && menuBarWasShown)
+    if (auto* application = applicationWindowOf(shown); application && menuBarWasShown)
       application->set_show_menubar(true);
   }
   menuBarWasShown = false;

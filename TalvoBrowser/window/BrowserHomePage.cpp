@@ -1,13 +1,14 @@
 #include "window/BrowserHomePage.h"
 
 #include "app/compat/DefaultBrowser.h"
+#include "app/style/WindowOf.h"
 #include "export/ShareSheet.h"
 #include "home/TalvoHomeSettingsView.h"
 #include "home/TalvoHomeView.h"
 
 BrowserHomePage::BrowserHomePage(BrowserHomePageInputs in) : inputs(std::move(in)) {
   if (!inputs.makeDefaultBrowser) inputs.makeDefaultBrowser = [] { return makeDefaultBrowser().has_value(); };
-  inputs.panels.registry().add<TalvoHomeSettingsView>(
+  inputs.host.panels.registry().add<TalvoHomeSettingsView>(
       BrowserPanel::homeSettings,
       {
           .make =
@@ -45,7 +46,7 @@ std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
   };
   home.importBook = [this] {
     inputs.dismissAddressInput();
-    if (inputs.beginReaderImport) inputs.beginReaderImport();
+    inputs.host.run(BrowserScreenCommand::showReaderImport);
   };
   home.showBookshelf = [this] {
     inputs.dismissAddressInput();
@@ -58,7 +59,7 @@ std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
     };
   home.modalPresentationChanged = [this](bool modal) { setModal(modal); };
   home.share = [this](const std::string& text, std::function<void()> closed) {
-    auto* window = dynamic_cast<Gtk::Window*>(inputs.window.get_root());
+    auto* window = windowOf(inputs.window);
     if (!window) return closed();
     ShareSheet::present(*window, text, std::move(closed));
   };
@@ -73,18 +74,19 @@ void BrowserHomePage::homeViewGone() {
 }
 
 void BrowserHomePage::setModal(bool modal) {
-  inputs.updatePresentation([modal](BrowserPresentationState& state) { state.isShowingDesktopHomeModal = modal; });
+  inputs.host.updatePresentation([modal](BrowserPresentationState& state) { state.isShowingDesktopHomeModal = modal; });
 }
 
 void BrowserHomePage::showHomeSettings() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeSettings); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeSettings); });
 }
 
 void BrowserHomePage::closeHomeSettings() {
   if (inputs.clearFocus) inputs.clearFocus();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeSettings); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeSettings); });
 }
 
 void BrowserHomePage::openDefaultBrowserSettings() {
-  inputs.notices.showConfirmationToast(inputs.makeDefaultBrowser() ? "defaultBrowser.set" : "defaultBrowser.failed");
+  inputs.host.notices.showConfirmationToast(inputs.makeDefaultBrowser() ? "defaultBrowser.set"
+                                                                        : "defaultBrowser.failed");
 }

@@ -16,6 +16,7 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
@@ -24,21 +25,18 @@
 class TalvoHomeView;
 
 struct BrowserHomePageInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WorkspaceLibrary& library;
   WorkspaceSearch& search;
-  BrowserPanelHost& panels;
-  BrowserNotices& notices;
   // Opens the bookshelf card's books; a failure goes to its import alert.
   BrowserReaderSession& readerSession;
   // The share sheet's parent is this widget's window.
   Gtk::Widget& window;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation = {};
   // Puts the text into the address field and submits it.
   std::function<void(const std::string&)> openShortcut = {};
   std::function<void()> dismissAddressInput = {};
   // The reader's hooks; an empty one does nothing.
-  std::function<void()> beginReaderImport = {};
   std::function<void()> showReaderBookshelf = {};
   // The bookshelf card of the home page; none without it.
   std::function<std::unique_ptr<Gtk::Widget>(HomeBookshelfCardInputs)> makeBookshelfCard = {};

@@ -32,18 +32,18 @@ void BrowserLibrarySheet::showHistory() { present(BrowserCollectionPresentation:
 void BrowserLibrarySheet::showRecentHistory() { present(BrowserCollectionPresentation::history(recentHistoryLimit)); }
 
 void BrowserLibrarySheet::present(const BrowserCollectionPresentation& presentation) {
-  inputs.updatePresentation([&](BrowserPresentationState& state) { state.showCollection(presentation); });
+  inputs.host.updatePresentation([&](BrowserPresentationState& state) { state.showCollection(presentation); });
   // Another presentation gets a sheet of its own.
-  inputs.panels.dropIfStale(BrowserPanel::collection);
-  inputs.panels.show(visiblePanels(inputs.presentation()));
+  inputs.host.panels.dropIfStale(BrowserPanel::collection);
+  inputs.host.panels.show(visiblePanels(inputs.host.presentation()));
 }
 
 void BrowserLibrarySheet::close() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::collection); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::collection); });
 }
 
 void BrowserLibrarySheet::openURLInNewTab(const foundation::URL& url) {
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::collection);
     state.hide(BrowserPanel::readerPresentation);
   });
@@ -52,7 +52,7 @@ void BrowserLibrarySheet::openURLInNewTab(const foundation::URL& url) {
 }
 
 BrowserCollectionView* BrowserLibrarySheet::shownSheet() const {
-  return dynamic_cast<BrowserCollectionView*>(inputs.panels.shownPanel(BrowserPanel::collection));
+  return inputs.host.panels.shown<BrowserCollectionView>(BrowserPanel::collection);
 }
 
 BrowserCollectionValues BrowserLibrarySheet::values() const {
@@ -83,20 +83,24 @@ BrowserCollectionActions BrowserLibrarySheet::actions() {
 }
 
 void BrowserLibrarySheet::registerPanel() {
-  inputs.panels.registry().add<BrowserCollectionView>(BrowserPanel::collection, {
-    .make = [this]() -> std::unique_ptr<BrowserCollectionView> {
-      const auto& presentation = inputs.presentation().collectionPresentation;
-      if (!presentation) return nullptr;
-      shownPresentationID = presentation->id();
-      std::map<BrowserCollectionSection, BrowserCollectionSectionContent> others;
-      if (inputs.downloadsSection) others[BrowserCollectionSection::downloads] = inputs.downloadsSection();
-      return std::make_unique<BrowserCollectionView>(sectionOf(presentation->kind), presentation->limit, values(),
-                                                     actions(), std::move(others));
-    },
-    .update = [this](BrowserCollectionView& sheet) { sheet.update(values()); },
-    .isCurrent = [this](const BrowserCollectionView&) {
-      const auto& presentation = inputs.presentation().collectionPresentation;
-      return presentation && presentation->id() == shownPresentationID;
-    },
-  });
+  inputs.host.panels.registry().add<BrowserCollectionView>(
+      BrowserPanel::collection, {
+                                    .make = [this]() -> std::unique_ptr<BrowserCollectionView> {
+                                      const auto& presentation = inputs.host.presentation().collectionPresentation;
+                                      if (!presentation) return nullptr;
+                                      shownPresentationID = presentation->id();
+                                      std::map<BrowserCollectionSection, BrowserCollectionSectionContent> others;
+                                      if (inputs.downloadsSection)
+                                        others[BrowserCollectionSection::downloads] = inputs.downloadsSection();
+                                      return std::make_unique<BrowserCollectionView>(sectionOf(presentation->kind),
+                                                                                     presentation->limit, values(),
+                                                                                     actions(), std::move(others));
+                                    },
+                                    .update = [this](BrowserCollectionView& sheet) { sheet.update(values()); },
+                                    .isCurrent =
+                                        [this](const BrowserCollectionView&) {
+                                          const auto& presentation = inputs.host.presentation().collectionPresentation;
+                                          return presentation && presentation->id() == shownPresentationID;
+                                        },
+                                });
 }

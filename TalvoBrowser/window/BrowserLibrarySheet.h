@@ -10,16 +10,15 @@
 #include "library/BrowserCollectionView.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceTabs.h"
 
 struct BrowserLibrarySheetInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WorkspaceLibrary& library;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
   // Leaves the sheet (and a reader) and opens the address as if typed.
   std::function<void(const foundation::URL&)> openURL;
   // The address field follows the selected tab.

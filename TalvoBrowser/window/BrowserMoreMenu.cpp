@@ -11,10 +11,10 @@
 #include "app/panels/TalvoSchemeHelpView.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
-#include "panels/H5SpeedSetting.h"
 #include "panels/TalvoH5SpeedView.h"
 #include "panels/TalvoMoreMenuView.h"
 #include "runtime/UserDefaults.h"
+#include "sitesettings/H5SpeedSetting.h"
 #include "sitesettings/WebFontSettings.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <sigc++/adaptors/track_obj.h>
 
+#include "app/style/WindowOf.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/WebCustomFontStore.h"
@@ -27,8 +28,8 @@ BrowserPageSettingsPanels::~BrowserPageSettingsPanels() {
 
 void BrowserPageSettingsPanels::showUserAgent() {
   userAgentScope_.reset();
-  inputs.panels.drop(BrowserPanel::userAgent);
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.panels.drop(BrowserPanel::userAgent);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::moreMenu);
     state.show(BrowserPanel::userAgent);
   });
@@ -38,8 +39,8 @@ void BrowserPageSettingsPanels::showSiteUserAgent(const foundation::URL& url, co
   const auto siteKey = UserAgentScope::domainFor(url);
   if (!siteKey) return;
   userAgentScope_ = UserAgentScope{*siteKey, url, selection};
-  inputs.panels.drop(BrowserPanel::userAgent);
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.panels.drop(BrowserPanel::userAgent);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::siteControls);
     state.show(BrowserPanel::userAgent);
   });
@@ -55,16 +56,16 @@ void BrowserPageSettingsPanels::applyUserAgentSelection(UserAgentMode mode, cons
     inputs.siteSettings.setGlobalUserAgent(UserAgentSettings::userAgent(mode, customValue), true, true);
   }
   closeUserAgent();
-  inputs.refreshChrome();
+  inputs.host.refreshChrome();
 }
 
 void BrowserPageSettingsPanels::closeUserAgent() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::userAgent); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::userAgent); });
   userAgentScope_.reset();
 }
 
 void BrowserPageSettingsPanels::showWebFontSettings() {
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::moreMenu);
     state.show(BrowserPanel::webFontSettings);
   });
@@ -74,9 +75,9 @@ void BrowserPageSettingsPanels::chooseCustomFont() {
   // The picker comes up after the panel's own click has finished.
   Glib::signal_idle().connect_once(lifetime.guard([this] {
     if (fontChooser) return;
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.isImportingWebFont = true; });
-    auto* view = inputs.panels.shownPanel(BrowserPanel::webFontSettings);
-    auto* window = view ? dynamic_cast<Gtk::Window*>(view->get_root()) : nullptr;
+    inputs.host.updatePresentation([](BrowserPresentationState& state) { state.isImportingWebFont = true; });
+    auto* view = inputs.host.panels.shownPanel(BrowserPanel::webFontSettings);
+    auto* window = view ? windowOf(*view) : nullptr;
     fontChooser = Gtk::FileChooserNative::create(AppLanguage::localized("webFont.chooseCustom"),
                                                  Gtk::FileChooser::Action::OPEN, "", "");
     if (window) fontChooser->set_transient_for(*window);
@@ -96,7 +97,7 @@ void BrowserPageSettingsPanels::chooseCustomFont() {
       if (response == static_cast<int>(Gtk::ResponseType::ACCEPT))
         if (auto file = chooser->get_file()) chosen = file->get_path();
       chooser->hide();
-      inputs.updatePresentation([](BrowserPresentationState& state) { state.isImportingWebFont = false; });
+      inputs.host.updatePresentation([](BrowserPresentationState& state) { state.isImportingWebFont = false; });
       // A cancel shows nothing.
       if (chosen && !chosen->empty()) importCustomFont(*chosen);
     }));
@@ -108,24 +109,24 @@ void BrowserPageSettingsPanels::importCustomFont(const std::filesystem::path& fi
   WebCustomFontStore::importFont(file, lifetime.guard([this](std::expected<void, WebCustomFontError> result) {
     if (!result) return showImportFailure(result.error());
     inputs.siteSettings.reloadCustomWebFont();
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::webFontSettings); });
-    inputs.refreshChrome();
+    inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::webFontSettings); });
+    inputs.host.refreshChrome();
   }));
 }
 
 void BrowserPageSettingsPanels::showImportFailure(WebCustomFontError error) {
   g_message("font import refused: %s", std::string(toRaw(error)).c_str());
-  auto* view = inputs.panels.shownPanel(BrowserPanel::webFontSettings);
-  auto* window = view ? dynamic_cast<Gtk::Window*>(view->get_root()) : nullptr;
+  auto* view = inputs.host.panels.shownPanel(BrowserPanel::webFontSettings);
+  auto* window = view ? windowOf(*view) : nullptr;
   importAlert_ = std::make_unique<Gtk::MessageDialog>(AppLanguage::localized("webFont.importFailedTitle"), false,
                                                       Gtk::MessageType::WARNING, Gtk::ButtonsType::NONE, true);
   if (window) importAlert_->set_transient_for(*window);
   importAlert_->set_secondary_text(AppLanguage::localized(descriptionKey(error)));
   importAlert_->add_button(AppLanguage::localized("common.done"), Gtk::ResponseType::CANCEL);
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasErrorAlert = true; });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hasErrorAlert = true; });
   importAlert_->signal_response().connect(lifetime.guard([this](int) {
     importAlert_->hide();
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.hasErrorAlert = false; });
+    inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hasErrorAlert = false; });
     // The dialog is still in its own handler: it goes on the next turn.
     Glib::signal_idle().connect_once(lifetime.guard([this] { importAlert_.reset(); }));
   }));
@@ -133,11 +134,11 @@ void BrowserPageSettingsPanels::showImportFailure(WebCustomFontError error) {
 }
 
 void BrowserPageSettingsPanels::showWebBoldWeight() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::webBoldWeight); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::webBoldWeight); });
 }
 
 void BrowserPageSettingsPanels::registerPanels() {
-  auto& registry = inputs.panels.registry();
+  auto& registry = inputs.host.panels.registry();
   registry.add<TalvoUserAgentView>(BrowserPanel::userAgent, {
     .make = [this] {
       const auto& defaults = runtime::UserDefaults::standard();
@@ -158,11 +159,11 @@ void BrowserPageSettingsPanels::registerPanels() {
                                            return std::make_unique<TalvoWebFontView>(
                                                [this](int scale, WebFontFamilyChoice family) {
                                                  inputs.siteSettings.setGlobalWebFont(scale, family);
-                                                 inputs.refreshChrome();
+                                                 inputs.host.refreshChrome();
                                                },
                                                [this] { chooseCustomFont(); },
                                                [this] {
-                                                 inputs.updatePresentation([](BrowserPresentationState& state) {
+                                                 inputs.host.updatePresentation([](BrowserPresentationState& state) {
                                                    state.hide(BrowserPanel::webFontSettings);
                                                  });
                                                },
@@ -178,7 +179,7 @@ void BrowserPageSettingsPanels::registerPanels() {
                 return std::make_unique<TalvoFontBoldnessView>(
                     boldnessBottomPadding, [this](int weight) { inputs.siteSettings.setGlobalWebBoldWeight(weight); },
                     [this] {
-                      inputs.updatePresentation(
+                      inputs.host.updatePresentation(
                           [](BrowserPresentationState& state) { state.hide(BrowserPanel::webBoldWeight); });
                     },
                     static_cast<double>(inputs.siteSettings.font().boldWeight));

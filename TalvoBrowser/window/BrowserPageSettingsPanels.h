@@ -14,16 +14,13 @@
 #include "sitesettings/UserAgentSettings.h"
 #include "sitesettings/WebCustomFontError.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceSiteSettings.h"
 
 struct BrowserPageSettingsPanelsInputs {
+  const BrowserScreenHost& host;
   WorkspaceSiteSettings& siteSettings;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  // The more menu and the toolbar follow a stored choice.
-  std::function<void()> refreshChrome;
 };
 
 class BrowserPageSettingsPanels {

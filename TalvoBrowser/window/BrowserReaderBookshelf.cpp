@@ -4,22 +4,27 @@
 #include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
 
 BrowserReaderBookshelf::BrowserReaderBookshelf(BrowserReaderBookshelfInputs in) : inputs(std::move(in)) {
-  inputs.panels.registry().add<ReaderHomeBookshelfView>(BrowserPanel::homeBookshelf, {
-    .make = [this] {
-      return std::make_unique<ReaderHomeBookshelfView>(inputs.library, ReaderHomeBookshelfInputs{
-          .onBack = [this] { inputs.goHome(); },
-          .importBook = [this] { inputs.importBook(); },
-          .openBook = [this](const ReaderBook& book) { openBookFromBookshelf(book); },
+  inputs.host.panels.registry().add<ReaderHomeBookshelfView>(
+      BrowserPanel::homeBookshelf,
+      {
+          .make =
+              [this] {
+                return std::make_unique<ReaderHomeBookshelfView>(
+                    inputs.library,
+                    ReaderHomeBookshelfInputs{
+                        .onBack = [this] { inputs.goHome(); },
+                        .importBook = [this] { inputs.host.run(BrowserScreenCommand::showReaderImport); },
+                        .openBook = [this](const ReaderBook& book) { openBookFromBookshelf(book); },
+                    });
+              },
       });
-    },
-  });
 }
 
 BrowserReaderBookshelf::~BrowserReaderBookshelf() = default;
 
 void BrowserReaderBookshelf::showReaderBookshelf() {
   if (inputs.dismissAddressInput) inputs.dismissAddressInput();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeBookshelf); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeBookshelf); });
   // Keys start on the page, so Tab, the arrows and the book keys reach its cards.
   if (auto* view = shownView()) view->backButton().grab_focus();
 }
@@ -31,5 +36,5 @@ std::unique_ptr<Gtk::Widget> BrowserReaderBookshelf::makeHomeCard(HomeBookshelfC
 }
 
 ReaderHomeBookshelfView* BrowserReaderBookshelf::shownView() {
-  return dynamic_cast<ReaderHomeBookshelfView*>(inputs.panels.shownPanel(BrowserPanel::homeBookshelf));
+  return inputs.host.panels.shown<ReaderHomeBookshelfView>(BrowserPanel::homeBookshelf);
 }

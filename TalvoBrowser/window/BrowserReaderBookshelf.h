@@ -13,18 +13,17 @@
 #include "reader/library/ReaderLibraryStore.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
 class ReaderHomeBookshelfView;
 
 struct BrowserReaderBookshelfInputs {
+  const BrowserScreenHost& host;
   ReaderLibraryStore& library;
-  BrowserPanelHost& panels;
   BrowserReaderSession& session;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<void()> dismissAddressInput;
   std::function<void()> goHome;
-  std::function<void()> importBook;
 };
 
 class BrowserReaderBookshelf {

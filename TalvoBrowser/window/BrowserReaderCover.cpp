@@ -21,7 +21,7 @@ void BrowserReaderCover::readerPresentationChanged() {
 }
 
 ReaderPresentationView* BrowserReaderCover::shownView() const {
-  return dynamic_cast<ReaderPresentationView*>(inputs.panels.shownPanel(BrowserPanel::readerPresentation));
+  return inputs.host.panels.shown<ReaderPresentationView>(BrowserPanel::readerPresentation);
 }
 
 std::function<std::optional<WindowOverviewConfiguration>()> BrowserReaderCover::overviewProvider() {
@@ -46,7 +46,7 @@ std::function<void()> BrowserReaderCover::bookshelfAction() {
 }
 
 void BrowserReaderCover::registerPanel() {
-  inputs.panels.registry().add<ReaderPresentationView>(
+  inputs.host.panels.registry().add<ReaderPresentationView>(
       BrowserPanel::readerPresentation,
       {
           .make = [this]() -> std::unique_ptr<ReaderPresentationView> {

@@ -14,13 +14,14 @@
 #include "runtime/ScopedConnection.h"
 #include "tabs/WindowOverviewModels.h"
 #include "window/BrowserReaderSession.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
 class ReaderPresentationView;
 
 struct BrowserReaderCoverInputs {
+  const BrowserScreenHost& host;
   ReaderLibraryStore& library;
-  BrowserPanelHost& panels;
   // The book shown, if any; the cover follows its changes and closes it.
   BrowserReaderSession& session;
   // The reader's commands changed: the window publishes its context again.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/style/WidgetCss.h"
+#include "app/style/WindowOf.h"
 #include "language/AppLanguage.h"
 #include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
@@ -22,7 +23,7 @@ BrowserReaderImport::~BrowserReaderImport() {
 }
 
 void BrowserReaderImport::registerPanels() {
-  inputs.panels.registry().add<ReaderHomeImportMethodSheet>(
+  inputs.host.panels.registry().add<ReaderHomeImportMethodSheet>(
       BrowserPanel::readerImportSheet,
       {
           .make =
@@ -55,11 +56,11 @@ void BrowserReaderImport::beginEPUBImport() {
 void BrowserReaderImport::presentPicker(ReaderBookFilePicker::Kind kind) {
   pendingPicker = runtime::runWhenIdle([this, kind] {
     const bool isEPUB = kind == ReaderBookFilePicker::Kind::epub;
-    inputs.updatePresentation([isEPUB](BrowserPresentationState& state) {
+    inputs.host.updatePresentation([isEPUB](BrowserPresentationState& state) {
       (isEPUB ? state.isImportingEPUB : state.isImportingDesktopReaderBook) = true;
     });
-    filePicker.present(dynamic_cast<Gtk::Window*>(inputs.view.get_root()), kind, [this, isEPUB](ReaderBookPick pick) {
-      inputs.updatePresentation([isEPUB](BrowserPresentationState& state) {
+    filePicker.present(windowOf(inputs.view), kind, [this, isEPUB](ReaderBookPick pick) {
+      inputs.host.updatePresentation([isEPUB](BrowserPresentationState& state) {
         (isEPUB ? state.isImportingEPUB : state.isImportingDesktopReaderBook) = false;
       });
       handleReaderImportResult(pick, isEPUB);
@@ -106,7 +107,7 @@ void BrowserReaderImport::openIncomingFile(const fs::path& file) {
 void BrowserReaderImport::importDownloadFile(const fs::path& file, const std::string& fileName) {
   const auto importGeneration = bumpReaderImportGeneration();
   const auto closedAt = std::chrono::steady_clock::now();
-  if (inputs.closeLibrarySheet) inputs.closeLibrarySheet();
+  inputs.host.run(BrowserScreenCommand::closeLibrary);
   showProgress(importGeneration);
   inputs.library.importBook(
       file, fileName, lifetime.guard([this, importGeneration, closedAt](ReaderLibraryStore::Result<ReaderBook> book) {
@@ -165,26 +166,26 @@ void BrowserReaderImport::endProgress(std::int64_t importGeneration) {
 // --- Import method sheet ---------------------------------------------------------
 
 void BrowserReaderImport::showReaderImportSheet() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::readerImportSheet); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::readerImportSheet); });
 }
 
 void BrowserReaderImport::closeReaderImportSheet() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::readerImportSheet); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::readerImportSheet); });
 }
 
 void BrowserReaderImport::switchReaderImportToWifiTransfer() {
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::readerImportSheet);
     state.show(BrowserPanel::wifiTransfer);
   });
 }
 
 void BrowserReaderImport::closeReaderImportPanels() {
-  const bool wifi = inputs.presentation().isShowing(BrowserPanel::wifiTransfer);
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::readerImportSheet); });
+  const bool wifi = inputs.host.presentation().isShowing(BrowserPanel::wifiTransfer);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::readerImportSheet); });
   if (!wifi) return;
-  if (inputs.stopWifiTransfer) inputs.stopWifiTransfer();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::wifiTransfer); });
+  inputs.host.run(BrowserScreenCommand::stopWifiTransfer);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::wifiTransfer); });
 }
 
 // --- Reader windows of the tab overview ----------------------------------------------

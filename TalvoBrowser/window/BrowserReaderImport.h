@@ -21,26 +21,22 @@
 #include "runtime/MainLoop.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
+#include "window/BrowserScreenHost.h"
 #include "window/ReaderBookFilePicker.h"
 #include "window/panels/BrowserPanelHost.h"
 
 struct OverviewReaderBook;
 
 struct BrowserReaderImportInputs {
+  const BrowserScreenHost& host;
   ReaderLibraryStore& library;
-  BrowserPanelHost& panels;
   // Opens the books that came in, closes the one in front, and holds the import alert.
   BrowserReaderSession& session;
   // Where the import's progress card lies, over the page and the reader.
   Gtk::Overlay& layers;
   // The chooser belongs to this widget's window.
   Gtk::Widget& view;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
   std::function<void(const foundation::UUID&)> unhideRecentEPUBBook;
-  std::function<void()> closeLibrarySheet;
-  // Stops the window's Wi-Fi transfer; empty while there is none.
-  std::function<void()> stopWifiTransfer;
 };
 
 class BrowserReaderImport {

@@ -3,7 +3,7 @@
 #include "reader/transfer/ReaderWifiTransferView.h"
 
 BrowserReaderWifiTransfer::BrowserReaderWifiTransfer(BrowserReaderWifiTransferInputs in) : inputs(std::move(in)) {
-  inputs.panels.registry().add<ReaderWifiTransferView>(
+  inputs.host.panels.registry().add<ReaderWifiTransferView>(
       BrowserPanel::wifiTransfer, {
                                       .make =
                                           [this] {
@@ -26,7 +26,7 @@ BrowserReaderWifiTransfer::BrowserReaderWifiTransfer(BrowserReaderWifiTransferIn
                                           },
                                   });
   serviceChanged = service_.changed.connect([this] {
-    if (auto* view = dynamic_cast<ReaderWifiTransferView*>(inputs.panels.shownPanel(BrowserPanel::wifiTransfer)))
+    if (auto* view = inputs.host.panels.shown<ReaderWifiTransferView>(BrowserPanel::wifiTransfer))
       view->update(ReaderWifiTransferValues::of(service_));
   });
 }
@@ -37,7 +37,7 @@ BrowserReaderWifiTransfer::~BrowserReaderWifiTransfer() {
 }
 
 void BrowserReaderWifiTransfer::show() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::wifiTransfer); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::wifiTransfer); });
 }
 
 void BrowserReaderWifiTransfer::startWifiTransfer() {
@@ -47,5 +47,5 @@ void BrowserReaderWifiTransfer::startWifiTransfer() {
 void BrowserReaderWifiTransfer::stopWifiTransfer() {
   background.stop();
   service_.stop();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::wifiTransfer); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::wifiTransfer); });
 }

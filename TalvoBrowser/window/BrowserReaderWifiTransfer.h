@@ -11,11 +11,11 @@
 #include "reader/transfer/WindowBackgroundWatch.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
 struct BrowserReaderWifiTransferInputs {
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  const BrowserScreenHost& host;
   // Imports one uploaded file into the bookshelf; a failure carries the library's message.
   ReaderWifiImportService::UploadHandler importBook;
 };

@@ -2,6 +2,7 @@
 
 #include "ai/TalvoAIStore.h"
 #include "app/compat/OpenURL.h"
+#include "app/style/WindowOf.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
 #include "emulator/EmulatorSystem.h"
@@ -153,6 +154,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .orientation = orientationController,
       .panels = panelHost,
       .notices = notices_,
+      .commands = commands_,
       .readerSession = readerSession_,
       .tabs = tabs_,
       .pageArea = pageArea_,
@@ -413,7 +415,7 @@ void BrowserRootView::cancelFlashOrientationTask() { flashOrientationTask.cancel
 std::size_t BrowserRootView::connectedWindowCount() const {
   std::size_t count = 0;
   for (auto* window : Gtk::Window::list_toplevels()) {
-    if (window->get_visible() && dynamic_cast<Gtk::ApplicationWindow*>(window)) ++count;
+    if (window->get_visible() && applicationWindowOf(window)) ++count;
   }
   return std::max<std::size_t>(count, 1);
 }
@@ -519,7 +521,7 @@ std::string BrowserRootView::windowTitle() const {
 }
 
 void BrowserRootView::refreshWindowTitle() {
-  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  auto* window = windowOf(*this);
   if (!window) return;
   const auto title = windowTitle();
   if (window->get_title().raw() != title) window->set_title(title);
@@ -568,5 +570,5 @@ void BrowserRootView::downloadStarted() {
 }
 
 void BrowserRootView::shareFile(const foundation::URL& file) {
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) ShareSheet::present(*window, file.string());
+  if (auto* window = windowOf(*this)) ShareSheet::present(*window, file.string());
 }

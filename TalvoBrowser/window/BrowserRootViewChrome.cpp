@@ -1,5 +1,6 @@
 // The root view's desktop chrome: toolbar values, the find bar, the page tools
 // and the command context it publishes for the menu bar.
+#include "app/style/WindowOf.h"
 #include "window/BrowserRootView.h"
 #include "window/BrowserScreens.h"
 
@@ -214,7 +215,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
 }
 
 void BrowserRootView::publishCommandContext() {
-  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  auto* window = windowOf(*this);
   if (!window) return;
   if (publishedWindow && publishedWindow != window) DesktopCommandFocus::shared().withdraw(publishedWindow);
   publishedWindow = window;

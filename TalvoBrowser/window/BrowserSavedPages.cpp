@@ -7,7 +7,7 @@
 
 BrowserSavedPages::BrowserSavedPages(BrowserSavedPagesInputs in) : inputs(std::move(in)), store_(inputs.diskStore) {
   registerPanel();
-  pagesConnection = store_.pagesChanged.connect([this] { inputs.panels.updateShown(); });
+  pagesConnection = store_.pagesChanged.connect([this] { inputs.host.panels.updateShown(); });
 }
 
 void BrowserSavedPages::setSaving(bool saving) {
@@ -39,11 +39,11 @@ void BrowserSavedPages::saveCurrentPage() {
 }
 
 void BrowserSavedPages::showSavedPages() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::savedPages); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::savedPages); });
 }
 
 void BrowserSavedPages::closeSavedPages() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::savedPages); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::savedPages); });
 }
 
 void BrowserSavedPages::openSavedPage(const SavedPageRecord& record) {
@@ -75,17 +75,17 @@ void BrowserSavedPages::deleteSavedPage(const foundation::UUID& id) {
 }
 
 TalvoSavedPagesView* BrowserSavedPages::shownList() {
-  return dynamic_cast<TalvoSavedPagesView*>(inputs.panels.shownPanel(BrowserPanel::savedPages));
+  return inputs.host.panels.shown<TalvoSavedPagesView>(BrowserPanel::savedPages);
 }
 
 void BrowserSavedPages::notify(const std::string& key) {
-  inputs.notices.showConfirmationToast(key);
+  inputs.host.notices.showConfirmationToast(key);
   // The window's toasts lie under the list: it shows its own while it is up.
   if (auto* list = shownList()) list->showNotice(AppLanguage::localized(key));
 }
 
 void BrowserSavedPages::registerPanel() {
-  inputs.panels.registry().add<TalvoSavedPagesView>(
+  inputs.host.panels.registry().add<TalvoSavedPagesView>(
       BrowserPanel::savedPages,
       {
           .make =

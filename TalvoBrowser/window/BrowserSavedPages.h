@@ -11,16 +11,15 @@
 #include "runtime/LifetimeToken.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 class TalvoSavedPagesView;
 
 struct BrowserSavedPagesInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
-  BrowserPanelHost& panels;
-  BrowserNotices& notices;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   // The address field follows the selected tab (which asks sourceAddressFor).
   std::function<void()> syncAddressText;
   // A save started or ended: the commands follow.

@@ -5,7 +5,7 @@
 #include "web/scanner/TalvoQRScannerView.h"
 
 BrowserScanner::BrowserScanner(BrowserScannerInputs inputs_) : inputs(std::move(inputs_)) {
-  inputs.panels.registry().add<TalvoQRScannerView>(
+  inputs.host.panels.registry().add<TalvoQRScannerView>(
       BrowserPanel::scanner, {
                                  .make =
                                      [this] {
@@ -20,11 +20,11 @@ BrowserScanner::BrowserScanner(BrowserScannerInputs inputs_) : inputs(std::move(
 }
 
 void BrowserScanner::showScanner() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::scanner); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::scanner); });
 }
 
 void BrowserScanner::closeScanner() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::scanner); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::scanner); });
 }
 
 void BrowserScanner::handleScanResult(const std::string& scanned) {
@@ -36,5 +36,5 @@ void BrowserScanner::handleScanResult(const std::string& scanned) {
     return;
   }
   inputs.copyText(text);
-  inputs.notices.showScanToast(AppLanguage::localized("scan.copied"));
+  inputs.host.notices.showScanToast(AppLanguage::localized("scan.copied"));
 }

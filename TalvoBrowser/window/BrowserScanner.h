@@ -6,12 +6,11 @@
 
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
 struct BrowserScannerInputs {
-  BrowserPanelHost& panels;
-  BrowserNotices& notices;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  const BrowserScreenHost& host;
   // Loads typed text in the selected tab, as the address field does.
   std::function<void(const std::string&)> openAddress;
   std::function<void(const std::string&)> copyText;

@@ -1,8 +1,9 @@
 #pragma once
 // The screens a browser window lays over its page (the more menu, the sheets,
 // the reader, the AI panes, the configured toolbar), one collaborator each.
-// They reach the window's models and layers through references and its
-// operations through named callbacks; they refer to one another lazily.
+// Each is handed the window's parts it uses and the shared BrowserScreenHost;
+// a screen opens another by name, through the screens' commands
+// (BrowserScreenCommand) that this binds to the screens' entry points.
 #include "chrome/commands/DesktopPageTool.h"
 #include "window/BrowserAICenter.h"
 #include "window/BrowserAISplits.h"
@@ -63,6 +64,8 @@ struct BrowserScreensInputs {
   // The window's parts the screens use.
   BrowserPanelHost& panels;
   BrowserNotices& notices;
+  // The window's "win" and "tab" actions, where the screens' own entry points join "win".
+  BrowserWindowCommands& commands;
   // The book open in the window and the import alert.
   BrowserReaderSession& readerSession;
   BrowserTabCommands& tabs;
@@ -163,13 +166,30 @@ public:
   BrowserScanner& scanner() { return scanner_; }
 
 private:
-  Gtk::Window* window();
-  // Runs the action on the selected tab's page, if there is one.
-  void withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action);
+  // One body for each of the screens' commands.
+  void installCommands();
+  // A callback that runs the screen command by name.
+  std::function<void()> opener(BrowserScreenCommand command) const;
+  // Loads the address in the selected tab, as the reader's links do.
+  std::function<void(const foundation::URL&)> openURL();
+  // Puts the text into the address field and submits it.
   void openAddress(const std::string& text);
+  void dismissShownAddressInput();
+  void showFindInPage();
+  // The toolbar shows again and takes no keys.
+  void revealToolbar();
+  void runNewsAnchor();
+  WebKitWebView* selectedWebView();
+  std::shared_ptr<TalvoBrowserAgentSession> agentSession(const TalvoAIPageContext& context, ostrel::TabPrivacy privacy,
+                                                         nembra::WebPageModel& page, const foundation::UUID& tabID,
+                                                         TalvoAIClientOptions options);
+  // Imports a book sent over Wi-Fi; a failure carries the library's message.
+  void importWifiBook(const std::filesystem::path& file,
+                      std::function<void(ReaderWifiImportService::UploadResult)> done);
 
   // Declared before the screens, which copy their callbacks from it.
   BrowserScreensInputs in;
+  BrowserScreenHost host;
   // Made in this order; later screens may hold references into earlier ones.
   BrowserAISplits aiSplits_;
   BrowserMoreMenu moreMenu_;

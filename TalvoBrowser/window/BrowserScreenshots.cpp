@@ -60,7 +60,7 @@ BrowserScreenshots::BrowserScreenshots(BrowserScreenshotsInputs in) : inputs(std
 BrowserScreenshots::~BrowserScreenshots() { lifetime.end(); }
 
 void BrowserScreenshots::showScreenshotChoices() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::screenshotChoices); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::screenshotChoices); });
 }
 
 void BrowserScreenshots::closeScreenshotChoices() {
@@ -70,14 +70,14 @@ void BrowserScreenshots::closeScreenshotChoices() {
     publish();
     return;
   }
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::screenshotChoices); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::screenshotChoices); });
 }
 
 void BrowserScreenshots::publish() {
   const bool hasResult = isCapturing_ || artifact_ || sharePayload_ || errorMessage_;
-  inputs.updatePresentation(
+  inputs.host.updatePresentation(
       [hasResult](BrowserPresentationState& state) { state.setShowing(BrowserPanel::screenshotResult, hasResult); });
-  inputs.panels.updateShown();
+  inputs.host.panels.updateShown();
 }
 
 bool BrowserScreenshots::beginCapture() {
@@ -89,11 +89,11 @@ bool BrowserScreenshots::beginCapture() {
     return false;
   }
   isCapturing_ = true;
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::screenshotChoices);
     state.show(BrowserPanel::screenshotResult);
   });
-  inputs.panels.updateShown();
+  inputs.host.panels.updateShown();
   return true;
 }
 
@@ -189,7 +189,7 @@ void BrowserScreenshots::saveScreenshotToPhotos(const std::filesystem::path& fil
 }
 
 void BrowserScreenshots::registerPanels() {
-  auto& registry = inputs.panels.registry();
+  auto& registry = inputs.host.panels.registry();
   registry.add<TalvoScreenshotChoiceView>(BrowserPanel::screenshotChoices,
                                           {
                                               .make =

@@ -16,6 +16,7 @@
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
 
@@ -24,9 +25,8 @@ class PagePDFCapture;
 class TalvoScreenshotPresentationView;
 
 struct BrowserScreenshotsInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   // The window the share sheet and save dialog belong to.
   std::function<Gtk::Window*()> window;
 };

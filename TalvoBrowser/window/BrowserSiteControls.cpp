@@ -1,6 +1,7 @@
 #include "window/BrowserSiteControls.h"
 
 #include "app/compat/OpenURL.h"
+#include "app/style/WindowOf.h"
 #include "home/HomeFaviconStore.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
@@ -9,7 +10,7 @@
 BrowserSiteControls::BrowserSiteControls(BrowserSiteControlsInputs in) : inputs(std::move(in)) {
   registerPanels();
   auto follow = [this] {
-    if (inputs.presentation().isShowing(BrowserPanel::siteControls)) inputs.panels.updateShown();
+    if (inputs.host.presentation().isShowing(BrowserPanel::siteControls)) inputs.host.panels.updateShown();
   };
   connections.add(inputs.tabs.sessionChanged.connect(follow));
   connections.add(inputs.contentBlocking.stateChanged.connect(follow));
@@ -36,11 +37,11 @@ bool BrowserSiteControls::canShowSiteControls() const {
 void BrowserSiteControls::showSiteControls() {
   if (!canShowSiteControls()) return;
   inputs.dismissAddressInput();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::siteControls); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::siteControls); });
 }
 
 void BrowserSiteControls::close(const std::function<void(BrowserPresentationState&)>& also) {
-  inputs.updatePresentation([&](BrowserPresentationState& state) {
+  inputs.host.updatePresentation([&](BrowserPresentationState& state) {
     state.hide(BrowserPanel::siteControls);
     if (also) also(state);
   });
@@ -52,7 +53,7 @@ void BrowserSiteControls::stepSiteFontScale(int steps) {
   // The text size of Settings and of Ctrl++ / Ctrl+-: one value, one step, wherever it is changed.
   const auto& font = inputs.siteSettings.font();
   inputs.siteSettings.setGlobalWebFont(WebFontSettings::steppedScale(font.scale, steps), font.family);
-  inputs.panels.updateShown();
+  inputs.host.panels.updateShown();
 }
 
 std::optional<TalvoSiteControlsValues> BrowserSiteControls::values() const {
@@ -117,26 +118,23 @@ TalvoSiteControlsActions BrowserSiteControls::actions(const foundation::URL& url
     };
   result.decreaseFont = [this] { stepSiteFontScale(-1); };
   result.increaseFont = [this] { stepSiteFontScale(1); };
-  if (inputs.showSiteClearData)
-    result.clearData = [this] {
-      close();
-      inputs.showSiteClearData();
-    };
-  if (inputs.showAI)
-    result.showAI = [this, url, page] {
-      close();
-      if (auto* shown = page()) inputs.showAI(url, *shown);
-    };
+  result.clearData = [this] {
+    close();
+    inputs.host.run(BrowserScreenCommand::showSiteClearData);
+  };
+  result.showAI = [this, page] {
+    close();
+    if (page()) inputs.host.run(BrowserScreenCommand::showPageAI);
+  };
   if (inputs.toggleBookmark)
     result.addBookmark = [this] {
       inputs.toggleBookmark();
       close();
     };
-  if (inputs.readAloud)
-    result.readAloud = [this] {
-      close();
-      inputs.readAloud();
-    };
+  result.readAloud = [this] {
+    close();
+    inputs.host.run(BrowserScreenCommand::readAloud);
+  };
   if (inputs.showFindInPage)
     result.findPage = [this] {
       close();
@@ -159,15 +157,15 @@ void BrowserSiteControls::showAddToHome(const nembra::WebPageModel& page, const 
   if (title.empty()) title = url.host().value_or("");
   if (title.empty()) title = url.string();
   addHomeRequest_ = TalvoAddHomeRequest{foundation::UUID::random(), title, url};
-  inputs.panels.drop(BrowserPanel::addHome);
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.host.panels.drop(BrowserPanel::addHome);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::siteControls);
     state.show(BrowserPanel::addHome);
   });
 }
 
 void BrowserSiteControls::closeAddToHome() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::addHome); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::addHome); });
   addHomeRequest_.reset();
 }
 
@@ -178,8 +176,8 @@ TalvoAddHomeActions BrowserSiteControls::addHomeActions() {
   };
   result.chooseFile = [this](const std::string& name,
                              std::function<void(std::optional<std::filesystem::path>)> completion) {
-    auto* view = inputs.panels.shownPanel(BrowserPanel::addHome);
-    auto* window = view ? dynamic_cast<Gtk::Window*>(view->get_root()) : nullptr;
+    auto* view = inputs.host.panels.shownPanel(BrowserPanel::addHome);
+    auto* window = view ? windowOf(*view) : nullptr;
     if (shortcutChooser) shortcutChooser->hide();
     shortcutChooser = Gtk::FileChooserNative::create(AppLanguage::localized("desktop.shortcut.save"),
                                                      Gtk::FileChooser::Action::SAVE, "", "");
@@ -204,7 +202,7 @@ TalvoAddHomeActions BrowserSiteControls::addHomeActions() {
 }
 
 void BrowserSiteControls::registerPanels() {
-  auto& registry = inputs.panels.registry();
+  auto& registry = inputs.host.panels.registry();
   registry.add<TalvoSiteControlsView>(BrowserPanel::siteControls,
                                       {
                                           .make = [this]() -> std::unique_ptr<TalvoSiteControlsView> {

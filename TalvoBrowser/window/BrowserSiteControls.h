@@ -10,6 +10,7 @@
 #include "runtime/ScopedConnection.h"
 #include "sitesettings/panels/TalvoSiteControlsView.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceContentBlocking.h"
 #include "workspace/WorkspaceSearch.h"
@@ -18,28 +19,23 @@
 #include "workspace/WorkspaceUserScripts.h"
 
 struct BrowserSiteControlsInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WorkspaceSearch& search;
   WorkspaceContentBlocking& contentBlocking;
   WorkspaceSiteSettings& siteSettings;
   WorkspaceUserScripts& userScripts;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
   std::function<bool()> isShowingInternalHomePage;
   std::function<void()> dismissAddressInput;
   // The user-agent panel for the site of the address, with its effective choice.
   std::function<void(const foundation::URL&, const UserAgentSelection&)> showSiteUserAgent;
   std::function<void(const UserScriptScope&)> showSiteUserScripts;
   std::function<void(const foundation::URL&)> showSiteAdBlock;
-  std::function<void()> showSiteClearData;
   std::function<void()> toggleBookmark;
   std::function<void()> showFindInPage;
   // Hooks of screens this window may not have; empty: the tile is disabled.
   std::function<bool(const foundation::URL&)> isTranslationEnabled = {};
   std::function<void(const foundation::URL&, nembra::WebPageModel&)> showTranslation = {};
-  std::function<void(const foundation::URL&, nembra::WebPageModel&)> showAI = {};
-  std::function<void()> readAloud = {};
 };
 
 class BrowserSiteControls {

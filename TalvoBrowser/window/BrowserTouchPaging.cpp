@@ -6,7 +6,7 @@
 #include "web/touchpaging/WebTouchPagingSettings.h"
 
 BrowserTouchPaging::BrowserTouchPaging(BrowserTouchPagingInputs in) : inputs(std::move(in)) {
-  inputs.panels.registry().add<TalvoTouchPagingView>(
+  inputs.host.panels.registry().add<TalvoTouchPagingView>(
       BrowserPanel::touchPagingSettings,
       {
           .make =
@@ -26,7 +26,7 @@ BrowserTouchPaging::BrowserTouchPaging(BrowserTouchPagingInputs in) : inputs(std
   connections.add(defaults.signalChanged(WebTouchPagingSettings::enabledKey).connect([this] { enabledChanged(); }));
   connections.add(defaults.signalChanged(WebTouchPagingSettings::modeKey).connect([this] { modeChanged(); }));
   connections.add(defaults.signalChanged(WebTouchPagingSettings::directionSwitchedKey).connect([this] {
-    if (inputs.refreshChrome) inputs.refreshChrome();
+    if (inputs.host.refreshChrome) inputs.host.refreshChrome();
   }));
 }
 
@@ -45,7 +45,8 @@ void BrowserTouchPaging::toggleTouchPagingDirection() {
 }
 
 void BrowserTouchPaging::showSettings() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::touchPagingSettings); });
+  inputs.host.updatePresentation(
+      [](BrowserPresentationState& state) { state.show(BrowserPanel::touchPagingSettings); });
 }
 
 void BrowserTouchPaging::showSettingsFromToolbar() {
@@ -54,7 +55,8 @@ void BrowserTouchPaging::showSettingsFromToolbar() {
 }
 
 void BrowserTouchPaging::closeSettings() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::touchPagingSettings); });
+  inputs.host.updatePresentation(
+      [](BrowserPresentationState& state) { state.hide(BrowserPanel::touchPagingSettings); });
 }
 
 void BrowserTouchPaging::windowStarted() {
@@ -66,13 +68,13 @@ void BrowserTouchPaging::enabledChanged() {
     showHint();
   else
     hideHint();
-  inputs.panels.updateShown();
-  if (inputs.refreshChrome) inputs.refreshChrome();
+  inputs.host.panels.updateShown();
+  if (inputs.host.refreshChrome) inputs.host.refreshChrome();
 }
 
 void BrowserTouchPaging::modeChanged() {
   if (WebTouchPagingSettings::isEnabled()) showHint();
-  inputs.panels.updateShown();
+  inputs.host.panels.updateShown();
   refresh();
 }
 
@@ -103,7 +105,7 @@ void BrowserTouchPaging::pageViewLeaving() { bridge_.reset(); }
 void BrowserTouchPaging::refresh() {
   WebPageView* view = inputs.shownPageView ? inputs.shownPageView() : nullptr;
   const bool wanted = view && WebTouchPagingSettings::isEnabled() &&
-                      !inputs.presentation().isShowing(BrowserPanel::touchPagingSettings);
+                      !inputs.host.presentation().isShowing(BrowserPanel::touchPagingSettings);
   if (!wanted) {
     bridge_.reset();
     return;

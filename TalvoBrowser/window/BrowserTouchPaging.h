@@ -18,6 +18,7 @@
 #include "web/touchpaging/WebTouchPagingActions.h"
 #include "web/touchpaging/WebTouchPagingBridge.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
 class WebPageView;
@@ -27,15 +28,11 @@ struct WebPageContextElement;
 } // namespace nembra
 
 struct BrowserTouchPagingInputs {
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
+  const BrowserScreenHost& host;
   // The page view shown now (none for the home page).
   std::function<WebPageView*()> shownPageView;
   // The window's card for a link or image.
   std::function<void(const nembra::WebPageContextElement&)> presentContextMenu;
-  // The toolbar follows the switch and the direction.
-  std::function<void()> refreshChrome;
   // The keys leave whatever holds them (the toolbar button that opened the settings).
   std::function<void()> clearKeyFocus;
 };

@@ -13,20 +13,20 @@ BrowserTranslationPanels::~BrowserTranslationPanels() = default;
 
 void BrowserTranslationPanels::runFailed(const std::string& errorKey) {
   // The open panel shows the message itself; a page without text is not worth a toast on every load.
-  if (inputs.presentation().isShowing(BrowserPanel::translation)) return;
+  if (inputs.host.presentation().isShowing(BrowserPanel::translation)) return;
   if (errorKey == WebTranslationErrorKeys::failed || errorKey == WebTranslationErrorKeys::unreachable)
-    inputs.notices.showConfirmationToast(errorKey);
+    inputs.host.notices.showConfirmationToast(errorKey);
 }
 
 void BrowserTranslationPanels::registerPanels() {
   // Without a page the flag stays and nothing shows.
-  inputs.panels.registry().add<TalvoTranslationView>(
+  inputs.host.panels.registry().add<TalvoTranslationView>(
       BrowserPanel::translation, {.make = [this]() -> std::unique_ptr<TalvoTranslationView> {
         nembra::WebPageModel* page = inputs.tabs.selectedPage();
         if (!page) return nullptr;
         return std::make_unique<TalvoTranslationView>(inputs.controller, *page, scope_, [this] { closeTranslation(); });
       }});
-  inputs.panels.registry().add<TalvoParagraphTranslationLanguageView>(
+  inputs.host.panels.registry().add<TalvoParagraphTranslationLanguageView>(
       BrowserPanel::paragraphTranslationLanguage,
       {.make = [this]() -> std::unique_ptr<TalvoParagraphTranslationLanguageView> {
         nembra::WebPageModel* page = inputs.tabs.selectedPage();
@@ -40,9 +40,9 @@ void BrowserTranslationPanels::open(WebTranslationScope scope, nembra::WebPageMo
   if (page) inputs.controller.attach(*page);
   scope_ = std::move(scope);
   // Every presentation starts afresh, on the settings page.
-  inputs.panels.drop(BrowserPanel::translation);
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::translation); });
-  inputs.refreshPanels();
+  inputs.host.panels.drop(BrowserPanel::translation);
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::translation); });
+  inputs.host.refreshPanels();
 }
 
 void BrowserTranslationPanels::showTranslation() {
@@ -54,12 +54,12 @@ void BrowserTranslationPanels::showTranslation() {
 bool BrowserTranslationPanels::isGloballyEnabled() const { return inputs.controller.isGloballyEnabled(); }
 
 void BrowserTranslationPanels::showSiteTranslation(const foundation::URL& url, nembra::WebPageModel& page) {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::siteControls); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::siteControls); });
   open(WebTranslationScope::domain(url), &page);
 }
 
 void BrowserTranslationPanels::closeTranslation() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::translation); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::translation); });
 }
 
 void BrowserTranslationPanels::translateCurrentPage(nembra::WebPageModel& page) {
@@ -82,13 +82,13 @@ void BrowserTranslationPanels::showParagraphTranslationLanguage(nembra::WebPageM
   if (inputs.clearAddressFocus) inputs.clearAddressFocus();
   inputs.controller.attach(page);
   // Each presentation starts from the stored choices.
-  inputs.panels.drop(BrowserPanel::paragraphTranslationLanguage);
-  inputs.updatePresentation(
+  inputs.host.panels.drop(BrowserPanel::paragraphTranslationLanguage);
+  inputs.host.updatePresentation(
       [](BrowserPresentationState& state) { state.show(BrowserPanel::paragraphTranslationLanguage); });
-  inputs.refreshPanels();
+  inputs.host.refreshPanels();
 }
 
 void BrowserTranslationPanels::closeParagraphTranslationLanguage() {
-  inputs.updatePresentation(
+  inputs.host.updatePresentation(
       [](BrowserPresentationState& state) { state.hide(BrowserPanel::paragraphTranslationLanguage); });
 }

@@ -11,23 +11,18 @@
 #include "translation/WebTranslationSettings.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 class WebTranslationController;
 
 struct BrowserTranslationPanelsInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WebTranslationController& controller;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  // The panels follow the presentation.
-  std::function<void()> refreshPanels;
   // Takes the keys away from the address field.
   std::function<void()> clearAddressFocus;
-  // A run that fails while its panel is closed is said in a toast.
-  BrowserNotices& notices;
-  std::function<const BrowserPresentationState&()> presentation;
 };
 
 class BrowserTranslationPanels {

@@ -3,7 +3,7 @@
 #include "userscripts/views/TalvoScriptsView.h"
 
 BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std::move(in)) {
-  inputs.panels.registry().add<TalvoScriptsView>(
+  inputs.host.panels.registry().add<TalvoScriptsView>(
       BrowserPanel::userScripts, {
                                      .make =
                                          [this] {
@@ -14,8 +14,7 @@ BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std
                                      .isCurrent = [this](const TalvoScriptsView&) { return madeFor == presentation; },
                                  });
   connections.add(inputs.userScripts.stateChanged.connect([this] {
-    if (auto* view = dynamic_cast<TalvoScriptsView*>(inputs.panels.shownPanel(BrowserPanel::userScripts)))
-      view->update(sheetInputs());
+    if (auto* view = inputs.host.panels.shown<TalvoScriptsView>(BrowserPanel::userScripts)) view->update(sheetInputs());
   }));
   connections.add(
       inputs.requests.requestedUserScriptURLChanged.connect([this] { presentRequestedUserScriptInstall(); }));
@@ -24,7 +23,7 @@ BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std
 BrowserUserScripts::~BrowserUserScripts() = default;
 
 TalvoScriptsInputs BrowserUserScripts::sheetInputs() const {
-  const auto& state = inputs.presentation();
+  const auto& state = inputs.host.presentation();
   return TalvoScriptsInputs{
       .scripts = inputs.userScripts.scripts(state.userScriptScope),
       .selection = inputs.userScripts.selection(state.userScriptScope),
@@ -35,7 +34,7 @@ TalvoScriptsInputs BrowserUserScripts::sheetInputs() const {
 
 TalvoScriptsActions BrowserUserScripts::sheetActions() {
   // Each action reads the scope the window shows when it runs.
-  auto scope = [this] { return inputs.presentation().userScriptScope; };
+  auto scope = [this] { return inputs.host.presentation().userScriptScope; };
   TalvoScriptsActions actions;
   actions.setEnabled = [this, scope](const std::string& id, bool enabled) {
     inputs.userScripts.setEnabled(id, enabled, scope());
@@ -58,20 +57,20 @@ TalvoScriptsActions BrowserUserScripts::sheetActions() {
 
 void BrowserUserScripts::present(std::optional<UserScriptScope> scope, std::optional<foundation::URL> address) {
   ++presentation;
-  inputs.updatePresentation([&](BrowserPresentationState& state) {
+  inputs.host.updatePresentation([&](BrowserPresentationState& state) {
     state.userScriptScope = std::move(scope);
     state.initialUserScriptURL = std::move(address);
     state.show(BrowserPanel::userScripts);
   });
-  inputs.panels.dropIfStale(BrowserPanel::userScripts);
-  inputs.refreshPanels();
+  inputs.host.panels.dropIfStale(BrowserPanel::userScripts);
+  inputs.host.refreshPanels();
 }
 
 void BrowserUserScripts::showUserScripts() { present(std::nullopt, std::nullopt); }
 
 void BrowserUserScripts::showSiteUserScripts(const UserScriptScope& scope) {
   if (scope.domain.empty()) return;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::siteControls); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::siteControls); });
   present(scope, std::nullopt);
 }
 
@@ -83,5 +82,5 @@ void BrowserUserScripts::presentRequestedUserScriptInstall() {
 }
 
 void BrowserUserScripts::closeUserScripts() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::userScripts); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::userScripts); });
 }

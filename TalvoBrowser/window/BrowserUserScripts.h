@@ -12,17 +12,15 @@
 #include "runtime/ScopedConnection.h"
 #include "userscripts/TalvoScriptsSheet.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspacePageRequests.h"
 #include "workspace/WorkspaceUserScripts.h"
 
 struct BrowserUserScriptsInputs {
+  const BrowserScreenHost& host;
   WorkspacePageRequests& requests;
   WorkspaceUserScripts& userScripts;
-  BrowserPanelHost& panels;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  std::function<void()> refreshPanels;
   // Opens the address as if it had been typed into the address field.
   std::function<void(const foundation::URL&)> openURL;
 };

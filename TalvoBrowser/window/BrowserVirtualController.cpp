@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/style/WindowOf.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "virtualcontroller/views/VirtualControllerOverlay.h"
@@ -181,7 +182,7 @@ void BrowserVirtualController::followPresentation(const BrowserPresentationState
 }
 
 void BrowserVirtualController::followWindow() {
-  auto* window = dynamic_cast<Gtk::Window*>(layer_->get_root());
+  auto* window = windowOf(*layer_);
   if (window == watchedWindow) return;
   activeConnection.reset();
   watchedWindow = window;

@@ -40,7 +40,7 @@ readaloud::TalvoReaderTTSValues panelValues(const std::optional<TalvoReaderPanel
 } // namespace
 
 BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(std::move(in)) {
-  inputs.panels.registry().add<TalvoReaderTTSView>(
+  inputs.host.panels.registry().add<TalvoReaderTTSView>(
       BrowserPanel::webReadAloud,
       {
           .make =
@@ -55,7 +55,8 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
                         .sheets = inputs.sheets,
                     });
               },
-          .update = [this](TalvoReaderTTSView& view) { view.update(panelValues(panel_, title_, chunks_, shownChapters())); },
+          .update =
+              [this](TalvoReaderTTSView& view) { view.update(panelValues(panel_, title_, chunks_, shownChapters())); },
       });
   // Made once and kept under the panels, which come later into the overlay.
   pill_ = std::make_unique<readaloud::TalvoReaderTTSFloatingControl>(readaloud::TalvoReaderTTSFloatingControlInputs{
@@ -114,7 +115,7 @@ void BrowserWebReadAloud::startFromPageText(const std::string& text, nembra::Web
   currentChunkIndex_ = 0;
   refreshPanel();
   if (chunks_.empty()) {
-    inputs.notices.showConfirmationToast(noTextKey);
+    inputs.host.notices.showConfirmationToast(noTextKey);
     return;
   }
   inputs.controller.updateLanguage(chunks_.front());
@@ -159,7 +160,7 @@ void BrowserWebReadAloud::showReadAloudSettings() {
 
 void BrowserWebReadAloud::showWebReadAloudPanel() {
   panel_ = TalvoReaderPanel::tts;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::webReadAloud); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::webReadAloud); });
   refreshPanel();
   refreshPill();
 }
@@ -167,7 +168,7 @@ void BrowserWebReadAloud::showWebReadAloudPanel() {
 void BrowserWebReadAloud::setPanel(std::optional<TalvoReaderPanel> panel) {
   panel_ = panel;
   if (!panel)
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::webReadAloud); });
+    inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::webReadAloud); });
   else
     refreshPanel();
   refreshPill();
@@ -198,11 +199,11 @@ void BrowserWebReadAloud::speakAgentText(const std::string& text, const std::opt
 }
 
 void BrowserWebReadAloud::refreshPanel() {
-  if (inputs.presentation().isShowing(BrowserPanel::webReadAloud)) inputs.panels.updateShown();
+  if (inputs.host.presentation().isShowing(BrowserPanel::webReadAloud)) inputs.host.panels.updateShown();
 }
 
 void BrowserWebReadAloud::refreshPill() {
-  const bool shown = inputs.controller.isActive() && !inputs.presentation().isShowing(BrowserPanel::webReadAloud);
+  const bool shown = inputs.controller.isActive() && !inputs.host.presentation().isShowing(BrowserPanel::webReadAloud);
   if (shown == pill_->get_visible()) return;
   // Shown again later, the pill starts at its first place.
   if (!shown) pill_->resetPlace();

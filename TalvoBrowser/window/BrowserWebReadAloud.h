@@ -19,18 +19,16 @@
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 struct BrowserWebReadAloudInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   readaloud::ReaderSpeechController& controller;
-  BrowserPanelHost& panels;
-  BrowserNotices& notices;
   // The pill lies over the page, under the window's panels.
   Gtk::Overlay& pageOverlay;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
   // Reading started or ended: the toolbar's read-aloud button follows.
   std::function<void()> activeChanged = {};
   // The panel's sheets; an empty one shows the backdrop alone.

@@ -1,5 +1,7 @@
 #include "window/BrowserWindowCommands.h"
 
+#include "app/style/WindowOf.h"
+
 namespace {
 
 template <typename Command, std::size_t Count>
@@ -51,6 +53,10 @@ void BrowserWindowCommands::install(std::initializer_list<Row<SelectedTabCommand
   tabActions->add_action(tool);
 }
 
+void BrowserWindowCommands::install(std::initializer_list<Row<BrowserScreenCommand>> rows) {
+  addRows(*windowActions, browserScreenCommands, rows);
+}
+
 void BrowserWindowCommands::setEnabled(BrowserWindowCommand command, bool enabled) {
   setActionEnabled(*windowActions, browserWindowCommands, command, enabled);
 }
@@ -67,12 +73,20 @@ bool BrowserWindowCommands::isEnabled(SelectedTabCommand command) const {
   return selectedTabCommands.isEnabled(asGroup(tabActions), command);
 }
 
+bool BrowserWindowCommands::isEnabled(BrowserScreenCommand command) const {
+  return browserScreenCommands.isEnabled(asGroup(windowActions), command);
+}
+
 bool BrowserWindowCommands::activate(BrowserWindowCommand command) {
   return browserWindowCommands.activate(asGroup(windowActions), command);
 }
 
 bool BrowserWindowCommands::activate(SelectedTabCommand command) {
   return selectedTabCommands.activate(asGroup(tabActions), command);
+}
+
+bool BrowserWindowCommands::activate(BrowserScreenCommand command) {
+  return browserScreenCommands.activate(asGroup(windowActions), command);
 }
 
 bool BrowserWindowCommands::activatePageTool(DesktopPageTool tool) {
@@ -88,7 +102,7 @@ runtime::GObjectRef<GActionGroup> BrowserWindowCommands::tabGroup() const {
 }
 
 void BrowserWindowCommands::followWindow(Gtk::Window* window) {
-  auto* application = dynamic_cast<Gtk::ApplicationWindow*>(window);
+  auto* application = applicationWindowOf(window);
   if (application == joined) return;
   const auto names = windowActions->list_actions();
   const std::string tabGroupName(selectedTabCommands.group);

@@ -14,6 +14,7 @@
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/commands/SelectedTabCommand.h"
 #include "runtime/GLibOwnership.h"
+#include "window/BrowserScreenCommand.h"
 
 class BrowserWindowCommands {
 public:
@@ -31,14 +32,18 @@ public:
   // Every row becomes an enabled action; the page tool takes its tool's name.
   void install(std::initializer_list<Row<BrowserWindowCommand>> rows);
   void install(std::initializer_list<Row<SelectedTabCommand>> rows, std::function<void(DesktopPageTool)> runPageTool);
+  // The screens' entry points join the "win" group.
+  void install(std::initializer_list<Row<BrowserScreenCommand>> rows);
 
   void setEnabled(BrowserWindowCommand command, bool enabled);
   void setEnabled(SelectedTabCommand command, bool enabled);
   bool isEnabled(BrowserWindowCommand command) const;
   bool isEnabled(SelectedTabCommand command) const;
+  bool isEnabled(BrowserScreenCommand command) const;
   // Runs the command as a click or a key would; false when it is disabled.
   bool activate(BrowserWindowCommand command);
   bool activate(SelectedTabCommand command);
+  bool activate(BrowserScreenCommand command);
   bool activatePageTool(DesktopPageTool tool);
 
   // The groups as the menu's context carries them.

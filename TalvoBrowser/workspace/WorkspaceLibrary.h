@@ -17,7 +17,7 @@
 #include "browser-model/BrowserHistoryEntry.h"
 #include "browser-model/BrowserSession.h"
 #include "ledrum/BrowserLibraryStore.h"
-#include "workspace/BrowserHistoryClearRange.h"
+#include "library/BrowserHistoryClearRange.h"
 
 class WorkspaceLibrary {
 public:

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "panels/H5SpeedSetting.h"
 #include "runtime/UserDefaults.h"
+#include "sitesettings/H5SpeedSetting.h"
 #include "sitesettings/NightModeSetting.h"
 
 WorkspaceSiteSettings::WorkspaceSiteSettings(WorkspacePages pages) : pages(std::move(pages)) {

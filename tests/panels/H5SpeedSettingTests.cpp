@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "panels/H5SpeedSetting.h"
 #include "runtime/UserDefaults.h"
+#include "sitesettings/H5SpeedSetting.h"
 
 namespace {
 

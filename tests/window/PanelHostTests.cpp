@@ -107,3 +107,15 @@ TEST(PanelHost, UnregisteredPanelsShowThePlaceholderWhoseCloseAsksToDismiss) {
   g_signal_emit_by_name(placeholder->closeButton().gobj(), "clicked");
   EXPECT_EQ(f.placeholderDismissed, std::vector<BrowserPanel>{BrowserPanel::siteControls});
 }
+
+TEST(PanelHost, GivesAShownPanelAsTheViewItsRowMakesAndNothingElse) {
+  HostFixture f;
+  f.host.show({BrowserPanel::tabs, BrowserPanel::feedback});
+  ASSERT_NE(f.host.shown<CountingPanel>(BrowserPanel::tabs), nullptr);
+  EXPECT_EQ(f.host.shown<CountingPanel>(BrowserPanel::tabs)->get_name(), "tabs");
+  // Another type than the row's, a panel without a row (its placeholder) and one not shown give none.
+  EXPECT_EQ(f.host.shown<Gtk::Box>(BrowserPanel::tabs), nullptr);
+  EXPECT_EQ(f.host.shown<BrowserPanelPlaceholder>(BrowserPanel::feedback), nullptr);
+  EXPECT_NE(f.host.shownPanel(BrowserPanel::feedback), nullptr);
+  EXPECT_EQ(f.host.shown<CountingPanel>(BrowserPanel::moreMenu), nullptr);
+}

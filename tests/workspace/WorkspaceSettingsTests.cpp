@@ -1,7 +1,7 @@
 #include "WorkspaceFixture.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "home/HomePageSettings.h"
-#include "panels/H5SpeedSetting.h"
+#include "sitesettings/H5SpeedSetting.h"
 #include "sitesettings/SitePreferencesState.h"
 #include "sitesettings/WebFontSettings.h"
 

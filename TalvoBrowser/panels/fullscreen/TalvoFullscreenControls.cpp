@@ -10,8 +10,8 @@
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 #include "palvik/Tooltip.h"
-#include "panels/H5SpeedSetting.h"
 #include "panels/fullscreen/FullscreenControlsStyle.h"
+#include "sitesettings/H5SpeedSetting.h"
 
 namespace {
 

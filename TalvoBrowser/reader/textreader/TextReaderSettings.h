@@ -13,6 +13,7 @@
 #include "reader/screen/ReaderFontFamily.h"
 #include "reader/screen/ReaderTheme.h"
 #include "runtime/UserDefaults.h"
+#include "sitesettings/NightModeSetting.h"
 
 namespace reader {
 
@@ -40,8 +41,8 @@ struct TextReaderSettingKeys {
   static constexpr const char* pageTurnMode = "talvo.reader.page-turn-mode.v1";
   static constexpr const char* autoPageMode = "talvo.reader.auto-page-mode.v1";
   static constexpr const char* operationGuideSeen = "talvo.reader.operation-guide-seen.v1";
-  // Shared with the browser's night mode.
-  static constexpr const char* nightMode = "talvo.night-mode.enabled.v1";
+  // The browser's night mode.
+  static constexpr const char* nightMode = NightModeSetting::defaultsKey;
 
   // One of the keys above.
   static bool isReaderSettingKey(std::string_view key);

@@ -9,7 +9,7 @@
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 #include "palvik/Tooltip.h"
-#include "panels/H5SpeedSetting.h"
+#include "sitesettings/H5SpeedSetting.h"
 #include "sitesettings/WebFontSettings.h"
 #include "sitesettings/panels/SiteSettingsPanelsStyle.h"
 

@@ -32,6 +32,16 @@ public:
   void dropIfStale(BrowserPanel panel);
   // The panel widget shown for a panel now, if any.
   Gtk::Widget* shownPanel(BrowserPanel panel) const;
+  // The shown panel as the view its row makes (the row says its type); null
+  // when it is not shown, shows a placeholder or its row makes another view.
+  template <typename View>
+  View* shown(BrowserPanel panel) const {
+    const auto* row = registry_.find(panel);
+    auto* widget = shownPanel(panel);
+    if (!widget || !row || !row->viewType || *row->viewType != typeid(View) || typeid(*widget) != typeid(View))
+      return nullptr;
+    return static_cast<View*>(widget);
+  }
   // Lets go of every panel at once (the window is going).
   void clear() { panels.clear(); }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "window/BrowserPresentationState.h"
@@ -20,6 +21,8 @@ struct BrowserPanelRow {
   std::function<void(Gtk::Widget&)> update;
   // Empty: always current. A stale panel is dropped and made again.
   std::function<bool(Gtk::Widget&)> isCurrent;
+  // The type of the view make returns, when the row was written against it.
+  const std::type_info* viewType = nullptr;
 };
 
 // A row written against the panel's own view type.
@@ -33,7 +36,11 @@ struct BrowserPanelRowOf {
 template <typename View>
 BrowserPanelRow browserPanelRow(BrowserPanel panel, BrowserPanelRowOf<View> typed) {
   // A row's widget is always the one its own make returned.
-  BrowserPanelRow row{panel, [make = std::move(typed.make)]() -> std::unique_ptr<Gtk::Widget> { return make(); }, {}, {}};
+  BrowserPanelRow row{panel,
+                      [make = std::move(typed.make)]() -> std::unique_ptr<Gtk::Widget> { return make(); },
+                      {},
+                      {},
+                      &typeid(View)};
   if (typed.update)
     row.update = [update = std::move(typed.update)](Gtk::Widget& widget) { update(static_cast<View&>(widget)); };
   if (typed.isCurrent)

@@ -1,4 +1,4 @@
-#include "panels/H5SpeedSetting.h"
+#include "sitesettings/H5SpeedSetting.h"
 
 #include <fmt/format.h>
 
@@ -17,9 +17,9 @@ std::int64_t storedInteger(const nlohmann::json& value) {
   constexpr double limit = 1e15; // far outside the allowed range, still exact
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
   if (value.is_number_integer()) {
-    return value.is_number_unsigned() ? static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(),
-                                                                                       INT64_MAX))
-                                      : value.get<std::int64_t>();
+    return value.is_number_unsigned()
+               ? static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), INT64_MAX))
+               : value.get<std::int64_t>();
   }
   if (value.is_number_float()) {
     const double number = value.get<double>();
@@ -28,7 +28,8 @@ std::int64_t storedInteger(const nlohmann::json& value) {
   }
   if (value.is_string()) {
     std::string_view text = value.get_ref<const std::string&>();
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
+      text.remove_prefix(1);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
       negative = text.front() == '-';

@@ -1,0 +1,26 @@
+#pragma once
+// What every screen over the page is given by its window: the panel host and
+// the notices, the presentation with its refreshes, and the window's commands,
+// through which a screen opens another by name (BrowserScreenCommand).
+#include <functional>
+
+#include "window/BrowserNotices.h"
+#include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenCommand.h"
+#include "window/BrowserWindowCommands.h"
+#include "window/panels/BrowserPanelHost.h"
+
+struct BrowserScreenHost {
+  BrowserPanelHost& panels;
+  BrowserNotices& notices;
+  BrowserWindowCommands& commands;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  // The shown panels follow the models.
+  std::function<void()> refreshPanels;
+  // The toolbar and the more menu follow a changed setting or state.
+  std::function<void()> refreshChrome;
+
+  // Runs another screen's entry point as its menu entry would.
+  void run(BrowserScreenCommand command) const { commands.activate(command); }
+};
