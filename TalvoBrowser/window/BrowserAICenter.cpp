@@ -2,6 +2,7 @@
 
 #include "ai/views/TalvoAICenterView.h"
 #include "language/AppLanguage.h"
+#include "window/BrowserAddressEntry.h"
 #include "window/BrowserAgentSessions.h"
 
 namespace {
@@ -150,7 +151,7 @@ void BrowserAICenter::closeAICenter() {
 void BrowserAICenter::submitFromAI(const foundation::URL& url) {
   // An address that cannot be opened is dropped without a word.
   (void)inputs.tabs.submitAddress(url.string());
-  inputs.syncAddressText();
+  inputs.host.address.syncAddressText();
   closeAICenter();
   inputs.refreshPageArea();
 }
@@ -235,7 +236,7 @@ void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<fo
   tabs.emplace(newTab, std::move(entry));
   tabLayer_.append(*view);
   inputs.tabs.updateTab(newTab, AppLanguage::localized("ai.chat"), blankPage());
-  inputs.prepareAITab();
+  inputs.host.address.prepareAITab();
   refreshTabLayer();
   inputs.refreshPageArea();
   view->start();
@@ -262,7 +263,7 @@ void BrowserAICenter::openAITabLink(const foundation::URL& url, const foundation
   clearAITabContent(tabID);
   inputs.tabs.selectTab(tabID);
   (void)inputs.tabs.submitAddress(url.string());
-  inputs.syncAddressText();
+  inputs.host.address.syncAddressText();
   inputs.refreshPageArea();
 }
 

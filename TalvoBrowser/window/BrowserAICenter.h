@@ -37,9 +37,6 @@ struct BrowserAICenterInputs {
   TalvoAIStore& store;
   // The page area follows a tab that starts or stops showing a chat.
   std::function<void()> refreshPageArea;
-  std::function<void()> syncAddressText;
-  // A new AI tab: the address field empties, its error goes, the tab overview closes.
-  std::function<void()> prepareAITab;
   std::function<void(const foundation::UUID&)> closeTab;
   // An action answered beside the page; empty: the centre offers no such display.
   std::function<void(const TalvoAIPageContext&, const foundation::UUID&)> openActionInSplitScreen = {};

@@ -3,6 +3,7 @@
 #include "ai/views/TalvoAICenterView.h"
 #include "web/WebPageView.h"
 #include "window/BrowserAIPageCapture.h"
+#include "window/BrowserAddressEntry.h"
 #include "window/BrowserAgentSessions.h"
 
 BrowserAISplits::BrowserAISplits(BrowserAISplitsInputs in) : inputs(std::move(in)) {
@@ -77,7 +78,7 @@ void BrowserAISplits::openAISplitLink(const foundation::URL& url, const foundati
   inputs.tabs.selectTab(tabID);
   // An address that cannot be opened is dropped without a word.
   (void)inputs.tabs.submitAddress(url.string());
-  inputs.syncAddressText();
+  inputs.host.address.syncAddressText();
   inputs.refreshPageArea();
 }
 

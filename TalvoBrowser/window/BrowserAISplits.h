@@ -52,7 +52,6 @@ struct BrowserAISplitsInputs {
   // The width the page area has now; a new split starts stacked below 700.
   std::function<int()> pageAreaWidth;
   std::function<void()> refreshPageArea;
-  std::function<void()> syncAddressText;
   // A shown page view is about to go: what hangs on it lets go first.
   std::function<void()> pageViewLeaving;
   // A tab that shows an AI chat in place of its page gets no split.

@@ -9,6 +9,7 @@
 #include "downloads/model/BrowserDownloadManager.h"
 #include "language/AppLanguage.h"
 #include "runtime/GLibOwnership.h"
+#include "window/BrowserAddressEntry.h"
 #include "window/OverlayRetirement.h"
 
 namespace {
@@ -143,14 +144,14 @@ void BrowserDownloadsSection::retryDownload(const foundation::UUID& id, const fo
 
 void BrowserDownloadsSection::startDownload(const foundation::URL& url) {
   if (!inputs.selectedWebView || !inputs.selectedWebView()) {
-    if (inputs.openURL) inputs.openURL(url);
+    inputs.host.address.openURLFromReader(url);
     return;
   }
   inputs.host.run(BrowserScreenCommand::closeLibrary);
   handOvers.push_back(runtime::runAfter(handOverDelay, [this, url] {
     WebKitWebView* view = inputs.selectedWebView ? inputs.selectedWebView() : nullptr;
     if (!view) {
-      if (inputs.openURL) inputs.openURL(url);
+      inputs.host.address.openURLFromReader(url);
       return;
     }
     const auto download =

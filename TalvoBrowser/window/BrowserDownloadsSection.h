@@ -35,8 +35,6 @@ struct BrowserDownloadsSectionInputs {
   Gtk::Overlay& layers;
   // The selected tab's page, none without one.
   std::function<WebKitWebView*()> selectedWebView;
-  // Without a page an address to download loads as if typed.
-  std::function<void(const foundation::URL&)> openURL;
   // A notice for when the sheet has gone (a failed launch).
   std::function<void(const std::string& key)> showNotice;
   // Hands a file to the desktop; empty: the desktop's default application.

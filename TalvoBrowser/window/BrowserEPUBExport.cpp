@@ -12,6 +12,7 @@
 #include "nembra/WebPageModel.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
+#include "window/BrowserAddressEntry.h"
 
 namespace fs = std::filesystem;
 
@@ -64,7 +65,7 @@ void BrowserEPUBExport::syncPresentation() {
 
 void BrowserEPUBExport::makeEPUBRequest(const foundation::UUID& tabID, const nembra::WebPageModel& page) {
   if (!page.currentURL()) return;
-  if (inputs.dismissAddressInput) inputs.dismissAddressInput();
+  inputs.host.address.dismissAddressInput();
   operation = TalvoEPUBExportRequest{foundation::UUID::random(), page.title(), page.currentURL(), tabID, &page};
   syncPresentation();
 }
@@ -146,14 +147,14 @@ void BrowserEPUBExport::endExport(std::optional<std::string> error) {
   if (error) exportError = std::move(error);
   syncPresentation();
   if (exportError && !exportAlert.isShown())
-    exportAlert.show(inputs.view, *exportError, [this] { clearEPUBExportError(); });
+    exportAlert.show(inputs.host.view, *exportError, [this] { clearEPUBExportError(); });
 }
 
 void BrowserEPUBExport::setExportError(std::optional<std::string> error) {
   exportError = std::move(error);
   syncPresentation();
   if (exportError && !exportAlert.isShown())
-    exportAlert.show(inputs.view, *exportError, [this] { clearEPUBExportError(); });
+    exportAlert.show(inputs.host.view, *exportError, [this] { clearEPUBExportError(); });
 }
 
 void BrowserEPUBExport::clearEPUBExportError() {

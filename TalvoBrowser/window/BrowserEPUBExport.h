@@ -37,10 +37,6 @@ struct BrowserEPUBExportInputs {
   runtime::UserDefaults& defaults;
   // Opens the books made here and holds the import alert.
   BrowserReaderSession& readerSession;
-  // The export alert belongs to this widget's window.
-  Gtk::Widget& view;
-  // Takes the keys away from the address field before the sheet opens.
-  std::function<void()> dismissAddressInput;
   // Asks where a new book goes (the save dialog in the program).
   EPUBSaveLocationDialog::Chooser chooseSaveLocation;
   // Empty: the open tab's file row stays disabled (no EPUB file importer yet).

@@ -59,7 +59,7 @@ std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
     };
   home.modalPresentationChanged = [this](bool modal) { setModal(modal); };
   home.share = [this](const std::string& text, std::function<void()> closed) {
-    auto* window = windowOf(inputs.window);
+    auto* window = windowOf(inputs.host.view);
     if (!window) return closed();
     ShareSheet::present(*window, text, std::move(closed));
   };

@@ -31,8 +31,6 @@ struct BrowserHomePageInputs {
   WorkspaceSearch& search;
   // Opens the bookshelf card's books; a failure goes to its import alert.
   BrowserReaderSession& readerSession;
-  // The share sheet's parent is this widget's window.
-  Gtk::Widget& window;
   // Puts the text into the address field and submits it.
   std::function<void(const std::string&)> openShortcut = {};
   std::function<void()> dismissAddressInput = {};

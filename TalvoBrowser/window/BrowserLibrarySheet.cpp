@@ -1,4 +1,5 @@
 #include "window/BrowserLibrarySheet.h"
+#include "window/BrowserAddressEntry.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void BrowserLibrarySheet::openURLInNewTab(const foundation::URL& url) {
     state.hide(BrowserPanel::readerPresentation);
   });
   inputs.tabs.openInNewTab(url, ostrel::TabPrivacy::standard);
-  inputs.syncAddressText();
+  inputs.host.address.syncAddressText();
 }
 
 BrowserCollectionView* BrowserLibrarySheet::shownSheet() const {
@@ -63,7 +64,7 @@ BrowserCollectionValues BrowserLibrarySheet::values() const {
 BrowserCollectionActions BrowserLibrarySheet::actions() {
   auto& library = inputs.library;
   BrowserCollectionActions sheet;
-  sheet.library.openURL = inputs.openURL;
+  sheet.library.openURL = [this](const foundation::URL& url) { inputs.host.address.openURLFromReader(url); };
   sheet.library.openURLInNewTab = [this](const foundation::URL& url) { openURLInNewTab(url); };
   sheet.library.updateBookmark = [&library](const foundation::UUID& id, const std::string& title,
                                             const std::optional<foundation::UUID>& folder) {

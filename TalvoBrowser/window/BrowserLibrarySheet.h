@@ -19,10 +19,6 @@ struct BrowserLibrarySheetInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WorkspaceLibrary& library;
-  // Leaves the sheet (and a reader) and opens the address as if typed.
-  std::function<void(const foundation::URL&)> openURL;
-  // The address field follows the selected tab.
-  std::function<void()> syncAddressText;
   // The downloads section's content and actions; empty: a placeholder.
   std::function<BrowserCollectionSectionContent()> downloadsSection;
   // The window went to the background: what the sheet runs stops.

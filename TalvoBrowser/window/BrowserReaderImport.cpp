@@ -10,6 +10,7 @@
 #include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
 #include "tabs/WindowOverviewModels.h"
+#include "window/BrowserAddressEntry.h"
 #include "window/OverlayRetirement.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ void BrowserReaderImport::presentPicker(ReaderBookFilePicker::Kind kind) {
     inputs.host.updatePresentation([isEPUB](BrowserPresentationState& state) {
       (isEPUB ? state.isImportingEPUB : state.isImportingDesktopReaderBook) = true;
     });
-    filePicker.present(windowOf(inputs.view), kind, [this, isEPUB](ReaderBookPick pick) {
+    filePicker.present(windowOf(inputs.host.view), kind, [this, isEPUB](ReaderBookPick pick) {
       inputs.host.updatePresentation([isEPUB](BrowserPresentationState& state) {
         (isEPUB ? state.isImportingEPUB : state.isImportingDesktopReaderBook) = false;
       });

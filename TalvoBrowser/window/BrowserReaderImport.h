@@ -34,8 +34,6 @@ struct BrowserReaderImportInputs {
   BrowserReaderSession& session;
   // Where the import's progress card lies, over the page and the reader.
   Gtk::Overlay& layers;
-  // The chooser belongs to this widget's window.
-  Gtk::Widget& view;
   std::function<void(const foundation::UUID&)> unhideRecentEPUBBook;
 };
 

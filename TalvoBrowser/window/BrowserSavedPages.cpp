@@ -4,6 +4,7 @@
 #include "export/TalvoSavedPagesView.h"
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
+#include "window/BrowserAddressEntry.h"
 
 BrowserSavedPages::BrowserSavedPages(BrowserSavedPagesInputs in) : inputs(std::move(in)), store_(inputs.diskStore) {
   registerPanel();
@@ -54,7 +55,7 @@ void BrowserSavedPages::openSavedPage(const SavedPageRecord& record) {
   }
   closeSavedPages();
   inputs.tabs.openLocalFile(foundation::URL::fileURL(archive->string()), record.title);
-  inputs.syncAddressText();
+  inputs.host.address.syncAddressText();
 }
 
 std::optional<std::string> BrowserSavedPages::sourceAddressFor(const foundation::URL& url) const {

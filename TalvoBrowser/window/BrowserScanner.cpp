@@ -3,6 +3,7 @@
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
 #include "web/scanner/TalvoQRScannerView.h"
+#include "window/BrowserAddressEntry.h"
 
 BrowserScanner::BrowserScanner(BrowserScannerInputs inputs_) : inputs(std::move(inputs_)) {
   inputs.host.panels.registry().add<TalvoQRScannerView>(
@@ -32,9 +33,10 @@ void BrowserScanner::handleScanResult(const std::string& scanned) {
   closeScanner();
   // Only http, https or a bare host with a dot is opened; any other scheme is copied.
   if (looksLikeWebAddress(text)) {
-    inputs.openAddress(text);
+    inputs.host.address.setAddressText(text);
+    inputs.host.address.submitAddress();
     return;
   }
-  inputs.copyText(text);
+  inputs.host.view.get_clipboard()->set_text(text);
   inputs.host.notices.showScanToast(AppLanguage::localized("scan.copied"));
 }

@@ -11,9 +11,6 @@
 
 struct BrowserScannerInputs {
   const BrowserScreenHost& host;
-  // Loads typed text in the selected tab, as the address field does.
-  std::function<void(const std::string&)> openAddress;
-  std::function<void(const std::string&)> copyText;
 };
 
 class BrowserScanner {

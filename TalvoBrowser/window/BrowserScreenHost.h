@@ -10,10 +10,16 @@
 #include "window/BrowserWindowCommands.h"
 #include "window/panels/BrowserPanelHost.h"
 
+class BrowserAddressEntry;
+
 struct BrowserScreenHost {
   BrowserPanelHost& panels;
   BrowserNotices& notices;
   BrowserWindowCommands& commands;
+  // The address field: its text, input, and loading an address as if typed.
+  BrowserAddressEntry& address;
+  // The root view: the window, the clipboard and the key focus are found from it.
+  Gtk::Widget& view;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;
   // The shown panels follow the models.

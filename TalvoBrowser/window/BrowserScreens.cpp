@@ -14,7 +14,8 @@
 using S = BrowserScreenCommand;
 
 BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
-    : in(std::move(inputs)), host{in.panels,       in.notices,       in.commands,     in.updatePresentation,
+    : in(std::move(inputs)), host{in.panels,       in.notices,       in.commands,
+                                  in.address,      in.view,          in.updatePresentation,
                                   in.presentation, in.refreshPanels, in.refreshChrome},
       aiSplits_(
           {.host = host,
@@ -23,7 +24,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
            .pageInputs = in.pageInputs,
            .pageAreaWidth = [this] { return in.pageArea.widget().get_width(); },
            .refreshPageArea = [this] { in.pageArea.refresh(); },
-           .syncAddressText = [this] { in.address.syncAddressText(); },
            .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
            .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
            .openAIChatTab =
@@ -64,10 +64,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                 readerBookshelf_.showReaderBookshelf();
               },
       }),
-      userScripts_({.host = host,
-                    .requests = in.workspace.requests(),
-                    .userScripts = in.workspace.userScripts(),
-                    .openURL = openURL()}),
+      userScripts_({.host = host, .requests = in.workspace.requests(), .userScripts = in.workspace.userScripts()}),
       adBlock_({.host = host, .contentBlocking = in.workspace.contentBlocking()}),
       clearData_({.host = host,
                   .tabs = in.workspace.tabs(),
@@ -79,8 +76,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                    .library = in.library,
                    .defaults = runtime::UserDefaults::standard(),
                    .readerSession = in.readerSession,
-                   .view = in.view,
-                   .dismissAddressInput = [this] { in.address.dismissAddressInput(); },
                    .chooseSaveLocation =
                        [this](const std::string& name, auto answered) {
                          EPUBSaveLocationDialog::ask(windowOf(in.view), name, std::move(answered));
@@ -98,7 +93,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
            .library = in.library,
            .session = in.readerSession,
            .layers = in.pageOverlay,
-           .view = in.view,
            .unhideRecentEPUBBook = [this](const foundation::UUID& id) { epubExport_.unhideRecentEPUBBook(id); }}),
       readerBookshelf_({.host = host,
                         .library = in.library,
@@ -110,7 +104,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                  .library = in.workspace.library(),
                  .search = in.workspace.search(),
                  .readerSession = in.readerSession,
-                 .window = in.view,
                  .openShortcut = [this](const std::string& text) { openAddress(text); },
                  .dismissAddressInput = [this] { dismissShownAddressInput(); },
                  .showReaderBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
@@ -119,10 +112,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                      [this] {
                        if (auto* root = in.view.get_root()) gtk_root_set_focus(root->gobj(), nullptr);
                      }}),
-      translationPanels_({.host = host,
-                          .tabs = in.workspace.tabs(),
-                          .controller = in.translation,
-                          .clearAddressFocus = [this] { in.address.dismissAddressInput(); }}),
+      translationPanels_({.host = host, .tabs = in.workspace.tabs(), .controller = in.translation}),
       aiCenter_(
           {.host = host,
            .tabs = in.workspace.tabs(),
@@ -130,8 +120,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
            .userScripts = in.workspace.userScripts(),
            .store = in.aiStore,
            .refreshPageArea = [this] { in.pageArea.refresh(); },
-           .syncAddressText = [this] { in.address.syncAddressText(); },
-           .prepareAITab = [this] { in.address.prepareAITab(); },
            .closeTab = [this](const foundation::UUID& id) { in.tabs.closeTab(id); },
            .openActionInSplitScreen =
                [this](const auto& context, const auto& actionID) {
@@ -156,26 +144,17 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                          webReadAloud_.readArticles(reading.url, reading.pageTitle, reading.chunks, reading.chapters,
                                                     reading.isPrivate);
                        }}),
-      savedPages_({.host = host,
-                   .tabs = in.workspace.tabs(),
-                   .syncAddressText = [this] { in.address.syncAddressText(); },
-                   .savingChanged = in.refreshChrome}),
-      scanner_({.host = host,
-                .openAddress = [this](const std::string& text) { openAddress(text); },
-                .copyText = [this](const std::string& text) { in.view.get_clipboard()->set_text(text); }}),
-      screenshots_({.host = host, .tabs = in.workspace.tabs(), .window = [this] { return windowOf(in.view); }}),
+      savedPages_({.host = host, .tabs = in.workspace.tabs(), .savingChanged = in.refreshChrome}),
+      scanner_({.host = host}), screenshots_({.host = host, .tabs = in.workspace.tabs()}),
       librarySheet_({.host = host,
                      .tabs = in.workspace.tabs(),
                      .library = in.workspace.library(),
-                     .openURL = openURL(),
-                     .syncAddressText = [this] { in.address.syncAddressText(); },
                      .downloadsSection = [this] { return downloadsSection_.section(); },
                      .enteredBackground = [this] { downloadsSection_.enteredBackground(); }}),
       downloadsSection_({.host = host,
                          .downloads = in.downloads,
                          .layers = in.pageOverlay,
                          .selectedWebView = [this] { return selectedWebView(); },
-                         .openURL = openURL(),
                          .showNotice = [this](const std::string& key) { in.notices.showConfirmationToast(key); },
                          .openWithDesktop = {}, // the desktop's default application
                          .share = in.shareFile,
@@ -208,7 +187,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
            .siteSettings = in.workspace.siteSettings(),
            .userScripts = in.workspace.userScripts(),
            .isShowingInternalHomePage = in.isShowingInternalHomePage,
-           .dismissAddressInput = [this] { in.address.dismissAddressInput(); },
            .showSiteUserAgent = [this](const auto& url,
                                        const auto& selection) { pageSettings_.showSiteUserAgent(url, selection); },
            .showSiteUserScripts = [this](const auto& scope) { userScripts_.showSiteUserScripts(scope); },

@@ -2,6 +2,7 @@
 
 #include <cairomm/surface.h>
 
+#include "app/style/WindowOf.h"
 #include "export/FullPageScreenshotCapture.h"
 #include "export/PagePDFCapture.h"
 #include "export/ScreenshotFiles.h"
@@ -136,7 +137,7 @@ void BrowserScreenshots::share(const ScreenshotSharePayload& payload, std::funct
     done();
     return;
   }
-  auto* window = inputs.window();
+  auto* window = windowOf(inputs.host.view);
   if (!window) return done();
   ScreenshotShareSheet{payload.fileURL}.present(*window, lifetime.guard(std::move(done)));
 }

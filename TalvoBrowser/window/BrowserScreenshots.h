@@ -27,8 +27,6 @@ class TalvoScreenshotPresentationView;
 struct BrowserScreenshotsInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
-  // The window the share sheet and save dialog belong to.
-  std::function<Gtk::Window*()> window;
 };
 
 class BrowserScreenshots {

@@ -6,6 +6,7 @@
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/WebFontSettings.h"
+#include "window/BrowserAddressEntry.h"
 
 BrowserSiteControls::BrowserSiteControls(BrowserSiteControlsInputs in) : inputs(std::move(in)) {
   registerPanels();
@@ -36,7 +37,7 @@ bool BrowserSiteControls::canShowSiteControls() const {
 
 void BrowserSiteControls::showSiteControls() {
   if (!canShowSiteControls()) return;
-  inputs.dismissAddressInput();
+  inputs.host.address.dismissAddressInput();
   inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::siteControls); });
 }
 

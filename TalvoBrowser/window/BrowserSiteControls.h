@@ -26,7 +26,6 @@ struct BrowserSiteControlsInputs {
   WorkspaceSiteSettings& siteSettings;
   WorkspaceUserScripts& userScripts;
   std::function<bool()> isShowingInternalHomePage;
-  std::function<void()> dismissAddressInput;
   // The user-agent panel for the site of the address, with its effective choice.
   std::function<void(const foundation::URL&, const UserAgentSelection&)> showSiteUserAgent;
   std::function<void(const UserScriptScope&)> showSiteUserScripts;

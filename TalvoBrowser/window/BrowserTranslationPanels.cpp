@@ -3,6 +3,7 @@
 #include "translation/WebTranslationController.h"
 #include "translation/panels/TalvoParagraphTranslationLanguageView.h"
 #include "translation/panels/TalvoTranslationView.h"
+#include "window/BrowserAddressEntry.h"
 
 BrowserTranslationPanels::BrowserTranslationPanels(BrowserTranslationPanelsInputs in) : inputs(std::move(in)) {
   registerPanels();
@@ -79,7 +80,7 @@ void BrowserTranslationPanels::translateByParagraph(nembra::WebPageModel& page) 
 }
 
 void BrowserTranslationPanels::showParagraphTranslationLanguage(nembra::WebPageModel& page) {
-  if (inputs.clearAddressFocus) inputs.clearAddressFocus();
+  inputs.host.address.dismissAddressInput();
   inputs.controller.attach(page);
   // Each presentation starts from the stored choices.
   inputs.host.panels.drop(BrowserPanel::paragraphTranslationLanguage);

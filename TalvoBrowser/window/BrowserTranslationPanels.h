@@ -21,8 +21,6 @@ struct BrowserTranslationPanelsInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WebTranslationController& controller;
-  // Takes the keys away from the address field.
-  std::function<void()> clearAddressFocus;
 };
 
 class BrowserTranslationPanels {

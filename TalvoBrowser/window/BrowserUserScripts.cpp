@@ -1,6 +1,7 @@
 #include "window/BrowserUserScripts.h"
 
 #include "userscripts/views/TalvoScriptsView.h"
+#include "window/BrowserAddressEntry.h"
 
 BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std::move(in)) {
   inputs.host.panels.registry().add<TalvoScriptsView>(
@@ -50,7 +51,7 @@ TalvoScriptsActions BrowserUserScripts::sheetActions() {
   actions.download = [this](const foundation::URL& url, std::function<void(TalvoScriptsActions::DownloadResult)> done) {
     inputs.userScripts.download(url, std::move(done));
   };
-  actions.openURL = [this](const foundation::URL& url) { inputs.openURL(url); };
+  actions.openURL = [this](const foundation::URL& url) { inputs.host.address.openURLFromReader(url); };
   actions.dismiss = [this] { closeUserScripts(); };
   return actions;
 }

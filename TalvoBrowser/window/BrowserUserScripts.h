@@ -21,8 +21,6 @@ struct BrowserUserScriptsInputs {
   const BrowserScreenHost& host;
   WorkspacePageRequests& requests;
   WorkspaceUserScripts& userScripts;
-  // Opens the address as if it had been typed into the address field.
-  std::function<void(const foundation::URL&)> openURL;
 };
 
 class BrowserUserScripts {
