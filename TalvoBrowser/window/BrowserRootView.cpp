@@ -157,6 +157,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .tabs = tabs_,
       .pageArea = pageArea_,
       .contextMenu = contextMenu_,
+      .windowCommands = commands_,
       .pageOverlay = pageOverlay,
       .desktopConfiguredActions = toolbar.configuredActionsArea(),
       .view = *this,

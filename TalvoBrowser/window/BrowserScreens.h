@@ -40,6 +40,7 @@ class BrowserAddressEntry;
 class BrowserContextMenuHandling;
 class BrowserPageArea;
 class BrowserTabCommands;
+class BrowserWindowCommands;
 class BrowserWorkspace;
 class ScreenOrientationController;
 class TalvoAIStore;
@@ -68,6 +69,8 @@ struct BrowserScreensInputs {
   BrowserTabCommands& tabs;
   BrowserPageArea& pageArea;
   BrowserContextMenuHandling& contextMenu;
+  // The window's "win" and "tab" commands, which the toolbar and the more menu run by name.
+  const BrowserWindowCommands& windowCommands;
   Gtk::Overlay& pageOverlay;
   Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
   // The root view: the window, the clipboard and the key focus are found from it.
