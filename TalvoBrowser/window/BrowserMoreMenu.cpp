@@ -20,8 +20,8 @@
 namespace {
 
 // The entries that act on the web page itself, with no meaning for a book.
-constexpr std::array pageTools{MoreMenuCommand::decreaseFont, MoreMenuCommand::increaseFont,
-                               MoreMenuCommand::showTranslation, MoreMenuCommand::showScreenshot};
+// (Text size is the window's "tab" command, off there while a book covers the page.)
+constexpr std::array pageTools{MoreMenuCommand::showTranslation, MoreMenuCommand::showScreenshot};
 
 // The language list's sizes (the view follows the desktop's text scaling instead).
 constexpr double languageTitleFontSize = 20;
@@ -57,8 +57,6 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
 void BrowserMoreMenu::installCommands() {
   using C = MoreMenuCommand;
   const std::pair<C, std::function<void()>> rows[] = {
-      {C::decreaseFont, [this] { stepTextSize(-1); }},
-      {C::increaseFont, [this] { stepTextSize(1); }},
       {C::showUserScripts, inputs.showUserScripts},
       {C::showAcceleration,
        [this] {
@@ -68,7 +66,9 @@ void BrowserMoreMenu::installCommands() {
          });
        }},
       {C::showLanguage,
-       [this] { inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); }); }},
+       [this] {
+         inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); });
+       }},
       {C::showSearchSettings,
        [this] {
          inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::searchSettings); });
@@ -96,14 +96,12 @@ void BrowserMoreMenu::installCommands() {
       {C::showTranslation, inputs.showTranslation},
       {C::showClearData, inputs.showClearData},
       {C::showScreenshot, inputs.showScreenshot},
-      {C::showLibrary, inputs.showLibrary},
       {C::showUserAgent, inputs.showUserAgent},
       {C::showWebFontSettings, inputs.showWebFontSettings},
       {C::dismiss,
        [this] {
          inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
        }},
-      {C::showReaderLibrary, inputs.showReaderBookshelf},
   };
   for (const auto& [command, run] : rows) {
     auto action = Gio::SimpleAction::create(std::string(moreMenuCommands.name(command)));
@@ -125,7 +123,11 @@ void BrowserMoreMenu::installCommands() {
 }
 
 TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
-  return {runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj()))};
+  return {{
+      .window = inputs.windowCommands.windowGroup(),
+      .tab = inputs.windowCommands.tabGroup(),
+      .own = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj())),
+  }};
 }
 
 void BrowserMoreMenu::refreshPageTools() {
@@ -133,9 +135,7 @@ void BrowserMoreMenu::refreshPageTools() {
   for (const auto& action : offeredPageTools) action->set_enabled(!bookOverPage);
 }
 
-bool BrowserMoreMenu::activate(MoreMenuCommand command) {
-  return moreMenuCommands.activate(G_ACTION_GROUP(commands->gobj()), command);
-}
+bool BrowserMoreMenu::activate(MoreMenuEntryCommand command) { return moreMenuActions().run(command); }
 
 void BrowserMoreMenu::stepTextSize(int steps) {
   setTextSize(WebFontSettings::steppedScale(inputs.siteSettings.font().scale, steps));

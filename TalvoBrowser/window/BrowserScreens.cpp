@@ -45,6 +45,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .userScripts = in.workspace.userScripts(),
           .orientation = in.orientation,
           .panels = in.panels,
+          .windowCommands = in.windowCommands,
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
           .isWebContentActive = in.isWebContentActive,
@@ -61,14 +62,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                 screenshots_.showScreenshotChoices();
               },
           .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
-          .showLibrary = [this] { librarySheet_.showBookmarks(); },
           .showUserAgent = [this] { pageSettings_.showUserAgent(); },
           .showWebFontSettings = [this] { pageSettings_.showWebFontSettings(); },
-          .showReaderBookshelf =
-              [this] {
-                in.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
-                readerBookshelf_.showReaderBookshelf();
-              },
       }),
       userScripts_(BrowserUserScriptsInputs{
           .requests = in.workspace.requests(),
@@ -381,6 +376,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .notices = in.notices,
           .tabs = in.tabs,
           .touchPaging = touchPaging_,
+          .windowCommands = in.windowCommands,
           .pageOverlay = in.pageOverlay,
           .desktopConfiguredActions = in.desktopConfiguredActions,
           .updatePresentation = in.updatePresentation,
@@ -390,18 +386,12 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .isInternalHomePage = in.isShowingInternalHomePage,
           .addressText = [this]() -> const std::string& { return in.address.addressText(); },
           .setAddressText = [this](std::string text) { in.address.setAddressText(std::move(text)); },
-          .beginAddressInput = [this] { in.address.beginAddressInput(); },
           .dismissAddressInput = [this] { in.address.dismissAddressInput(); },
           .submitAddress = [this] { in.address.submitAddress(); },
           .syncAddressText = [this] { in.address.syncAddressText(); },
-          .goHome = in.goHome,
-          .showDownloads = in.showDownloads,
-          .newWindow = in.newWindow,
-          .showFindPage = in.showFindPage,
           .showScanner = [this] { scanner_.showScanner(); },
           .toggleBookmark = in.toggleBookmark,
           .rotateScreen = in.rotateScreen,
-          .toggleFullscreen = in.toggleFullscreen,
           .clearKeyFocus = in.clearKeyFocus,
           .isReadAloudActive = [this] { return in.speech.isActive(); },
           .translateCurrentPage =
@@ -418,16 +408,13 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               },
           .showScreenshot = [this] { screenshots_.showScreenshotChoices(); },
           .savePage = [this] { savedPages_.saveCurrentPage(); },
-          .showSavedPages = [this] { savedPages_.showSavedPages(); },
           .showPageAI = [this] { aiCenter_.openPageAI(); },
           .chatWithWeb = [this] { aiCenter_.chatWithWeb(); },
           .chatWithWebInSplitScreen = [this] { aiSplits_.chatWithWebInSplit(); },
           .showTasks = [this] { aiTasks_.showTaskMenu(); },
           .saveEPUB = [this] { in.performPageTool(DesktopPageTool::exportEPUB); },
-          .showSiteControls = [this] { siteControls_.showSiteControls(); },
           .readAloud = [this] { webReadAloud_.readAloud(); },
           .showReadAloudSettings = [this] { webReadAloud_.showReadAloudSettings(); },
-          .showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
           .addressSwipeChanged =
               [this](const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset) {
                 in.pageArea.showAddressSwipe(target, targetsNextTab, offset);
