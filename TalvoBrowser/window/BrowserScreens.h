@@ -96,11 +96,7 @@ struct BrowserScreensInputs {
   std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
   std::function<WindowOverviewConfiguration()> overviewConfiguration;
   std::function<void()> goHome;
-  std::function<void()> showDownloads;
-  std::function<void()> newWindow;
-  std::function<void()> showFindPage;
   std::function<void()> toggleBookmark;
-  std::function<void()> toggleFullscreen;
   std::function<void()> rotateScreen;
   std::function<void(const foundation::URL&)> shareFile;
   std::function<void(DesktopPageTool)> performPageTool;
