@@ -414,7 +414,7 @@ MoreMenuEntryCommand moreMenuEntryCommand(MoreMenuEntry entry) {
   case E::translate: return C::showTranslation;
   case E::bookmarks: return BrowserWindowCommand::showBookmarks;
   case E::bookshelf: return BrowserWindowCommand::showBookshelf;
-  case E::screenshot: return C::showScreenshot;
+  case E::screenshot: return DesktopPageTool::screenshot;
   case E::night: return C::toggleNightMode;
   case E::urlScheme: return C::showSchemeHelp;
   case E::clearData: return C::showClearData;

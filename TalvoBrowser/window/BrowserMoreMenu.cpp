@@ -19,9 +19,10 @@
 
 namespace {
 
-// The entries that act on the web page itself, with no meaning for a book.
-// (Text size is the window's "tab" command, off there while a book covers the page.)
-constexpr std::array pageTools{MoreMenuCommand::showTranslation, MoreMenuCommand::showScreenshot};
+// The entries that act on the web page itself, with no meaning for a book. (Text
+// size is the window's "tab" command, off there while a book covers the page;
+// the screenshot is the window's page tool, whose entry the values turn off.)
+constexpr std::array pageTools{MoreMenuCommand::showTranslation};
 
 // The language list's sizes (the view follows the desktop's text scaling instead).
 constexpr double languageTitleFontSize = 20;
@@ -49,8 +50,9 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   values.isUserScriptsEnabled =
       std::any_of(scripts.begin(), scripts.end(), [](const auto& script) { return script.isEnabled; });
   values.fontScale = inputs.siteSettings.font().scale;
-  values.isScreenshotEnabled =
-      !inputs.presentation().isShowing(BrowserPanel::homeBookshelf) && inputs.isWebContentActive();
+  const auto& presentation = inputs.presentation();
+  values.isScreenshotEnabled = !presentation.isShowing(BrowserPanel::homeBookshelf) &&
+                               !presentation.isShowing(BrowserPanel::readerPresentation) && inputs.isWebContentActive();
   return values;
 }
 
@@ -95,7 +97,6 @@ void BrowserMoreMenu::installCommands() {
       {C::showAdBlock, inputs.showAdBlock},
       {C::showTranslation, inputs.showTranslation},
       {C::showClearData, inputs.showClearData},
-      {C::showScreenshot, inputs.showScreenshot},
       {C::showUserAgent, inputs.showUserAgent},
       {C::showWebFontSettings, inputs.showWebFontSettings},
       {C::dismiss,

@@ -42,8 +42,6 @@ struct BrowserMoreMenuInputs {
   std::function<bool()> isTranslationEnabled;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
-  // The screenshot choices.
-  std::function<void()> showScreenshot;
   std::function<void()> openDefaultBrowserSettings;
   // The user-agent panel for all sites.
   std::function<void()> showUserAgent;

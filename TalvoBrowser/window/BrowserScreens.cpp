@@ -56,11 +56,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .showTranslation = [this] { translationPanels_.showTranslation(); },
           .isTranslationEnabled = [this] { return translationPanels_.isGloballyEnabled(); },
           .showClearData = [this] { clearData_.showClearData(); },
-          .showScreenshot =
-              [this] {
-                in.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
-                screenshots_.showScreenshotChoices();
-              },
           .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
           .showUserAgent = [this] { pageSettings_.showUserAgent(); },
           .showWebFontSettings = [this] { pageSettings_.showWebFontSettings(); },
@@ -390,7 +385,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .submitAddress = [this] { in.address.submitAddress(); },
           .syncAddressText = [this] { in.address.syncAddressText(); },
           .showScanner = [this] { scanner_.showScanner(); },
-          .toggleBookmark = in.toggleBookmark,
           .rotateScreen = in.rotateScreen,
           .clearKeyFocus = in.clearKeyFocus,
           .isReadAloudActive = [this] { return in.speech.isActive(); },
@@ -402,19 +396,9 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               [this] { withSelectedPage([this](auto& page) { translationPanels_.translateByParagraph(page); }); },
           .showTranslationSettings =
               [this] { withSelectedPage([this](auto& page) { translationPanels_.showTranslationSettings(page); }); },
-          .showParagraphTranslationLanguage =
-              [this] {
-                withSelectedPage([this](auto& page) { translationPanels_.showParagraphTranslationLanguage(page); });
-              },
-          .showScreenshot = [this] { screenshots_.showScreenshotChoices(); },
-          .savePage = [this] { savedPages_.saveCurrentPage(); },
-          .showPageAI = [this] { aiCenter_.openPageAI(); },
           .chatWithWeb = [this] { aiCenter_.chatWithWeb(); },
           .chatWithWebInSplitScreen = [this] { aiSplits_.chatWithWebInSplit(); },
-          .showTasks = [this] { aiTasks_.showTaskMenu(); },
-          .saveEPUB = [this] { in.performPageTool(DesktopPageTool::exportEPUB); },
           .readAloud = [this] { webReadAloud_.readAloud(); },
-          .showReadAloudSettings = [this] { webReadAloud_.showReadAloudSettings(); },
           .addressSwipeChanged =
               [this](const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset) {
                 in.pageArea.showAddressSwipe(target, targetsNextTab, offset);

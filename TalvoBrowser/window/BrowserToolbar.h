@@ -58,7 +58,6 @@ struct BrowserToolbarInputs {
   std::function<void()> syncAddressText;
   // Window operations no window command covers.
   std::function<void()> showScanner;
-  std::function<void()> toggleBookmark;
   std::function<void()> rotateScreen;
   std::function<void()> clearKeyFocus;
   std::function<bool()> isReadAloudActive;
@@ -67,19 +66,12 @@ struct BrowserToolbarInputs {
   std::function<void()> translateInPlace = {};
   std::function<void()> translateByParagraph = {};
   std::function<void()> showTranslationSettings = {};
-  std::function<void()> showParagraphTranslationLanguage = {};
   // Screens of their own collaborators.
-  std::function<void()> showScreenshot = {};
-  std::function<void()> savePage = {};
-  std::function<void()> showPageAI = {};
   std::function<void()> chatWithWeb = {};
   // Held: the chat opens beside the page.
   std::function<void()> chatWithWebInSplitScreen = {};
-  std::function<void()> showTasks = {};
-  std::function<void()> saveEPUB = {};
-  // Page read-aloud: read at once, or open its panel (held).
+  // Page read-aloud at once (held, its panel: the "tab" group's page tool).
   std::function<void()> readAloud = {};
-  std::function<void()> showReadAloudSettings = {};
   // The tab swipe as it stands, after each change: the page area draws it. No target: none under way.
   std::function<void(const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset)>
       addressSwipeChanged = {};

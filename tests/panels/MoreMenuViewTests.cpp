@@ -22,14 +22,15 @@ using C = MoreMenuCommand;
 // Flash setting logs its argument.
 TalvoMoreMenuActions standIn(std::initializer_list<testsupport::CommandRow<C>> rows, Log* flashLog = nullptr,
                              std::initializer_list<testsupport::WindowCommandRow> windowRows = {},
-                             std::initializer_list<testsupport::TabCommandRow> tabRows = {}) {
+                             std::initializer_list<testsupport::TabCommandRow> tabRows = {},
+                             std::function<void(DesktopPageTool)> pageTool = {}) {
   auto group = testsupport::commandStandIn<C>(rows, moreMenuCommands);
   if (flashLog)
     testsupport::addStandInAction(
         group, moreMenuCommands.name(C::setFlashNativeEnabled), G_VARIANT_TYPE_BOOLEAN,
         [flashLog](GVariant* on) { flashLog->push_back(g_variant_get_boolean(on) ? "flash on" : "flash off"); });
   return {{.window = testsupport::windowCommandStandIn(windowRows),
-           .tab = testsupport::tabCommandStandIn(tabRows),
+           .tab = testsupport::tabCommandStandIn(tabRows, std::move(pageTool)),
            .own = std::move(group)}};
 }
 
@@ -48,7 +49,6 @@ TalvoMoreMenuActions loggingActions(Log& log) {
           {C::showWebFontSettings, logs("showWebFontSettings")},
           {C::openDefaultBrowserSettings, logs("openDefaultBrowserSettings")},
           {C::toggleNightMode, logs("toggleNightMode")},
-          {C::showScreenshot, logs("showScreenshot")},
           {C::showSchemeHelp, logs("showSchemeHelp")},
           {C::showFeedback, logs("showFeedback")},
           {C::showPrivacy, logs("showPrivacy")},
@@ -64,6 +64,9 @@ TalvoMoreMenuActions loggingActions(Log& log) {
       {
           {SelectedTabCommand::textSmaller, logs("decreaseFont")},
           {SelectedTabCommand::textLarger, logs("increaseFont")},
+      },
+      [&log](DesktopPageTool tool) {
+        if (tool == DesktopPageTool::screenshot) log.push_back("showScreenshot");
       });
 }
 

@@ -63,17 +63,20 @@ struct ToolbarTest : ::testing::Test {
         {W::showSettings, record("showMore")},
         {W::showSiteControls, record("showSiteControls")},
     });
-    a.commands.tab = testsupport::tabCommandStandIn({
-        {T::goBack, record("goBack")},
-        {T::reload, record("reload")},
-    });
+    a.commands.tab = testsupport::tabCommandStandIn(
+        {
+            {T::goBack, record("goBack")},
+            {T::reload, record("reload")},
+        },
+        [this](DesktopPageTool tool) {
+          if (tool == DesktopPageTool::ai) calls.push_back("showPageAI");
+        });
     a.commands.own = testsupport::commandStandIn<C>(
         {
             {C::showRecentHistory, record("showRecentHistory")},
             {C::togglePrivateBrowsing, record("togglePrivateBrowsing")},
             {C::toggleTouchPaging, record("toggleTouchPaging")},
             {C::showTouchPagingSettings, record("showTouchPagingSettings")},
-            {C::showPageAI, record("showPageAI")},
         },
         addressToolbarCommands);
     return a;

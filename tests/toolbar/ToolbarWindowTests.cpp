@@ -523,16 +523,11 @@ TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
       C::showRecentHistory,
       C::showHomeSettings,
       C::togglePrivateBrowsing,
-      C::saveBookmark,
-      C::showScreenshot,
-      C::savePage,
       C::showScanner,
       C::toggleTouchPaging,
       C::showTouchPagingSettings,
       C::toggleTouchPagingDirection,
-      C::shareCurrentPage,
       C::copyCurrentPageLink,
-      C::saveEPUB,
       C::showWebFontSettings,
       C::toggleReaderMode,
       C::toggleVerticalReaderMode,
@@ -542,30 +537,32 @@ TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
       C::toggleNightMode,
       C::chatWithWeb,
       C::chatWithWebInSplitScreen,
-      C::showPageAI,
-      C::showTasks,
-      C::toggleWebBold,
-      C::showWebBoldWeight,
       C::translateCurrentPage,
       C::translateWithGoogleInPage,
       C::translateByParagraph,
-      C::showParagraphTranslationLanguage,
       C::showTranslationSettings,
       C::readAloud,
-      C::showReadAloudSettings,
       C::toggleAudioOnlyMode,
   };
   using M = MoreMenuCommand;
   const std::set<M> moreMenuOnly{
-      M::setFlashNativeEnabled, M::showUserAgent,
-      M::showUserScripts,       M::showAcceleration,
-      M::showAdBlock,           M::showTranslation,
-      M::showLanguage,          M::showSearchSettings,
-      M::showWebFontSettings,   M::openDefaultBrowserSettings,
-      M::toggleNightMode,       M::showScreenshot,
-      M::showSchemeHelp,        M::showFeedback,
-      M::showPrivacy,           M::showTerms,
-      M::showClearData,         M::dismiss,
+      M::setFlashNativeEnabled,
+      M::showUserAgent,
+      M::showUserScripts,
+      M::showAcceleration,
+      M::showAdBlock,
+      M::showTranslation,
+      M::showLanguage,
+      M::showSearchSettings,
+      M::showWebFontSettings,
+      M::openDefaultBrowserSettings,
+      M::toggleNightMode,
+      M::showSchemeHelp,
+      M::showFeedback,
+      M::showPrivacy,
+      M::showTerms,
+      M::showClearData,
+      M::dismiss,
   };
   ShownWindow shown("toolbar-verbs", 900);
   open(shown, "/article", "Article");
@@ -580,6 +577,9 @@ TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
             return bool(g_action_group_has_action(window, std::string(browserWindowCommands.name(which)).c_str()));
           else if constexpr (std::is_same_v<Which, SelectedTabCommand>)
             return bool(g_action_group_has_action(tab, std::string(selectedTabCommands.name(which)).c_str()));
+          else if constexpr (std::is_same_v<Which, DesktopPageTool>)
+            return bool(g_action_group_has_action(
+                tab, std::string(selectedTabCommands.name(SelectedTabCommand::pageTool)).c_str()));
           else
             return false;
         },

@@ -10,6 +10,7 @@ using A = TalvoToolbarAction;
 using C = AddressToolbarCommand;
 using W = BrowserWindowCommand;
 using T = SelectedTabCommand;
+using P = DesktopPageTool;
 using I = TalvoIconAsset;
 using K = ToolbarSlotKind;
 
@@ -86,13 +87,13 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
   case A::forward: generic(command(T::goForward)); break;
   case A::siteControls: generic(command(W::showSiteControls)); break;
   case A::bookmarks:
-    dual(command(W::showBookmarks), values.isInternalHomePage ? command(W::showBookmarks) : command(C::saveBookmark),
+    dual(command(W::showBookmarks), values.isInternalHomePage ? command(W::showBookmarks) : command(P::bookmark),
          "toolbar.bookmarkSaveHint", true);
     break;
-  case A::saveBookmark: dual(command(C::saveBookmark), command(C::saveBookmark), std::nullopt, enabledByState); break;
-  case A::screenshot: dual(command(C::showScreenshot), command(C::showScreenshot), std::nullopt, enabledByState); break;
+  case A::saveBookmark: dual(command(P::bookmark), command(P::bookmark), std::nullopt, enabledByState); break;
+  case A::screenshot: dual(command(P::screenshot), command(P::screenshot), std::nullopt, enabledByState); break;
   case A::savePage:
-    dual(command(C::savePage), command(W::showSavedPages), "toolbar.savedPagesHint", enabledByState);
+    dual(command(P::saveForLater), command(W::showSavedPages), "toolbar.savedPagesHint", enabledByState);
     break;
   case A::newTab: dual(command(W::newTab), command(W::newWindow), "toolbar.newWindowHint", enabledByState); break;
   case A::closeTab: generic(command(T::closeTab)); break;
@@ -134,8 +135,10 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     dual(onPage(page, &nembra::WebPageModel::pageDown), onPage(page, &nembra::WebPageModel::jumpToBottom),
          "toolbar.pageDownBottomHint", enabledByState);
     break;
-  case A::share: dual(command(C::shareCurrentPage), command(C::copyCurrentPageLink), "toolbar.shareCopyHint", enabledByState); break;
-  case A::saveEPUB: plain(command(C::saveEPUB), enabledByState); break;
+  case A::share:
+    dual(command(P::share), command(C::copyCurrentPageLink), "toolbar.shareCopyHint", enabledByState);
+    break;
+  case A::saveEPUB: plain(command(P::exportEPUB), enabledByState); break;
   case A::font: dual(command(C::showWebFontSettings), command(C::toggleReaderMode), "toolbar.fontReaderModeHint", enabledByState); break;
   case A::verticalLayout:
     plain(command(C::toggleVerticalReaderMode), enabledByState);
@@ -162,12 +165,12 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
   case A::chatWithWeb:
     dual(command(C::chatWithWeb), command(C::chatWithWebInSplitScreen), "toolbar.chatWithWebSplitHint", enabledByState);
     break;
-  case A::pageAI: generic(command(C::showPageAI)); break;
-  case A::tasks: generic(command(C::showTasks)); break;
+  case A::pageAI: generic(command(P::ai)); break;
+  case A::tasks: generic(command(P::tasks)); break;
   case A::toolbarSettings: generic(command(W::showToolbarConfiguration)); break;
   case A::boldFont:
     content.icon = values.isWebBoldEnabled ? I::boldFontActive : I::boldFont;
-    dual(command(C::toggleWebBold), command(C::showWebBoldWeight), "toolbar.boldWeightHint", enabledByState);
+    dual(command(P::toggleBold), command(P::boldWeight), "toolbar.boldWeightHint", enabledByState);
     content.valueKey = onOff(values.isWebBoldEnabled);
     break;
   case A::translation:
@@ -176,12 +179,12 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     break;
   case A::googleInPlace: generic(command(C::translateWithGoogleInPage)); break;
   case A::translateByParagraph:
-    dual(command(C::translateByParagraph), command(C::showParagraphTranslationLanguage),
-         "toolbar.paragraphTranslationLanguageHint", enabledByState);
+    dual(command(C::translateByParagraph), command(P::paragraphTranslation), "toolbar.paragraphTranslationLanguageHint",
+         enabledByState);
     break;
   case A::tts:
     content.icon = values.isReadAloudActive ? I::ttsActive : I::ttsInactive;
-    dual(command(C::readAloud), command(C::showReadAloudSettings), "toolbar.ttsSettingsHint", enabledByState);
+    dual(command(C::readAloud), command(P::readAloud), "toolbar.ttsSettingsHint", enabledByState);
     content.valueKey = onOff(values.isReadAloudActive);
     break;
   case A::audioOnly:
@@ -193,7 +196,7 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     content.kind = K::pageInfo;
     content.icon.reset();
     content.hintKey = "toolbar.pageInfoSummaryHint";
-    content.longPress = command(C::showPageAI);
+    content.longPress = command(P::ai);
     content.enabled = !values.isInternalHomePage;
     break;
   case A::more: plain(command(W::showSettings), true); break;

@@ -18,7 +18,8 @@ constexpr const auto& commandTable(SelectedTabCommand) { return selectedTabComma
 
 template <typename OwnCommand>
 struct WindowCommandGroups {
-  using Command = std::variant<BrowserWindowCommand, SelectedTabCommand, OwnCommand>;
+  // A page tool is the "tab" group's page-tool action with the tool's name.
+  using Command = std::variant<BrowserWindowCommand, SelectedTabCommand, DesktopPageTool, OwnCommand>;
 
   runtime::GObjectRef<GActionGroup> window; // "win"
   runtime::GObjectRef<GActionGroup> tab;    // "tab"
@@ -28,20 +29,38 @@ struct WindowCommandGroups {
   // groups are held for the run: the action may drop the view that holds them.
   bool run(Command command, GVariant* parameter = nullptr) const {
     const auto held = *this;
-    return std::visit(
-        [&held, parameter](auto which) { return commandTable(which).activate(held.group(which), which, parameter); },
-        command);
+    return std::visit([&held, parameter](auto which) { return held.runOne(which, parameter); }, command);
   }
   bool offers(Command command) const {
-    return std::visit([this](auto which) { return commandTable(which).isEnabled(group(which), which); }, command);
+    return std::visit([this](auto which) { return offersOne(which); }, command);
   }
   // "group.name", as a button or a menu item names the action.
   static std::string detailedName(Command command) {
-    return std::visit([](auto which) { return commandTable(which).detailedName(which); }, command);
+    return std::visit([](auto which) { return nameOf(which); }, command);
   }
 
 private:
   GActionGroup* group(BrowserWindowCommand) const { return window.get(); }
   GActionGroup* group(SelectedTabCommand) const { return tab.get(); }
   GActionGroup* group(OwnCommand) const { return own.get(); }
+
+  template <typename Which>
+  bool runOne(Which which, GVariant* parameter) const {
+    return commandTable(which).activate(group(which), which, parameter);
+  }
+  bool runOne(DesktopPageTool tool, GVariant*) const { return activatePageTool(tab.get(), tool); }
+  template <typename Which>
+  bool offersOne(Which which) const {
+    return commandTable(which).isEnabled(group(which), which);
+  }
+  bool offersOne(DesktopPageTool) const {
+    return selectedTabCommands.isEnabled(tab.get(), SelectedTabCommand::pageTool);
+  }
+  template <typename Which>
+  static std::string nameOf(Which which) {
+    return commandTable(which).detailedName(which);
+  }
+  static std::string nameOf(DesktopPageTool tool) {
+    return selectedTabCommands.detailedName(SelectedTabCommand::pageTool) + "::" + std::string(toRaw(tool));
+  }
 };
