@@ -1,13 +1,14 @@
 #pragma once
-// What the more menu's entries ask the window for. Each is an action of the
-// window's "more" group under one name here; an entry runs it by name, and a
-// disabled or missing action leaves the entry disabled.
+// What the more menu's entries ask the window for that no window command
+// covers. Each is an action of the window's "more" group under one name here;
+// an entry runs it by name (or the window's own "win" or "tab" command where
+// one does what it does), and a disabled or missing action leaves the entry
+// disabled.
+#include "chrome/commands/WindowCommandGroups.h"
 #include "runtime/CommandTable.h"
 
 enum class MoreMenuCommand {
   setFlashNativeEnabled, // takes the wanted state as its boolean parameter
-  decreaseFont,
-  increaseFont,
   showUserAgent,
   showUserScripts,
   showAcceleration,
@@ -18,9 +19,6 @@ enum class MoreMenuCommand {
   showWebFontSettings,
   openDefaultBrowserSettings,
   toggleNightMode,
-  showLibrary,
-  showReaderLibrary,
-  showScreenshot,
   showSchemeHelp,
   showFeedback,
   showPrivacy,
@@ -31,8 +29,6 @@ enum class MoreMenuCommand {
 
 inline constexpr auto moreMenuCommands = runtime::CommandGroup<MoreMenuCommand>{"more"}.withRows({
     {MoreMenuCommand::setFlashNativeEnabled, "set-flash-native-enabled"},
-    {MoreMenuCommand::decreaseFont, "decrease-font"},
-    {MoreMenuCommand::increaseFont, "increase-font"},
     {MoreMenuCommand::showUserAgent, "show-user-agent"},
     {MoreMenuCommand::showUserScripts, "show-user-scripts"},
     {MoreMenuCommand::showAcceleration, "show-acceleration"},
@@ -43,9 +39,6 @@ inline constexpr auto moreMenuCommands = runtime::CommandGroup<MoreMenuCommand>{
     {MoreMenuCommand::showWebFontSettings, "show-web-font-settings"},
     {MoreMenuCommand::openDefaultBrowserSettings, "open-default-browser-settings"},
     {MoreMenuCommand::toggleNightMode, "toggle-night-mode"},
-    {MoreMenuCommand::showLibrary, "show-library"},
-    {MoreMenuCommand::showReaderLibrary, "show-reader-library"},
-    {MoreMenuCommand::showScreenshot, "show-screenshot"},
     {MoreMenuCommand::showSchemeHelp, "show-scheme-help"},
     {MoreMenuCommand::showFeedback, "show-feedback"},
     {MoreMenuCommand::showPrivacy, "show-privacy"},
@@ -53,3 +46,8 @@ inline constexpr auto moreMenuCommands = runtime::CommandGroup<MoreMenuCommand>{
     {MoreMenuCommand::showClearData, "show-clear-data"},
     {MoreMenuCommand::dismiss, "dismiss"},
 });
+
+constexpr const auto& commandTable(MoreMenuCommand) { return moreMenuCommands; }
+
+// An entry's command: the window's own ("win", "tab") or the menu's ("more").
+using MoreMenuEntryCommand = WindowCommandGroups<MoreMenuCommand>::Command;

@@ -181,38 +181,32 @@ void TalvoMoreMenuView::buildSettingRows() {
     std::string_view titleKey;
     TalvoIconAsset leading;
     TalvoIconAsset trailing;
-    MoreMenuCommand handler;
   };
   const Setting closing[] = {
-      {MoreMenuEntry::identity, l10nKey("menu.identity"), TalvoIconAsset::userAgent, TalvoIconAsset::nextDown,
-       MoreMenuCommand::showUserAgent},
-      {MoreMenuEntry::scripts, l10nKey("menu.scripts"), TalvoIconAsset::scripts, TalvoIconAsset::forward,
-       MoreMenuCommand::showUserScripts},
-      {MoreMenuEntry::adBlock, l10nKey("menu.adBlock"), TalvoIconAsset::adBlock, TalvoIconAsset::forward,
-       MoreMenuCommand::showAdBlock},
-      {MoreMenuEntry::acceleration, l10nKey("menu.acceleration"), TalvoIconAsset::accelerate,
-       TalvoIconAsset::forward, MoreMenuCommand::showAcceleration},
+      {MoreMenuEntry::identity, l10nKey("menu.identity"), TalvoIconAsset::userAgent, TalvoIconAsset::nextDown},
+      {MoreMenuEntry::scripts, l10nKey("menu.scripts"), TalvoIconAsset::scripts, TalvoIconAsset::forward},
+      {MoreMenuEntry::adBlock, l10nKey("menu.adBlock"), TalvoIconAsset::adBlock, TalvoIconAsset::forward},
+      {MoreMenuEntry::acceleration, l10nKey("menu.acceleration"), TalvoIconAsset::accelerate, TalvoIconAsset::forward},
   };
   for (const auto& setting : closing) {
     addSettingRow(setting.entry, setting.titleKey, assetIcon(setting.leading, 23), setting.trailing);
-    connect(setting.entry, [this, handler = setting.handler] { closeThen(handler); });
+    connect(setting.entry, [this, entry = setting.entry] { closeThen(entry); });
   }
   // The native Flash row leaves the menu open.
   SettingRow& flash = addSettingRow(MoreMenuEntry::flashNative, l10nKey("menu.flashNative"),
                                     symbolImage(SystemSymbol::speed, 19), TalvoIconAsset::forward);
   flash.button->set_name("moreMenu.flashNative");
   connect(MoreMenuEntry::flashNative, [this] {
-    actions.run(MoreMenuCommand::setFlashNativeEnabled, g_variant_new_boolean(!current.isFlashNativeEnabled));
+    actions.run(moreMenuEntryCommand(MoreMenuEntry::flashNative), g_variant_new_boolean(!current.isFlashNativeEnabled));
   });
   const Setting after[] = {
-      {MoreMenuEntry::language, l10nKey("menu.language"), TalvoIconAsset::language, TalvoIconAsset::forward,
-       MoreMenuCommand::showLanguage},
+      {MoreMenuEntry::language, l10nKey("menu.language"), TalvoIconAsset::language, TalvoIconAsset::forward},
       {MoreMenuEntry::defaultBrowser, l10nKey("menu.defaultBrowser"), TalvoIconAsset::httpsPage,
-       TalvoIconAsset::forward, MoreMenuCommand::openDefaultBrowserSettings},
+       TalvoIconAsset::forward},
   };
   for (const auto& setting : after) {
     addSettingRow(setting.entry, setting.titleKey, assetIcon(setting.leading, 23), setting.trailing);
-    connect(setting.entry, [this, handler = setting.handler] { closeThen(handler); });
+    connect(setting.entry, [this, entry = setting.entry] { closeThen(entry); });
   }
   const std::pair<MoreMenuEntry, const char*> names[] = {
       {MoreMenuEntry::identity, "moreMenu.identity"},     {MoreMenuEntry::scripts, "moreMenu.scripts"},
@@ -257,10 +251,10 @@ void TalvoMoreMenuView::buildToolRows() {
   list.append(toolsSection);
   addToolRow(toolsSection, MoreMenuEntry::searchSettings, l10nKey("searchSettings.defaultTitle"),
              symbolImage(SystemSymbol::search, 18));
-  connect(MoreMenuEntry::searchSettings, [this] { closeThen(MoreMenuCommand::showSearchSettings); });
+  connect(MoreMenuEntry::searchSettings, [this] { closeThen(MoreMenuEntry::searchSettings); });
   addToolRow(toolsSection, MoreMenuEntry::webFont, l10nKey("webFont.title"),
              symbolImage(SystemSymbol::textFormat, 18));
-  connect(MoreMenuEntry::webFont, [this] { closeThen(MoreMenuCommand::showWebFontSettings); });
+  connect(MoreMenuEntry::webFont, [this] { closeThen(MoreMenuEntry::webFont); });
   buttons[MoreMenuEntry::searchSettings]->set_name("moreMenu.searchSettings");
   buttons[MoreMenuEntry::webFont]->set_name("moreMenu.webFont");
 }
@@ -310,12 +304,8 @@ void TalvoMoreMenuView::buildTextSizeAndTranslate() {
   textSizeRow.append(textSize);
   buttons[MoreMenuEntry::decreaseFont] = &minus;
   buttons[MoreMenuEntry::increaseFont] = &plus;
-  connect(MoreMenuEntry::decreaseFont, [this] {
-    actions.run(MoreMenuCommand::decreaseFont);
-  });
-  connect(MoreMenuEntry::increaseFont, [this] {
-    actions.run(MoreMenuCommand::increaseFont);
-  });
+  connect(MoreMenuEntry::decreaseFont, [this] { actions.run(moreMenuEntryCommand(MoreMenuEntry::decreaseFont)); });
+  connect(MoreMenuEntry::increaseFont, [this] { actions.run(moreMenuEntryCommand(MoreMenuEntry::increaseFont)); });
 
   auto* translateLabel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
   translateTitle.add_css_class("talvo-menu-translate-title");
@@ -331,7 +321,7 @@ void TalvoMoreMenuView::buildTextSizeAndTranslate() {
   textSizeRow.append(translate);
   textSizeRow.append(flexibleSpace(0));
   buttons[MoreMenuEntry::translate] = &translate;
-  connect(MoreMenuEntry::translate, [this] { closeThen(MoreMenuCommand::showTranslation); });
+  connect(MoreMenuEntry::translate, [this] { closeThen(MoreMenuEntry::translate); });
 }
 
 void TalvoMoreMenuView::buildTiles() {
@@ -345,22 +335,18 @@ void TalvoMoreMenuView::buildTiles() {
     MoreMenuEntry entry;
     std::string_view titleKey;
     Gtk::Widget& icon;
-    MoreMenuCommand handler;
     const char* name;
   };
   const Tile all[] = {
       {MoreMenuEntry::bookmarks, l10nKey("menu.bookmarks"), symbolImage(SystemSymbol::bookmarks, 18),
-       MoreMenuCommand::showLibrary, "moreMenu.bookmarks"},
+       "moreMenu.bookmarks"},
       {MoreMenuEntry::bookshelf, l10nKey("menu.bookshelf"), assetIcon(TalvoIconAsset::bookshelf, 22),
-       MoreMenuCommand::showReaderLibrary, "moreMenu.bookshelf"},
+       "moreMenu.bookshelf"},
       {MoreMenuEntry::screenshot, l10nKey("menu.screenshot"), symbolImage(SystemSymbol::camera, 18),
-       MoreMenuCommand::showScreenshot, "moreMenu.screenshot"},
-      {MoreMenuEntry::night, l10nKey("menu.night"), symbolImage(SystemSymbol::nightOn, 18),
-       MoreMenuCommand::toggleNightMode, "moreMenu.night"},
-      {MoreMenuEntry::urlScheme, l10nKey("menu.urlScheme"), symbolImage(SystemSymbol::link, 18),
-       MoreMenuCommand::showSchemeHelp, "moreMenu.urlScheme"},
-      {MoreMenuEntry::clearData, l10nKey("menu.clearData"), symbolImage(SystemSymbol::trash, 18),
-       MoreMenuCommand::showClearData, "moreMenu.clearData"},
+       "moreMenu.screenshot"},
+      {MoreMenuEntry::night, l10nKey("menu.night"), symbolImage(SystemSymbol::nightOn, 18), "moreMenu.night"},
+      {MoreMenuEntry::urlScheme, l10nKey("menu.urlScheme"), symbolImage(SystemSymbol::link, 18), "moreMenu.urlScheme"},
+      {MoreMenuEntry::clearData, l10nKey("menu.clearData"), symbolImage(SystemSymbol::trash, 18), "moreMenu.clearData"},
   };
   int index = 0;
   for (const auto& tile : all) {
@@ -368,7 +354,7 @@ void TalvoMoreMenuView::buildTiles() {
     addToolRow(*cell, tile.entry, tile.titleKey, tile.icon);
     tiles.attach(*cell, index % 2, index / 2);
     buttons[tile.entry]->set_name(tile.name);
-    connect(tile.entry, [this, handler = tile.handler] { closeThen(handler); });
+    connect(tile.entry, [this, entry = tile.entry] { closeThen(entry); });
     ++index;
   }
 }
@@ -397,15 +383,9 @@ void TalvoMoreMenuView::buildFoot() {
   foot.append(flexibleSpace(0));
   addLink(MoreMenuEntry::terms).set_name("moreMenu.terms");
   // The window's own handlers close the menu for these three.
-  connect(MoreMenuEntry::feedback, [this] {
-    actions.run(MoreMenuCommand::showFeedback);
-  });
-  connect(MoreMenuEntry::privacy, [this] {
-    actions.run(MoreMenuCommand::showPrivacy);
-  });
-  connect(MoreMenuEntry::terms, [this] {
-    actions.run(MoreMenuCommand::showTerms);
-  });
+  connect(MoreMenuEntry::feedback, [this] { actions.run(moreMenuEntryCommand(MoreMenuEntry::feedback)); });
+  connect(MoreMenuEntry::privacy, [this] { actions.run(moreMenuEntryCommand(MoreMenuEntry::privacy)); });
+  connect(MoreMenuEntry::terms, [this] { actions.run(moreMenuEntryCommand(MoreMenuEntry::terms)); });
 }
 
 void TalvoMoreMenuView::connect(MoreMenuEntry which, std::function<void()> onClick) {
@@ -416,11 +396,43 @@ void TalvoMoreMenuView::connect(MoreMenuEntry which, std::function<void()> onCli
   });
 }
 
-void TalvoMoreMenuView::closeThen(MoreMenuCommand command) {
+MoreMenuEntryCommand moreMenuEntryCommand(MoreMenuEntry entry) {
+  using E = MoreMenuEntry;
+  using C = MoreMenuCommand;
+  switch (entry) {
+  case E::identity: return C::showUserAgent;
+  case E::scripts: return C::showUserScripts;
+  case E::adBlock: return C::showAdBlock;
+  case E::acceleration: return C::showAcceleration; // all tabs' speed; "win" has the tab's own
+  case E::flashNative: return C::setFlashNativeEnabled;
+  case E::language: return C::showLanguage;
+  case E::defaultBrowser: return C::openDefaultBrowserSettings;
+  case E::searchSettings: return C::showSearchSettings;
+  case E::webFont: return C::showWebFontSettings;
+  case E::decreaseFont: return SelectedTabCommand::textSmaller;
+  case E::increaseFont: return SelectedTabCommand::textLarger;
+  case E::translate: return C::showTranslation;
+  case E::bookmarks: return BrowserWindowCommand::showBookmarks;
+  case E::bookshelf: return BrowserWindowCommand::showBookshelf;
+  case E::screenshot: return DesktopPageTool::screenshot;
+  case E::night: return C::toggleNightMode;
+  case E::urlScheme: return C::showSchemeHelp;
+  case E::clearData: return C::showClearData;
+  case E::feedback: return C::showFeedback;
+  case E::privacy: return C::showPrivacy;
+  case E::terms: return C::showTerms;
+  case E::close: return C::dismiss;
+  }
+  return C::dismiss;
+}
+
+void TalvoMoreMenuView::closeThen(MoreMenuEntry entry) {
   const auto held = actions;
   held.run(MoreMenuCommand::dismiss);
-  held.run(command);
+  held.run(moreMenuEntryCommand(entry));
 }
+
+bool TalvoMoreMenuView::offers(MoreMenuEntry entry) const { return actions.offers(moreMenuEntryCommand(entry)); }
 
 void TalvoMoreMenuView::update(TalvoMoreMenuValues values) {
   const bool heightChanges = values.isFlashNativeAvailable != current.isFlashNativeAvailable;
@@ -486,21 +498,21 @@ void TalvoMoreMenuView::refresh() {
   const bool normalSpeed = current.accelerationPercent == 100;
   const State states[] = {
       {MoreMenuEntry::identity, AppLanguage::localized(userAgentModeTitleKey(current.userAgentMode)),
-       TalvoPalette::accent, TalvoPalette::accent, actions.offers(MoreMenuCommand::showUserAgent)},
+       TalvoPalette::accent, TalvoPalette::accent, offers(MoreMenuEntry::identity)},
       {MoreMenuEntry::scripts, onOffText(current.isUserScriptsEnabled), onOffColor(current.isUserScriptsEnabled),
-       TalvoPalette::accent, actions.offers(MoreMenuCommand::showUserScripts)},
+       TalvoPalette::accent, offers(MoreMenuEntry::scripts)},
       {MoreMenuEntry::adBlock, onOffText(current.isAdBlockEnabled), onOffColor(current.isAdBlockEnabled),
-       onOffColor(current.isAdBlockEnabled), actions.offers(MoreMenuCommand::showAdBlock)},
+       onOffColor(current.isAdBlockEnabled), offers(MoreMenuEntry::adBlock)},
       {MoreMenuEntry::acceleration,
        languageDigits(H5SpeedSetting::label(current.accelerationPercent), AppLanguage::currentTag()),
        normalSpeed ? TalvoPalette::mutedText : TalvoPalette::accent, TalvoPalette::accent,
-       actions.offers(MoreMenuCommand::showAcceleration)},
+       offers(MoreMenuEntry::acceleration)},
       {MoreMenuEntry::flashNative, onOffText(current.isFlashNativeEnabled), onOffColor(current.isFlashNativeEnabled),
-       onOffColor(current.isFlashNativeEnabled), actions.offers(MoreMenuCommand::setFlashNativeEnabled)},
+       onOffColor(current.isFlashNativeEnabled), offers(MoreMenuEntry::flashNative)},
       {MoreMenuEntry::language, current.appLanguageName, TalvoPalette::accent, TalvoPalette::accent,
-       actions.offers(MoreMenuCommand::showLanguage)},
+       offers(MoreMenuEntry::language)},
       {MoreMenuEntry::defaultBrowser, std::string(), TalvoPalette::accent, TalvoPalette::accent,
-       actions.offers(MoreMenuCommand::openDefaultBrowserSettings)},
+       offers(MoreMenuEntry::defaultBrowser)},
   };
   for (const auto& state : states) {
     SettingRow& row = settingRows.at(state.entry);
@@ -516,13 +528,13 @@ void TalvoMoreMenuView::refresh() {
   flash.button->set_visible(current.isFlashNativeAvailable);
   setAccessibleSelected(*flash.button, current.isFlashNativeEnabled);
 
-  buttons.at(MoreMenuEntry::searchSettings)->set_sensitive(actions.offers(MoreMenuCommand::showSearchSettings));
-  buttons.at(MoreMenuEntry::webFont)->set_sensitive(actions.offers(MoreMenuCommand::showWebFontSettings));
+  buttons.at(MoreMenuEntry::searchSettings)->set_sensitive(offers(MoreMenuEntry::searchSettings));
+  buttons.at(MoreMenuEntry::webFont)->set_sensitive(offers(MoreMenuEntry::webFont));
 
   // Text size: the buttons only ask; the window changes the scale by 10.
   scaleLabel.set_text(AppLanguage::localized("%lld%", current.fontScale));
-  const bool canDecrease = current.fontScale > WebFontSettings::minimumScale && actions.offers(MoreMenuCommand::decreaseFont);
-  const bool canIncrease = current.fontScale < WebFontSettings::maximumScale && actions.offers(MoreMenuCommand::increaseFont);
+  const bool canDecrease = current.fontScale > WebFontSettings::minimumScale && offers(MoreMenuEntry::decreaseFont);
+  const bool canIncrease = current.fontScale < WebFontSettings::maximumScale && offers(MoreMenuEntry::increaseFont);
   minus.set_sensitive(canDecrease);
   plus.set_sensitive(canIncrease);
   setPaletteForeground(minusLabel, canDecrease ? TalvoPalette::text : TalvoPalette::mutedText);
@@ -533,16 +545,16 @@ void TalvoMoreMenuView::refresh() {
   } else {
     translate.remove_css_class("talvo-menu-on");
   }
-  translate.set_sensitive(actions.offers(MoreMenuCommand::showTranslation));
+  translate.set_sensitive(offers(MoreMenuEntry::translate));
   setAccessibleDescription(translate, onOffText(current.isTranslationEnabled));
 
   const std::pair<MoreMenuEntry, bool> tileStates[] = {
-      {MoreMenuEntry::bookmarks, actions.offers(MoreMenuCommand::showLibrary)},
-      {MoreMenuEntry::bookshelf, actions.offers(MoreMenuCommand::showReaderLibrary)},
-      {MoreMenuEntry::screenshot, current.isScreenshotEnabled && actions.offers(MoreMenuCommand::showScreenshot)},
-      {MoreMenuEntry::night, actions.offers(MoreMenuCommand::toggleNightMode)},
-      {MoreMenuEntry::urlScheme, actions.offers(MoreMenuCommand::showSchemeHelp)},
-      {MoreMenuEntry::clearData, actions.offers(MoreMenuCommand::showClearData)}};
+      {MoreMenuEntry::bookmarks, offers(MoreMenuEntry::bookmarks)},
+      {MoreMenuEntry::bookshelf, offers(MoreMenuEntry::bookshelf)},
+      {MoreMenuEntry::screenshot, current.isScreenshotEnabled && offers(MoreMenuEntry::screenshot)},
+      {MoreMenuEntry::night, offers(MoreMenuEntry::night)},
+      {MoreMenuEntry::urlScheme, offers(MoreMenuEntry::urlScheme)},
+      {MoreMenuEntry::clearData, offers(MoreMenuEntry::clearData)}};
   for (const auto& [which, enabled] : tileStates) {
     ToolRow& row = toolRows.at(which);
     row.button->set_sensitive(enabled);
@@ -555,9 +567,9 @@ void TalvoMoreMenuView::refresh() {
   }
   setAccessibleSelected(*night.button, current.isNightModeEnabled);
 
-  buttons.at(MoreMenuEntry::feedback)->set_sensitive(actions.offers(MoreMenuCommand::showFeedback));
-  buttons.at(MoreMenuEntry::privacy)->set_sensitive(actions.offers(MoreMenuCommand::showPrivacy));
-  buttons.at(MoreMenuEntry::terms)->set_sensitive(actions.offers(MoreMenuCommand::showTerms));
+  buttons.at(MoreMenuEntry::feedback)->set_sensitive(offers(MoreMenuEntry::feedback));
+  buttons.at(MoreMenuEntry::privacy)->set_sensitive(offers(MoreMenuEntry::privacy));
+  buttons.at(MoreMenuEntry::terms)->set_sensitive(offers(MoreMenuEntry::terms));
 }
 
 void TalvoMoreMenuView::applyBackdrop() {

@@ -40,15 +40,13 @@ struct TalvoMoreMenuValues {
   bool operator==(const TalvoMoreMenuValues&) const = default;
 };
 
-// The window's side of the menu: its "more" actions (MoreMenuCommand).
+// The window's side of the menu: the command groups its entries run.
 struct TalvoMoreMenuActions {
-  runtime::GObjectRef<GActionGroup> commands;
+  WindowCommandGroups<MoreMenuCommand> commands;
 
-  bool offers(MoreMenuCommand command) const { return moreMenuCommands.isEnabled(commands.get(), command); }
-  // The group is held for the run: dismissing may drop the menu that holds these.
-  bool run(MoreMenuCommand command, GVariant* parameter = nullptr) const {
-    const auto held = commands;
-    return moreMenuCommands.activate(held.get(), command, parameter);
+  bool offers(MoreMenuEntryCommand command) const { return commands.offers(command); }
+  bool run(MoreMenuEntryCommand command, GVariant* parameter = nullptr) const {
+    return commands.run(command, parameter);
   }
 };
 
@@ -88,6 +86,9 @@ int moreMenuPanelWidth(int areaWidth);
 bool isOnMoreMenuBackdrop(int areaWidth, int areaHeight, bool isFlashNativeAvailable, double x, double y);
 // The title key of a user-agent mode ("userAgent.phone", ...).
 std::string_view userAgentModeTitleKey(UserAgentMode mode);
+
+// The command an entry runs: the window's own where one does what it does.
+MoreMenuEntryCommand moreMenuEntryCommand(MoreMenuEntry entry);
 
 class TalvoMoreMenuView : public Gtk::Box {
 public:
@@ -138,8 +139,9 @@ private:
                             TalvoIconAsset trailingIcon);
   ToolRow& addToolRow(Gtk::Box& parent, MoreMenuEntry which, std::string_view titleKey, Gtk::Widget& icon);
   Gtk::Button& addLink(MoreMenuEntry which);
-  // Runs dismiss and then the command, on the group held first: dismiss may destroy the menu.
-  void closeThen(MoreMenuCommand command);
+  // Runs dismiss and then the entry's command, on the groups held first: dismiss may destroy the menu.
+  void closeThen(MoreMenuEntry entry);
+  bool offers(MoreMenuEntry entry) const;
   void connect(MoreMenuEntry which, std::function<void()> onClick);
   void applyTexts();
   void refresh();

@@ -19,9 +19,10 @@
 
 namespace {
 
-// The entries that act on the web page itself, with no meaning for a book.
-constexpr std::array pageTools{MoreMenuCommand::decreaseFont, MoreMenuCommand::increaseFont,
-                               MoreMenuCommand::showTranslation, MoreMenuCommand::showScreenshot};
+// The entries that act on the web page itself, with no meaning for a book. (Text
+// size is the window's "tab" command, off there while a book covers the page;
+// the screenshot is the window's page tool, whose entry the values turn off.)
+constexpr std::array pageTools{MoreMenuCommand::showTranslation};
 
 // The language list's sizes (the view follows the desktop's text scaling instead).
 constexpr double languageTitleFontSize = 20;
@@ -49,16 +50,15 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   values.isUserScriptsEnabled =
       std::any_of(scripts.begin(), scripts.end(), [](const auto& script) { return script.isEnabled; });
   values.fontScale = inputs.siteSettings.font().scale;
-  values.isScreenshotEnabled =
-      !inputs.presentation().isShowing(BrowserPanel::homeBookshelf) && inputs.isWebContentActive();
+  const auto& presentation = inputs.presentation();
+  values.isScreenshotEnabled = !presentation.isShowing(BrowserPanel::homeBookshelf) &&
+                               !presentation.isShowing(BrowserPanel::readerPresentation) && inputs.isWebContentActive();
   return values;
 }
 
 void BrowserMoreMenu::installCommands() {
   using C = MoreMenuCommand;
   const std::pair<C, std::function<void()>> rows[] = {
-      {C::decreaseFont, [this] { stepTextSize(-1); }},
-      {C::increaseFont, [this] { stepTextSize(1); }},
       {C::showUserScripts, inputs.showUserScripts},
       {C::showAcceleration,
        [this] {
@@ -68,7 +68,9 @@ void BrowserMoreMenu::installCommands() {
          });
        }},
       {C::showLanguage,
-       [this] { inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); }); }},
+       [this] {
+         inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); });
+       }},
       {C::showSearchSettings,
        [this] {
          inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::searchSettings); });
@@ -95,15 +97,12 @@ void BrowserMoreMenu::installCommands() {
       {C::showAdBlock, inputs.showAdBlock},
       {C::showTranslation, inputs.showTranslation},
       {C::showClearData, inputs.showClearData},
-      {C::showScreenshot, inputs.showScreenshot},
-      {C::showLibrary, inputs.showLibrary},
       {C::showUserAgent, inputs.showUserAgent},
       {C::showWebFontSettings, inputs.showWebFontSettings},
       {C::dismiss,
        [this] {
          inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
        }},
-      {C::showReaderLibrary, inputs.showReaderBookshelf},
   };
   for (const auto& [command, run] : rows) {
     auto action = Gio::SimpleAction::create(std::string(moreMenuCommands.name(command)));
@@ -125,7 +124,11 @@ void BrowserMoreMenu::installCommands() {
 }
 
 TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
-  return {runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj()))};
+  return {{
+      .window = inputs.windowCommands.windowGroup(),
+      .tab = inputs.windowCommands.tabGroup(),
+      .own = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj())),
+  }};
 }
 
 void BrowserMoreMenu::refreshPageTools() {
@@ -133,9 +136,7 @@ void BrowserMoreMenu::refreshPageTools() {
   for (const auto& action : offeredPageTools) action->set_enabled(!bookOverPage);
 }
 
-bool BrowserMoreMenu::activate(MoreMenuCommand command) {
-  return moreMenuCommands.activate(G_ACTION_GROUP(commands->gobj()), command);
-}
+bool BrowserMoreMenu::activate(MoreMenuEntryCommand command) { return moreMenuActions().run(command); }
 
 void BrowserMoreMenu::stepTextSize(int steps) {
   setTextSize(WebFontSettings::steppedScale(inputs.siteSettings.font().scale, steps));

@@ -10,14 +10,12 @@
 #include "app/orientation/ScreenOrientationController.h"
 #include "panels/MoreMenuCommand.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserWindowCommands.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceContentBlocking.h"
 #include "workspace/WorkspaceSiteSettings.h"
 #include "workspace/WorkspaceTabs.h"
 #include "workspace/WorkspaceUserScripts.h"
-
-struct TalvoMoreMenuValues;
-struct TalvoMoreMenuActions;
 
 struct BrowserMoreMenuInputs {
   WorkspaceTabs& tabs;
@@ -26,6 +24,8 @@ struct BrowserMoreMenuInputs {
   WorkspaceUserScripts& userScripts;
   const ScreenOrientationController& orientation;
   BrowserPanelHost& panels;
+  // The window's "win" and "tab" commands, which the entries of their verbs run.
+  const BrowserWindowCommands& windowCommands;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;
   std::function<bool()> isWebContentActive;
@@ -42,17 +42,15 @@ struct BrowserMoreMenuInputs {
   std::function<bool()> isTranslationEnabled;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
-  // The screenshot choices.
-  std::function<void()> showScreenshot;
   std::function<void()> openDefaultBrowserSettings;
-  // The library sheet on its bookmarks.
-  std::function<void()> showLibrary;
   // The user-agent panel for all sites.
   std::function<void()> showUserAgent;
   // The web font panel.
   std::function<void()> showWebFontSettings;
-  std::function<void()> showReaderBookshelf = {};
 };
+
+struct TalvoMoreMenuValues;
+struct TalvoMoreMenuActions;
 
 class BrowserMoreMenu {
 public:
@@ -65,8 +63,8 @@ public:
   void setTextSize(int scale);
   void showLegalDocument(TalvoLegalDocument document);
 
-  // Runs one of the menu's "more" actions as its entry would; false while it is disabled.
-  bool activate(MoreMenuCommand command);
+  // Runs an entry's command as the entry would; false while it is disabled.
+  bool activate(MoreMenuEntryCommand command);
   // The tools that act on the web page are off while a book lies over it: nothing they did would show.
   void refreshPageTools();
 

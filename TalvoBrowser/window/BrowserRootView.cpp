@@ -182,11 +182,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
       .overviewConfiguration = [this] { return overviewConfiguration(); },
       .goHome = [this] { goHome(); },
-      .showDownloads = [this] { showDownloads(); },
-      .newWindow = [this] { newWindow(); },
-      .showFindPage = [this] { commands_.activate(SelectedTabCommand::findInPage); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
-      .toggleFullscreen = [this] { toggleFullscreen(); },
       .rotateScreen =
           [this] {
             suspendAutomaticFlashOrientation();

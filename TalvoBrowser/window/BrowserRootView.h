@@ -275,10 +275,10 @@ private:
       .view = *this,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
-      .goHome = [this] { goHome(); },
+      .goHome = [this] { commands_.activate(SelectedTabCommand::goHome); },
       .goBack = [this] { commands_.activate(SelectedTabCommand::goBack); },
       .reload = [this] { commands_.activate(SelectedTabCommand::reload); },
-      .showDownloads = [this] { showDownloads(); },
+      .showDownloads = [this] { commands_.activate(BrowserWindowCommand::showDownloads); },
       .showAcceleration = [this] { commands_.activate(BrowserWindowCommand::showAcceleration); },
       .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },
   }};

@@ -207,10 +207,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   context.onScreenController = screens_->virtualController().command();
-  context.toggleFullscreen = [this] {
-    address_.dismissAddressInput();
-    toggleFullscreen();
-  };
+  context.offersFullscreen = true;
   return context;
 }
 

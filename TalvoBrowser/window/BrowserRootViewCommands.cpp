@@ -145,6 +145,11 @@ void BrowserRootView::refreshCommandStates() {
   commands_.setEnabled(BrowserWindowCommand::showTabs, panelHost.hasContent(BrowserPanel::tabs));
   for (const auto command : {BrowserWindowCommand::showBookmarks, BrowserWindowCommand::showHistory})
     commands_.setEnabled(command, panelHost.hasContent(BrowserPanel::collection));
+  // Text size acts on the web page: nothing it did would show while a book covers the page.
+  const bool bookOverPage = presentation_.isShowing(BrowserPanel::readerPresentation);
+  for (const auto command :
+       {SelectedTabCommand::textLarger, SelectedTabCommand::textSmaller, SelectedTabCommand::textReset})
+    commands_.setEnabled(command, !bookOverPage);
   screens_->moreMenu().refreshPageTools();
 }
 

@@ -39,6 +39,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .userScripts = in.workspace.userScripts(),
           .orientation = in.orientation,
           .panels = in.panels,
+          .windowCommands = in.commands,
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
           .isWebContentActive = in.isWebContentActive,
@@ -49,20 +50,9 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .showTranslation = opener(S::showTranslation),
           .isTranslationEnabled = [this] { return translationPanels_.isGloballyEnabled(); },
           .showClearData = opener(S::showClearData),
-          .showScreenshot =
-              [this] {
-                in.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
-                host.run(S::showScreenshots);
-              },
           .openDefaultBrowserSettings = opener(S::showDefaultBrowser),
-          .showLibrary = [this] { librarySheet_.showBookmarks(); },
           .showUserAgent = opener(S::showUserAgent),
           .showWebFontSettings = opener(S::showWebFonts),
-          .showReaderBookshelf =
-              [this] {
-                in.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
-                readerBookshelf_.showReaderBookshelf();
-              },
       }),
       userScripts_({.host = host, .requests = in.workspace.requests(), .userScripts = in.workspace.userScripts()}),
       adBlock_({.host = host, .contentBlocking = in.workspace.contentBlocking()}),
@@ -213,6 +203,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .notices = in.notices,
           .tabs = in.tabs,
           .touchPaging = touchPaging_,
+          .windowCommands = in.commands,
           .pageOverlay = in.pageOverlay,
           .desktopConfiguredActions = in.desktopConfiguredActions,
           .updatePresentation = in.updatePresentation,
@@ -222,37 +213,20 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .isInternalHomePage = in.isShowingInternalHomePage,
           .addressText = [this]() -> const std::string& { return in.address.addressText(); },
           .setAddressText = [this](std::string text) { in.address.setAddressText(std::move(text)); },
-          .beginAddressInput = [this] { in.address.beginAddressInput(); },
           .dismissAddressInput = [this] { in.address.dismissAddressInput(); },
           .submitAddress = [this] { in.address.submitAddress(); },
           .syncAddressText = [this] { in.address.syncAddressText(); },
-          .goHome = in.goHome,
-          .showDownloads = in.showDownloads,
-          .newWindow = in.newWindow,
-          .showFindPage = in.showFindPage,
           .showScanner = opener(S::showScanner),
-          .toggleBookmark = in.toggleBookmark,
           .rotateScreen = in.rotateScreen,
-          .toggleFullscreen = in.toggleFullscreen,
           .clearKeyFocus = in.clearKeyFocus,
           .isReadAloudActive = [this] { return in.speech.isActive(); },
           .translateCurrentPage = opener(S::translatePage),
           .translateInPlace = opener(S::translateInPlace),
           .translateByParagraph = opener(S::translateByParagraph),
           .showTranslationSettings = opener(S::showTranslationSettings),
-          .showParagraphTranslationLanguage = opener(S::showParagraphLanguage),
-          .showScreenshot = opener(S::showScreenshots),
-          .savePage = opener(S::savePage),
-          .showSavedPages = [this] { savedPages_.showSavedPages(); },
-          .showPageAI = opener(S::showPageAI),
           .chatWithWeb = opener(S::chatWithWeb),
           .chatWithWebInSplitScreen = opener(S::chatWithWebInSplit),
-          .showTasks = opener(S::showAITasks),
-          .saveEPUB = [this] { in.performPageTool(DesktopPageTool::exportEPUB); },
-          .showSiteControls = [this] { siteControls_.showSiteControls(); },
           .readAloud = opener(S::readAloud),
-          .showReadAloudSettings = opener(S::showReadAloudSettings),
-          .showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
           .addressSwipeChanged =
               [this](const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset) {
                 in.pageArea.showAddressSwipe(target, targetsNextTab, offset);

@@ -41,6 +41,7 @@ class BrowserAddressEntry;
 class BrowserContextMenuHandling;
 class BrowserPageArea;
 class BrowserTabCommands;
+class BrowserWindowCommands;
 class BrowserWorkspace;
 class ScreenOrientationController;
 class TalvoAIStore;
@@ -64,7 +65,8 @@ struct BrowserScreensInputs {
   // The window's parts the screens use.
   BrowserPanelHost& panels;
   BrowserNotices& notices;
-  // The window's "win" and "tab" actions, where the screens' own entry points join "win".
+  // The window's "win" and "tab" actions: the toolbar and the more menu run them by
+  // name, and the screens' own entry points join "win".
   BrowserWindowCommands& commands;
   // The book open in the window and the import alert.
   BrowserReaderSession& readerSession;
@@ -96,11 +98,7 @@ struct BrowserScreensInputs {
   std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
   std::function<WindowOverviewConfiguration()> overviewConfiguration;
   std::function<void()> goHome;
-  std::function<void()> showDownloads;
-  std::function<void()> newWindow;
-  std::function<void()> showFindPage;
   std::function<void()> toggleBookmark;
-  std::function<void()> toggleFullscreen;
   std::function<void()> rotateScreen;
   std::function<void(const foundation::URL&)> shareFile;
   std::function<void(DesktopPageTool)> performPageTool;

@@ -19,6 +19,7 @@
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserTouchPaging.h"
+#include "window/BrowserWindowCommands.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
@@ -38,6 +39,8 @@ struct BrowserToolbarInputs {
   BrowserNotices& notices;
   BrowserTabCommands& tabs;
   BrowserTouchPaging& touchPaging;
+  // The window's "win" and "tab" commands, which the buttons of their verbs run.
+  const BrowserWindowCommands& windowCommands;
   Gtk::Overlay& pageOverlay;          // the touch layout's address input lies over the page
   Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
@@ -50,19 +53,12 @@ struct BrowserToolbarInputs {
   // The address text and the window's address operations.
   std::function<const std::string&()> addressText;
   std::function<void(std::string)> setAddressText;
-  std::function<void()> beginAddressInput;
   std::function<void()> dismissAddressInput;
   std::function<void()> submitAddress;
   std::function<void()> syncAddressText;
-  // Window operations.
-  std::function<void()> goHome;
-  std::function<void()> showDownloads;
-  std::function<void()> newWindow;
-  std::function<void()> showFindPage;
+  // Window operations no window command covers.
   std::function<void()> showScanner;
-  std::function<void()> toggleBookmark;
   std::function<void()> rotateScreen;
-  std::function<void()> toggleFullscreen;
   std::function<void()> clearKeyFocus;
   std::function<bool()> isReadAloudActive;
   // Page translation, built beside this toolbar: empty closures leave its buttons disabled.
@@ -70,22 +66,12 @@ struct BrowserToolbarInputs {
   std::function<void()> translateInPlace = {};
   std::function<void()> translateByParagraph = {};
   std::function<void()> showTranslationSettings = {};
-  std::function<void()> showParagraphTranslationLanguage = {};
   // Screens of their own collaborators.
-  std::function<void()> showScreenshot = {};
-  std::function<void()> savePage = {};
-  std::function<void()> showSavedPages = {};
-  std::function<void()> showPageAI = {};
   std::function<void()> chatWithWeb = {};
   // Held: the chat opens beside the page.
   std::function<void()> chatWithWebInSplitScreen = {};
-  std::function<void()> showTasks = {};
-  std::function<void()> saveEPUB = {};
-  std::function<void()> showSiteControls = {};
-  // Page read-aloud: read at once, or open its panel (held).
+  // Page read-aloud at once (held, its panel: the "tab" group's page tool).
   std::function<void()> readAloud = {};
-  std::function<void()> showReadAloudSettings = {};
-  std::function<void()> showBookshelf = {};
   // The tab swipe as it stands, after each change: the page area draws it. No target: none under way.
   std::function<void(const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset)>
       addressSwipeChanged = {};
@@ -141,7 +127,7 @@ public:
   // The window operations of the toolbar's actions: the "toolbar" group and the swipe's reports.
   AddressToolbarActions toolbarActions();
   // Runs a command as its button would; false while it is disabled.
-  bool activate(AddressToolbarCommand command);
+  bool activate(ToolbarCommand command);
   AddressToolbarValues toolbarValues();
   // The tab swipe of the capsule.
   bool beginAddressSwipe(bool next);
@@ -158,7 +144,6 @@ public:
   void runReaderModeToggle(bool vertical);
   void toggleDesktopMode();
   void duplicateCurrentTab();
-  void stepWebFont(int steps);
 
 private:
   void registerPanel();

@@ -1,7 +1,8 @@
-// The window operations behind each toolbar action (a tap and, for some
-// actions, a held press), one row per command of the "toolbar" group. The
-// command of a screen this window cannot show yet is disabled, which leaves
-// its buttons disabled.
+// The operations behind the toolbar's actions that no window command covers
+// (a tap and, for some actions, a held press), one row per command of the
+// "toolbar" group; the other buttons run the window's own "win" and "tab"
+// actions. The command of a screen this window cannot show yet is disabled,
+// which leaves its buttons disabled.
 #include "window/BrowserToolbar.h"
 
 #include "export/ShareSheet.h"
@@ -41,14 +42,6 @@ void BrowserToolbar::installCommands() {
   };
   auto selectedPage = [this] { return inputs.workspaceTabs.selectedPage(); };
   const std::vector<ToolbarCommandRow> rows{
-      {C::beginAddressInput, inputs.beginAddressInput},
-      {C::goBack,
-       [this, selectedPage] {
-         if (inputs.presentation().isShowing(BrowserPanel::homeBookshelf)) return inputs.goHome();
-         auto* page = selectedPage();
-         if (page && page->failedBeforeAnyPage()) return inputs.goHome();
-         if (page) page->goBack();
-       }},
       {C::showRecentHistory,
        [this] {
          clearFocus();
@@ -56,81 +49,32 @@ void BrowserToolbar::installCommands() {
            state.collectionPresentation = BrowserCollectionPresentation::history(recentHistoryLimit);
          });
        }},
-      {C::reload,
-       [selectedPage] {
-         if (auto* page = selectedPage()) page->reload();
-       }},
-      {C::showDownloads, inputs.showDownloads},
-      {C::showFullscreen,
-       [this] {
-         clearFocus();
-         inputs.toggleFullscreen();
-       }},
-      {C::goHome, inputs.goHome},
       {C::showHomeSettings, present([](State& s) { s.show(BrowserPanel::homeSettings); }), BrowserPanel::homeSettings},
-      {C::goForward,
-       [selectedPage] {
-         if (auto* page = selectedPage()) page->goForward();
-       }},
-      {C::showTabs, present([](State& s) { s.show(BrowserPanel::tabs); }), BrowserPanel::tabs},
       {C::togglePrivateBrowsing, [this] { inputs.tabs.togglePrivateBrowsing(); }},
-      {C::showSiteControls, inputs.showSiteControls},
-      {C::showBookmarks,
-       [this] {
-         inputs.updatePresentation(
-             [](State& state) { state.collectionPresentation = BrowserCollectionPresentation::bookmarks(); });
-       }},
-      {C::saveBookmark, inputs.toggleBookmark},
-      {C::showScreenshot, inputs.showScreenshot},
-      {C::savePage, inputs.savePage},
-      {C::showSavedPages, inputs.showSavedPages},
-      {C::showPageAI, inputs.showPageAI},
       {C::chatWithWeb, inputs.chatWithWeb},
       {C::chatWithWebInSplitScreen, inputs.chatWithWebInSplitScreen},
-      {C::saveEPUB, inputs.saveEPUB},
       {C::readAloud, inputs.readAloud},
-      {C::showReadAloudSettings, inputs.showReadAloudSettings},
-      {C::showBookshelf, inputs.showBookshelf},
-      {C::newTab, [this] { inputs.tabs.newTab(); }},
-      {C::closeCurrentTab,
-       [this] {
-         clearFocus();
-         inputs.tabs.closeCurrentTab();
-         inputs.syncAddressText();
-       }},
-      {C::newWindow, inputs.newWindow},
       {C::showScanner, inputs.showScanner},
-      {C::showFindPage, inputs.showFindPage},
       {C::toggleTouchPaging, [this] { inputs.touchPaging.toggleTouchPaging(); }},
       {C::showTouchPagingSettings, [this] { inputs.touchPaging.showSettingsFromToolbar(); }},
       {C::toggleTouchPagingDirection, [this] { inputs.touchPaging.toggleTouchPagingDirection(); }},
-      {C::shareCurrentPage, [this] { shareCurrentPage(); }},
       {C::copyCurrentPageLink, [this] { copyCurrentPageLink(); }},
       {C::showWebFontSettings, present([](State& s) { s.show(BrowserPanel::webFontSettings); }),
        BrowserPanel::webFontSettings},
       {C::toggleReaderMode, [this] { runReaderModeToggle(false); }},
       {C::toggleVerticalReaderMode, [this] { runReaderModeToggle(true); }},
-      {C::decreaseWebFont, [this] { stepWebFont(-1); }},
-      {C::increaseWebFont, [this] { stepWebFont(1); }},
       {C::rotateScreen, inputs.rotateScreen},
       {C::duplicateCurrentTab, [this] { duplicateCurrentTab(); }},
       {C::toggleDesktopMode, [this] { toggleDesktopMode(); }},
       {C::toggleNightMode, [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); }},
-      {C::showTasks, inputs.showTasks, BrowserPanel::taskMenu},
-      {C::toggleWebBold, [this] { inputs.siteSettings.toggleGlobalWebBold(); }},
-      {C::showWebBoldWeight, present([](State& s) { s.show(BrowserPanel::webBoldWeight); }),
-       BrowserPanel::webBoldWeight},
       {C::translateCurrentPage, inputs.translateCurrentPage},
       {C::translateWithGoogleInPage, inputs.translateInPlace},
       {C::translateByParagraph, inputs.translateByParagraph},
-      {C::showParagraphTranslationLanguage, inputs.showParagraphTranslationLanguage},
       {C::showTranslationSettings, inputs.showTranslationSettings},
       {C::toggleAudioOnlyMode,
        [selectedPage] {
          if (auto* page = selectedPage()) page->toggleAudioOnlyMode();
        }},
-      {C::showMore, present([](State& s) { s.show(BrowserPanel::moreMenu); })},
-      {C::showToolbarConfiguration, [this] { showToolbarConfiguration(); }},
   };
   for (const auto& row : rows) {
     auto action = Gio::SimpleAction::create(std::string(addressToolbarCommands.name(row.command)));
@@ -155,14 +99,16 @@ void BrowserToolbar::refreshCommandStates() {
   }
 }
 
-bool BrowserToolbar::activate(AddressToolbarCommand command) {
-  return addressToolbarCommands.activate(G_ACTION_GROUP(commands_->gobj()), command);
-}
+bool BrowserToolbar::activate(ToolbarCommand command) { return toolbarActions().run(command); }
 
 AddressToolbarActions BrowserToolbar::toolbarActions() {
   refreshCommandStates();
   AddressToolbarActions a;
-  a.commands = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands_->gobj()));
+  a.commands = {
+      .window = inputs.windowCommands.windowGroup(),
+      .tab = inputs.windowCommands.tabGroup(),
+      .own = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands_->gobj())),
+  };
   a.downloadAnchorChanged = [this](double x) { downloadAnchorX = x; };
   a.beginAddressSwipe = [this](bool next) { return beginAddressSwipe(next); };
   a.updateAddressSwipe = [this](double offset) { updateAddressSwipe(offset); };
@@ -222,9 +168,4 @@ void BrowserToolbar::duplicateCurrentTab() {
   inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   clearFocus();
   inputs.syncAddressText();
-}
-
-void BrowserToolbar::stepWebFont(int delta) {
-  // The workspace keeps the scale within its limits; the family stays.
-  inputs.siteSettings.setGlobalWebFont(inputs.siteSettings.font().scale + delta, inputs.siteSettings.font().family);
 }

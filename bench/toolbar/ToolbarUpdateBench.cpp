@@ -60,11 +60,14 @@ int main(int argc, char** argv) {
       if (action != TalvoToolbarAction::savePage) values.actions.push_back(action);
     values.addressText = "https://example.com/articles/1";
     AddressToolbarActions actions;
-    auto commands = Gio::SimpleActionGroup::create();
-    for (const auto command : {AddressToolbarCommand::goBack, AddressToolbarCommand::reload,
-                               AddressToolbarCommand::showTabs, AddressToolbarCommand::showMore})
-      commands->add_action(std::string(addressToolbarCommands.name(command)), [] {});
-    actions.commands = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj()));
+    auto windowCommands = Gio::SimpleActionGroup::create();
+    for (const auto command : {BrowserWindowCommand::showTabs, BrowserWindowCommand::showSettings})
+      windowCommands->add_action(std::string(browserWindowCommands.name(command)), [] {});
+    auto tabCommands = Gio::SimpleActionGroup::create();
+    for (const auto command : {SelectedTabCommand::goBack, SelectedTabCommand::reload})
+      tabCommands->add_action(std::string(selectedTabCommands.name(command)), [] {});
+    actions.commands.window = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(windowCommands->gobj()));
+    actions.commands.tab = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(tabCommands->gobj()));
     touch.update(&page, values, actions);
     DesktopBrowserToolbarValues desktopValues;
     desktopValues.addressText = values.addressText;

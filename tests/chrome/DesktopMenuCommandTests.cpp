@@ -369,7 +369,8 @@ TEST(DesktopMenuCommands, FullScreenWorksWhileAGameCoversTheWindowWithNoPage) {
   context.isEnabled = false; // a game covers the window: the browser's commands are off
   EXPECT_FALSE(performDesktopMenuCommand(C::fullscreen, &context, std::nullopt, {}, {}));
   int toggles = 0;
-  context.toggleFullscreen = [&] { ++toggles; };
+  context.commands = testsupport::windowCommandStandIn({{BrowserWindowCommand::toggleFullscreen, [&] { ++toggles; }}});
+  context.offersFullscreen = true;
   EXPECT_TRUE(isDesktopMenuCommandEnabled(C::fullscreen, &context, std::nullopt, {}));
   EXPECT_TRUE(performDesktopMenuCommand(C::fullscreen, &context, std::nullopt, {}, {}));
   EXPECT_EQ(toggles, 1);

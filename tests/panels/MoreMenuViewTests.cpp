@@ -18,14 +18,20 @@ using testsupport::namedWidget;
 
 using C = MoreMenuCommand;
 
-// A window's "more" actions for the given rows; the native Flash setting logs its argument.
-TalvoMoreMenuActions standIn(std::initializer_list<testsupport::CommandRow<C>> rows, Log* flashLog = nullptr) {
+// A window's "more" actions for the given rows, beside its "win" and "tab" ones; the native
+// Flash setting logs its argument.
+TalvoMoreMenuActions standIn(std::initializer_list<testsupport::CommandRow<C>> rows, Log* flashLog = nullptr,
+                             std::initializer_list<testsupport::WindowCommandRow> windowRows = {},
+                             std::initializer_list<testsupport::TabCommandRow> tabRows = {},
+                             std::function<void(DesktopPageTool)> pageTool = {}) {
   auto group = testsupport::commandStandIn<C>(rows, moreMenuCommands);
   if (flashLog)
     testsupport::addStandInAction(
         group, moreMenuCommands.name(C::setFlashNativeEnabled), G_VARIANT_TYPE_BOOLEAN,
         [flashLog](GVariant* on) { flashLog->push_back(g_variant_get_boolean(on) ? "flash on" : "flash off"); });
-  return {std::move(group)};
+  return {{.window = testsupport::windowCommandStandIn(windowRows),
+           .tab = testsupport::tabCommandStandIn(tabRows, std::move(pageTool)),
+           .own = std::move(group)}};
 }
 
 // Every action logs its name; setFlashNativeEnabled logs its argument too.
@@ -33,8 +39,6 @@ TalvoMoreMenuActions loggingActions(Log& log) {
   auto logs = [&log](std::string name) { return [&log, name] { log.push_back(name); }; };
   return standIn(
       {
-          {C::decreaseFont, logs("decreaseFont")},
-          {C::increaseFont, logs("increaseFont")},
           {C::showUserAgent, logs("showUserAgent")},
           {C::showUserScripts, logs("showUserScripts")},
           {C::showAcceleration, logs("showAcceleration")},
@@ -45,9 +49,6 @@ TalvoMoreMenuActions loggingActions(Log& log) {
           {C::showWebFontSettings, logs("showWebFontSettings")},
           {C::openDefaultBrowserSettings, logs("openDefaultBrowserSettings")},
           {C::toggleNightMode, logs("toggleNightMode")},
-          {C::showLibrary, logs("showLibrary")},
-          {C::showReaderLibrary, logs("showReaderLibrary")},
-          {C::showScreenshot, logs("showScreenshot")},
           {C::showSchemeHelp, logs("showSchemeHelp")},
           {C::showFeedback, logs("showFeedback")},
           {C::showPrivacy, logs("showPrivacy")},
@@ -55,7 +56,18 @@ TalvoMoreMenuActions loggingActions(Log& log) {
           {C::showClearData, logs("showClearData")},
           {C::dismiss, logs("dismiss")},
       },
-      &log);
+      &log,
+      {
+          {BrowserWindowCommand::showBookmarks, logs("showLibrary")},
+          {BrowserWindowCommand::showBookshelf, logs("showReaderLibrary")},
+      },
+      {
+          {SelectedTabCommand::textSmaller, logs("decreaseFont")},
+          {SelectedTabCommand::textLarger, logs("increaseFont")},
+      },
+      [&log](DesktopPageTool tool) {
+        if (tool == DesktopPageTool::screenshot) log.push_back("showScreenshot");
+      });
 }
 
 TalvoMoreMenuValues someValues() {
@@ -304,8 +316,8 @@ TEST(MoreMenu, AClosureMayDropTheMenuWhileDismissing) {
                                  [&] {
                                    log.push_back("dismiss");
                                    menu.reset();
-                                 }},
-                                {C::showLibrary, [&] { log.push_back("showLibrary"); }}});
+                                 }}},
+                               nullptr, {{BrowserWindowCommand::showBookmarks, [&] { log.push_back("showLibrary"); }}});
   menu = std::make_unique<TalvoMoreMenuView>(someValues(), actions);
   click(*menu->entry(MoreMenuEntry::bookmarks));
   EXPECT_EQ(menu, nullptr);

@@ -53,21 +53,30 @@ struct ToolbarTest : ::testing::Test {
   // The window's toolbar actions, each recording its name.
   AddressToolbarActions actions() {
     using C = AddressToolbarCommand;
+    using W = BrowserWindowCommand;
+    using T = SelectedTabCommand;
     AddressToolbarActions a;
-    a.commands = testsupport::commandStandIn<C>(
+    a.commands.window = testsupport::windowCommandStandIn({
+        {W::focusAddress, record("beginAddressInput")},
+        {W::showDownloads, record("showDownloads")},
+        {W::showTabs, record("showTabs")},
+        {W::showSettings, record("showMore")},
+        {W::showSiteControls, record("showSiteControls")},
+    });
+    a.commands.tab = testsupport::tabCommandStandIn(
         {
-            {C::beginAddressInput, record("beginAddressInput")},
-            {C::goBack, record("goBack")},
+            {T::goBack, record("goBack")},
+            {T::reload, record("reload")},
+        },
+        [this](DesktopPageTool tool) {
+          if (tool == DesktopPageTool::ai) calls.push_back("showPageAI");
+        });
+    a.commands.own = testsupport::commandStandIn<C>(
+        {
             {C::showRecentHistory, record("showRecentHistory")},
-            {C::reload, record("reload")},
-            {C::showDownloads, record("showDownloads")},
-            {C::showTabs, record("showTabs")},
             {C::togglePrivateBrowsing, record("togglePrivateBrowsing")},
             {C::toggleTouchPaging, record("toggleTouchPaging")},
             {C::showTouchPagingSettings, record("showTouchPagingSettings")},
-            {C::showMore, record("showMore")},
-            {C::showPageAI, record("showPageAI")},
-            {C::showSiteControls, record("showSiteControls")},
         },
         addressToolbarCommands);
     return a;
@@ -175,7 +184,8 @@ TEST_F(ToolbarTest, SlotsFollowTheEnabledStateOfTheWindowsActions) {
   EXPECT_EQ(calls, std::vector<std::string>{"showDownloads"});
   calls.clear();
 
-  testsupport::setStandInEnabled(a.commands, addressToolbarCommands.name(AddressToolbarCommand::showDownloads), false);
+  testsupport::setStandInEnabled(a.commands.window, browserWindowCommands.name(BrowserWindowCommand::showDownloads),
+                                 false);
   toolbar->update(nullptr, v, a);
   EXPECT_FALSE(toolbar->slot(A::downloads)->isEnabled());
   EXPECT_FALSE(downloads->get_sensitive());

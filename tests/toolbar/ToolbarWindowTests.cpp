@@ -5,16 +5,20 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 
 #include "app/Shortcuts.h"
 #include "chrome-suggestions/PressReturn.h"
 #include "chrome/addresstoolbar/AddressCapsule.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
+#include "chrome/addresstoolbar/ToolbarSlotContent.h"
 #include "chrome/commands/DesktopMenuCommand.h"
 #include "chrome/suggestions/TalvoAddressInputView.h"
+#include "panels/TalvoMoreMenuView.h"
 #include "panels/fullscreen/TalvoFullscreenControls.h"
 #include "reader-pages/DrawnPages.h"
 #include "runtime/UserDefaults.h"
+#include "sitesettings/WebFontSettings.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
@@ -508,4 +512,136 @@ TEST_F(ToolbarWindowTest, TheSwipeOutlivesRushedCancelsAndNeighboursStillLoading
   EXPECT_FALSE(stage.neighbour());
   // The closed tab's picture is gone; the shown tab's is taken the next time the area draws at rest.
   TALVO_WAIT_UNTIL(shown.root->pageArea().picturedTabs() == std::vector<foundation::UUID>{slowTab});
+}
+
+// One body per verb: a toolbar button or a more-menu entry that does what a window command does
+// runs that "win" or "tab" action. The rows of their own groups are the verbs no window command
+// covers, listed here; a new row that repeats a window command has to be added here knowingly.
+TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
+  using C = AddressToolbarCommand;
+  const std::set<C> toolbarOnly{
+      C::showRecentHistory,
+      C::showHomeSettings,
+      C::togglePrivateBrowsing,
+      C::showScanner,
+      C::toggleTouchPaging,
+      C::showTouchPagingSettings,
+      C::toggleTouchPagingDirection,
+      C::copyCurrentPageLink,
+      C::showWebFontSettings,
+      C::toggleReaderMode,
+      C::toggleVerticalReaderMode,
+      C::rotateScreen,
+      C::duplicateCurrentTab,
+      C::toggleDesktopMode,
+      C::toggleNightMode,
+      C::chatWithWeb,
+      C::chatWithWebInSplitScreen,
+      C::translateCurrentPage,
+      C::translateWithGoogleInPage,
+      C::translateByParagraph,
+      C::showTranslationSettings,
+      C::readAloud,
+      C::toggleAudioOnlyMode,
+  };
+  using M = MoreMenuCommand;
+  const std::set<M> moreMenuOnly{
+      M::setFlashNativeEnabled,
+      M::showUserAgent,
+      M::showUserScripts,
+      M::showAcceleration,
+      M::showAdBlock,
+      M::showTranslation,
+      M::showLanguage,
+      M::showSearchSettings,
+      M::showWebFontSettings,
+      M::openDefaultBrowserSettings,
+      M::toggleNightMode,
+      M::showSchemeHelp,
+      M::showFeedback,
+      M::showPrivacy,
+      M::showTerms,
+      M::showClearData,
+      M::dismiss,
+  };
+  ShownWindow shown("toolbar-verbs", 900);
+  open(shown, "/article", "Article");
+  auto* window = shown.root->commands().windowGroup().get();
+  auto* tab = shown.root->commands().tabGroup().get();
+  // Present in the window's group, whether or not it is enabled just now.
+  const auto isWindowAction = [&](const auto& command) {
+    return std::visit(
+        [&](auto which) {
+          using Which = decltype(which);
+          if constexpr (std::is_same_v<Which, BrowserWindowCommand>)
+            return bool(g_action_group_has_action(window, std::string(browserWindowCommands.name(which)).c_str()));
+          else if constexpr (std::is_same_v<Which, SelectedTabCommand>)
+            return bool(g_action_group_has_action(tab, std::string(selectedTabCommands.name(which)).c_str()));
+          else if constexpr (std::is_same_v<Which, DesktopPageTool>)
+            return bool(g_action_group_has_action(
+                tab, std::string(selectedTabCommands.name(SelectedTabCommand::pageTool)).c_str()));
+          else
+            return false;
+        },
+        command);
+  };
+
+  // Every button, with what it names on a web page and on the home page.
+  auto& toolbar = shown.toolbar();
+  auto* page = shown.root->workspace().tabs().selectedPage();
+  const auto actions = toolbar.toolbarActions();
+  std::set<C> namedByButtons;
+  for (const bool home : {false, true}) {
+    auto values = toolbar.toolbarValues();
+    values.isInternalHomePage = home;
+    for (const auto action : allTalvoToolbarActions()) {
+      const auto content = toolbarSlotContent(action, values, addressToolbarPageState(page), actions, page);
+      for (const auto& command : content.namedCommands) {
+        if (const auto* own = std::get_if<C>(&command)) {
+          EXPECT_TRUE(toolbarOnly.contains(*own)) << WindowCommandGroups<C>::detailedName(command);
+          namedByButtons.insert(*own);
+        } else {
+          EXPECT_TRUE(isWindowAction(command)) << WindowCommandGroups<C>::detailedName(command);
+        }
+      }
+    }
+  }
+  // The toolbar's own group holds those rows and nothing else.
+  for (const auto& row : addressToolbarCommands) {
+    EXPECT_TRUE(toolbarOnly.contains(row.command)) << row.name;
+    EXPECT_TRUE(namedByButtons.contains(row.command)) << row.name << " is run by no button";
+  }
+  EXPECT_EQ(toolbarOnly.size(), std::size(addressToolbarCommands.rows));
+
+  // Every entry of the more menu.
+  for (int raw = 0; raw <= static_cast<int>(MoreMenuEntry::close); ++raw) {
+    const auto command = moreMenuEntryCommand(static_cast<MoreMenuEntry>(raw));
+    if (const auto* own = std::get_if<M>(&command))
+      EXPECT_TRUE(moreMenuOnly.contains(*own)) << WindowCommandGroups<M>::detailedName(command);
+    else
+      EXPECT_TRUE(isWindowAction(command)) << WindowCommandGroups<M>::detailedName(command);
+  }
+  for (const auto& row : moreMenuCommands) EXPECT_TRUE(moreMenuOnly.contains(row.command)) << row.name;
+}
+
+// The toolbar's text-size buttons take the window's step, as Ctrl++ and the more menu do.
+TEST_F(ToolbarWindowTest, TextSizeButtonsStepAsTheWindowsCommand) {
+  runtime::UserDefaults::standard().setString(TalvoToolbarSetting::defaultsKey, "increaseFont,decreaseFont,more");
+  ShownWindow shown("toolbar-text-size", 900);
+  open(shown, "/article", "Article");
+  auto& fonts = shown.root->workspace().siteSettings();
+  fonts.setGlobalWebFont(WebFontSettings::defaultScale, fonts.font().family);
+  ToolbarActionSlot* larger = nullptr;
+  ToolbarActionSlot* smaller = nullptr;
+  TALVO_WAIT_UNTIL((larger = shown.toolbar().desktopSlot(A::increaseFont)) && larger->isEnabled());
+  TALVO_WAIT_UNTIL((smaller = shown.toolbar().desktopSlot(A::decreaseFont)) && smaller->isEnabled());
+  ASSERT_TRUE(larger->plainButton());
+  click(*larger->plainButton());
+  EXPECT_EQ(fonts.font().scale, WebFontSettings::defaultScale + WebFontSettings::scaleStep);
+  ASSERT_TRUE(shown.root->commands().activate(SelectedTabCommand::textLarger));
+  EXPECT_EQ(fonts.font().scale, WebFontSettings::defaultScale + 2 * WebFontSettings::scaleStep);
+  TALVO_WAIT_UNTIL((smaller = shown.toolbar().desktopSlot(A::decreaseFont)) && smaller->isEnabled());
+  click(*smaller->plainButton());
+  EXPECT_EQ(fonts.font().scale, WebFontSettings::defaultScale + WebFontSettings::scaleStep);
+  fonts.setGlobalWebFont(WebFontSettings::defaultScale, fonts.font().family);
 }

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "../reader/TestArchives.h"
+#include "chrome/addresstoolbar/ToolbarSlotContent.h"
 #include "chrome/commands/DesktopMenuCommand.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "downloads/list/BrowserDownloadsContent.h"
@@ -627,6 +628,18 @@ TEST(WindowTextReader, TabStaysInAScreenOpenedOverTheBook) {
   }
 }
 
+// The toolbar's Back is the window's: over a book it leaves the book, as the menu's Back and
+// Alt+Left do, instead of stepping back in the page beneath.
+TEST(WindowTextReader, TheToolbarsBackOverABookLeavesTheBook) {
+  ReaderChromeWindow window;
+  auto& toolbar = window.root->screens().configurableToolbar();
+  const auto content =
+      toolbarSlotContent(TalvoToolbarAction::back, toolbar.toolbarValues(), {}, toolbar.toolbarActions(), nullptr);
+  ASSERT_TRUE(content.tap);
+  content.tap();
+  window.waitUntilClosed();
+}
+
 TEST(WindowTextReader, SettingsOverTheBookOffersNoToolThatActsOnTheHiddenPage) {
   ReaderChromeWindow window;
   Gtk::Widget* menu = nullptr;
@@ -643,7 +656,7 @@ TEST(WindowTextReader, SettingsOverTheBookOffersNoToolThatActsOnTheHiddenPage) {
   EXPECT_TRUE(testsupport::findWidget(*menu, "moreMenu.night")->get_sensitive());
   const auto scale = window.root->workspace().siteSettings().font().scale;
   auto& more = window.root->screens().moreMenu();
-  EXPECT_FALSE(more.activate(MoreMenuCommand::increaseFont));
+  EXPECT_FALSE(more.activate(SelectedTabCommand::textLarger));
   EXPECT_FALSE(more.activate(MoreMenuCommand::showTranslation));
   EXPECT_EQ(window.root->workspace().siteSettings().font().scale, scale);
   EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::translation));

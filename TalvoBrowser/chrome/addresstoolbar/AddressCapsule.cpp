@@ -66,7 +66,7 @@ AddressCapsule::AddressCapsule() {
   address.add_css_class("talvo-capsule-button");
   address.signal_clicked().connect([this] {
     if (tracker.suppressesTap()) return;
-    actions.run(AddressToolbarCommand::beginAddressInput);
+    actions.run(BrowserWindowCommand::focusAddress);
   });
   siteControlsIcon.set_halign(Gtk::Align::CENTER);
   siteControlsIcon.set_valign(Gtk::Align::CENTER);
@@ -75,7 +75,7 @@ AddressCapsule::AddressCapsule() {
   siteControls.set_size_request(siteControlsFrame, siteControlsFrame);
   siteControls.set_name("toolbar.siteControls");
   siteControls.add_css_class("talvo-capsule-button");
-  siteControls.signal_clicked().connect([this] { actions.run(AddressToolbarCommand::showSiteControls); });
+  siteControls.signal_clicked().connect([this] { actions.run(BrowserWindowCommand::showSiteControls); });
   capsule.append(address);
   capsule.append(siteControls);
   previousCard.box.set_parent(*this);
@@ -148,7 +148,7 @@ void AddressCapsule::update(const AddressToolbarValues& newValues, const Address
   setAccessibleLabel(address, AppLanguage::localized("toolbar.address"));
   setAccessibleDescription(address, addressDisplayText(newValues.addressText));
   setAccessibleLabel(siteControls, AppLanguage::localized("toolbar.siteControls"));
-  siteControls.set_sensitive(actions.offers(AddressToolbarCommand::showSiteControls));
+  siteControls.set_sensitive(actions.offers(BrowserWindowCommand::showSiteControls));
   showCard(previousCard, newValues.previousTabPreview);
   showCard(nextCard, newValues.nextTabPreview);
   values = newValues;

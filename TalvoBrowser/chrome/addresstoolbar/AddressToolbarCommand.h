@@ -1,121 +1,66 @@
 #pragma once
-// The operations behind the configurable toolbar's buttons (the touch layout's
-// address toolbar and the desktop toolbar's configured buttons). Each is an
-// action of the window's "toolbar" group under one name here; a slot runs it
-// by name, and a disabled or missing action leaves its button disabled. Page
-// up and down and stopping a load act on the toolbar's page itself.
+// What the configurable toolbar's buttons (the touch layout's address toolbar
+// and the desktop toolbar's configured buttons) run: the window's own command
+// where it has one ("win", "tab"), else one of the toolbar's "toolbar" group
+// here, which no window command covers. A slot runs it by name, and a disabled
+// or missing action leaves its button disabled. Page up and down and stopping
+// a load act on the toolbar's page itself.
+#include "chrome/commands/WindowCommandGroups.h"
 #include "runtime/CommandTable.h"
 
 enum class AddressToolbarCommand {
-  beginAddressInput,
-  goBack,
   showRecentHistory,
-  reload,
-  showDownloads,
-  goHome,
   showHomeSettings,
-  goForward,
-  showTabs,
   togglePrivateBrowsing,
-  showSiteControls,
-  showBookmarks,
-  saveBookmark,
-  showScreenshot,
-  savePage,
-  showSavedPages,
-  newTab,
-  closeCurrentTab,
-  newWindow,
   showScanner,
-  showBookshelf,
-  showFindPage,
-  showFullscreen,
   toggleTouchPaging,
   showTouchPagingSettings,
   toggleTouchPagingDirection,
-  shareCurrentPage,
   copyCurrentPageLink,
-  saveEPUB,
   showWebFontSettings,
   toggleReaderMode,
   toggleVerticalReaderMode,
-  decreaseWebFont,
-  increaseWebFont,
   rotateScreen,
   duplicateCurrentTab,
   toggleDesktopMode,
   toggleNightMode,
   chatWithWeb,
   chatWithWebInSplitScreen, // the held press: the chat opens beside the page
-  showPageAI,
-  showTasks,
-  toggleWebBold,
-  showWebBoldWeight,
   translateCurrentPage,
   translateWithGoogleInPage,
   translateByParagraph,
-  showParagraphTranslationLanguage,
   showTranslationSettings,
   readAloud,
-  showReadAloudSettings,
   toggleAudioOnlyMode,
-  showMore,
-  showToolbarConfiguration,
 };
 
 inline constexpr auto addressToolbarCommands = runtime::CommandGroup<AddressToolbarCommand>{"toolbar"}.withRows({
-    {AddressToolbarCommand::beginAddressInput, "begin-address-input"},
-    {AddressToolbarCommand::goBack, "go-back"},
     {AddressToolbarCommand::showRecentHistory, "show-recent-history"},
-    {AddressToolbarCommand::reload, "reload"},
-    {AddressToolbarCommand::showDownloads, "show-downloads"},
-    {AddressToolbarCommand::goHome, "go-home"},
     {AddressToolbarCommand::showHomeSettings, "show-home-settings"},
-    {AddressToolbarCommand::goForward, "go-forward"},
-    {AddressToolbarCommand::showTabs, "show-tabs"},
     {AddressToolbarCommand::togglePrivateBrowsing, "toggle-private-browsing"},
-    {AddressToolbarCommand::showSiteControls, "show-site-controls"},
-    {AddressToolbarCommand::showBookmarks, "show-bookmarks"},
-    {AddressToolbarCommand::saveBookmark, "save-bookmark"},
-    {AddressToolbarCommand::showScreenshot, "show-screenshot"},
-    {AddressToolbarCommand::savePage, "save-page"},
-    {AddressToolbarCommand::showSavedPages, "show-saved-pages"},
-    {AddressToolbarCommand::newTab, "new-tab"},
-    {AddressToolbarCommand::closeCurrentTab, "close-current-tab"},
-    {AddressToolbarCommand::newWindow, "new-window"},
     {AddressToolbarCommand::showScanner, "show-scanner"},
-    {AddressToolbarCommand::showBookshelf, "show-bookshelf"},
-    {AddressToolbarCommand::showFindPage, "show-find-page"},
-    {AddressToolbarCommand::showFullscreen, "show-fullscreen"},
     {AddressToolbarCommand::toggleTouchPaging, "toggle-touch-paging"},
     {AddressToolbarCommand::showTouchPagingSettings, "show-touch-paging-settings"},
     {AddressToolbarCommand::toggleTouchPagingDirection, "toggle-touch-paging-direction"},
-    {AddressToolbarCommand::shareCurrentPage, "share-current-page"},
     {AddressToolbarCommand::copyCurrentPageLink, "copy-current-page-link"},
-    {AddressToolbarCommand::saveEPUB, "save-epub"},
     {AddressToolbarCommand::showWebFontSettings, "show-web-font-settings"},
     {AddressToolbarCommand::toggleReaderMode, "toggle-reader-mode"},
     {AddressToolbarCommand::toggleVerticalReaderMode, "toggle-vertical-reader-mode"},
-    {AddressToolbarCommand::decreaseWebFont, "decrease-web-font"},
-    {AddressToolbarCommand::increaseWebFont, "increase-web-font"},
     {AddressToolbarCommand::rotateScreen, "rotate-screen"},
     {AddressToolbarCommand::duplicateCurrentTab, "duplicate-current-tab"},
     {AddressToolbarCommand::toggleDesktopMode, "toggle-desktop-mode"},
     {AddressToolbarCommand::toggleNightMode, "toggle-night-mode"},
     {AddressToolbarCommand::chatWithWeb, "chat-with-web"},
     {AddressToolbarCommand::chatWithWebInSplitScreen, "chat-with-web-in-split-screen"},
-    {AddressToolbarCommand::showPageAI, "show-page-ai"},
-    {AddressToolbarCommand::showTasks, "show-tasks"},
-    {AddressToolbarCommand::toggleWebBold, "toggle-web-bold"},
-    {AddressToolbarCommand::showWebBoldWeight, "show-web-bold-weight"},
     {AddressToolbarCommand::translateCurrentPage, "translate-current-page"},
     {AddressToolbarCommand::translateWithGoogleInPage, "translate-with-google-in-page"},
     {AddressToolbarCommand::translateByParagraph, "translate-by-paragraph"},
-    {AddressToolbarCommand::showParagraphTranslationLanguage, "show-paragraph-translation-language"},
     {AddressToolbarCommand::showTranslationSettings, "show-translation-settings"},
     {AddressToolbarCommand::readAloud, "read-aloud"},
-    {AddressToolbarCommand::showReadAloudSettings, "show-read-aloud-settings"},
     {AddressToolbarCommand::toggleAudioOnlyMode, "toggle-audio-only-mode"},
-    {AddressToolbarCommand::showMore, "show-more"},
-    {AddressToolbarCommand::showToolbarConfiguration, "show-toolbar-configuration"},
 });
+
+constexpr const auto& commandTable(AddressToolbarCommand) { return addressToolbarCommands; }
+
+// A button's command: the window's own ("win", "tab") or the toolbar's.
+using ToolbarCommand = WindowCommandGroups<AddressToolbarCommand>::Command;

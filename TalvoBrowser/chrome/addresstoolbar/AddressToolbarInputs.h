@@ -47,10 +47,10 @@ struct AddressToolbarValues {
   bool operator==(const AddressToolbarValues&) const = default;
 };
 
-// The window's side of the toolbar: its "toolbar" actions (AddressToolbarCommand),
-// which the buttons run, and what the capsule's tab swipe reports as it goes.
+// The window's side of the toolbar: the command groups the buttons run, and
+// what the capsule's tab swipe reports as it goes.
 struct AddressToolbarActions {
-  runtime::GObjectRef<GActionGroup> commands;
+  WindowCommandGroups<AddressToolbarCommand> commands;
   std::function<void(double)> downloadAnchorChanged;
   std::function<bool(bool towardsNext)> beginAddressSwipe;
   std::function<void(double)> updateAddressSwipe;
@@ -59,8 +59,8 @@ struct AddressToolbarActions {
   std::function<void()> showNextTab;
 
   // Runs a command when the window offers it now.
-  bool run(AddressToolbarCommand command) const { return addressToolbarCommands.activate(commands.get(), command); }
-  bool offers(AddressToolbarCommand command) const { return addressToolbarCommands.isEnabled(commands.get(), command); }
+  bool run(ToolbarCommand command) const { return commands.run(command); }
+  bool offers(ToolbarCommand command) const { return commands.offers(command); }
 };
 
 // What the slots read of the selected page.

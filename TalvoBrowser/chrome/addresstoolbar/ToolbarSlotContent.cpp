@@ -8,6 +8,9 @@ namespace {
 
 using A = TalvoToolbarAction;
 using C = AddressToolbarCommand;
+using W = BrowserWindowCommand;
+using T = SelectedTabCommand;
+using P = DesktopPageTool;
 using I = TalvoIconAsset;
 using K = ToolbarSlotKind;
 
@@ -32,12 +35,13 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
       .webFontScale = values.webFontScale,
   };
   const bool enabledByState = isToolbarActionEnabled(action, enabling);
-  // The window's action as a closure; none while the window does not offer it.
-  auto command = [&actions](C which) -> std::function<void()> {
-    if (!actions.offers(which)) return {};
-    return [commands = actions.commands, which] { addressToolbarCommands.activate(commands.get(), which); };
-  };
   ToolbarSlotContent content;
+  // The window's action as a closure; none while the window does not offer it.
+  auto command = [&actions, &content](ToolbarCommand which) -> std::function<void()> {
+    content.namedCommands.push_back(which);
+    if (!actions.offers(which)) return {};
+    return [commands = actions.commands, which] { commands.run(which); };
+  };
   content.icon = toolbarActionIcon(action);
   content.labelKey = toolbarActionTitleKey(action);
   auto dual = [&](std::function<void()> tap, std::function<void()> longPress, std::optional<std::string> hint,
@@ -61,45 +65,47 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     content.kind = K::address;
     content.icon.reset();
     content.enabled = true;
-    content.tap = command(C::beginAddressInput);
+    content.tap = command(W::focusAddress);
     break;
-  case A::back: dual(command(C::goBack), command(C::showRecentHistory), "toolbar.backHistoryHint", true); break;
+  case A::back: dual(command(T::goBack), command(C::showRecentHistory), "toolbar.backHistoryHint", true); break;
   case A::refresh:
     if (pageState.isLoading) {
       content.icon = I::stop;
       content.labelKey = "toolbar.stopLoading";
-      dual(onPage(page, &nembra::WebPageModel::stop), command(C::showFullscreen), "toolbar.refreshFullscreenHint",
+      dual(onPage(page, &nembra::WebPageModel::stop), command(W::toggleFullscreen), "toolbar.refreshFullscreenHint",
            enabledByState);
     } else {
-      dual(command(C::reload), command(C::showFullscreen), "toolbar.refreshFullscreenHint", enabledByState);
+      dual(command(T::reload), command(W::toggleFullscreen), "toolbar.refreshFullscreenHint", enabledByState);
     }
     break;
   case A::downloads:
-    plain(command(C::showDownloads), true);
+    plain(command(W::showDownloads), true);
     content.showsBadge = values.hasDownloadChanges;
     break;
-  case A::home: generic(command(C::goHome)); break;
+  case A::home: generic(command(T::goHome)); break;
   case A::homeSettings: generic(command(C::showHomeSettings)); break;
-  case A::forward: generic(command(C::goForward)); break;
-  case A::siteControls: generic(command(C::showSiteControls)); break;
+  case A::forward: generic(command(T::goForward)); break;
+  case A::siteControls: generic(command(W::showSiteControls)); break;
   case A::bookmarks:
-    dual(command(C::showBookmarks), values.isInternalHomePage ? command(C::showBookmarks) : command(C::saveBookmark),
+    dual(command(W::showBookmarks), values.isInternalHomePage ? command(W::showBookmarks) : command(P::bookmark),
          "toolbar.bookmarkSaveHint", true);
     break;
-  case A::saveBookmark: dual(command(C::saveBookmark), command(C::saveBookmark), std::nullopt, enabledByState); break;
-  case A::screenshot: dual(command(C::showScreenshot), command(C::showScreenshot), std::nullopt, enabledByState); break;
-  case A::savePage: dual(command(C::savePage), command(C::showSavedPages), "toolbar.savedPagesHint", enabledByState); break;
-  case A::newTab: dual(command(C::newTab), command(C::newWindow), "toolbar.newWindowHint", enabledByState); break;
-  case A::closeTab: generic(command(C::closeCurrentTab)); break;
+  case A::saveBookmark: dual(command(P::bookmark), command(P::bookmark), std::nullopt, enabledByState); break;
+  case A::screenshot: dual(command(P::screenshot), command(P::screenshot), std::nullopt, enabledByState); break;
+  case A::savePage:
+    dual(command(P::saveForLater), command(W::showSavedPages), "toolbar.savedPagesHint", enabledByState);
+    break;
+  case A::newTab: dual(command(W::newTab), command(W::newWindow), "toolbar.newWindowHint", enabledByState); break;
+  case A::closeTab: generic(command(T::closeTab)); break;
   case A::tabs:
-    dual(command(C::showTabs), command(C::togglePrivateBrowsing), "toolbar.tabsPrivacyHint", true);
+    dual(command(W::showTabs), command(C::togglePrivateBrowsing), "toolbar.tabsPrivacyHint", true);
     content.kind = K::tabs;
     content.labelKey = "toolbar.tabs";
     break;
   case A::scan: generic(command(C::showScanner)); break;
-  case A::bookshelf: generic(command(C::showBookshelf)); break;
-  case A::findPage: generic(command(C::showFindPage)); break;
-  case A::fullscreen: generic(command(C::showFullscreen)); break;
+  case A::bookshelf: generic(command(W::showBookshelf)); break;
+  case A::findPage: generic(command(T::findInPage)); break;
+  case A::fullscreen: generic(command(W::toggleFullscreen)); break;
   case A::touch:
     content.icon = values.isTouchPagingEnabled ? I::touchEnabled : I::touchDisabled;
     dual(command(C::toggleTouchPaging), command(C::showTouchPagingSettings), "toolbar.touchSettingsHint", enabledByState);
@@ -129,8 +135,10 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     dual(onPage(page, &nembra::WebPageModel::pageDown), onPage(page, &nembra::WebPageModel::jumpToBottom),
          "toolbar.pageDownBottomHint", enabledByState);
     break;
-  case A::share: dual(command(C::shareCurrentPage), command(C::copyCurrentPageLink), "toolbar.shareCopyHint", enabledByState); break;
-  case A::saveEPUB: plain(command(C::saveEPUB), enabledByState); break;
+  case A::share:
+    dual(command(P::share), command(C::copyCurrentPageLink), "toolbar.shareCopyHint", enabledByState);
+    break;
+  case A::saveEPUB: plain(command(P::exportEPUB), enabledByState); break;
   case A::font: dual(command(C::showWebFontSettings), command(C::toggleReaderMode), "toolbar.fontReaderModeHint", enabledByState); break;
   case A::verticalLayout:
     plain(command(C::toggleVerticalReaderMode), enabledByState);
@@ -140,8 +148,8 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     plain(command(C::toggleReaderMode), enabledByState);
     content.valueKey = onOff(pageState.isReaderModeEnabled);
     break;
-  case A::increaseFont: generic(command(C::increaseWebFont)); break;
-  case A::decreaseFont: generic(command(C::decreaseWebFont)); break;
+  case A::increaseFont: generic(command(T::textLarger)); break;
+  case A::decreaseFont: generic(command(T::textSmaller)); break;
   case A::rotateScreen: generic(command(C::rotateScreen)); break;
   case A::duplicateTab: generic(command(C::duplicateCurrentTab)); break;
   case A::desktop:
@@ -149,7 +157,7 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     plain(command(C::toggleDesktopMode), enabledByState);
     content.valueKey = onOff(values.isDesktopModeEnabled);
     break;
-  case A::inputURL: generic(command(C::beginAddressInput)); break;
+  case A::inputURL: generic(command(W::focusAddress)); break;
   case A::invertColor:
     plain(command(C::toggleNightMode), enabledByState);
     content.valueKey = onOff(values.isNightModeEnabled);
@@ -157,12 +165,12 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
   case A::chatWithWeb:
     dual(command(C::chatWithWeb), command(C::chatWithWebInSplitScreen), "toolbar.chatWithWebSplitHint", enabledByState);
     break;
-  case A::pageAI: generic(command(C::showPageAI)); break;
-  case A::tasks: generic(command(C::showTasks)); break;
-  case A::toolbarSettings: generic(command(C::showToolbarConfiguration)); break;
+  case A::pageAI: generic(command(P::ai)); break;
+  case A::tasks: generic(command(P::tasks)); break;
+  case A::toolbarSettings: generic(command(W::showToolbarConfiguration)); break;
   case A::boldFont:
     content.icon = values.isWebBoldEnabled ? I::boldFontActive : I::boldFont;
-    dual(command(C::toggleWebBold), command(C::showWebBoldWeight), "toolbar.boldWeightHint", enabledByState);
+    dual(command(P::toggleBold), command(P::boldWeight), "toolbar.boldWeightHint", enabledByState);
     content.valueKey = onOff(values.isWebBoldEnabled);
     break;
   case A::translation:
@@ -171,12 +179,12 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     break;
   case A::googleInPlace: generic(command(C::translateWithGoogleInPage)); break;
   case A::translateByParagraph:
-    dual(command(C::translateByParagraph), command(C::showParagraphTranslationLanguage),
-         "toolbar.paragraphTranslationLanguageHint", enabledByState);
+    dual(command(C::translateByParagraph), command(P::paragraphTranslation), "toolbar.paragraphTranslationLanguageHint",
+         enabledByState);
     break;
   case A::tts:
     content.icon = values.isReadAloudActive ? I::ttsActive : I::ttsInactive;
-    dual(command(C::readAloud), command(C::showReadAloudSettings), "toolbar.ttsSettingsHint", enabledByState);
+    dual(command(C::readAloud), command(P::readAloud), "toolbar.ttsSettingsHint", enabledByState);
     content.valueKey = onOff(values.isReadAloudActive);
     break;
   case A::audioOnly:
@@ -188,10 +196,10 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     content.kind = K::pageInfo;
     content.icon.reset();
     content.hintKey = "toolbar.pageInfoSummaryHint";
-    content.longPress = command(C::showPageAI);
+    content.longPress = command(P::ai);
     content.enabled = !values.isInternalHomePage;
     break;
-  case A::more: plain(command(C::showMore), true); break;
+  case A::more: plain(command(W::showSettings), true); break;
   }
   // The generic rule: an action drawn from its icon that has none shows nothing.
   if ((content.kind == K::plain || content.kind == K::dualAction) && !content.icon) content.kind = K::empty;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/icons/TalvoIconAsset.h"
 #include "chrome/addresstoolbar/AddressToolbarInputs.h"
@@ -30,6 +31,8 @@ struct ToolbarSlotContent {
   bool showsBadge = false;
   std::function<void()> tap;
   std::function<void()> longPress;
+  // The commands its presses run, each named in its group (offered now or not).
+  std::vector<ToolbarCommand> namedCommands;
 };
 
 // page: the selected page the toolbar shows (may be null); page up and down

@@ -68,6 +68,7 @@ struct DesktopBrowserCommandContext {
   std::vector<DesktopPageTool> unavailablePageTools;
   // Absent while the window neither shows a web page nor is covered by a game.
   std::optional<DesktopControllerCommand> onScreenController;
-  // The window's full screen, which it offers whatever covers it (a game, a sheet) and with no page.
-  std::function<void()> toggleFullscreen = {};
+  // The window offers its full screen ("win" toggle-fullscreen) whatever covers it (a game, a sheet)
+  // and with no page.
+  bool offersFullscreen = false;
 };

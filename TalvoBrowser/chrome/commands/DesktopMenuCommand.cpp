@@ -213,7 +213,8 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
   // Also while a game covers the window and the browser's commands are off.
   case C::onScreenController: return context && context->onScreenController && context->onScreenController->toggle;
   case C::fullscreen:
-    if (context && context->toggleFullscreen) return true;
+    if (context && context->offersFullscreen)
+      return browserWindowCommands.isEnabled(context->commands.get(), BrowserWindowCommand::toggleFullscreen);
     break;
   default: break;
   }
@@ -276,10 +277,6 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
     return true;
   case C::stop: call(stopPage); return true;
   case C::onScreenController: call(context->onScreenController->toggle); return true;
-  case C::fullscreen:
-    if (!context->toggleFullscreen) break;
-    call(context->toggleFullscreen);
-    return true;
   default: break;
   }
   if (const auto* action = bookAction(command, context)) {
