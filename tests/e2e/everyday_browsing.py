@@ -271,7 +271,18 @@ def check_everyday_browsing(program, environment, base):
         browser.start()
         browser.wait_for_title("Bravo")
         browser.keys("alt+Left")
-        browser.wait_for_title("Alpha")
+        try:
+            browser.wait_for_title("Alpha")
+        except Failure as failure:
+            # Tells a lost key press from a lost history: a second press shows which it was.
+            screenshot("restored-back-without-effect")
+            browser.keys("alt+Left")
+            try:
+                browser.wait_for_title("Alpha")
+                second = "went back"
+            except Failure:
+                second = "did nothing either"
+            raise Failure(f"after Back on the restored tab, {failure}; a second press {second}") from None
         browser.keys("alt+Right")
         browser.wait_for_title("Bravo")
         browser.quit()

@@ -599,6 +599,7 @@ void BrowserDownloadManager::keepUnfinishedDownloads() {
       // Nothing arrived yet: Retry fetches it again from the start.
       std::error_code ignored;
       if (!keep.empty()) std::filesystem::remove(keep, ignored);
+      store_.removeUnusedEngineFiles(kept);
       (void)store_.removeFile(kept);
       kept.status = BrowserDownloadStatus::cancelled;
       kept.localFileName.reset();
