@@ -115,7 +115,7 @@ BrowserDownloadStore::BrowserDownloadStore(std::optional<fs::path> location)
     : folder(location.value_or(runtime::AppFolders::data() / folderName)),
       files(location ? *location / filesFolderName : runtime::AppFolders::downloads()),
       file(std::make_shared<detail::StoreFile<detail::DownloadListTraits>>(folder / fileName,
-                                                                            runtime::StoredData::downloads)) {}
+                                                                           runtime::StoredData::downloads)) {}
 
 std::vector<ostrel::BrowserDownloadRecord> BrowserDownloadStore::load() const {
   // Folders made for downloads that were then declined stay empty; tidy old
@@ -291,6 +291,45 @@ std::optional<std::int64_t> BrowserDownloadStore::takeKeptBytes(const ostrel::Br
   for (const auto& candidate : candidates) fs::remove(candidate, ignored);
   if (best <= 0) return std::nullopt;
   return best;
+}
+
+std::optional<fs::path> BrowserDownloadStore::holdEngineWorkFile(const ostrel::BrowserDownloadRecord& record) const {
+  const auto partial = localPath(record.localFileName);
+  if (!partial) return std::nullopt;
+  const fs::path workFile = partial->string() + std::string(engineWorkSuffix);
+  const fs::path keep = files / (keptBytesPrefix + record.id.uuidString());
+  std::error_code ignored;
+  fs::remove(keep, ignored);
+  const int fd = ::open(workFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return std::nullopt;
+  ::close(fd);
+  if (::link(workFile.c_str(), keep.c_str()) != 0) {
+    fs::remove(workFile, ignored);
+    return std::nullopt;
+  }
+  return keep;
+}
+
+void BrowserDownloadStore::removeEngineWorkBackup(const ostrel::BrowserDownloadRecord& record) const {
+  const auto partial = localPath(record.localFileName);
+  if (!partial) return;
+  // The copy is of the empty file held for the engine: anything else is not ours.
+  const fs::path backup = partial->string() + std::string(engineWorkSuffix) + "~";
+  if (regularFileSize(backup) == 0) {
+    std::error_code ignored;
+    fs::remove(backup, ignored);
+  }
+}
+
+void BrowserDownloadStore::removeUnusedEngineFiles(const ostrel::BrowserDownloadRecord& record) const {
+  removeEngineWorkBackup(record);
+  const auto partial = localPath(record.localFileName);
+  if (!partial) return;
+  const fs::path workFile = partial->string() + std::string(engineWorkSuffix);
+  if (regularFileSize(workFile) == 0) {
+    std::error_code ignored;
+    fs::remove(workFile, ignored);
+  }
 }
 
 void BrowserDownloadStore::removeKeptBytes(const foundation::UUID& id) const {

@@ -72,6 +72,20 @@ public:
   // final name already.
   std::optional<BrowserDownloadDestination> completePartialFile(const ostrel::BrowserDownloadRecord& record,
                                                                 const std::string& wantedFileName) const;
+  // Makes the engine's work file of the record's partial file before the
+  // engine opens it, with the download's second name (keptBytesPrefix): the
+  // engine rewrites a file that has two names in place, so every byte it
+  // writes is under the second name from the first one on, however late this
+  // process hears of the file. The engine removes its own names when a
+  // transfer fails, before it reports the failure. The second name, or none
+  // when it could not be made.
+  std::optional<std::filesystem::path> holdEngineWorkFile(const ostrel::BrowserDownloadRecord& record) const;
+  // Removes the empty copy of a held work file that the engine's opening of it
+  // leaves beside it.
+  void removeEngineWorkBackup(const ostrel::BrowserDownloadRecord& record) const;
+  // Once the engine is done with a download: removes its backup and the held
+  // work file when the engine never wrote to it (it failed before opening it).
+  void removeUnusedEngineFiles(const ostrel::BrowserDownloadRecord& record) const;
   // Moves the largest of the bytes kept for the download (second names, an
   // engine work file a crash left) under its partial file's name and removes
   // the rest: the partial file's size then, or none when nothing was kept.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -203,6 +204,44 @@ TEST_F(DownloadTest, AServerThatHangsUpMidBodyRecordsAFailure) {
   EXPECT_EQ(store().load().front().status, BrowserDownloadStatus::failed);
   // The failure notice goes after its time.
   TALVO_WAIT_UNTIL(!manager->pendingFailureNotice().has_value());
+}
+
+namespace {
+
+// Waits for a condition while this thread's main loop stands still, as on a
+// busy machine where the engine's processes run on while ours waits its turn.
+bool holdsWithoutMainLoop(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::defaultWait;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+} // namespace
+
+TEST_F(DownloadTest, BytesStayWhenTheEngineEndsBeforeThisProcessHearsOfItsFile) {
+  CuttingServer cutting;
+  WebKitDownload* started = webkit_web_view_download_uri(page->webView(), cutting.url().c_str());
+  manager->beginDownload(started);
+  g_object_unref(started);
+  const auto id = answerNextQuestion(true);
+  // From the answer on this process handles nothing: the engine opens its file, fills it, loses the
+  // server and removes its own names before the first of its signals is handled here.
+  const auto workFile = filesFolder() / "cut.bin.part.wkdownload";
+  ASSERT_TRUE(holdsWithoutMainLoop([&] {
+    std::error_code ec;
+    return std::filesystem::file_size(workFile, ec) >= 4096 && !ec;
+  }));
+  cutting.hangUp();
+  ASSERT_TRUE(holdsWithoutMainLoop([&] { return !std::filesystem::exists(workFile); }));
+
+  TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::failed));
+  EXPECT_EQ(record(id)->failureReason, "connectionLost");
+  EXPECT_EQ(record(id)->bytesDownloaded, 4096);
+  EXPECT_EQ(readFile(filesFolder() / "cut.bin.part"), std::string(4096, 'x'));
+  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"cut.bin.part"}) << "nothing else is left beside it";
 }
 
 TEST_F(DownloadTest, AnEncodedBodyLongerThanTheFileIsNotTakenForACutOne) {

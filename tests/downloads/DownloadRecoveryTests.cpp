@@ -54,6 +54,10 @@ TEST_F(RecoveryTest, ADownloadACrashLeftRunningComesBackPausedOverItsLargestKept
   // A download that crashed before any byte arrived, and bytes of downloads the list no longer has.
   auto empty = runningRecord("empty.bin");
   writeBytes(filesFolder() / "empty.bin.part", "");
+  // The empty copy the engine's opening of a held work file leaves, and a held work file it never wrote to.
+  writeBytes(filesFolder() / "big.bin.part.wkdownload~", "");
+  writeBytes(filesFolder() / "empty.bin.part.wkdownload", "");
+  writeBytes(filesFolder() / "empty.bin.part.wkdownload~", "");
   const std::string stranger = foundation::UUID().uuidString();
   for (const std::string& stray : {".kept-" + stranger, ".paused-" + stranger, ".resume-" + stranger + ".part"})
     writeBytes(filesFolder() / stray, "old bytes");

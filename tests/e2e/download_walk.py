@@ -84,6 +84,16 @@ class FileServer:
         self.going.set()
 
 
+def read_if_there(path):
+    """The file's bytes, or none when it went between the listing and the reading: the engine and the
+    browser rename and remove their files while the walk looks."""
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return b""
+
+
 def bytes_on_disk(downloads):
     """The most bytes of walk.bin that one file in the folder holds (its partial file, the engine's work
     file or a second name kept for it); each must be the file's beginning."""
@@ -91,8 +101,7 @@ def bytes_on_disk(downloads):
     for name in os.listdir(downloads) if os.path.isdir(downloads) else []:
         if not (name.startswith("walk.bin.part") or name.startswith(".kept-") or name.startswith(".paused-")):
             continue
-        with open(os.path.join(downloads, name), "rb") as file:
-            held = file.read()
+        held = read_if_there(os.path.join(downloads, name))
         if held != CONTENT[: len(held)]:
             raise Failure(f"{name} is not the file's beginning")
         most = max(most, len(held))
@@ -330,8 +339,7 @@ def pieces_on_disk(downloads):
     for name in os.listdir(downloads) if os.path.isdir(downloads) else []:
         if not (name.startswith("pieces.bin.part") or name.startswith(".kept-") or name.startswith(".paused-")):
             continue
-        with open(os.path.join(downloads, name), "rb") as file:
-            held = file.read()
+        held = read_if_there(os.path.join(downloads, name))
         if held != FIVE_PIECES[: len(held)]:
             raise Failure(f"{name} is not the file's beginning")
         most = max(most, len(held))

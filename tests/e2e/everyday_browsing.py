@@ -93,11 +93,12 @@ class Browser:
         self.window = None
 
     def start(self, *arguments):
+        # GLib writes debug messages to the output and warnings to the error output: both are read.
         self.process = subprocess.Popen([self.program, *arguments], env=self.environment,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         # Read as it comes: a pipe nobody reads fills up and stops the program mid-walk.
         self.output, self.sinks, self.output_lock = [], [], threading.Lock()
-        threading.Thread(target=self._drain, args=(self.process.stderr,), daemon=True).start()
+        threading.Thread(target=self._drain, args=(self.process.stdout,), daemon=True).start()
         self.window = wait_until("the browser window", self._find_window)
         xdotool("windowfocus", "--sync", self.window)
         time.sleep(0.5)
@@ -116,13 +117,13 @@ class Browser:
                     sink.append(line)
 
     def collect_into(self, lines):
-        """Adds what the program wrote to its error output so far, and from now on, to `lines`."""
+        """Adds what the program wrote so far, and from now on, to `lines`."""
         with self.output_lock:
             lines.extend(self.output)
             self.sinks.append(lines)
 
     def messages(self):
-        """The end of what the program wrote to its error output."""
+        """The end of what the program wrote."""
         time.sleep(0.2)  # the last lines of a program that just ended
         with self.output_lock:
             return "".join(self.output)[-2000:]
@@ -135,6 +136,15 @@ class Browser:
 
     def title(self):
         return xdotool("getwindowname", self.window)
+
+    def wait_for_first_frame(self):
+        """Waits until the window has drawn itself (the program logs it at debug level with
+        G_MESSAGES_DEBUG=Talvo-App): a person presses keys at a window they see. Keys sent to a window
+        mapped but not drawn yet, on a busy machine, may reach no command."""
+        def drawn():
+            with self.output_lock:
+                return any("Window first frame at" in line for line in self.output)
+        wait_until("the window's first frame", drawn)
 
     def wait_for_title(self, page_title):
         expected = page_title + SUFFIX if page_title else "TalvoBrowser"
@@ -262,6 +272,7 @@ def check_everyday_browsing(program, environment, base):
 
         # The window and its tab come back after a restart.
         browser.start()
+        browser.wait_for_first_frame()
         browser.wait_for_title("Alpha")
 
         # Killed after a step forward: the tab comes back with its Back and Forward.
@@ -269,9 +280,21 @@ def check_everyday_browsing(program, environment, base):
         browser.wait_for_title("Bravo")
         browser.kill()
         browser.start()
+        browser.wait_for_first_frame()
         browser.wait_for_title("Bravo")
         browser.keys("alt+Left")
-        browser.wait_for_title("Alpha")
+        try:
+            browser.wait_for_title("Alpha")
+        except Failure as failure:
+            # Tells a lost key press from a lost history: a second press shows which it was.
+            screenshot("restored-back-without-effect")
+            browser.keys("alt+Left")
+            try:
+                browser.wait_for_title("Alpha")
+                second = "went back"
+            except Failure:
+                second = "did nothing either"
+            raise Failure(f"after Back on the restored tab, {failure}; a second press {second}") from None
         browser.keys("alt+Right")
         browser.wait_for_title("Bravo")
         browser.quit()
@@ -303,7 +326,7 @@ def main():
     base = f"http://127.0.0.1:{server.server_address[1]}"
 
     environment = dict(os.environ, GTK_THEME="Adwaita:dark", LANG="C.UTF-8", LC_ALL="C.UTF-8",
-                       LANGUAGE="en", NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+                       LANGUAGE="en", NO_AT_BRIDGE="1", GDK_BACKEND="x11", G_MESSAGES_DEBUG="Talvo-App")
     checks = [
         ("store path holding a FIFO", lambda: check_store_fifo_does_not_hang(program, environment)),
         ("everyday browsing with real keys", lambda: check_everyday_browsing(program, environment, base)),

@@ -87,6 +87,7 @@ struct PendingRemoval {
 void removeAfterCancel(WebKitDownload*, gpointer data) {
   auto* removal = static_cast<PendingRemoval*>(data);
   (void)removal->store.removeFile(removal->record);
+  removal->store.removeUnusedEngineFiles(removal->record);
 }
 
 void freeRemoval(gpointer data, GClosure*) { delete static_cast<PendingRemoval*>(data); }
@@ -102,7 +103,7 @@ struct BrowserDownloadManager::EngineSignals {
   }
   static void createdDestination(WebKitDownload* download, const char*, gpointer data) {
     runtime::callFromC("download destination",
-                       [&] { static_cast<BrowserDownloadManager*>(data)->keepEngineBytes(download); });
+                       [&] { static_cast<BrowserDownloadManager*>(data)->engineOpenedWorkFile(download); });
   }
   static void finished(WebKitDownload* download, gpointer data) {
     runtime::callFromC("download end",
@@ -327,6 +328,7 @@ void BrowserDownloadManager::finishDecision(runtime::GObjectRef<WebKitDownload> 
   saveDownloads();
   downloadsChanged.emit();
   announceStartedDownload(id);
+  holdEngineBytes(download.get(), downloads_.front());
   // The claimed name is an empty file of ours until the engine writes over it.
   webkit_download_set_allow_overwrite(download.get(), TRUE);
   webkit_download_set_destination(download.get(), path->c_str());
@@ -359,6 +361,7 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
   retried->resumeValidator = facts.validator;
   saveDownloads();
   downloadsChanged.emit();
+  holdEngineBytes(download, *retried);
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, path->c_str());
 }
@@ -483,6 +486,7 @@ void BrowserDownloadManager::recordUntrackedFailure(WebKitDownload* download, co
 
 void BrowserDownloadManager::stopTracking(WebKitDownload* download, const foundation::UUID& id) {
   dropKeptBytes(download);
+  if (const auto* stopped = record(id)) store_.removeUnusedEngineFiles(*stopped);
   retriedRows.erase(id);
   if (auto found = activeDownloads.find(id); found != activeDownloads.end()) {
     releaseLater(std::move(found->second));
@@ -595,6 +599,7 @@ void BrowserDownloadManager::keepUnfinishedDownloads() {
       // Nothing arrived yet: Retry fetches it again from the start.
       std::error_code ignored;
       if (!keep.empty()) std::filesystem::remove(keep, ignored);
+      store_.removeUnusedEngineFiles(kept);
       (void)store_.removeFile(kept);
       kept.status = BrowserDownloadStatus::cancelled;
       kept.localFileName.reset();
@@ -630,6 +635,7 @@ void BrowserDownloadManager::recoverUnfinishedDownloads() {
     unfinished.push_back(left.id);
     // Another window of this program runs it.
     if (runsElsewhere(left.id)) continue;
+    store_.removeUnusedEngineFiles(left);
     // An earlier run ended without a word (a crash) or kept the bytes under a second name (a quit):
     // Resume moves them back under the partial file's name.
     const auto size = store_.keptBytesSize(left);
@@ -691,15 +697,32 @@ bool BrowserDownloadManager::togglePause(const foundation::UUID& id, WebKitWebVi
   return false;
 }
 
+void BrowserDownloadManager::holdEngineBytes(WebKitDownload* download, const BrowserDownloadRecord& held) {
+  dropKeptBytes(download);
+  if (auto keep = store_.holdEngineWorkFile(held)) keptBytes[download] = std::move(*keep);
+}
+
+void BrowserDownloadManager::engineOpenedWorkFile(WebKitDownload* download) {
+  if (const auto id = idOf(download))
+    if (const auto* opened = record(*id)) store_.removeEngineWorkBackup(*opened);
+  keepEngineBytes(download);
+}
+
 void BrowserDownloadManager::keepEngineBytes(WebKitDownload* download) {
-  if (keptBytes.contains(download) || pausingDownloads.contains(download)) return;
+  if (pausingDownloads.contains(download)) return;
   const auto workFile = engineWorkFile(download);
   const auto id = idOf(download);
   if (!workFile || !id) return;
+  std::error_code ec;
+  if (auto kept = keptBytes.find(download); kept != keptBytes.end()) {
+    // The held file is the one the engine writes, or the engine is done with its names.
+    if (!std::filesystem::exists(*workFile, ec) || std::filesystem::equivalent(*workFile, kept->second, ec)) return;
+    keptBytes.erase(kept);
+  }
+  // The engine writes a file of its own: a second name, made as soon as this process hears of it.
   // Named by the download, so that a start after a crash finds them.
   auto keep = workFile->parent_path() / (ledrum::BrowserDownloadStore::keptBytesPrefix + id->uuidString());
-  std::error_code ignored;
-  std::filesystem::remove(keep, ignored);
+  std::filesystem::remove(keep, ec);
   if (::link(workFile->c_str(), keep.c_str()) == 0) keptBytes[download] = std::move(keep);
 }
 

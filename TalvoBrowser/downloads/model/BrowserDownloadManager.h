@@ -153,6 +153,9 @@ private:
   void stopTracking(WebKitDownload* download, const foundation::UUID& id);
   void cancelRemovingFile(WebKitDownload* download, const ostrel::BrowserDownloadRecord& record);
 
+  // Holds the bytes of an engine download under a second name from before the engine writes the first.
+  void holdEngineBytes(WebKitDownload* download, const ostrel::BrowserDownloadRecord& held);
+  void engineOpenedWorkFile(WebKitDownload* download);
   void keepEngineBytes(WebKitDownload* download);
   void dropKeptBytes(WebKitDownload* download);
   void keepFailedBytes(WebKitDownload* download, ostrel::BrowserDownloadRecord* failed);
