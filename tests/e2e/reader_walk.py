@@ -655,21 +655,24 @@ def check_reader_walk(program, environment):
         browser.quit()
         check_renderer(errors)
 
-        # Read-aloud from its key alone, in a fresh start of the program, into a sink that plays in real
-        # time: its times follow what was played.
+        # Read-aloud from its key alone, in a fresh profile, into a sink that plays in real time: from the
+        # book's start (no text before it whose time is only estimated) its times follow what was played.
         bus = PrivateBus()
+        fresh = tempfile.mkdtemp(prefix="talvo-e2e-paced-")
         try:
-            paced = Browser(program, home, dict(environment, TALVO_HOME=home, TALVO_AUDIO_SINK_SYNC="1",
-                                                DBUS_SESSION_BUS_ADDRESS=bus.address))
+            paced = Browser(program, fresh, dict(environment, TALVO_HOME=fresh, TALVO_AUDIO_SINK_SYNC="1",
+                                                 DBUS_SESSION_BUS_ADDRESS=bus.address))
             try:
                 shot = open_book(paced, book, errors)
-                check_read_aloud_key(paced, stable_shot(paced.window))
+                paced.keys("Escape")
+                check_read_aloud_key(paced, stable_shot(paced.window, shot, "Escape over the guide"))
                 check_read_aloud_times(bus)
                 paced.quit()
             finally:
                 paced.kill()
         finally:
             bus.close()
+            shutil.rmtree(fresh, ignore_errors=True)
         check_renderer(errors)
 
         check_right_to_left(browser, arabic, errors)
