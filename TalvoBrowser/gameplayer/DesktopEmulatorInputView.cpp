@@ -46,6 +46,7 @@ DesktopEmulatorInputView::~DesktopEmulatorInputView() {
   focusConnection.reset();
   windowActive.reset();
   takeKeysSoon.cancel();
+  focusReport.cancel();
   if (tickID) remove_tick_callback(tickID);
   state_.resetState();
   callbacks = {};
@@ -100,14 +101,12 @@ void DesktopEmulatorInputView::reportFocus() {
   const bool focused = windowIsActive();
   if (reportedFocus == focused) return;
   reportedFocus = focused;
-  // After the event that changed it, and only while the view is there.
-  // Next turn at the priority of events: idle time is scarce while the game runs frames.
-  Glib::signal_idle().connect_once(sigc::track_obj(
-                                       [this, focused] {
-                                         if (callbacks.onWindowFocus) callbacks.onWindowFocus(focused);
-                                       },
-                                       *this),
-                                   Glib::PRIORITY_DEFAULT);
+  // After the event that changed it, and only while the view is there. At default priority: an idle
+  // callback waits behind every redraw, and the loading spinner redraws until the game runs, which it
+  // does only once it has heard of the focus.
+  focusReport = runtime::runAfter(std::chrono::milliseconds(0), [this, focused] {
+    if (callbacks.onWindowFocus) callbacks.onWindowFocus(focused);
+  });
 }
 
 void DesktopEmulatorInputView::activateIfPossible() {

@@ -58,6 +58,7 @@ private:
   std::optional<bool> reportedFocus;
   bool wasAvailable = false;
   runtime::SourceHandle takeKeysSoon;
+  runtime::SourceHandle focusReport;
 };
 
 } // namespace gameplayer

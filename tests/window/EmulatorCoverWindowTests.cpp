@@ -50,7 +50,8 @@ bool clickOn(Gtk::Widget& widget) {
 
 // Holds every game core's start until the test opens the gate: a bubblewrap
 // that waits for a file before it runs the real one (its probe goes straight
-// through). It gives up by itself after a minute.
+// through). It opens by itself after about ten seconds: the core's start
+// has a deadline, and the held time counts against it.
 class CoreStartGate {
 public:
   explicit CoreStartGate(const std::string& bubblewrap) {
@@ -61,7 +62,7 @@ public:
                                                   ": > '" +
                                                   held.string() + "'\nwaited=0\nwhile [ ! -e '" + opened.string() +
                                                   "' ]; do sleep 0.05; waited=$((waited + 1)); "
-                                                  "[ $waited -gt 1200 ] && exit 1; done\n"
+                                                  "[ $waited -gt 200 ] && break; done\n"
                                                   "exec '" +
                                                   bubblewrap + "' \"$@\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
@@ -195,8 +196,11 @@ TEST(EmulatorCoverWindowTest, KeysPressedWhileTheGameLoadsStayWithTheGameAndClos
   EXPECT_EQ(shown.window->get_focus(), &player->inputView()) << focusName;
 
   gate.open();
-  TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer() ||
-                   (player->session().isReady() && player->session().image()));
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    return !root.screens().emulatorCover().shownPlayer() || (player->session().isReady() && player->session().image());
+  })) << "the game did not start after the gate opened: ready "
+      << player->session().isReady() << ", can run " << player->session().canRun() << ", error "
+      << player->session().error().value_or("none");
   ASSERT_EQ(root.screens().emulatorCover().shownPlayer(), player);
   EXPECT_FALSE(player->session().isPaused()) << "a Space pressed while loading does not pause the game";
   // The game has the keys: Space pauses it.
