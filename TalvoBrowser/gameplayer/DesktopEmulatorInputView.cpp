@@ -45,6 +45,8 @@ DesktopEmulatorInputView::~DesktopEmulatorInputView() {
   // GTK still reports focus changes while it takes the widget apart.
   focusConnection.reset();
   windowActive.reset();
+  takeKeysSoon.cancel();
+  focusReport.cancel();
   if (tickID) remove_tick_callback(tickID);
   state_.resetState();
   callbacks = {};
@@ -70,7 +72,10 @@ void DesktopEmulatorInputView::on_map() {
     state_.poll();
     return true;
   });
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this), Glib::PRIORITY_DEFAULT);
+  // The keys are the game's from the moment it shows, loaded or not: left where
+  // they were, a Space or Return pressed while the core loads would press
+  // whichever bar button the window gave them to (Close, first in line).
+  if (!has_focus()) grab_focus();
   followFocus();
 }
 
@@ -96,14 +101,12 @@ void DesktopEmulatorInputView::reportFocus() {
   const bool focused = windowIsActive();
   if (reportedFocus == focused) return;
   reportedFocus = focused;
-  // After the event that changed it, and only while the view is there.
-  // Next turn at the priority of events: idle time is scarce while the game runs frames.
-  Glib::signal_idle().connect_once(sigc::track_obj(
-                                       [this, focused] {
-                                         if (callbacks.onWindowFocus) callbacks.onWindowFocus(focused);
-                                       },
-                                       *this),
-                                   Glib::PRIORITY_DEFAULT);
+  // After the event that changed it, and only while the view is there. At default priority: an idle
+  // callback waits behind every redraw, and the loading spinner redraws until the game runs, which it
+  // does only once it has heard of the focus.
+  focusReport = runtime::runAfter(std::chrono::milliseconds(0), [this, focused] {
+    if (callbacks.onWindowFocus) callbacks.onWindowFocus(focused);
+  });
 }
 
 void DesktopEmulatorInputView::activateIfPossible() {
@@ -114,8 +117,8 @@ void DesktopEmulatorInputView::configure(bool isAvailable, bool isPlaying, std::
   state_.configure(isAvailable, isPlaying, reset);
   const bool becameAvailable = isAvailable && !wasAvailable;
   wasAvailable = isAvailable;
-  if (becameAvailable)
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this), Glib::PRIORITY_DEFAULT);
+  // Not at idle priority: a running game's frames would starve it.
+  if (becameAvailable) takeKeysSoon = runtime::runAfter(std::chrono::milliseconds(0), [this] { activateIfPossible(); });
 }
 
 bool DesktopEmulatorInputView::keyPressed(guint, guint keycode, Gdk::ModifierType modifiers) {

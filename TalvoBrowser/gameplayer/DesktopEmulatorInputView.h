@@ -2,8 +2,9 @@
 // The invisible layer over the game that takes the keyboard and the gamepad:
 // key events by hardware keycode go to DesktopEmulatorInputState, a tick
 // callback reads the gamepads once per frame, and the window's focus is
-// reported (once per change, after the event). It takes the keys when it
-// becomes available and when the game is clicked.
+// reported (once per change, after the event). It takes the keys as it
+// appears (before the game has loaded), when it becomes available and when the
+// game is clicked.
 #include <gtkmm.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "gameplayer/DesktopEmulatorInputState.h"
+#include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
 namespace gameplayer {
@@ -55,6 +57,8 @@ private:
   runtime::ScopedConnection focusConnection;
   std::optional<bool> reportedFocus;
   bool wasAvailable = false;
+  runtime::SourceHandle takeKeysSoon;
+  runtime::SourceHandle focusReport;
 };
 
 } // namespace gameplayer

@@ -31,4 +31,13 @@ void AudioSinkSetting::store(std::string_view name) {
   if (isValidName(name)) UserDefaults::standard().setString(defaultsKey, name);
 }
 
+std::optional<bool> AudioSinkSetting::clockSync() {
+  const char* value = std::getenv(syncEnvironmentVariable);
+  if (!value) return std::nullopt;
+  const std::string_view chosen(value);
+  if (chosen == "1") return true;
+  if (chosen == "0") return false;
+  return std::nullopt;
+}
+
 } // namespace runtime

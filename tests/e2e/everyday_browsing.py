@@ -75,12 +75,21 @@ def wait_until(what, predicate, timeout=STEP_TIMEOUT):
     raise Failure(f"timed out waiting for {what}")
 
 
+def tool(*command, timeout=STEP_TIMEOUT, text=True, env=None):
+    """What a helper program printed; a program that hangs (xdotool's --sync waiting for a window that never
+    answers) ends the walk with a message naming what it waited for."""
+    try:
+        return subprocess.run(list(command), capture_output=True, text=text, timeout=timeout, env=env)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"timed out after {timeout:.0f} s waiting for `{' '.join(command)}`") from None
+
+
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+    return tool("xdotool", *args).stdout.strip()
 
 
 def is_popup(window):
-    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    info = tool("xwininfo", "-id", window).stdout
     return "Override Redirect State: yes" in info
 
 

@@ -12,13 +12,19 @@ contents and read-aloud from the keyboard alone (the Book menu's keys); finds a 
 goes to the match, Escape gives Page Down back to the pages); starts reading
 aloud into a silent sound sink and picks a later chapter from the playlist,
 which jumps there and reads on; quits, opens the book again and checks that
-the page read last is still on screen. Then a home-made Game Boy Advance game
+the page read last is still on screen; reads aloud into a silent sink that
+plays in real time and checks that the position the desktop's media controls
+get (MPRIS, on the walk's own session bus) moves as the sound is played; opens
+a right-to-left EPUB in Arabic (its spine says so) and checks that its first
+page is the right one, that Left and the left page button turn forward and
+Right back. Then a home-made Game Boy Advance game
 given on the command line opens in the game player: its picture shows, Space
 pauses and resumes, a save lands in the save folder and loads again, and the
 player closes; a damaged game shows one error screen whose Close leaves the
 player. The renderer must not complain on the way.
 
 Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
+Every wait ends with a message naming what it waited for.
 Screenshots of failures go to $TALVO_E2E_SHOTS when that is set.
 
 Usage: reader_walk.py <path to the TalvoBrowser program>
@@ -26,14 +32,16 @@ Usage: reader_walk.py <path to the TalvoBrowser program>
 import os
 import glob
 import random
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
-from everyday_browsing import Browser, Failure, program_argument, wait_until, xdotool
+from everyday_browsing import Browser, Failure, program_argument, tool, wait_until, xdotool
 
 WINDOW = (1200, 830)
 SPREADS = 100
@@ -77,8 +85,10 @@ class Shot:
     """The window's pixels as ImageMagick hands them over (binary PPM)."""
 
     def __init__(self, window):
-        data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True,
-                              check=True).stdout
+        taken = tool("import", "-window", window, "-depth", "8", "ppm:-", text=False)
+        if taken.returncode != 0:
+            raise Failure(f"ImageMagick could not take the window: {taken.stderr.decode(errors='replace')[-300:]}")
+        data = taken.stdout
         fields = []
         at = 0
         while len(fields) < 4:
@@ -143,6 +153,42 @@ class Shot:
         top, bottom = self.band()
         left, right = self.half(side)
         return [self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3] for y in range(top, bottom)]
+
+
+ARABIC_LINE = ("كان يا ما كان في قديم الزمان وسالف العصر والأوان مدينة على شاطئ البحر، "
+               "يخرج أهلها كل صباح إلى الصيد ويعودون مع الغروب بالحكايات.")
+
+
+def write_right_to_left_epub(path):
+    """A small EPUB 3 in Arabic whose spine turns its pages from right to left."""
+    chapters = []
+    for number in range(1, 4):
+        paragraphs = "".join(f"<p>{index} {ARABIC_LINE}</p>" for index in range(40))
+        chapters.append(f'<?xml version="1.0" encoding="utf-8"?><html xmlns="http://www.w3.org/1999/xhtml" '
+                        f'xml:lang="ar" dir="rtl"><head><title>الفصل {number}</title></head>'
+                        f'<body><h1>الفصل {number}</h1>{paragraphs}</body></html>')
+    items = "".join(f'<item id="c{n}" href="c{n}.xhtml" media-type="application/xhtml+xml"/>' for n in range(1, 4))
+    refs = "".join(f'<itemref idref="c{n}"/>' for n in range(1, 4))
+    links = "".join(f'<li><a href="c{n}.xhtml">الفصل {n}</a></li>' for n in range(1, 4))
+    package = ('<?xml version="1.0" encoding="utf-8"?><package xmlns="http://www.idpf.org/2007/opf" version="3.0" '
+               'unique-identifier="id"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">'
+               '<dc:identifier id="id">rtl-walk</dc:identifier><dc:title>حكايات البحر</dc:title>'
+               '<dc:language>ar</dc:language></metadata><manifest>'
+               '<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>'
+               f'{items}</manifest><spine page-progression-direction="rtl">{refs}</spine></package>')
+    nav = ('<?xml version="1.0" encoding="utf-8"?><html xmlns="http://www.w3.org/1999/xhtml" '
+           'xmlns:epub="http://www.idpf.org/2007/ops"><head><title>المحتويات</title></head><body>'
+           f'<nav epub:type="toc"><ol>{links}</ol></nav></body></html>')
+    container = ('<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">'
+                 '<rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/>'
+                 '</rootfiles></container>')
+    with zipfile.ZipFile(path, "w") as book:
+        book.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", compress_type=zipfile.ZIP_STORED)
+        book.writestr("META-INF/container.xml", container, compress_type=zipfile.ZIP_DEFLATED)
+        book.writestr("OEBPS/content.opf", package, compress_type=zipfile.ZIP_DEFLATED)
+        book.writestr("OEBPS/nav.xhtml", nav, compress_type=zipfile.ZIP_DEFLATED)
+        for number, chapter in enumerate(chapters, start=1):
+            book.writestr(f"OEBPS/c{number}.xhtml", chapter, compress_type=zipfile.ZIP_DEFLATED)
 
 
 def stable_shot(window, previous=None, step="the page", moving_rows=()):
@@ -318,6 +364,97 @@ def check_read_aloud_key(browser, shot):
     running(browser)
 
 
+# The page buttons' pill at the bottom of a 1200 by 830 window: its left arrow.
+LEFT_PAGE_BUTTON = (556, 807)
+# A chapter's first page, under its heading, holds at least a line less than a full page: this many rows of ink.
+HEADING_ROWS = 20
+
+
+def check_right_to_left(browser, book, errors):
+    """A right-to-left EPUB (its spine says so) reads in its own order: the first page is the right one, Left
+    and the left page button turn forward, Right turns back and does nothing on the first spread."""
+    open_book(browser, book, errors)
+    start = stable_shot(browser.window, step="opening a right-to-left book")
+    first, second = start.ink_rows(1), start.ink_rows(0)
+    if first > second - HEADING_ROWS:
+        save_failure(start, "rtl-first-spread")
+        raise Failure(f"a right-to-left book's first page (with its heading) is not on the right: {first} rows of "
+                      f"ink on the right, {second} on the left")
+    browser.keys("Right")
+    # Nothing is to happen: a moment for a wrong turn to show.
+    time.sleep(1.5)
+    if pages_of(stable_shot(browser.window, step="Right on the first spread")) != pages_of(start):
+        save_failure(Shot(browser.window), "rtl-right-at-start")
+        raise Failure("Right turned a right-to-left book from its first spread")
+    browser.keys("Left")
+    forward = stable_shot(browser.window, start, "Left in a right-to-left book")
+    browser.keys("Right")
+    back = stable_shot(browser.window, forward, "Right in a right-to-left book")
+    if pages_of(back) != pages_of(start):
+        save_failure(back, "rtl-right-back")
+        raise Failure("Left and then Right did not come back to a right-to-left book's first spread")
+    clicked = click_to_change(browser.window, LEFT_PAGE_BUTTON, back, "the left page button")
+    if pages_of(clicked) != pages_of(forward):
+        save_failure(clicked, "rtl-left-button")
+        raise Failure("the left page button did not turn a right-to-left book forward as Left did")
+    running(browser)
+
+
+class PrivateBus:
+    """A D-Bus session bus of the walk's own, where the browser publishes what it reads aloud (MPRIS)."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            raise Failure("the walk's own session bus did not start")
+
+    def player_property(self, name):
+        """A property of the browser's MPRIS player, as gdbus prints it, or None while there is none."""
+        answer = tool("gdbus", "call", "--session", "--dest", "org.mpris.MediaPlayer2.TalvoBrowser", "--object-path",
+                      "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Get",
+                      "org.mpris.MediaPlayer2.Player", name, env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address))
+        return answer.stdout.strip() if answer.returncode == 0 else None
+
+    def playback_status(self):
+        """MPRIS PlaybackStatus ("Playing", "Paused", "Stopped"), or None."""
+        found = re.search(r"'(\w+)'", self.player_property("PlaybackStatus") or "")
+        return found.group(1) if found else None
+
+    def position(self):
+        """MPRIS Position in seconds, or None."""
+        found = re.search(r"int64 (-?\d+)", self.player_property("Position") or "")
+        return int(found.group(1)) / 1e6 if found else None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+# Read-aloud's times against the time its paced sink played: seconds of play, and how far apart they may end.
+PLAYED_SECONDS = 10
+TIME_TOLERANCE = 1.0
+
+
+def check_read_aloud_times(bus):
+    """Read aloud into a silent sink that plays in real time: the position the desktop's media controls are
+    given moves as the sound is played, not as fast as it is made."""
+    wait_until("read-aloud playing (MPRIS PlaybackStatus)", lambda: bus.playback_status() == "Playing",
+               timeout=90)
+    wait_until("read-aloud's MPRIS Position past the start", lambda: (bus.position() or 0) > 0.5, timeout=60)
+    start, started = bus.position(), time.monotonic()
+    time.sleep(PLAYED_SECONDS)
+    end, ended = bus.position(), time.monotonic()
+    if start is None or end is None:
+        raise Failure("read-aloud's MPRIS Position went away while it played")
+    shown, played = end - start, ended - started
+    if abs(shown - played) > TIME_TOLERANCE:
+        raise Failure(f"read-aloud's position moved {shown:.2f} s in {played:.2f} s of real-time play")
+    if bus.playback_status() != "Playing":
+        raise Failure("read-aloud stopped while its times were compared")
+
+
 # Where the reader's controls are in a 1200 by 830 window.
 MENU_POINT = (600, 415)
 READ_ALOUD_BUTTON = (1165, 711)
@@ -477,6 +614,8 @@ def check_reader_walk(program, environment):
     folder = tempfile.mkdtemp(prefix="talvo-e2e-books-")
     book = os.path.join(folder, "Plain English.txt")
     write_book(book)
+    arabic = os.path.join(folder, "Sea Tales.epub")
+    write_right_to_left_epub(arabic)
     browser = Browser(program, home, dict(environment, TALVO_HOME=home))
     errors = []
     try:
@@ -516,9 +655,27 @@ def check_reader_walk(program, environment):
         browser.quit()
         check_renderer(errors)
 
-        # Read-aloud from its key alone, in a fresh start of the program.
-        shot = open_book(browser, book, errors)
-        check_read_aloud_key(browser, stable_shot(browser.window))
+        # Read-aloud from its key alone, in a fresh profile, into a sink that plays in real time: from the
+        # book's start (no text before it whose time is only estimated) its times follow what was played.
+        bus = PrivateBus()
+        fresh = tempfile.mkdtemp(prefix="talvo-e2e-paced-")
+        try:
+            paced = Browser(program, fresh, dict(environment, TALVO_HOME=fresh, TALVO_AUDIO_SINK_SYNC="1",
+                                                 DBUS_SESSION_BUS_ADDRESS=bus.address))
+            try:
+                shot = open_book(paced, book, errors)
+                paced.keys("Escape")
+                check_read_aloud_key(paced, stable_shot(paced.window, shot, "Escape over the guide"))
+                check_read_aloud_times(bus)
+                paced.quit()
+            finally:
+                paced.kill()
+        finally:
+            bus.close()
+            shutil.rmtree(fresh, ignore_errors=True)
+        check_renderer(errors)
+
+        check_right_to_left(browser, arabic, errors)
         browser.quit()
         check_renderer(errors)
     finally:

@@ -8,6 +8,8 @@
 #include <gtkmm.h>
 
 #include "ShownReader.h"
+#include "language/AppLanguage.h"
+#include "reader/textreader/pages/ReaderOperationGuide.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
@@ -32,6 +34,18 @@ TEST(PagesScreen, TheGuideCoversTheFirstReaderUntilAClick) {
   TALVO_WAIT_UNTIL(shown.view->operationGuide() == nullptr);
   EXPECT_FALSE(shown.model().overlays().panel().has_value());
   EXPECT_TRUE(shown.defaults.boolValue(Keys::operationGuideSeen));
+}
+
+TEST(PagesScreen, TheGuideOfARightToLeftBookNamesTheLeftThirdNextPage) {
+  ReaderDocument document = book();
+  document.pageProgression = ReaderPageProgression::rightToLeft;
+  ShownReader shown(1000, 760, false, document);
+  shown.waitForPages();
+  TALVO_WAIT_UNTIL(shown.view->operationGuide() != nullptr);
+  auto& guide = *shown.view->operationGuide();
+  EXPECT_EQ(guide.title(0).get_text().raw(), AppLanguage::localized("reader.guide.next"));
+  EXPECT_EQ(guide.title(1).get_text().raw(), AppLanguage::localized("reader.guide.menu"));
+  EXPECT_EQ(guide.title(2).get_text().raw(), AppLanguage::localized("reader.guide.previous"));
 }
 
 TEST(PagesScreen, AReaderAtRestDrawsNoFrames) {

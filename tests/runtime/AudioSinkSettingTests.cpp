@@ -50,3 +50,16 @@ TEST(AudioSinkSetting, EnvironmentThenStoredThenDefaultSkippingInvalidNames) {
   }
   runtime::UserDefaults::resetStandard();
 }
+
+TEST(AudioSinkSetting, ClockSyncComesFromTheEnvironmentAsOneOrZeroOnly) {
+  const std::pair<const char*, std::optional<bool>> cases[] = {
+      {nullptr, std::nullopt}, {"1", true}, {"0", false}, {"yes", std::nullopt}, {"", std::nullopt}};
+  for (const auto& [value, expected] : cases) {
+    if (value)
+      setenv(AudioSinkSetting::syncEnvironmentVariable, value, 1);
+    else
+      unsetenv(AudioSinkSetting::syncEnvironmentVariable);
+    EXPECT_EQ(AudioSinkSetting::clockSync(), expected) << (value ? value : "-");
+  }
+  unsetenv(AudioSinkSetting::syncEnvironmentVariable);
+}

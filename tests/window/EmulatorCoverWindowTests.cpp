@@ -1,23 +1,31 @@
 // The game player over a real window: a generated ROM served by the loopback
-// server, downloaded, then opened from the downloads list.
+// server, downloaded, then opened from the downloads list. The suite has an X
+// display of its own: one test types real keys through the X server.
 #include "window/BrowserRootView.h"
 
 #include "TestRoms.h"
 #include "downloads/list/BrowserDownloadsContent.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "gameplayer/DesktopEmulatorInputView.h"
 #include "gameplayer/EmulatorPlayerView.h"
 #include "gameplayer/EmulatorSaveGuard.h"
 #include "ledrum/BrowserDownloadStore.h"
 #include "runtime/AudioSinkSetting.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "support/Xdotool.h"
 #include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
+
+// Last: X11's headers define Status, a name the browser's own headers use.
+#include <gdk/x11/gdkx.h>
+#undef Status
 
 namespace {
 
@@ -26,6 +34,55 @@ using Status = ostrel::BrowserDownloadStatus;
 using testsupport::namedButton;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+// A real click in the middle of a widget, through the X server.
+bool clickOn(Gtk::Widget& widget) {
+  auto* native = widget.get_native();
+  const graphene_point_t middle{float(widget.get_width()) / 2, float(widget.get_height()) / 2};
+  graphene_point_t inNative{};
+  if (!native || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native->gobj()), &middle, &inNative)) return false;
+  double surfaceX = 0, surfaceY = 0;
+  gtk_native_get_surface_transform(native->gobj(), &surfaceX, &surfaceY);
+  const auto window = std::to_string(gdk_x11_surface_get_xid(native->get_surface()->gobj()));
+  return testsupport::xdotool({"mousemove", "--window", window, std::to_string(int(inNative.x + surfaceX)),
+                               std::to_string(int(inNative.y + surfaceY)), "click", "1"});
+}
+
+// Holds every game core's start until the test opens the gate: a bubblewrap
+// that waits for a file before it runs the real one (its probe goes straight
+// through). It opens by itself after about ten seconds: the core's start
+// has a deadline, and the held time counts against it.
+class CoreStartGate {
+public:
+  explicit CoreStartGate(const std::string& bubblewrap) {
+    const auto script = folder.write("bwrap", "#!/bin/sh\n"
+                                              "for word in \"$@\"; do [ \"$word\" = --probe ] && exec '" +
+                                                  bubblewrap +
+                                                  "' \"$@\"; done\n"
+                                                  ": > '" +
+                                                  held.string() + "'\nwaited=0\nwhile [ ! -e '" + opened.string() +
+                                                  "' ]; do sleep 0.05; waited=$((waited + 1)); "
+                                                  "[ $waited -gt 200 ] && break; done\n"
+                                                  "exec '" +
+                                                  bubblewrap + "' \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    g_setenv("TALVO_GRIVLO_BWRAP", script.c_str(), TRUE);
+  }
+  ~CoreStartGate() {
+    open();
+    g_unsetenv("TALVO_GRIVLO_BWRAP");
+  }
+  CoreStartGate(const CoreStartGate&) = delete;
+  CoreStartGate& operator=(const CoreStartGate&) = delete;
+
+  bool holdsACore() const { return std::filesystem::exists(held); }
+  void open() const { folder.write("open", ""); }
+
+private:
+  testsupport::TempFolder folder;
+  std::filesystem::path held = folder.path() / "held";
+  std::filesystem::path opened = folder.path() / "open";
+};
 
 TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUntilClosed) {
   g_setenv(std::string(runtime::AudioSinkSetting::environmentVariable).c_str(), "fakesink", TRUE);
@@ -89,6 +146,76 @@ TEST(EmulatorCoverWindowTest, AGameGivenOnTheCommandLineOpensInThePlayerNotOnThe
   EXPECT_TRUE(root.readerLibrary().books().empty()) << "a game is no book";
   EXPECT_FALSE(root.presentation().isShowing(BrowserPanel::readerPresentation));
   click(player->controls().closeButton());
+  TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
+  TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
+}
+
+// The player appears while the focus is on a control of the page it covers: the
+// game's keys belong to the game from then on, before its core has loaded, and
+// Space or Return never reach the bar's Close.
+TEST(EmulatorCoverWindowTest, KeysPressedWhileTheGameLoadsStayWithTheGameAndCloseIsReachedByTab) {
+  const runtime::GLibText bubblewrap(g_find_program_in_path("bwrap"));
+  if (!bubblewrap) GTEST_SKIP() << "the core start is held through bubblewrap, which is not installed";
+  g_setenv(std::string(runtime::AudioSinkSetting::environmentVariable).c_str(), "fakesink", TRUE);
+  runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+  ASSERT_TRUE(ledrum::BrowserDownloadStore().save({}));
+  CoreStartGate gate(bubblewrap.str());
+  testsupport::LoopbackServer server;
+  auto rom = LoopbackResponse::text(testroms::gameBoyAdvanceRom());
+  rom.headers.emplace_back("Content-Disposition", "attachment; filename=\"Held.gba\"");
+  server.handle("/Held.gba", rom);
+
+  testsupport::ShownRootView shown("emulator-cover-3");
+  auto& root = *shown.root;
+  TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
+  root.screens().downloadsSection().startDownload(*foundation::URL::parse(server.url("/Held.gba")));
+  auto& downloads = root.downloadManager();
+  TALVO_WAIT_UNTIL(downloads.pendingConfirmation().has_value());
+  downloads.resolveConfirmation(true);
+  TALVO_WAIT_UNTIL(!downloads.downloads().empty() && downloads.downloads().front().status == Status::completed);
+  TALVO_WAIT_UNTIL(root.screens().downloadsSection().shownList() &&
+                   !root.screens().downloadsSection().shownList()->shownRows().empty());
+  auto& open =
+      namedButton(*root.screens().downloadsSection().shownList()->shownRows().front(), "downloads.desktop.primary");
+  TALVO_WAIT_UNTIL(open.get_mapped() && open.get_width() > 0);
+
+  // Opened with a real click, as a person does: the row's button had the keys.
+  ASSERT_TRUE(clickOn(open));
+  TALVO_WAIT_UNTIL(root.screens().emulatorCover().shownPlayer() && gate.holdsACore());
+  auto* player = root.screens().emulatorCover().shownPlayer();
+  ASSERT_FALSE(player->session().isReady());
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  auto* focus = shown.window->get_focus();
+  const std::string focusName = focus ? std::string(focus->get_name()) : "nothing";
+
+  ASSERT_TRUE(testsupport::xdotool({"key", "space", "key", "Return"}));
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  ASSERT_EQ(root.screens().emulatorCover().shownPlayer(), player)
+      << "a key closed the loading player; the keys went to " << focusName;
+  EXPECT_FALSE(player->session().isReady());
+  EXPECT_EQ(shown.window->get_focus(), &player->inputView()) << focusName;
+
+  gate.open();
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    return !root.screens().emulatorCover().shownPlayer() || (player->session().isReady() && player->session().image());
+  })) << "the game did not start after the gate opened: ready "
+      << player->session().isReady() << ", can run " << player->session().canRun() << ", error "
+      << player->session().error().value_or("none");
+  ASSERT_EQ(root.screens().emulatorCover().shownPlayer(), player);
+  EXPECT_FALSE(player->session().isPaused()) << "a Space pressed while loading does not pause the game";
+  // The game has the keys: Space pauses it.
+  TALVO_WAIT_UNTIL(player->inputView().state().isAvailable() && player->inputView().state().isFocused());
+  ASSERT_TRUE(testsupport::xdotool({"key", "space"}));
+  TALVO_WAIT_UNTIL(player->session().isPaused());
+
+  // Tab reaches Close, and Return there closes the player.
+  Gtk::Widget* closeButton = &player->controls().closeButton();
+  for (int press = 0; press < 12 && shown.window->get_focus() != closeButton; ++press) {
+    ASSERT_TRUE(testsupport::xdotool({"key", "Tab"}));
+    testsupport::runQueuedWork();
+  }
+  ASSERT_EQ(shown.window->get_focus(), closeButton);
+  ASSERT_TRUE(testsupport::xdotool({"key", "Return"}));
   TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
   TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
 }

@@ -62,8 +62,9 @@ bool SpeechAudioOutput::build(int sampleRate) {
   g_object_set(source, "caps", caps, "format", GST_FORMAT_TIME, "max-bytes", static_cast<guint64>(0), "block", FALSE,
                nullptr);
   gst_caps_unref(caps);
-  if (options.syncToClock && g_object_class_find_property(G_OBJECT_GET_CLASS(output), "sync"))
-    g_object_set(output, "sync", *options.syncToClock ? TRUE : FALSE, nullptr);
+  const auto syncToClock = options.syncToClock ? options.syncToClock : runtime::AudioSinkSetting::clockSync();
+  if (syncToClock && g_object_class_find_property(G_OBJECT_GET_CLASS(output), "sync"))
+    g_object_set(output, "sync", *syncToClock ? TRUE : FALSE, nullptr);
   clockSync = true;
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(output), "sync")) {
     gboolean sync = TRUE;

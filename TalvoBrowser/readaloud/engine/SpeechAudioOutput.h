@@ -20,7 +20,8 @@ public:
   struct Options {
     // Makes the sink element; by default the element the sound-output setting names.
     std::function<GstElement*()> makeSink;
-    // Sets the sink's clock sync when given (fakesink plays in real time with it on).
+    // Sets the sink's clock sync when given (fakesink plays in real time with it on); else the
+    // sound-output setting's, if any.
     std::optional<bool> syncToClock;
     // Streaming thread: a buffer reached the sink (benchmarks time this).
     std::function<void()> bufferReachedSink;

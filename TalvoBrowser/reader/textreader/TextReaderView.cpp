@@ -357,6 +357,7 @@ void TextReaderView::showPages() {
   const bool rightToLeft = readerModel->loading().readsRightToLeft();
   // First: their reports may move the model on before the pages are read.
   movingSurfaces->update(containerSize, rightToLeft);
+  if (guide) guide->setRightToLeft(rightToLeft);
   TextReaderPageAreaState state;
   state.ready = model.pagination().paginationReady();
   state.geometry = model.pagination().screenGeometry();
@@ -397,6 +398,7 @@ void TextReaderView::overlaysUpdated() {
           sigc::track_obj([this] { readerModel->pageTurning().dismissOperationGuide(); }, *this),
           Glib::PRIORITY_HIGH_IDLE);
     });
+    guide->setRightToLeft(readerModel->loading().readsRightToLeft());
     add_overlay(*guide);
   } else if (!guideShown && guide) {
     remove_overlay(*guide);

@@ -91,13 +91,20 @@ ReaderOperationGuide::~ReaderOperationGuide() {
 }
 
 void ReaderOperationGuide::applyTexts() {
-  for (int zone = 0; zone < 3; ++zone) titles[zone]->set_text(AppLanguage::localized(titleKeys[zone]));
+  for (int zone = 0; zone < 3; ++zone)
+    titles[zone]->set_text(AppLanguage::localized(titleKeys[rightToLeft ? 2 - zone : zone]));
   const auto label = AppLanguage::localized("reader.guide.accessibilityLabel");
   const auto hint = AppLanguage::localized("reader.guide.dismissHint");
   gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
                                  GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, hint.c_str(), -1);
   laidOut = {};
   if (backdrop.get_width() > 0) layOut(backdrop.get_width(), backdrop.get_height());
+}
+
+void ReaderOperationGuide::setRightToLeft(bool value) {
+  if (value == rightToLeft) return;
+  rightToLeft = value;
+  applyTexts();
 }
 
 void ReaderOperationGuide::layOut(int width, int height) {

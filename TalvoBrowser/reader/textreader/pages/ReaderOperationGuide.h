@@ -1,8 +1,9 @@
 #pragma once
 // The first-use guide over the reader's page: a dimmed layer that marks the
 // three tap zones with thin lines (previous page on the left third, the menu
-// in the middle third above 80% of the height, next page elsewhere) and names
-// each with an icon. A click anywhere on it calls dismiss.
+// in the middle third above 80% of the height, next page elsewhere; the other
+// way round in a right-to-left book) and names each with an icon. A click
+// anywhere on it calls dismiss.
 #include <gtkmm.h>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
   ~ReaderOperationGuide() override;
 
   void applyTexts();
+  // The book reads from right to left: the left third turns forward.
+  void setRightToLeft(bool rightToLeft);
   Gtk::Label& title(int zone) { return *titles[zone]; }
 
 private:
@@ -58,6 +61,7 @@ private:
   std::unique_ptr<Gtk::Label> titles[3];
   std::unique_ptr<TalvoIcon> icons[3];
   ReaderSize laidOut;
+  bool rightToLeft = false;
 };
 
 } // namespace reader
