@@ -427,7 +427,10 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
   reopenShownBook();
   refreshPageArea();
   address_.syncAddressText();
-  saveSceneSnapshot();
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
+    restoredSnapshotWrite = std::make_unique<app::FirstFrameWatch>(*window, [this] { saveSceneSnapshot(); });
+  else
+    saveSceneSnapshot();
   drainIncomingURLs();
   cancelFlashOrientationTask();
 }

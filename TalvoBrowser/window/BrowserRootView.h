@@ -8,6 +8,7 @@
 #include <webkit/webkit.h>
 
 #include "app/orientation/ScreenOrientationController.h"
+#include "app/style/FirstFrameWatch.h"
 #include "browser-model/BrowserIncomingURLQueue.h"
 #include "browser-model/FlashStageOrientationPolicy.h"
 #include "chrome/commands/DesktopBrowserCommandContext.h"
@@ -218,6 +219,9 @@ private:
   std::unique_ptr<WebTranslationController> translationController_;
 
   SceneSnapshotKeeper snapshots;
+  // The snapshot taken as the window restores, written once the window has drawn:
+  // the write ends in a disk flush its first frame does not need.
+  std::unique_ptr<app::FirstFrameWatch> restoredSnapshotWrite;
   BrowserNotices notices_;
   BrowserPresentationState presentation_;
   BrowserPageArea pageArea_;

@@ -4,6 +4,7 @@ namespace palvik {
 namespace {
 
 constexpr const char* tooltipLabelKey = "palvik-tooltip-label";
+constexpr const char* tooltipTextKey = "palvik-tooltip-text";
 
 void makeTooltipLabel(Gtk::Widget& widget) {
   GtkWidget* label = gtk_label_new(nullptr);
@@ -16,10 +17,10 @@ void makeTooltipLabel(Gtk::Widget& widget) {
   // widget keeps it alive until the widget goes.
   g_object_ref_sink(label);
   g_object_set_data_full(G_OBJECT(widget.gobj()), tooltipLabelKey, label, g_object_unref);
-  // Before GTK's own handler, which would show the text in its own label.
+  // Before GTK's own handler, which would show its own text in its own label.
   widget.signal_query_tooltip().connect(
       [&widget, label](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-        const Glib::ustring text = widget.get_tooltip_text();
+        const Glib::ustring text = tooltipText(widget);
         if (text.empty()) return false;
         if (text != gtk_label_get_text(GTK_LABEL(label))) gtk_label_set_text(GTK_LABEL(label), text.c_str());
         gtk_tooltip_set_custom(tooltip->gobj(), label);
@@ -31,8 +32,25 @@ void makeTooltipLabel(Gtk::Widget& widget) {
 } // namespace
 
 void setTooltip(Gtk::Widget& widget, const Glib::ustring& text) {
-  widget.set_tooltip_text(text);
   if (!tooltipLabel(widget)) makeTooltipLabel(widget);
+  if (text == tooltipText(widget)) return;
+  // Kept beside GTK's tooltip text rather than in it: GTK asks the X server
+  // where the pointer is each time a visible widget's text changes, even one
+  // not in a window yet, a round trip for every button a new window builds.
+  g_object_set_data_full(G_OBJECT(widget.gobj()), tooltipTextKey, g_strdup(text.c_str()), g_free);
+  widget.set_has_tooltip(!text.empty());
+  auto* accessible = GTK_ACCESSIBLE(widget.gobj());
+  if (text.empty())
+    gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+  else
+    gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(), -1);
+  // A tooltip open on a shown widget follows its new text.
+  if (widget.get_mapped()) widget.trigger_tooltip_query();
+}
+
+Glib::ustring tooltipText(const Gtk::Widget& widget) {
+  const auto* text = static_cast<const char*>(g_object_get_data(G_OBJECT(widget.gobj()), tooltipTextKey));
+  return text ? text : "";
 }
 
 Gtk::Label* tooltipLabel(Gtk::Widget& widget) {

@@ -13,8 +13,12 @@ struct TooltipLayout {
 };
 
 // Sets the widget's tooltip text (also what screen readers hear as its
-// description) and shows it through the wrapping label.
+// description) and shows it through the wrapping label. An empty text takes
+// the tooltip away.
 void setTooltip(Gtk::Widget& widget, const Glib::ustring& text);
+
+// The text setTooltip gave the widget (GTK's own tooltip text stays unset).
+Glib::ustring tooltipText(const Gtk::Widget& widget);
 
 // The label that shows the widget's tooltip, or nullptr before setTooltip.
 Gtk::Label* tooltipLabel(Gtk::Widget& widget);

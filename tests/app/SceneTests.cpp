@@ -185,7 +185,8 @@ TEST_F(SceneTest, ApplicationReopensWindowsAndAppliesTheLanguageLive) {
   (void)first;
   auto& second = app->openWindow();
   second.present();
-  EXPECT_EQ(WindowSceneList(WindowSceneList::defaultPath()).load().size(), 2u);
+  // Listed once it has drawn: the list's disk flush waits for the window's first frame.
+  TALVO_WAIT_UNTIL(WindowSceneList(WindowSceneList::defaultPath()).load().size() == 2u);
   second.close();
   TALVO_WAIT_UNTIL(app->browserWindows().size() == 1u);
   const auto saved = WindowSceneList(WindowSceneList::defaultPath()).load();

@@ -2,6 +2,8 @@
 // the open-or-retry action, the new-download address check) and its widgets
 // driven through their buttons, menu actions, alerts and the address field.
 #include <gtest/gtest.h>
+
+#include "palvik/Tooltip.h"
 #include <gtkmm.h>
 
 #include "DownloadsListFixture.h"
@@ -313,7 +315,7 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   EXPECT_DOUBLE_EQ(namedWidget<Gtk::ProgressBar>(*runningRow, "downloads.desktop.progress").get_fraction(), 0.5);
   EXPECT_TRUE(namedButton(*runningRow, "downloads.desktop.pause").get_visible());
   EXPECT_FALSE(namedButton(*runningRow, "downloads.desktop.primary").get_visible());
-  EXPECT_EQ(namedButton(*runningRow, "downloads.desktop.pause").get_tooltip_text(), "Pause Download");
+  EXPECT_EQ(palvik::tooltipText(namedButton(*runningRow, "downloads.desktop.pause")), "Pause Download");
   EXPECT_EQ(namedButton(*failedRow, "downloads.desktop.primary").get_label(), "Retry");
   EXPECT_FALSE(namedButton(*failedRow, "downloads.desktop.share").get_sensitive());
   EXPECT_FALSE(namedButton(*importedRow, "downloads.desktop.primary").get_sensitive());

@@ -3,6 +3,8 @@
 // around a running download, and rows the list hands to other records as it
 // scrolls follow only the record they show now.
 #include <gtest/gtest.h>
+
+#include "palvik/Tooltip.h"
 #include <gtkmm.h>
 
 #include <algorithm>
@@ -129,7 +131,7 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
               !step.pauseTooltip.empty());
     if (!step.pauseTooltip.empty()) {
       EXPECT_DOUBLE_EQ(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").get_fraction(), step.progress);
-      EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_tooltip_text().raw(), step.pauseTooltip);
+      EXPECT_EQ(palvik::tooltipText(namedButton(*row, "downloads.desktop.pause")).raw(), step.pauseTooltip);
     }
   }
 
@@ -138,7 +140,7 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
   ASSERT_TRUE(row);
   ASSERT_TRUE(namedButton(*row, "downloads.desktop.primary").get_visible());
   EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_label().raw(), "Open");
-  EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_tooltip_text().raw(), "Open");
+  EXPECT_EQ(palvik::tooltipText(namedButton(*row, "downloads.desktop.primary")).raw(), "Open");
   ASSERT_TRUE(namedButton(*row, "downloads.desktop.share").get_sensitive());
   click(namedButton(*row, "downloads.desktop.primary"));
   click(namedButton(*row, "downloads.desktop.share"));

@@ -3,6 +3,8 @@
 // writes the pad it reads into battery memory, so a battery save shows what
 // the game got.
 #include <gtest/gtest.h>
+
+#include "palvik/Tooltip.h"
 #include <gtkmm.h>
 
 #include <gdk/x11/gdkx.h>
@@ -193,7 +195,7 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   // Space pauses and resumes; a held key does not count across it.
   ASSERT_TRUE(xdotool({"key", "space"}));
   TALVO_WAIT_UNTIL(session.isPaused());
-  EXPECT_EQ(std::string(namedButton(*player, "emulator.pause").get_tooltip_text()),
+  EXPECT_EQ(std::string(palvik::tooltipText(namedButton(*player, "emulator.pause"))),
             AppLanguage::localized("emulator.resume"));
   const auto pausedFrames = session.frames();
   testsupport::spinFor(std::chrono::milliseconds(100));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "palvik/Tooltip.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -25,9 +27,11 @@ struct ShownToolbar {
   ShownToolbar() {
     using C = BrowserWindowCommand;
     // The window's commands the buttons show enabled.
-    const auto commands = testsupport::windowCommandStandIn(
-        {{C::showTabs, [] {}}, {C::newTab, [] {}}, {C::showSettings, [] {}}, {C::showDownloads, [] {}},
-         {C::showBookshelf, [] {}}});
+    const auto commands = testsupport::windowCommandStandIn({{C::showTabs, [] {}},
+                                                             {C::newTab, [] {}},
+                                                             {C::showSettings, [] {}},
+                                                             {C::showDownloads, [] {}},
+                                                             {C::showBookshelf, [] {}}});
     window.insert_action_group(std::string(browserWindowCommands.group), Glib::wrap(commands.get(), true));
     window.set_default_size(1000, 80);
     window.set_child(*toolbar);
@@ -155,14 +159,15 @@ TEST(ToolbarLook, ALanguageChangeReachesTooltipsAndTexts) {
   const auto english = [](std::string_view key) { return AppLanguage::localizedIn("en", key); };
   const auto chinese = [](std::string_view key) { return AppLanguage::localizedIn("zh-Hans", key); };
   ASSERT_NE(english("toolbar.tabs"), chinese("toolbar.tabs"));
-  EXPECT_EQ(namedButton(*shown.toolbar, "desktop.tabs").get_tooltip_text().raw(), english("toolbar.tabs"));
+  EXPECT_EQ(palvik::tooltipText(namedButton(*shown.toolbar, "desktop.tabs")).raw(), english("toolbar.tabs"));
 
   defaults.setString(AppLanguage::storedTagKey, "zh-Hans");
   testsupport::spinFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(namedButton(*shown.toolbar, "desktop.tabs").get_tooltip_text().raw(), chinese("toolbar.tabs"));
-  EXPECT_EQ(namedButton(*shown.toolbar, "desktop.reload").get_tooltip_text().raw(), chinese("toolbar.action.refresh"));
+  EXPECT_EQ(palvik::tooltipText(namedButton(*shown.toolbar, "desktop.tabs")).raw(), chinese("toolbar.tabs"));
+  EXPECT_EQ(palvik::tooltipText(namedButton(*shown.toolbar, "desktop.reload")).raw(),
+            chinese("toolbar.action.refresh"));
   EXPECT_EQ(settings.get_label().raw(), chinese("desktop.settings"));
-  EXPECT_EQ(settings.get_tooltip_text().raw(), chinese("desktop.settings"));
+  EXPECT_EQ(palvik::tooltipText(settings).raw(), chinese("desktop.settings"));
   EXPECT_EQ(shown.toolbar->addressField().get_placeholder_text().raw(), chinese("toolbar.searchHint"));
   auto* hint = dynamic_cast<Gtk::Label*>(shown.toolbar->addressButton().get_child());
   ASSERT_NE(hint, nullptr);

@@ -63,7 +63,7 @@ TEST(Tooltip, ChineseTextIsLaidOutInLinesOfManyCharacters) {
     const auto& c = cases[index];
     SCOPED_TRACE(c.name);
     Gtk::Button& button = *buttons[index];
-    EXPECT_EQ(button.get_tooltip_text().raw(), c.text);
+    EXPECT_EQ(palvik::tooltipText(button).raw(), c.text);
     Gtk::Label* label = palvik::tooltipLabel(button);
     ASSERT_NE(label, nullptr);
     ASSERT_TRUE(restUntilTooltip(button, *label));

@@ -2,6 +2,8 @@
 // sliders, swatches, tiles and the tap above the sheet.
 #include <gtest/gtest.h>
 
+#include "palvik/Tooltip.h"
+
 #include "SettingsReaderWindow.h"
 #include "aitasks/ControllerSignals.h"
 #include "language/AppLanguage.h"
@@ -265,7 +267,7 @@ TEST(ReaderAutoPageSettingsPanel, ScrollStoredWithTwoPagesShowsSelectedButTakesN
   auto& note = namedWidget<Gtk::Label>(*panel, "reader.autoPage.scrollNote");
   EXPECT_TRUE(note.get_visible());
   EXPECT_EQ(note.get_text().raw(), AppLanguage::localized("reader.autoPage.scrollNeedsOnePage"));
-  EXPECT_EQ(panel->modeButton(ReaderAutoPageMode::scroll).get_tooltip_text().raw(), note.get_text().raw());
+  EXPECT_EQ(palvik::tooltipText(panel->modeButton(ReaderAutoPageMode::scroll)).raw(), note.get_text().raw());
   panel->modeButton(ReaderAutoPageMode::cover).activate();
   ASSERT_TRUE(testsupport::spinUntil([&] { return mode == ReaderAutoPageMode::cover; }));
   // A stored speed off the scale is shown, never rewritten by the panel.

@@ -11,6 +11,7 @@
 #include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
 #include "window/BrowserRootView.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -31,7 +32,7 @@ struct SceneCloseTest : ::testing::Test {
   testsupport::TempTalvoHome home;
   void SetUp() override {
     g_setenv("LANGUAGE", "", TRUE);
-    g_setenv("LC_ALL", "en_US.UTF-8", TRUE);  // no consent page in front of the browser
+    g_setenv("LC_ALL", "en_US.UTF-8", TRUE); // no consent page in front of the browser
     runtime::UserDefaults::resetStandard();
   }
   void TearDown() override {
@@ -44,7 +45,7 @@ struct SceneCloseTest : ::testing::Test {
 TEST_F(SceneCloseTest, RemovingOneSceneKeepsEveryOtherWindowsSnapshot) {
   ledrum::BrowserSceneSessionStore windowA, windowB;
   ASSERT_TRUE(windowA.removeSnapshot("scene-a"));
-  EXPECT_FALSE(std::filesystem::exists(windowA.filePath()));  // nothing stored: nothing written
+  EXPECT_FALSE(std::filesystem::exists(windowA.filePath())); // nothing stored: nothing written
 
   ASSERT_TRUE(windowA.saveSnapshot("A1", "scene-a"));
   ASSERT_TRUE(windowB.saveSnapshot("B1", "scene-b"));
@@ -86,8 +87,8 @@ TEST_F(SceneCloseTest, UnchangedSavesDoNotRewriteTheFiles) {
 TEST_F(SceneCloseTest, FallbackTextNeverKeepsAClosedWindowsTabs) {
   struct Case {
     const char* name;
-    std::optional<std::string> fallback;     // the regular-session text before the close
-    std::optional<std::string> remaining;    // the window left, if any
+    std::optional<std::string> fallback;  // the regular-session text before the close
+    std::optional<std::string> remaining; // the window left, if any
     std::optional<std::string> expected;
   };
   const std::string closed = snapshotWithTabs(3), other = snapshotWithTabs(2);
@@ -101,8 +102,10 @@ TEST_F(SceneCloseTest, FallbackTextNeverKeepsAClosedWindowsTabs) {
     ledrum::BrowserSceneSessionStore store;
     ASSERT_TRUE(store.saveSnapshot(closed, sceneA));
     ASSERT_TRUE(store.saveSnapshot(other, sceneB));
-    if (c.fallback) defaults().setString(regularKey, *c.fallback);
-    else defaults().remove(regularKey);
+    if (c.fallback)
+      defaults().setString(regularKey, *c.fallback);
+    else
+      defaults().remove(regularKey);
 
     forgetClosedSceneSnapshot(store, defaults(), sceneA, c.remaining);
     EXPECT_EQ(defaults().optionalString(regularKey), c.expected) << c.name;
@@ -134,7 +137,7 @@ struct TwoWindowStart : SceneCloseTest {
     static int starts = 0;
     return "org.talvobrowser.TalvoBrowser.SceneClose" + std::to_string(++starts);
   }
-  // Starts the program and waits until every window has its session back.
+  // Starts the program and waits until every window has its session back and has drawn.
   static Glib::RefPtr<TalvoBrowserApp> start(const std::string& id) {
     auto started = TalvoBrowserApp::create(id);
     EXPECT_TRUE(started->register_application());
@@ -145,6 +148,11 @@ struct TwoWindowStart : SceneCloseTest {
         return root && root->sceneSnapshots().hasRestoredScene();
       });
     })) << "windows not restored";
+    // A window writes its session from its first frame on.
+    for (auto* window : started->browserWindows()) {
+      EXPECT_TRUE(testsupport::spinUntil([&] { return window->get_mapped(); })) << "window not shown";
+      EXPECT_TRUE(testsupport::waitForPaintedFrame(*window)) << "window not drawn";
+    }
     return started;
   }
   static std::map<std::string, std::size_t> tabsPerWindow(TalvoBrowserApp& application) {
@@ -172,7 +180,7 @@ TEST_F(TwoWindowStart, ClosingOneOfTwoWindowsForgetsItAndTheLastOneComesBack) {
   // A page of the closing window changes before the window is gone and saves again.
   closing.sceneView().rootView()->saveSceneSnapshot();
   TALVO_WAIT_UNTIL(!store.loadSnapshot(sceneB));
-  testsupport::spinFor(std::chrono::milliseconds(100));  // nothing brings it back
+  testsupport::spinFor(std::chrono::milliseconds(100)); // nothing brings it back
   EXPECT_EQ(store.loadSnapshot(sceneB), std::nullopt);
   EXPECT_EQ(storedTabs(sceneA), 2u);
   EXPECT_EQ(defaults().optionalString(regularKey), store.loadSnapshot(sceneA));
@@ -221,7 +229,8 @@ TEST_F(SceneCloseTest, UrlHandedAtStartOpensBesideTheRestoredTabs) {
   const auto selected = workspace.tabs().selectedTab();
   ASSERT_TRUE(selected && selected->url);
   EXPECT_EQ(selected->url->string(), "https://talvobrowser.example/handed");
-  EXPECT_EQ(ledrum::BrowserSessionSnapshotCodec::decode(*store.loadSnapshot(sceneA))->tabs().size(), 3u);
+  // Written once the window has drawn.
+  TALVO_WAIT_UNTIL(ledrum::BrowserSessionSnapshotCodec::decode(*store.loadSnapshot(sceneA))->tabs().size() == 3u);
 
   for (auto* window : app->browserWindows()) window->close();
   TALVO_WAIT_UNTIL(app->get_windows().empty());

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "palvik/Tooltip.h"
+
 namespace testsupport {
 
 struct VisibleText {
@@ -51,6 +53,7 @@ inline void walk(GtkWidget* widget, std::vector<VisibleText>& found) {
   const bool heard = !isHiddenFromAccessibility(widget);
   if (GTK_IS_LABEL(widget)) add(found, gtk_label_get_text(GTK_LABEL(widget)), widget, "text");
   add(found, gtk_widget_get_tooltip_text(widget), widget, "tooltip");
+  add(found, palvik::tooltipText(*Glib::wrap(widget)).c_str(), widget, "tooltip");
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "placeholder-text")) {
     char* placeholder = nullptr;
     g_object_get(widget, "placeholder-text", &placeholder, nullptr);

@@ -87,7 +87,7 @@ TEST_F(RootViewTest, WindowComesBackWithItsTabsAndSelection) {
   {
     ShownWindow shown("scene-1");
     TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-    EXPECT_EQ(storedTabCount("scene-1"), 1u); // the fresh session is saved at once
+    TALVO_WAIT_UNTIL(storedTabCount("scene-1") == 1u); // the fresh session is saved once the window has drawn
     EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
     shown.root->tabs().openURLInNewTab(url(server.url("/one")));
     shown.root->tabs().openURLInNewTab(url(server.url("/two")));

@@ -159,7 +159,9 @@ TalvoBrowserWindow& TalvoBrowserApp::openWindow(std::optional<std::string> scene
   window->set_show_menubar(true);
   add_window(*window);
   if (std::find(openScenes.begin(), openScenes.end(), scene) == openScenes.end()) openScenes.push_back(scene);
-  saveScenes();
+  // The list's write ends in a disk flush the window's first frame does not
+  // need; quitting before that frame saves the list anyway.
+  window->afterFirstFrame([this] { saveScenes(); });
 
   window->signal_close_request().connect(
       [this, window] {

@@ -20,6 +20,12 @@ TalvoBrowserWindow::TalvoBrowserWindow(std::string sceneIdentifier)
 
 void TalvoBrowserWindow::applyLanguage() {
   // The browser names its selected tab; the consent page only the program.
-  if (auto* root = content.rootView()) set_title(root->windowTitle());
-  else set_title(browserWindowTitle({}, AppLanguage::localized("app.name")));
+  if (auto* root = content.rootView())
+    set_title(root->windowTitle());
+  else
+    set_title(browserWindowTitle({}, AppLanguage::localized("app.name")));
+}
+
+void TalvoBrowserWindow::afterFirstFrame(std::function<void()> step) {
+  firstFrameSteps.push_back(std::make_unique<app::FirstFrameWatch>(*this, std::move(step)));
 }

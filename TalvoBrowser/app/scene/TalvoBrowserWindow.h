@@ -3,11 +3,15 @@
 // orientation lock.
 #include <gtkmm.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/orientation/ScreenOrientationController.h"
 #include "app/scene/TalvoBrowserSceneView.h"
 #include "app/scene/WindowFirstFrameLog.h"
+#include "app/style/FirstFrameWatch.h"
 #include "app/style/RenderingWarmUp.h"
 #include "reader/textreader/TextReaderFaces.h"
 
@@ -21,6 +25,8 @@ public:
 
   // Window title and texts in the current app language.
   void applyLanguage();
+  // Runs a step once the window has drawn its first frame: work that frame does not need.
+  void afterFirstFrame(std::function<void()> step);
 
 private:
   std::string scene;
@@ -29,4 +35,5 @@ private:
   // The first opening of a sheet or long list finds the renderer and fonts ready.
   app::RenderingWarmUp warmUp{*this, reader::textReaderFaces()};
   app::WindowFirstFrameLog firstFrameLog{*this};
+  std::vector<std::unique_ptr<app::FirstFrameWatch>> firstFrameSteps;
 };

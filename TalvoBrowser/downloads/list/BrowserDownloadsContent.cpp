@@ -36,11 +36,8 @@ void setAccessibleValueText(Gtk::Widget& widget, const std::string& text) {
   gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, text.c_str(), -1);
 }
 
-// GTK asks the X server where the pointer is each time a shown widget's
-// tooltip is set: a button takes its text while still hidden, and an
-// unchanged text is not set again.
 void showButton(Gtk::Button& button, bool visible, const std::string& tooltip) {
-  if (visible && button.get_tooltip_text().raw() != tooltip) palvik::setTooltip(button, tooltip);
+  if (visible) palvik::setTooltip(button, tooltip);
   button.set_visible(visible);
 }
 
