@@ -274,7 +274,7 @@ void BrowserEPUBExport::updateSavedCopy(const ReaderBook& before, const ReaderBo
   runtime::runInBackground(
       [target = saved->second, source = *stored, fingerprint = before.contentFingerprint] {
         // A file the person changed or replaced since stays theirs.
-        const auto current = ReaderLibraryStore::contentFingerprint(target);
+        const auto current = ReaderLibraryFiles::contentFingerprint(target);
         if (!current || *current != fingerprint) return false;
         return runtime::copyFileAtomically(source, target).has_value();
       },
