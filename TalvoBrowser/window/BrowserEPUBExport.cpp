@@ -173,7 +173,7 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
     endExport(noContent);
     return;
   }
-  page->epubDocumentSnapshot(
+  page->scripts().epubDocumentSnapshot(
       snapshotCharacters, lifetime.guard([this, request, bookName, chapterName,
                                           noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
         nembra::WebPageModel* page = inputs.tabs.page(request.tabID);
@@ -294,7 +294,7 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
     endExport(noContent);
     return;
   }
-  page->epubDocumentSnapshot(
+  page->scripts().epubDocumentSnapshot(
       snapshotCharacters,
       lifetime.guard([this, request, chapterName, noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
         nembra::WebPageModel* page = inputs.tabs.page(request.exportRequest.tabID);

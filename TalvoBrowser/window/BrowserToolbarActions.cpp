@@ -127,7 +127,7 @@ void BrowserToolbar::installCommands() {
       {C::showTranslationSettings, inputs.showTranslationSettings},
       {C::toggleAudioOnlyMode,
        [selectedPage] {
-         if (auto* page = selectedPage()) page->toggleAudioOnlyMode();
+         if (auto* page = selectedPage()) page->readingModes().toggleAudioOnlyMode();
        }},
       {C::showMore, present([](State& s) { s.show(BrowserPanel::moreMenu); })},
       {C::showToolbarConfiguration, [this] { showToolbarConfiguration(); }},
@@ -201,9 +201,9 @@ void BrowserToolbar::runReaderModeToggle(bool vertical) {
       inputs.notices.showConfirmationToast(unavailable ? "readerMode.unavailable" : "readerMode.failed");
   });
   if (vertical)
-    page->toggleVerticalReaderMode(std::move(done));
+    page->readingModes().toggleVerticalReaderMode(std::move(done));
   else
-    page->toggleReaderMode(std::move(done));
+    page->readingModes().toggleReaderMode(std::move(done));
 }
 
 void BrowserToolbar::toggleDesktopMode() {
