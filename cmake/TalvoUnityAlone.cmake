@@ -71,8 +71,7 @@ set(talvo_unity_alone
   talvo_reader_chrome_panels TalvoBrowser/reader/chrome/panels/ReaderBackgroundPickerPanel.cpp
   talvo_reader_chrome_panels TalvoBrowser/reader/chrome/panels/ReaderSettingsSheets.cpp
   talvo_reader_layout TalvoBrowser/reader/layout/ReaderPagination.cpp
-  talvo_reader_library TalvoBrowser/reader/library/ReaderLibraryImport.cpp
-  talvo_reader_library TalvoBrowser/reader/library/ReaderLibraryMaintenance.cpp
+  talvo_reader_library TalvoBrowser/reader/library/ReaderLibraryFiles.cpp
   talvo_reader_look TalvoBrowser/reader/screen/ReaderBackgroundTexture.cpp
   talvo_reader_surfaces TalvoBrowser/reader/surfaces/ReaderAutoPageCoverProgress.cpp
   talvo_reader_textreader TalvoBrowser/reader/textreader/TextReaderActions.cpp

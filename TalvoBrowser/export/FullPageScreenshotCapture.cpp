@@ -57,7 +57,8 @@ void FullPageScreenshotCapture::readMetrics(std::optional<std::pair<double, doub
                                             std::function<void(std::optional<Metrics>)> next) {
   nlohmann::json arguments = nlohmann::json::object();
   if (scrollTo) arguments = {{"x", scrollTo->first}, {"y", scrollTo->second}};
-  page.evaluateScript(script("page-metrics.js"), arguments,
+  page.scripts()
+      .evaluateScript(script("page-metrics.js"), arguments,
                       lifetime.guard([next = std::move(next)](std::optional<nlohmann::json> result) {
                         if (!result || !result->is_object()) return next(std::nullopt);
                         next(Metrics{number(*result, "viewportWidth"), number(*result, "viewportHeight"),
@@ -79,18 +80,18 @@ void FullPageScreenshotCapture::begin(const Metrics& metrics) {
   initialY = metrics.scrollY;
   // The content height is read once: the output's height is fixed from here.
   plan = FullPageScreenshotPlan{width, height, metrics.contentHeight * zoom};
-  page.evaluateScript(script("hide-fixed-elements.js"), nlohmann::json::object(),
-                      lifetime.guard([this](std::optional<nlohmann::json> hidden) {
-                        if (!hidden) {
-                          g_warning("Full-page screenshot: the page refused the hide script");
-                          return finish(std::unexpected(FullPageCaptureFailure::hideScriptFailed));
-                        }
-                        settle([this] {
-                          targetY = 0;
-                          coveredBottom = 0;
-                          pass();
-                        });
-                      }));
+  page.scripts().evaluateScript(script("hide-fixed-elements.js"), nlohmann::json::object(),
+                                lifetime.guard([this](std::optional<nlohmann::json> hidden) {
+                                  if (!hidden) {
+                                    g_warning("Full-page screenshot: the page refused the hide script");
+                                    return finish(std::unexpected(FullPageCaptureFailure::hideScriptFailed));
+                                  }
+                                  settle([this] {
+                                    targetY = 0;
+                                    coveredBottom = 0;
+                                    pass();
+                                  });
+                                }));
 }
 
 void FullPageScreenshotCapture::pass() {
@@ -118,11 +119,11 @@ void FullPageScreenshotCapture::pass() {
       }
       takeSlice(*pending->snapshot, std::max((*pending->metrics)->scrollY * zoom, 0.0));
     };
-    page.snapshot(nembra::WebSnapshotRegion::visible,
-                  lifetime.guard([pending, proceed](runtime::GObjectRef<GdkTexture> texture) {
-                    pending->snapshot = texture ? surfaceOfTexture(texture.get()) : Cairo::RefPtr<Cairo::ImageSurface>();
-                    proceed();
-                  }));
+    page.scripts().snapshot(
+        nembra::WebSnapshotRegion::visible, lifetime.guard([pending, proceed](runtime::GObjectRef<GdkTexture> texture) {
+          pending->snapshot = texture ? surfaceOfTexture(texture.get()) : Cairo::RefPtr<Cairo::ImageSurface>();
+          proceed();
+        }));
     readMetrics(std::nullopt, [pending, proceed](std::optional<Metrics> metrics) {
       pending->metrics = metrics;
       proceed();
@@ -174,8 +175,8 @@ void FullPageScreenshotCapture::compose() {
 
 void FullPageScreenshotCapture::restore() {
   // Neither waited for nor checked: the capture's outcome does not depend on them.
-  page.evaluateScript(script("page-metrics.js"), {{"x", initialX}, {"y", initialY}}, [](auto) {});
-  page.evaluateScript(script("restore-fixed-elements.js"), nlohmann::json::object(), [](auto) {});
+  page.scripts().evaluateScript(script("page-metrics.js"), {{"x", initialX}, {"y", initialY}}, [](auto) {});
+  page.scripts().evaluateScript(script("restore-fixed-elements.js"), nlohmann::json::object(), [](auto) {});
 }
 
 void FullPageScreenshotCapture::finish(Result result) {

@@ -25,14 +25,13 @@ PagePDFCapture::PagePDFCapture(nembra::WebPageModel& page, std::filesystem::path
                                std::function<void(bool)> done)
     : page(page), file(std::move(file_)), completion(std::move(done)) {
   partial = file.parent_path() / ("." + file.filename().string() + ".partial");
-  page.evaluateScript(resources::bytes("screenshot/page-metrics.js").value_or(""), nlohmann::json::object(),
-                      lifetime.guard([this](std::optional<nlohmann::json> metrics) {
-                        if (!metrics || !metrics->is_object()) return finish(false);
-                        print(PagePDFSize::forPage(number(*metrics, "viewportWidth"),
-                                                   number(*metrics, "viewportHeight"),
-                                                   number(*metrics, "contentWidth"),
-                                                   number(*metrics, "contentHeight")));
-                      }));
+  page.scripts().evaluateScript(
+      resources::bytes("screenshot/page-metrics.js").value_or(""), nlohmann::json::object(),
+      lifetime.guard([this](std::optional<nlohmann::json> metrics) {
+        if (!metrics || !metrics->is_object()) return finish(false);
+        print(PagePDFSize::forPage(number(*metrics, "viewportWidth"), number(*metrics, "viewportHeight"),
+                                   number(*metrics, "contentWidth"), number(*metrics, "contentHeight")));
+      }));
 }
 
 PagePDFCapture::~PagePDFCapture() {

@@ -54,7 +54,7 @@ struct UserAgentSettings {
   static constexpr const char* desktopUserAgent =
       "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";
   // What phone mode sends: a page given no agent sends its own default, this.
-  static constexpr const char* phoneUserAgent = nembra::WebPageModel::defaultUserAgent;
+  static constexpr const char* phoneUserAgent = nembra::defaultUserAgent;
 
   // None for phone (the web view keeps its own), the desktop text, or the trimmed custom text.
   static std::optional<std::string> userAgent(UserAgentMode mode, std::string_view customValue);

@@ -32,41 +32,41 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
   seenRestorationURL = model.sessionRestorationURL();
   seenLoading = model.isLoading();
 
-  connections.add(model.titleChanged.connect([this] {
+  connections.add(model.events().titleChanged.connect([this] {
     if (model.title() == seenTitle) return;
     seenTitle = model.title();
     if (attached) reportMetadata();
   }));
-  connections.add(model.sessionRestorationURLChanged.connect([this] {
+  connections.add(model.events().sessionRestorationURLChanged.connect([this] {
     if (model.sessionRestorationURL() == seenRestorationURL) return;
     seenRestorationURL = model.sessionRestorationURL();
     if (attached) reportMetadata();
   }));
-  connections.add(model.currentURLChanged.connect([this] {
+  connections.add(model.events().currentURLChanged.connect([this] {
     if (model.currentURL() == seenCurrentURL) return;
     seenCurrentURL = model.currentURL();
     if (attached) reportMetadata();
   }));
-  connections.add(model.loadingChanged.connect([this] {
+  connections.add(model.events().loadingChanged.connect([this] {
     if (model.isLoading() != seenLoading) {
       seenLoading = model.isLoading();
       if (attached) recordVisitIfNeeded();
     }
     refreshLayers();
   }));
-  connections.add(model.faviconChanged.connect([this] {
+  connections.add(model.events().faviconChanged.connect([this] {
     // The page's own icon often arrives after the load finished.
     if (attached && !model.isLoading() && !model.loadError()) loadTabIcon();
   }));
-  connections.add(model.errorChanged.connect([this] {
+  connections.add(model.events().errorChanged.connect([this] {
     refreshLayers();
     if (attached && model.loadError()) reportMetadata();
   }));
-  connections.add(model.backForwardChanged.connect([this] {
+  connections.add(model.events().backForwardChanged.connect([this] {
     // Back from a failed load: the tab is on the page in the view again.
     if (attached && reportedFailure && !model.loadError() && !model.isLoading()) reportMetadata();
   }));
-  connections.add(model.navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
+  connections.add(model.events().navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
 
   signal_map().connect([this] { attachPageHandlers(); });
   signal_unmap().connect([this] { detachPageHandlers(); });
@@ -122,20 +122,23 @@ void WebPageView::refreshLayers() {
 
 void WebPageView::attachPageHandlers() {
   attached = true;
-  model.downloadHandler = inputs.beginDownload;
-  model.externalNavigationHandler = [forward = inputs.requestExternalNavigation, isPrivate = inputs.isPrivate](
-                                        const foundation::URL& target, const std::optional<foundation::URL>& source) {
-    if (forward) forward(target, source, isPrivate);
-  };
-  model.newWindowNavigationHandler = inputs.requestNewWindow;
-  model.newWindowWebViewHandler = inputs.requestNewWebView;
-  model.navigationCommitHandler = [forward = inputs.pageCommitted, tab = inputs.tabID] {
+  auto& events = model.events();
+  nembra::answerWith(events.downloadStarted, inputs.beginDownload);
+  nembra::answerWith(events.externalNavigationRequested,
+                     [forward = inputs.requestExternalNavigation, isPrivate = inputs.isPrivate](
+                         const foundation::URL& target, const std::optional<foundation::URL>& source) {
+                       if (forward) forward(target, source, isPrivate);
+                     });
+  nembra::answerWith(events.newWindowRequested, inputs.requestNewWindow);
+  nembra::answerWith(events.newWebViewRequested, inputs.requestNewWebView);
+  nembra::answerWith(events.navigationCommitted, [forward = inputs.pageCommitted, tab = inputs.tabID] {
     if (forward) forward(tab);
-  };
-  model.setContextMenuHandler(inputs.requestContextMenu);
-  model.verticalScrollHandler = [forward = inputs.pageScrolled, tab = inputs.tabID](const nembra::WebPageScrollSample& sample) {
-    if (forward) forward(tab, sample);
-  };
+  });
+  nembra::answerWith(events.contextMenuRequested, inputs.requestContextMenu);
+  nembra::answerWith(events.verticallyScrolled,
+                     [forward = inputs.pageScrolled, tab = inputs.tabID](const nembra::WebPageScrollSample& sample) {
+                       if (forward) forward(tab, sample);
+                     });
   // Values seen from here on are what later changes compare against.
   seenTitle = model.title();
   seenCurrentURL = model.currentURL();
@@ -149,11 +152,12 @@ void WebPageView::attachPageHandlers() {
 
 void WebPageView::detachPageHandlers() {
   attached = false;
-  model.setContextMenuHandler(nullptr);
-  model.newWindowNavigationHandler = nullptr;
-  model.newWindowWebViewHandler = nullptr;
-  model.navigationCommitHandler = nullptr;
-  model.verticalScrollHandler = nullptr;
+  auto& events = model.events();
+  events.contextMenuRequested.clear();
+  events.newWindowRequested.clear();
+  events.newWebViewRequested.clear();
+  events.navigationCommitted.clear();
+  events.verticallyScrolled.clear();
 }
 
 void WebPageView::reportMetadata() {
@@ -185,15 +189,17 @@ void WebPageView::loadTabIcon() {
     return viewAlive.isAlive() && page->currentURL() == pageAddress;
   };
   if (!stillThere()) return;
-  page->declaredIconData(maximumIconBytes, [stillThere, store, page, pageAddress](std::optional<std::string> data) {
-    if (!stillThere()) return;
-    if (data) {
-      if (store.storePageFavicon) store.storePageFavicon(*data, *pageAddress);
-      return;
-    }
-    page->declaredIconURLs(maximumDeclaredIcons, [stillThere, store, pageAddress](std::vector<foundation::URL> urls) {
-      if (!stillThere()) return;
-      if (store.recordDeclaredIcons) store.recordDeclaredIcons(*pageAddress, urls);
-    });
-  });
+  page->scripts().declaredIconData(
+      maximumIconBytes, [stillThere, store, page, pageAddress](std::optional<std::string> data) {
+        if (!stillThere()) return;
+        if (data) {
+          if (store.storePageFavicon) store.storePageFavicon(*data, *pageAddress);
+          return;
+        }
+        page->scripts().declaredIconURLs(maximumDeclaredIcons,
+                                         [stillThere, store, pageAddress](std::vector<foundation::URL> urls) {
+                                           if (!stillThere()) return;
+                                           if (store.recordDeclaredIcons) store.recordDeclaredIcons(*pageAddress, urls);
+                                         });
+      });
 }

@@ -3,10 +3,11 @@
 // the error page, and hands what the page reports to the owner's callbacks.
 // It keeps no browser state: everything shown is read from the page model.
 //
-// Handlers go into the page model when the view is mapped and most come out
-// when it is unmapped; downloads and requests to open other applications stay
-// with the view that attached last, so a page off screen still hands them on.
-// The installed closures capture copies of the callbacks, never the view.
+// The view answers the page's requests (nembra::answerWith) when it is mapped
+// and most answers go when it is unmapped; downloads and requests to open
+// other applications stay with the view that attached last, so a page off
+// screen still hands them on. The answers capture copies of the callbacks,
+// never the view.
 #include "foundation/URL.h"
 #include "foundation/UUID.h"
 #include "nembra/WebPageModel.h"

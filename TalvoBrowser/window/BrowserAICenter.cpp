@@ -121,25 +121,25 @@ void BrowserAICenter::openPageAI() {
   inputs.host.panels.dropIfStale(BrowserPanel::aiCenter);
   inputs.host.refreshPanels();
   const auto tabID = tab->id;
-  page->aiPageSnapshot(snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
-                       lifetime.guard([this, context, tabID, page](nembra::WebAIPageSnapshot snapshot) mutable {
-                         // Closed, or opened for another page meanwhile.
-                         if (!aiPageContext || aiPageContext->id() != context.id()) return;
-                         if (inputs.tabs.page(tabID) != page) return;
-                         context.visibleText = std::move(snapshot.text);
-                         context.links = std::move(snapshot.links);
-                         context.sanitizedHTML = std::move(snapshot.html);
-                         aiPageContext = context;
-                         const auto privacy = aiPageContextIsPrivate ? ostrel::TabPrivacy::privateBrowsing
-                                                                     : ostrel::TabPrivacy::standard;
-                         aiAgentSession =
-                             makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy,
-                                              *page, tabID, clientOptions, inputs.speakAgentText);
-                         if (auto* view = centerView()) {
-                           view->model().updateContext(context);
-                           view->model().setAgentSession(aiAgentSession);
-                         }
-                       }));
+  page->scripts().aiPageSnapshot(
+      snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
+      lifetime.guard([this, context, tabID, page](nembra::WebAIPageSnapshot snapshot) mutable {
+        // Closed, or opened for another page meanwhile.
+        if (!aiPageContext || aiPageContext->id() != context.id()) return;
+        if (inputs.tabs.page(tabID) != page) return;
+        context.visibleText = std::move(snapshot.text);
+        context.links = std::move(snapshot.links);
+        context.sanitizedHTML = std::move(snapshot.html);
+        aiPageContext = context;
+        const auto privacy =
+            aiPageContextIsPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
+        aiAgentSession = makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy,
+                                          *page, tabID, clientOptions, inputs.speakAgentText);
+        if (auto* view = centerView()) {
+          view->model().updateContext(context);
+          view->model().setAgentSession(aiAgentSession);
+        }
+      }));
 }
 
 void BrowserAICenter::closeAICenter() {
@@ -169,21 +169,20 @@ void BrowserAICenter::chatWithWeb() {
   const auto url = *page->currentURL();
   const auto tabID = tab->id;
   const bool isPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
-  page->aiPageSnapshot(snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
-                       lifetime.guard([this, page, tabID, url, isPrivate](nembra::WebAIPageSnapshot snapshot) {
-                         // A page that went, or moved on while the snapshot was taken, opens nothing.
-                         if (inputs.tabs.page(tabID) != page || page->currentURL() != url) return;
-                         TalvoAIPageContext context(page->title(), url);
-                         context.visibleText = std::move(snapshot.text);
-                         context.links = std::move(snapshot.links);
-                         context.sanitizedHTML = std::move(snapshot.html);
-                         const auto privacy =
-                             isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
-                         auto session =
-                             makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy,
-                                              *page, tabID, clientOptions, inputs.speakAgentText);
-                         openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate, std::move(session));
-                       }));
+  page->scripts().aiPageSnapshot(
+      snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
+      lifetime.guard([this, page, tabID, url, isPrivate](nembra::WebAIPageSnapshot snapshot) {
+        // A page that went, or moved on while the snapshot was taken, opens nothing.
+        if (inputs.tabs.page(tabID) != page || page->currentURL() != url) return;
+        TalvoAIPageContext context(page->title(), url);
+        context.visibleText = std::move(snapshot.text);
+        context.links = std::move(snapshot.links);
+        context.sanitizedHTML = std::move(snapshot.html);
+        const auto privacy = isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
+        auto session = makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy, *page,
+                                        tabID, clientOptions, inputs.speakAgentText);
+        openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate, std::move(session));
+      }));
 }
 
 void BrowserAICenter::openCustomTaskTab(TalvoAIPageContext context, const std::string& instruction, bool isPrivate,

@@ -14,7 +14,7 @@ void captureAIPageContext(WorkspaceTabs& tabs, const runtime::LifetimeToken& lif
                           const BrowserAIPageCaptureRequest& request,
                           std::function<void(TalvoAIPageContext)> captured) {
   auto* page = request.page;
-  page->aiPageSnapshot(
+  page->scripts().aiPageSnapshot(
       BrowserAICenter::snapshotTextLength, BrowserAICenter::snapshotLinkCount, BrowserAICenter::snapshotHTMLLength,
       lifetime.guard([&tabs, request, captured = std::move(captured)](nembra::WebAIPageSnapshot snapshot) {
         const auto selected = tabs.selectedTab();

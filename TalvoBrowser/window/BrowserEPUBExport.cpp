@@ -174,7 +174,7 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
     endExport(noContent);
     return;
   }
-  page->epubDocumentSnapshot(
+  page->scripts().epubDocumentSnapshot(
       snapshotCharacters, lifetime.guard([this, request, bookName, chapterName,
                                           noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
         nembra::WebPageModel* page = inputs.tabs.page(request.tabID);
@@ -275,7 +275,7 @@ void BrowserEPUBExport::updateSavedCopy(const ReaderBook& before, const ReaderBo
   runtime::runInBackground(
       [target = saved->second, source = *stored, fingerprint = before.contentFingerprint] {
         // A file the person changed or replaced since stays theirs.
-        const auto current = ReaderLibraryStore::contentFingerprint(target);
+        const auto current = ReaderLibraryFiles::contentFingerprint(target);
         if (!current || *current != fingerprint) return false;
         return runtime::copyFileAtomically(source, target).has_value();
       },
@@ -295,7 +295,7 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
     endExport(noContent);
     return;
   }
-  page->epubDocumentSnapshot(
+  page->scripts().epubDocumentSnapshot(
       snapshotCharacters,
       lifetime.guard([this, request, chapterName, noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
         nembra::WebPageModel* page = inputs.tabs.page(request.exportRequest.tabID);

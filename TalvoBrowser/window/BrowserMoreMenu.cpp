@@ -1,5 +1,6 @@
 #include "window/BrowserMoreMenu.h"
 
+#include "sitesettings/NativeFlashSetting.h"
 #include "sitesettings/NightModeSetting.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   values.orientationMode = inputs.orientation.mode();
   values.accelerationPercent = H5SpeedSetting::storedPercent();
   values.isFlashNativeAvailable = true;
-  values.isFlashNativeEnabled = nembra::WebPageModel::nativeFlashPreferred();
+  values.isFlashNativeEnabled = NativeFlashSetting::isPreferred();
   values.appLanguageName = AppLanguage::displayName(AppLanguage::storedTag(), AppLanguage::systemPreferredLanguages());
   values.isNightModeEnabled = inputs.siteSettings.isNightModeEnabled();
   values.isAdBlockEnabled = inputs.contentBlocking.state().isEnabled;
@@ -115,8 +116,7 @@ void BrowserMoreMenu::installCommands() {
   auto flash =
       Gio::SimpleAction::create(std::string(moreMenuCommands.name(C::setFlashNativeEnabled)), Glib::VARIANT_TYPE_BOOL);
   flash->signal_activate().connect([this](const Glib::VariantBase& parameter) {
-    nembra::WebPageModel::setNativeFlashPreferred(
-        Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(parameter).get());
+    NativeFlashSetting::setPreferred(Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(parameter).get());
     if (auto* page = inputs.tabs.selectedPage()) page->reload();
     inputs.panels.updateShown();
   });

@@ -46,7 +46,7 @@ public:
   }
 
   void begin() {
-    request.page->aiPageSnapshot(
+    request.page->scripts().aiPageSnapshot(
         snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
         lifetime.guard([this](nembra::WebAIPageSnapshot snapshot) { snapshotTaken(std::move(snapshot)); }));
   }

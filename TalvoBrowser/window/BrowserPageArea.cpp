@@ -178,8 +178,8 @@ void BrowserPageArea::followOffscreenPage(nembra::WebPageModel* page, const foun
   stopFollowingOffscreenPage(page);
   auto report = [this, page, tabID] { inputs.updateTabMetadata(tabID, page->title(), page->sessionRestorationURL()); };
   auto& followed = offscreenPages[page];
-  followed += page->titleChanged.connect(report);
-  followed += page->sessionRestorationURLChanged.connect(report);
+  followed += page->events().titleChanged.connect(report);
+  followed += page->events().sessionRestorationURLChanged.connect(report);
 }
 
 void BrowserPageArea::stopFollowingOffscreenPage(nembra::WebPageModel* page) { offscreenPages.erase(page); }

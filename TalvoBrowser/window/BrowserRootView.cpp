@@ -12,6 +12,7 @@
 #include "palvik/ColorSchemeMonitor.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
+#include "sitesettings/NativeFlashSetting.h"
 #include "sitesettings/NightModeSetting.h"
 #include "translation/WebTranslationController.h"
 #include "web/WebPageView.h"
@@ -351,7 +352,7 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
     return tabs_.openTargetBlank(configuration, action, source);
   };
   in.pageCommitted = [this](const foundation::UUID& id) { tabs_.pageCommitted(id); };
-  in.pageLoaded = [this](nembra::WebPageModel& page) { translationController_->pageDidLoad(page); };
+  in.pageLoaded = [this](nembra::WebPageModel& page) { translationController_->pageDidLoad(page.translation()); };
   in.requestContextMenu = [this](const nembra::WebPageContextElement& element) {
     contextMenu_.presentWebContextMenu(element);
   };
@@ -493,7 +494,7 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
 
 void BrowserRootView::applyURLControlRequest(const URLControls& controls) {
   const auto effects = urlControlEffects(controls);
-  if (effects.nativeFlashLoading) nembra::WebPageModel::setNativeFlashPreferred(*effects.nativeFlashLoading);
+  if (effects.nativeFlashLoading) NativeFlashSetting::setPreferred(*effects.nativeFlashLoading);
   if (effects.fullscreenStatusBarVisible) fullscreenStatusBarVisible = *effects.fullscreenStatusBarVisible;
 }
 

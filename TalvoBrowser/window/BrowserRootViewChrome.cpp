@@ -136,7 +136,7 @@ void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
   observedPageConnection.reset();
   observedPage = page;
   // A page that starts loading leaves the home page behind.
-  if (page) observedPageConnection = page->currentURLChanged.connect([this] { refreshPageArea(); });
+  if (page) observedPageConnection = page->events().currentURLChanged.connect([this] { refreshPageArea(); });
 }
 
 Gtk::Box& BrowserRootView::findBarPlace() {

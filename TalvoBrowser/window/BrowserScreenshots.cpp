@@ -158,7 +158,7 @@ void BrowserScreenshots::captureScreenshot(bool wholePage) {
         }));
     return;
   }
-  page->snapshot(
+  page->scripts().snapshot(
       nembra::WebSnapshotRegion::visible, lifetime.guard([this, file](runtime::GObjectRef<GdkTexture> texture) {
         if (!texture) return fail(errorDescription(TalvoScreenshotError::captureFailed));
         runtime::runInBackground(

@@ -97,8 +97,9 @@ void BrowserTabCommands::closeCurrentTab() {
 void BrowserTabCommands::installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page,
                                                  const foundation::UUID& sourceTabID) {
   targetBlankSourceTabs[tabID] = sourceTabID;
-  page.downloadHandler = [this, tabID](WebKitDownload* download) { handleTabDownload(download, tabID); };
-  page.navigationCommitHandler = [this, tabID] { pageCommitted(tabID); };
+  nembra::answerWith(page.events().downloadStarted,
+                     [this, tabID](WebKitDownload* download) { handleTabDownload(download, tabID); });
+  nembra::answerWith(page.events().navigationCommitted, [this, tabID] { pageCommitted(tabID); });
 }
 
 void BrowserTabCommands::openPageRequestInNewTab(const nembra::WebURLRequest& request,

@@ -73,7 +73,7 @@ void BrowserToolbar::installCommands() {
       {C::showTranslationSettings, inputs.showTranslationSettings},
       {C::toggleAudioOnlyMode,
        [selectedPage] {
-         if (auto* page = selectedPage()) page->toggleAudioOnlyMode();
+         if (auto* page = selectedPage()) page->readingModes().toggleAudioOnlyMode();
        }},
   };
   for (const auto& row : rows) {
@@ -147,9 +147,9 @@ void BrowserToolbar::runReaderModeToggle(bool vertical) {
       inputs.notices.showConfirmationToast(unavailable ? "readerMode.unavailable" : "readerMode.failed");
   });
   if (vertical)
-    page->toggleVerticalReaderMode(std::move(done));
+    page->readingModes().toggleVerticalReaderMode(std::move(done));
   else
-    page->toggleReaderMode(std::move(done));
+    page->readingModes().toggleReaderMode(std::move(done));
 }
 
 void BrowserToolbar::toggleDesktopMode() {

@@ -128,10 +128,11 @@ WebTouchPagingActions BrowserTouchPaging::makeTouchPagingActions(nembra::WebPage
   auto* model = &page;
   auto* view = &pageView;
   return WebTouchPagingActions{
-      .pageUp = [model, switched] { switched() ? model->pageDown() : model->pageUp(); },
-      .pageDown = [model, switched] { switched() ? model->pageUp() : model->pageDown(); },
-      .jumpToTop = [model, switched] { switched() ? model->jumpToBottom() : model->jumpToTop(); },
-      .jumpToBottom = [model, switched] { switched() ? model->jumpToTop() : model->jumpToBottom(); },
+      .pageUp = [model, switched] { switched() ? model->scripts().pageDown() : model->scripts().pageUp(); },
+      .pageDown = [model, switched] { switched() ? model->scripts().pageUp() : model->scripts().pageDown(); },
+      .jumpToTop = [model, switched] { switched() ? model->scripts().jumpToBottom() : model->scripts().jumpToTop(); },
+      .jumpToBottom = [model,
+                       switched] { switched() ? model->scripts().jumpToTop() : model->scripts().jumpToBottom(); },
       .requestContextMenu =
           [this, model, view](double x, double y, std::function<void(bool)> answer) {
             requestContextMenu(x, y, *model, *view, std::move(answer));
@@ -150,7 +151,7 @@ void BrowserTouchPaging::requestContextMenu(double x, double y, nembra::WebPageM
   const double scale = zoom > 0 ? zoom : 1.0;
   // The card still shows when another tab was selected meanwhile; the answer
   // reaches only a bridge that is still there.
-  page.contextMenuElement(
+  page.scripts().contextMenuElement(
       inWeb.x / scale, inWeb.y / scale,
       lifetime.guard([this, answer = std::move(answer)](std::optional<nembra::WebPageContextElement> element) {
         if (element && inputs.presentContextMenu) inputs.presentContextMenu(*element);

@@ -25,20 +25,20 @@ void BrowserTranslationPanels::registerPanels() {
       BrowserPanel::translation, {.make = [this]() -> std::unique_ptr<TalvoTranslationView> {
         nembra::WebPageModel* page = inputs.tabs.selectedPage();
         if (!page) return nullptr;
-        return std::make_unique<TalvoTranslationView>(inputs.controller, *page, scope_, [this] { closeTranslation(); });
+        return std::make_unique<TalvoTranslationView>(inputs.controller, page->translation(), scope_, [this] { closeTranslation(); });
       }});
   inputs.host.panels.registry().add<TalvoParagraphTranslationLanguageView>(
       BrowserPanel::paragraphTranslationLanguage,
       {.make = [this]() -> std::unique_ptr<TalvoParagraphTranslationLanguageView> {
         nembra::WebPageModel* page = inputs.tabs.selectedPage();
         if (!page) return nullptr;
-        return std::make_unique<TalvoParagraphTranslationLanguageView>(inputs.controller, *page,
+        return std::make_unique<TalvoParagraphTranslationLanguageView>(inputs.controller, page->translation(),
                                                                        [this] { closeParagraphTranslationLanguage(); });
       }});
 }
 
 void BrowserTranslationPanels::open(WebTranslationScope scope, nembra::WebPageModel* page) {
-  if (page) inputs.controller.attach(*page);
+  if (page) inputs.controller.attach(page->translation());
   scope_ = std::move(scope);
   // Every presentation starts afresh, on the settings page.
   inputs.host.panels.drop(BrowserPanel::translation);
@@ -64,7 +64,7 @@ void BrowserTranslationPanels::closeTranslation() {
 }
 
 void BrowserTranslationPanels::translateCurrentPage(nembra::WebPageModel& page) {
-  inputs.controller.translatePage(page);
+  inputs.controller.translatePage(page.translation());
 }
 
 void BrowserTranslationPanels::showTranslationSettings(nembra::WebPageModel& page) {
@@ -72,16 +72,16 @@ void BrowserTranslationPanels::showTranslationSettings(nembra::WebPageModel& pag
 }
 
 void BrowserTranslationPanels::translateWithGoogleInPage(nembra::WebPageModel& page) {
-  inputs.controller.translatePage(page, WebTranslationEngine::googleInPage);
+  inputs.controller.translatePage(page.translation(), WebTranslationEngine::googleInPage);
 }
 
 void BrowserTranslationPanels::translateByParagraph(nembra::WebPageModel& page) {
-  inputs.controller.translateParagraphs(page);
+  inputs.controller.translateParagraphs(page.translation());
 }
 
 void BrowserTranslationPanels::showParagraphTranslationLanguage(nembra::WebPageModel& page) {
   inputs.host.address.dismissAddressInput();
-  inputs.controller.attach(page);
+  inputs.controller.attach(page.translation());
   // Each presentation starts from the stored choices.
   inputs.host.panels.drop(BrowserPanel::paragraphTranslationLanguage);
   inputs.host.updatePresentation(

@@ -101,7 +101,7 @@ void BrowserWebReadAloud::startWebReadAloud(bool speak) {
   currentChunkIndex_ = 0;
   sessionIsPrivate = selectedTabIsPrivate();
   refreshPanel();
-  page->visibleText(visibleTextLimit, lifetime.guard([this, page, url, speak](std::string text) {
+  page->scripts().visibleText(visibleTextLimit, lifetime.guard([this, page, url, speak](std::string text) {
     startFromPageText(text, page, url, speak);
   }));
 }

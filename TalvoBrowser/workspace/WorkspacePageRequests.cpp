@@ -4,6 +4,7 @@
 
 #include "language/AppLanguage.h"
 #include "runtime/GLibOwnership.h"
+#include "sitesettings/NativeFlashSetting.h"
 
 WorkspacePageRequests::WorkspacePageRequests(WorkspacePages pages) : pages(std::move(pages)) {}
 
@@ -19,12 +20,14 @@ void WorkspacePageRequests::setURLControlRequest(std::optional<URLControlRequest
 
 void WorkspacePageRequests::preparePage(nembra::WebPageModel& page) {
   const nembra::WebPageModel* reporting = &page;
-  page.urlControlHandler =
-      lifetime.guard([this, reporting](const foundation::URL& url) { handleControlURL(url, *reporting); });
-  page.flashMemoryFailureHandler =
+  nembra::answerWith(page.events().urlControlRequested, lifetime.guard([this, reporting](const foundation::URL& url) {
+    handleControlURL(url, *reporting);
+  }));
+  nembra::answerWith(
+      page.events().flashMemoryFailed,
       lifetime.guard([this](const foundation::URL&, std::function<void(nembra::FlashMemoryChoice)> completion) {
         presentFlashMemoryAlert(std::move(completion));
-      });
+      }));
 }
 
 GtkWindow* WorkspacePageRequests::topmostWindow() {
@@ -54,7 +57,7 @@ GtkWindow* WorkspacePageRequests::topmostWindow() {
 
 void WorkspacePageRequests::presentFlashMemoryAlert(std::function<void(nembra::FlashMemoryChoice)> completion) {
   auto answer = [completion = std::move(completion)](nembra::FlashMemoryChoice choice) {
-    if (choice == nembra::FlashMemoryChoice::useNative) nembra::WebPageModel::setNativeFlashPreferred(true);
+    if (choice == nembra::FlashMemoryChoice::useNative) NativeFlashSetting::setPreferred(true);
     completion(choice);
   };
   if (flashMemoryAlertPresenter) {
@@ -133,13 +136,12 @@ WorkspacePageRequests::takeHTTPAuthentication() {
 }
 
 void WorkspacePageRequests::cancelHTTPAuthentication() {
-  if (auto taken = takeHTTPAuthentication(); taken && taken->second)
-    taken->second->cancelHTTPAuthentication(taken->first);
+  if (auto taken = takeHTTPAuthentication(); taken && taken->second) taken->second->signIn().cancel(taken->first);
 }
 
 void WorkspacePageRequests::submitHTTPAuthentication(const std::string& username, const std::string& password) {
   if (auto taken = takeHTTPAuthentication(); taken && taken->second)
-    taken->second->submitHTTPAuthentication(taken->first, username, password);
+    taken->second->signIn().submit(taken->first, username, password);
 }
 
 void WorkspacePageRequests::cancelPendingSignIn(const nembra::WebPageModel& page) {

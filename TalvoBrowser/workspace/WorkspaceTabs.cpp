@@ -74,7 +74,8 @@ sorvane::BrowsingMode WorkspaceTabs::browsingMode(const ostrel::BrowserTab& tab)
 
 void WorkspaceTabs::configurePage(nembra::WebPageModel& page) {
   page.setContentBlockingRules(parts.contentBlocking.rules(), false);
-  page.contentRulesFailed.connect(sigc::mem_fun(parts.contentBlocking, &WorkspaceContentBlocking::pageRulesFailed));
+  page.events().contentRulesFailed.connect(
+      sigc::mem_fun(parts.contentBlocking, &WorkspaceContentBlocking::pageRulesFailed));
   page.setWebFontScale(parts.siteSettings.font().scale);
   const auto& scripts = parts.userScripts.pageSources();
   page.setUserScripts(scripts.documentStart, scripts.documentEnd, false);
@@ -106,24 +107,28 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID
 }
 
 void WorkspaceTabs::installPageHandlers(nembra::WebPageModel& page) {
-  page.userAgentProvider = lifetime.guard([this](const foundation::URL& url) -> std::optional<std::string> {
-    return parts.siteSettings.pageUserAgent(url);
-  });
-  page.sitePreferencesProvider =
-      lifetime.guard([this](const foundation::URL& url) -> std::optional<nembra::WebSitePreferences> {
-        return parts.siteSettings.effectiveSitePreferences(url);
-      });
-  page.userScriptNavigationHandler =
-      lifetime.guard([this](const foundation::URL& url) { parts.requests.setRequestedUserScriptURL(url); });
-  page.backForwardChanged.connect(lifetime.guard([this] { sessionHistoryChanged.emit(); }));
+  auto& events = page.events();
+  nembra::answerWith(events.userAgentAsked,
+                     lifetime.guard([this](const foundation::URL& url) -> std::optional<std::string> {
+                       return parts.siteSettings.pageUserAgent(url);
+                     }));
+  nembra::answerWith(events.sitePreferencesAsked,
+                     lifetime.guard([this](const foundation::URL& url) -> std::optional<nembra::WebSitePreferences> {
+                       return parts.siteSettings.effectiveSitePreferences(url);
+                     }));
+  nembra::answerWith(events.userScriptRequested, lifetime.guard([this](const foundation::URL& url) {
+    parts.requests.setRequestedUserScriptURL(url);
+  }));
+  events.backForwardChanged.connect(lifetime.guard([this] { sessionHistoryChanged.emit(); }));
   const nembra::WebPageModel* asking = &page;
-  page.httpAuthenticationHandler = lifetime.guard([this, asking](const nembra::WebHTTPAuthenticationRequest& request) {
-    PagePointer alive;
-    for (const auto& [id, candidate] : pages)
-      if (candidate.get() == asking) alive = candidate;
-    if (!alive) return;
-    parts.requests.askForHTTPAuthentication(request, alive);
-  });
+  nembra::answerWith(events.httpAuthenticationRequested,
+                     lifetime.guard([this, asking](const nembra::WebHTTPAuthenticationRequest& request) {
+                       PagePointer alive;
+                       for (const auto& [id, candidate] : pages)
+                         if (candidate.get() == asking) alive = candidate;
+                       if (!alive) return;
+                       parts.requests.askForHTTPAuthentication(request, alive);
+                     }));
 }
 
 void WorkspaceTabs::preparePage(nembra::WebPageModel& page) {
@@ -199,12 +204,14 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makeDetachedPage(const foundation::URL
   auto page = std::make_shared<nembra::WebPageModel>(browsingMode(transient), *dataStorePolicy_,
                                                      parts.siteSettings.globalAccelerationPercent(),
                                                      parts.siteSettings.isNightModeEnabled(), true);
-  page->userAgentProvider = lifetime.guard(
-      [this](const foundation::URL& u) -> std::optional<std::string> { return parts.siteSettings.pageUserAgent(u); });
-  page->sitePreferencesProvider =
-      lifetime.guard([this](const foundation::URL& u) -> std::optional<nembra::WebSitePreferences> {
-        return parts.siteSettings.effectiveSitePreferences(u);
-      });
+  nembra::answerWith(page->events().userAgentAsked,
+                     lifetime.guard([this](const foundation::URL& u) -> std::optional<std::string> {
+                       return parts.siteSettings.pageUserAgent(u);
+                     }));
+  nembra::answerWith(page->events().sitePreferencesAsked,
+                     lifetime.guard([this](const foundation::URL& u) -> std::optional<nembra::WebSitePreferences> {
+                       return parts.siteSettings.effectiveSitePreferences(u);
+                     }));
   configurePage(*page);
   page->setCustomUserAgent(parts.siteSettings.pageUserAgent(url));
   return page;
@@ -246,7 +253,7 @@ void WorkspaceTabs::loadDetachedPageText(
       reading->finish(std::nullopt);
       return false;
     }
-    reading->page->visibleText(detachedPageTextLimit, [reading](std::string text) {
+    reading->page->scripts().visibleText(detachedPageTextLimit, [reading](std::string text) {
       if (reading->cancellable.isCancelled() || text.empty()) {
         reading->finish(std::nullopt);
         return;

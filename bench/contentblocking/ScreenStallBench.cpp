@@ -61,8 +61,8 @@ struct Stall {
 // has the new rules.
 Stall measure(nembra::WebPageModel& page, const std::function<void()>& action) {
   bool inForce = false;
-  auto applied = page.contentRulesApplied.connect([&] { inForce = true; });
-  auto failed = page.contentRulesFailed.connect([&] { inForce = true; });
+  auto applied = page.events().contentRulesApplied.connect([&] { inForce = true; });
+  auto failed = page.events().contentRulesFailed.connect([&] { inForce = true; });
   for (int i = 0; i < 200 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
   Stall stall;
   auto start = Clock::now();

@@ -72,7 +72,7 @@ int main() {
   window.set_child(container);
   window.present();
   bool loaded = false;
-  page.loadingChanged.connect([&] { loaded = loaded || (!page.isLoading() && page.currentURL()); });
+  page.events().loadingChanged.connect([&] { loaded = loaded || (!page.isLoading() && page.currentURL()); });
   page.loadFile(foundation::URL::fileURL(file.string()), foundation::URL::fileURL(home.string() + "/"));
   spinUntil([&] { return loaded; });
 
@@ -82,7 +82,7 @@ int main() {
   auto start = Clock::now();
   bool engineDone = false;
   int engineHeight = 0;
-  page.snapshot(nembra::WebSnapshotRegion::fullPage, [&](runtime::GObjectRef<GdkTexture> texture) {
+  page.scripts().snapshot(nembra::WebSnapshotRegion::fullPage, [&](runtime::GObjectRef<GdkTexture> texture) {
     engineHeight = texture ? gdk_texture_get_height(texture.get()) : 0;
     engineDone = true;
   });

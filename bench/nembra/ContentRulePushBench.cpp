@@ -49,7 +49,7 @@ int main() {
   auto& store = nembra::ContentRuleListStore::shared();
   const auto compilesBefore = store.compileCount();
   std::vector<Clock::time_point> appliedAt;
-  for (auto& page : pages) page->contentRulesApplied.connect([&] { appliedAt.push_back(Clock::now()); });
+  for (auto& page : pages) page->events().contentRulesApplied.connect([&] { appliedAt.push_back(Clock::now()); });
 
   // One shared text for every page, as the window hands it on.
   const auto ruleText = std::make_shared<const std::string>(rules);
@@ -95,7 +95,7 @@ int main() {
     laterPages.push_back(
         std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, false));
   int laterApplied = 0;
-  for (auto& page : laterPages) page->contentRulesApplied.connect([&] { ++laterApplied; });
+  for (auto& page : laterPages) page->events().contentRulesApplied.connect([&] { ++laterApplied; });
   const auto laterStart = Clock::now();
   for (auto& page : laterPages) page->setContentBlockingRules(ruleText, false);
   spinUntil([&] { return laterApplied == pageCount; });

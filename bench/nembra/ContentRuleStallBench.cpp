@@ -42,8 +42,8 @@ int main() {
   sorvane::WebsiteDataStorePolicy policy;
   nembra::WebPageModel page(sorvane::BrowsingMode::standard(), policy, 100, false, false);
   bool applied = false;
-  page.contentRulesApplied.connect([&] { applied = true; });
-  page.contentRulesFailed.connect([&] { applied = true; });
+  page.events().contentRulesApplied.connect([&] { applied = true; });
+  page.events().contentRulesFailed.connect([&] { applied = true; });
 
   // The shared store opens its folder once per process, not per hand-over.
   (void)nembra::ContentRuleListStore::shared();

@@ -43,8 +43,8 @@ std::string runTag() {
 class RulesInForce {
 public:
   explicit RulesInForce(nembra::WebPageModel& page)
-      : applied(page.contentRulesApplied.connect([this] { done = true; })),
-        failed(page.contentRulesFailed.connect([this] { done = true; })) {}
+      : applied(page.events().contentRulesApplied.connect([this] { done = true; })),
+        failed(page.events().contentRulesFailed.connect([this] { done = true; })) {}
   ~RulesInForce() {
     applied.disconnect();
     failed.disconnect();

@@ -339,7 +339,7 @@ AppendShelf& appendShelf(const fs::path& folder) {
 // How the append used to run: the whole book read, unpacked, packed again and written, all in memory.
 ReaderLibraryStore::Result<std::string> appendInMemory(const fs::path& stored,
                                                        const nembra::WebEPUBDocumentSnapshot& page) {
-  auto bytes = runtime::readWholeFile(stored, ReaderLibraryStore::maximumEPUBFileBytes);
+  auto bytes = runtime::readWholeFile(stored, ReaderLibraryFiles::maximumEPUBFileBytes);
   if (!bytes) return std::unexpected(ReaderLibraryFailure{bytes.error()});
   auto entries = TalvoEPUBWriter::readArchiveEntries(*bytes);
   *bytes = std::string();

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
 
-    const double progress = medianMilliseconds([&](int) { page.progressChanged.emit(); });
+    const double progress = medianMilliseconds([&](int) { page.events().progressChanged.emit(); });
     const double touchUpdate = medianMilliseconds([&](int i) {
       values.tabCount = i % 12;
       touch.update(&page, values, actions);

@@ -33,7 +33,7 @@ constexpr int runs = 7;
 // The page as the run sees it, noting when the batch's last translation is in.
 class TimedPage : public nembra::WebTranslationTarget {
 public:
-  explicit TimedPage(nembra::WebPageModel& page) : page(page) {}
+  explicit TimedPage(nembra::WebPageModel& page) : page(page.translation()) {}
   ~TimedPage() override { translationTargetGoing.emit(); }
   int applied = 0;
 
@@ -68,7 +68,7 @@ public:
   }
 
 private:
-  nembra::WebPageModel& page;
+  nembra::WebPageTranslationScripts& page;
 };
 
 LoopbackResponse instantTranslation(const LoopbackRequest& request) {
@@ -123,7 +123,7 @@ int main() {
     const auto bare = Clock::now();
     auto next = std::make_shared<std::function<void()>>();
     *next = [&] {
-      model.evaluateScript("return 1;", nlohmann::json::object(), [&](auto) {
+      model.scripts().evaluateScript("return 1;", nlohmann::json::object(), [&](auto) {
         if (++answered < items) (*next)();
       });
     };

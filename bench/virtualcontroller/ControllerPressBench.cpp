@@ -70,8 +70,8 @@ int main() {
       if (controller.configuration().isEnabled && controller.webRoad().status() &&
           controller.webRoad().status()->isReady())
         return true;
-      model->evaluateScript("window.dispatchEvent(new Event('focus')); return true;", nlohmann::json::object(),
-                            [](auto) {});
+      model->scripts().evaluateScript("window.dispatchEvent(new Event('focus')); return true;",
+                                      nlohmann::json::object(), [](auto) {});
       return false;
     });
   };
@@ -86,7 +86,7 @@ int main() {
   Clock::time_point start;
   std::optional<double> heard;
   // Timed when the change arrives, not when the wait looks again.
-  auto titleConnection = model->titleChanged.connect([&] {
+  auto titleConnection = model->events().titleChanged.connect([&] {
     if (!heard && model->title() == expected) heard = since(start);
   });
   for (int i = 1; i <= kPresses; ++i) {
@@ -104,7 +104,8 @@ int main() {
 
     std::optional<double> answered;
     const auto scriptStart = Clock::now();
-    model->evaluateScript("return null;", nlohmann::json::object(), [&](auto) { answered = since(scriptStart); });
+    model->scripts().evaluateScript("return null;", nlohmann::json::object(),
+                                    [&](auto) { answered = since(scriptStart); });
     if (!testsupport::spinUntil([&] { return answered.has_value(); })) return 1;
     roundTrips.push_back(*answered);
   }

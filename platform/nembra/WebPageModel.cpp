@@ -6,10 +6,19 @@
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
 #include "nembra/WebPageLoadErrorTable.h"
-#include "runtime/UserDefaults.h"
 
 #include <algorithm>
 #include <filesystem>
+
+namespace runtime {
+template <>
+struct GObjectRefTraits<WebKitWebViewSessionState> {
+  static WebKitWebViewSessionState* ref(WebKitWebViewSessionState* state) {
+    return webkit_web_view_session_state_ref(state);
+  }
+  static void unref(WebKitWebViewSessionState* state) { webkit_web_view_session_state_unref(state); }
+};
+} // namespace runtime
 
 namespace nembra {
 
@@ -23,8 +32,6 @@ bool isPageScheme(const std::string& scheme) {
 
 // Our page-translation script reports text added to the page under this name.
 constexpr const char* translationMessageName = "talvoTranslation";
-
-bool pagesCompositedWithGL = true;
 
 bool carriesControlItems(const foundation::URL& url) {
   for (const auto& item : url.queryItems())
@@ -43,7 +50,7 @@ struct WebPageModel::Signals {
   static void notifyProgress(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
   static void notifyLoading(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
   static void notifyFavicon(GObject*, GParamSpec*, gpointer data) {
-    if (!self(data)->destroyed) self(data)->faviconChanged.emit();
+    if (!self(data)->destroyed) self(data)->events_.faviconChanged.emit();
   }
   // The swipe back shows a picture of the page before, which the engine takes
   // as a page navigates away; a view in no window cannot draw one and the
@@ -56,8 +63,8 @@ struct WebPageModel::Signals {
                                                                 enabled);
   }
   static void backForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
-    self(data)->backForwardChanged.emit();
-    self(data)->changed.emit();
+    self(data)->events_.backForwardChanged.emit();
+    self(data)->events_.changed.emit();
   }
 
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -74,8 +81,8 @@ struct WebPageModel::Signals {
       page->cancelLoadTimeout();
       if (page->transitionSnapshot) {
         page->transitionSnapshot.reset();
-        page->navigationTransitionSnapshotChanged.emit();
-        page->changed.emit();
+        page->events_.navigationTransitionSnapshotChanged.emit();
+        page->events_.changed.emit();
       }
     }
     page->updateState();
@@ -123,43 +130,20 @@ struct WebPageModel::Signals {
 
   static GtkWidget* create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
     auto* page = self(data);
-    if (!page->newWindowWebViewHandler) return nullptr;
-    WebKitWebView* created =
-        page->newWindowWebViewHandler(WebViewConfiguration{runtime::GObjectRef<WebKitWebView>::retain(view)}, action);
+    if (page->events_.newWebViewRequested.empty()) return nullptr;
+    WebKitWebView* created = page->events_.newWebViewRequested.emit(
+        WebViewConfiguration{runtime::GObjectRef<WebKitWebView>::retain(view)}, action);
     // The engine takes a reference of its own to the view it is handed.
     return created ? GTK_WIDGET(g_object_ref(created)) : nullptr;
   }
 
   static gboolean authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
-    auto* page = self(data);
-    const auto scheme = webkit_authentication_request_get_scheme(request);
-    if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
-        scheme == WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED ||
-        scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED)
-      return FALSE;
-    if (!page->httpAuthenticationHandler) {
-      webkit_authentication_request_cancel(request);
-      return TRUE;
-    }
-    const char* realm = webkit_authentication_request_get_realm(request);
-    WebHTTPAuthenticationRequest value{foundation::UUID(), webkit_authentication_request_get_host(request),
-                                       realm && *realm ? std::optional<std::string>(realm) : std::nullopt};
-    page->authentications.push_back({value, runtime::GObjectRef<WebKitAuthenticationRequest>::retain(request)});
-    // The engine may give up on the challenge itself (the load was stopped).
-    page->authentications.back().cancelledHandler =
-        g_signal_connect(request, "cancelled", G_CALLBACK(Signals::authenticationCancelled), page);
-    page->httpAuthenticationHandler(value);
-    return TRUE;
-  }
-
-  static void authenticationCancelled(WebKitAuthenticationRequest* request, gpointer data) {
-    auto& pending = self(data)->authentications;
-    std::erase_if(pending, [&](const PendingAuthentication& entry) { return entry.engineRequest.get() == request; });
+    return self(data)->signIn_->challenge(request) ? TRUE : FALSE;
   }
 
   static gboolean contextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult* hit, gpointer data) {
     auto* page = self(data);
-    if (!page->contextMenuHandler) return FALSE;
+    if (page->events_.contextMenuRequested.empty()) return FALSE;
     const bool link = webkit_hit_test_result_context_is_link(hit);
     const bool image = webkit_hit_test_result_context_is_image(hit);
     if (!link && !image) return FALSE;
@@ -171,14 +155,14 @@ struct WebPageModel::Signals {
     element.url = link ? urlFromEngine(webkit_hit_test_result_get_link_uri(hit)) : element.imageURL;
     const char* label = link ? webkit_hit_test_result_get_link_label(hit) : nullptr;
     element.text = label ? label : "";
-    page->contextMenuHandler(element);
+    page->events_.contextMenuRequested.emit(element);
     return TRUE; // the window shows its own menu
   }
 
   static void downloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
     auto* page = self(data);
     if (webkit_download_get_web_view(download) != page->view.get()) return;
-    if (page->downloadHandler) page->downloadHandler(download);
+    page->events_.downloadStarted.emit(download);
   }
 
   static void scrollMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
@@ -190,32 +174,13 @@ struct WebPageModel::Signals {
     page->setPageInfo(webPageInfoText(message->sample));
     // Start and resize reports only place the viewport; they are no scrolling.
     if (!message->scrolled) return;
-    if (page->verticalScrollHandler) page->verticalScrollHandler(message->sample);
+    page->events_.verticallyScrolled.emit(message->sample);
   }
 
   static void translationMessage(WebKitUserContentManager*, JSCValue*, gpointer data) {
-    self(data)->noteTranslatableTextChanged();
+    self(data)->translation_->noteTextChanged();
   }
 };
-
-void WebPageModel::prepareWebContentProcessDefaults() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
-  WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
-  webkit_web_context_set_spell_checking_enabled(context, FALSE);
-}
-
-void WebPageModel::setPagesCompositedWithGL(bool withGL) { pagesCompositedWithGL = withGL; }
-
-bool WebPageModel::nativeFlashPreferred() {
-  return runtime::UserDefaults::standard().boolValue(nativeFlashPreferenceKey, false);
-}
-
-void WebPageModel::setNativeFlashPreferred(bool preferred) {
-  runtime::UserDefaults::standard().setBool(nativeFlashPreferenceKey, preferred);
-}
 
 WebPageModel::WebPageModel(sorvane::BrowsingMode mode, sorvane::WebsiteDataStorePolicy& dataStorePolicy,
                            int accelerationPercent, bool nightModeEnabled, bool flashSupportEnabled,
@@ -239,7 +204,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   // On while the view is in a window, see Signals::viewRealized.
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_user_agent(settings, defaultUserAgent);
-  if (!pagesCompositedWithGL)
+  if (!pagesCompositedWithGL())
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   GObject* object;
@@ -286,44 +251,38 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
                                                               scriptWorldName);
   connect(userContent.get(), "script-message-received::talvoTranslation", G_CALLBACK(Signals::translationMessage));
   controllerInput = std::make_unique<WebPageControllerInputBridge>(userContent.get());
-  connectFindController();
+  auto userContentChanged = [this] { rebuildUserContent(); };
+  scripts_ = std::make_unique<WebPageScripts>(view.get(), currentURL_);
+  remix_ = std::make_unique<WebPageRemix>(*scripts_, currentURL_, userContentChanged);
+  signIn_ = std::make_unique<WebPageSignIn>(events_);
+  find_ = std::make_unique<WebPageFind>(view.get(), userContentChanged);
+  readingModes_ = std::make_unique<WebPageReadingModes>(*scripts_, events_, revision);
+  translation_ =
+      std::make_unique<WebPageTranslationScripts>(*scripts_, revision, currentURL_, browsingMode.isPrivate());
   rebuildUserContent();
 }
 
 void WebPageModel::prepareForDestruction() {
   if (destroyed) return;
   destroyed = true;
-  translationTargetGoing.emit();
+  translation_->end();
   lifetime.end();
+  readingModes_->end();
+  scripts_->end();
+  remix_->end();
   controllerInput.reset();
   cancelLoadTimeout();
   fallbackLoad.cancel();
   forgetRequestedLoad();
-  for (auto pending : std::exchange(authentications, {})) {
-    g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
-    webkit_authentication_request_cancel(pending.engineRequest.get());
-  }
-  findRequests.forget();
-  downloadHandler = nullptr;
-  externalNavigationHandler = nullptr;
-  newWindowNavigationHandler = nullptr;
-  newWindowWebViewHandler = nullptr;
-  navigationCommitHandler = nullptr;
-  verticalScrollHandler = nullptr;
-  contextMenuHandler = nullptr;
-  userAgentProvider = nullptr;
-  sitePreferencesProvider = nullptr;
-  userScriptNavigationHandler = nullptr;
-  httpAuthenticationHandler = nullptr;
-  urlControlHandler = nullptr;
-  flashMemoryFailureHandler = nullptr;
+  signIn_->end();
+  find_->end();
+  events_.dropAnswers();
   if (!view) return;
   webkit_web_view_stop_loading(view.get());
   // The handlers are connected to objects that can outlive the page (the
   // session, the content manager), so each is disconnected from its own instance.
   GObject* instances[] = {G_OBJECT(view.get()), G_OBJECT(webkit_web_view_get_back_forward_list(view.get())),
-                          G_OBJECT(webkit_web_view_get_network_session(view.get())), G_OBJECT(userContent.get()),
-                          G_OBJECT(webkit_web_view_get_find_controller(view.get()))};
+                          G_OBJECT(webkit_web_view_get_network_session(view.get())), G_OBJECT(userContent.get())};
   for (GObject* instance : instances) g_signal_handlers_disconnect_by_data(instance, this);
   handlerIDs.clear();
   webkit_user_content_manager_unregister_script_message_handler(userContent.get(), "talvoScroll", nullptr);
@@ -348,28 +307,28 @@ void WebPageModel::updateState() {
   std::string newTitle = engineTitle ? engineTitle : "";
   if (newTitle != title_) {
     title_ = std::move(newTitle);
-    titleChanged.emit();
-    changed.emit();
+    events_.titleChanged.emit();
+    events_.changed.emit();
   }
   auto newURL = urlFromEngine(webkit_web_view_get_uri(view.get()));
   if (newURL != currentURL_) {
     currentURL_ = std::move(newURL);
-    currentURLChanged.emit();
-    changed.emit();
+    events_.currentURLChanged.emit();
+    events_.changed.emit();
   }
   const double newProgress = webkit_web_view_get_estimated_load_progress(view.get());
   if (newProgress != progress) {
     progress = newProgress;
-    progressChanged.emit();
-    changed.emit();
+    events_.progressChanged.emit();
+    events_.changed.emit();
   }
   // The secure attempt of a typed address and its plain-http retry are one load.
   const bool loading = webkit_web_view_is_loading(view.get()) || plainFallback || fallbackLoad.isActive() ||
                        droppedAttemptRetry.isActive();
   if (loading != isLoading_) {
     isLoading_ = loading;
-    loadingChanged.emit();
-    changed.emit();
+    events_.loadingChanged.emit();
+    events_.changed.emit();
   }
 }
 
@@ -388,35 +347,36 @@ void WebPageModel::setError(std::optional<WebPageLoadError> error) {
   if (error == loadError_) return;
   if (error) g_debug("Page load failed: %s", error->detail.c_str());
   loadError_ = std::move(error);
-  errorChanged.emit();
-  changed.emit();
+  events_.errorChanged.emit();
+  events_.changed.emit();
 }
 
 void WebPageModel::navigationCommitted() {
   ++revision;
   plainFallback.reset();
   forgetRequestedLoad();
-  resetReadingModes();
+  readingModes_->reset();
+  setPageInfo({});
   auto url = urlFromEngine(webkit_web_view_get_uri(view.get()));
   shouldRecordVisit = url && isWebURL(*url) && !committingReload;
   committingReload = false;
   if (url && (isWebURL(*url) || url->isFileURL()) && url != sessionRestorationURL_) {
     sessionRestorationURL_ = url;
-    sessionRestorationURLChanged.emit();
+    events_.sessionRestorationURLChanged.emit();
   }
-  documentRevisionChanged.emit();
-  changed.emit();
-  noteTranslatableTextChanged();
-  if (navigationCommitHandler) navigationCommitHandler();
-  if (url && urlControlHandler && carriesControlItems(*url)) urlControlHandler(*url);
+  events_.documentRevisionChanged.emit();
+  events_.changed.emit();
+  translation_->noteTextChanged();
+  events_.navigationCommitted.emit();
+  if (url && carriesControlItems(*url)) events_.urlControlRequested.emit(*url);
 }
 
 // ---- navigation ----------------------------------------------------------
 
 void WebPageModel::prepareNavigationTo(const foundation::URL& url) {
   if (!isWebURL(url)) return;
-  siteUserAgent = userAgentProvider ? userAgentProvider(url) : std::nullopt;
-  std::optional<WebSitePreferences> site = sitePreferencesProvider ? sitePreferencesProvider(url) : std::nullopt;
+  siteUserAgent = events_.userAgentAsked.emit(url);
+  const std::optional<WebSitePreferences> site = events_.sitePreferencesAsked.emit(url);
   siteFontScale = site && site->fontScale ? *site->fontScale : 0;
   WebKitSettings* settings = webkit_web_view_get_settings(view.get());
   webkit_settings_set_enable_javascript_markup(settings, !(site && site->javaScriptEnabled == false));
@@ -455,12 +415,12 @@ bool WebPageModel::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicy
   const std::string scheme = target->lowercasedScheme().value_or("");
 
   if (!isPageScheme(scheme)) {
-    if (externalNavigationHandler) externalNavigationHandler(*target, currentURL_);
+    events_.externalNavigationRequested.emit(*target, currentURL_);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (isWebURL(*target) && userScriptNavigationHandler && target->path().ends_with(".user.js")) {
-    userScriptNavigationHandler(*target);
+  if (isWebURL(*target) && !events_.userScriptRequested.empty() && target->path().ends_with(".user.js")) {
+    events_.userScriptRequested.emit(*target);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -470,14 +430,14 @@ bool WebPageModel::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicy
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
       (webkit_navigation_action_get_mouse_button(action) == 2 ||
        (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0);
-  if (asksForNewTab && newWindowNavigationHandler) {
-    newWindowNavigationHandler(WebURLRequest{*target, {}, std::nullopt, {}});
+  if (asksForNewTab && !events_.newWindowRequested.empty()) {
+    events_.newWindowRequested.emit(WebURLRequest{*target, {}, std::nullopt, {}});
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    if (newWindowWebViewHandler) return FALSE; // the engine goes on to "create"
-    if (newWindowNavigationHandler) newWindowNavigationHandler(WebURLRequest{*target, {}, std::nullopt, {}});
+    if (!events_.newWebViewRequested.empty()) return FALSE; // the engine goes on to "create"
+    events_.newWindowRequested.emit(WebURLRequest{*target, {}, std::nullopt, {}});
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -613,8 +573,8 @@ void WebPageModel::stop() {
 void WebPageModel::endLoadingNow() {
   if (!isLoading_) return;
   isLoading_ = false;
-  loadingChanged.emit();
-  changed.emit();
+  events_.loadingChanged.emit();
+  events_.changed.emit();
 }
 
 void WebPageModel::goBack() {
@@ -624,8 +584,8 @@ void WebPageModel::goBack() {
   if (showsUncommittedFailure() && currentURL_) {
     forgetRequestedLoad();
     setError(std::nullopt);
-    backForwardChanged.emit();
-    changed.emit();
+    events_.backForwardChanged.emit();
+    events_.changed.emit();
     return;
   }
   navigateInHistory(false);
@@ -637,14 +597,14 @@ void WebPageModel::navigateInHistory(bool forward) {
   forgetRequestedLoad();
   // Cover the view with its current look until the other page has loaded.
   const int startRevision = revision;
-  snapshot(WebSnapshotRegion::visible,
-           [this, alive = lifetime.weak(), startRevision](runtime::GObjectRef<GdkTexture> image) {
-             if (!alive.isAlive() || !image) return;
-             if (revision != startRevision + 1 || !isLoading_) return; // already there
-             transitionSnapshot = image;
-             navigationTransitionSnapshotChanged.emit();
-             changed.emit();
-           });
+  scripts_->snapshot(WebSnapshotRegion::visible,
+                     [this, alive = lifetime.weak(), startRevision](runtime::GObjectRef<GdkTexture> image) {
+                       if (!alive.isAlive() || !image) return;
+                       if (revision != startRevision + 1 || !isLoading_) return; // already there
+                       transitionSnapshot = image;
+                       events_.navigationTransitionSnapshotChanged.emit();
+                       events_.changed.emit();
+                     });
   if (forward)
     webkit_web_view_go_forward(view.get());
   else
@@ -697,7 +657,7 @@ void WebPageModel::rebuildUserContent() {
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   for (const auto& source : endScripts)
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-  addRemixReplays(manager);
+  remix_->addReplays(manager);
   sitePreferencesUserScripts.clear();
   addSitePreferencesScripts(manager);
 
@@ -709,7 +669,7 @@ void WebPageModel::rebuildUserContent() {
   };
   if (customFontCSS) addStyleSheet(*customFontCSS);
   if (nightMode) addStyleSheet(pageResource("night-mode.css"));
-  if (!findQuery.empty()) addStyleSheet(pageResource("find-current-match.css"));
+  if (find_->isShowingMatches()) addStyleSheet(pageResource("find-current-match.css"));
 }
 
 void WebPageModel::setContentBlockingRules(const std::optional<std::string>& ruleListJSON, bool reload) {
@@ -742,7 +702,7 @@ void WebPageModel::applyPendingRules(runtime::GObjectRef<WebKitUserContentFilter
   awaitingRules = false;
   if (!filter) {
     // Rules that do not compile leave the rules in force as they were.
-    contentRulesFailed.emit();
+    events_.contentRulesFailed.emit();
     return;
   }
   webkit_user_content_manager_remove_all_filters(userContent.get());
@@ -752,7 +712,7 @@ void WebPageModel::applyPendingRules(runtime::GObjectRef<WebKitUserContentFilter
   if (!hadRules) rebuildUserContent(); // adds the script that hides refused images
   // A page that never loaded has nothing to reload: its first load gets the rules.
   if (reload && loadAsked) this->reload();
-  contentRulesApplied.emit();
+  events_.contentRulesApplied.emit();
 }
 
 void WebPageModel::setUserScripts(const std::vector<std::string>& documentStart,
@@ -773,8 +733,7 @@ void WebPageModel::setCustomUserAgent(const std::optional<std::string>& userAgen
 
 void WebPageModel::refreshUserAgent() {
   if (destroyed) return;
-  if (currentURL_ && isWebURL(*currentURL_))
-    siteUserAgent = userAgentProvider ? userAgentProvider(*currentURL_) : std::nullopt;
+  if (currentURL_ && isWebURL(*currentURL_)) siteUserAgent = events_.userAgentAsked.emit(*currentURL_);
   applyUserAgent();
 }
 
@@ -849,6 +808,99 @@ void WebPageModel::setNightModeEnabled(bool enabled) {
   if (destroyed || enabled == nightMode) return;
   nightMode = enabled;
   rebuildUserContent(); // user style sheets apply to the shown page at once
+}
+
+void WebPageModel::setPageInfo(std::string info) {
+  if (info == pageInfo_) return;
+  pageInfo_ = std::move(info);
+  events_.pageInfoChanged.emit();
+  events_.changed.emit();
+}
+
+// ---- the back-and-forward list kept across restarts ----------------------
+
+namespace {
+
+// The engine's serialised list, newest layout first: a version, the entries
+// (each with its frame's state) and the current index. A frame's state holds
+// the body a form sent (index 10) and its child frames (index 11).
+constexpr const char* sessionStateTypes[] = {
+    "(qa(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)mu)",
+    "(qa(ts(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)mu)",
+};
+constexpr const char* frameStateType = "(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)";
+constexpr gsize frameBodyIndex = 10;
+
+using Variant = runtime::GObjectRef<GVariant>;
+
+// The value with every form body left out (a sign-in form's body carries its
+// password), rebuilt child by child; other values as they are.
+GVariant* withoutFormBodies(GVariant* value) {
+  if (!g_variant_is_container(value)) return g_variant_ref_sink(value);
+  const bool frame = g_variant_is_of_type(value, G_VARIANT_TYPE(frameStateType));
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, g_variant_get_type(value));
+  const gsize count = g_variant_n_children(value);
+  for (gsize index = 0; index < count; ++index) {
+    const auto child = Variant::adopt(g_variant_get_child_value(value, index));
+    if (frame && index == frameBodyIndex) {
+      g_variant_builder_add_value(
+          &builder, g_variant_new_maybe(g_variant_type_element(g_variant_get_type(child.get())), nullptr));
+    } else {
+      const auto cleaned = Variant::adopt(withoutFormBodies(child.get()));
+      g_variant_builder_add_value(&builder, cleaned.get()); // takes a reference of its own
+    }
+  }
+  return g_variant_ref_sink(g_variant_builder_end(&builder));
+}
+
+// None when the bytes are in no layout this engine writes (or not in its
+// normal form: damaged or not written by it).
+std::optional<std::string> historyWithoutFormBodies(GBytes* bytes) {
+  for (const char* type : sessionStateTypes) {
+    const auto state = Variant::adopt(g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(type), bytes, FALSE)));
+    if (!g_variant_is_normal_form(state.get())) continue;
+    const auto cleaned = Variant::adopt(withoutFormBodies(state.get()));
+    const auto cleanedBytes = runtime::GObjectRef<GBytes>::adopt(g_variant_get_data_as_bytes(cleaned.get()));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(cleanedBytes.get(), &size));
+    if (!data || size == 0) return std::nullopt;
+    return std::string(data, size);
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> WebPageModel::sessionHistory() const {
+  if (destroyed || !view || browsingMode.isPrivate()) return std::nullopt;
+  const auto state =
+      runtime::GObjectRef<WebKitWebViewSessionState>::adopt(webkit_web_view_get_session_state(view.get()));
+  if (!state) return std::nullopt;
+  const auto bytes = runtime::GObjectRef<GBytes>::adopt(webkit_web_view_session_state_serialize(state.get()));
+  if (!bytes) return std::nullopt;
+  return historyWithoutFormBodies(bytes.get());
+}
+
+bool WebPageModel::restoreSessionHistory(std::string_view bytes, const foundation::URL& url) {
+  if (destroyed || !view || loadAsked || bytes.empty()) return false;
+  const auto stored = runtime::GObjectRef<GBytes>::adopt(g_bytes_new(bytes.data(), bytes.size()));
+  const auto checked = historyWithoutFormBodies(stored.get());
+  if (!checked) return false;
+  const auto data = runtime::GObjectRef<GBytes>::adopt(g_bytes_new(checked->data(), checked->size()));
+  const auto state =
+      runtime::GObjectRef<WebKitWebViewSessionState>::adopt(webkit_web_view_session_state_new(data.get()));
+  if (!state) return false;
+  webkit_web_view_restore_session_state(view.get(), state.get());
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view.get());
+  WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+  const char* uri = current ? webkit_back_forward_list_item_get_uri(current) : nullptr;
+  if (!uri || foundation::URL::parse(uri) != url) return false;
+  loadAsked = true;
+  setError(std::nullopt);
+  prepareNavigationTo(url);
+  webkit_web_view_go_to_back_forward_list_item(view.get(), current);
+  return true;
 }
 
 } // namespace nembra

@@ -224,7 +224,7 @@ TEST_F(AIAgentCenterTest, TheRemixChipShowsTheCardAndSaveKeepsIt) {
             "body{background:#111}");
   click(control("ai.remix.save"));
   ASSERT_EQ(installed.size(), 1u);
-  EXPECT_TRUE(view->model().remixPreview()->isSaved);
+  EXPECT_TRUE(view->model().remixCard().preview()->isSaved);
   ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.remix.openScripts"); }));
   EXPECT_FALSE(shows("ai.remix.undo"));
   click(control("ai.remix.openScripts"));
@@ -240,7 +240,7 @@ TEST_F(AIAgentCenterTest, UndoIsOffWhileItRunsThenTheCardGoes) {
   click(control("ai.remix.undo"));
   EXPECT_FALSE(control("ai.remix.undo").get_sensitive());
   EXPECT_TRUE(control("ai.remix.clear").get_sensitive());
-  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().remixPreview(); }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().remixCard().preview(); }));
   EXPECT_TRUE(page->styles.empty());
   EXPECT_FALSE(shows("ai.remix.card"));
   EXPECT_EQ(errorLine(), "");
@@ -254,7 +254,7 @@ TEST_F(AIAgentCenterTest, APrivatePagesRemixCannotBeSavedAndAFailedClearKeepsThe
   EXPECT_TRUE(control("ai.remix.undo").get_sensitive());
   page->exists = false; // the tab went
   click(control("ai.remix.clear"));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isClearingRemix(); }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().remixCard().isClearing(); }));
   EXPECT_EQ(errorLine(), AppLanguage::localized("ai.remix.changeFailed"));
   EXPECT_TRUE(shows("ai.remix.card"));
   EXPECT_TRUE(store->history().empty());

@@ -50,46 +50,46 @@ protected:
 };
 
 TEST_F(AIRemixPageTest, PatchesApplyReplaceAndGoOnlyOnTheirPage) {
-  const auto applied = waitFor([&](auto done) { page->applyAIRemixCSS("dark", "body{background:#111 !important}", key(), done); });
+  const auto applied =
+      waitFor([&](auto done) { page->remix().applyCSS("dark", "body{background:#111 !important}", key(), done); });
   EXPECT_EQ(applied, (nembra::WebAIRemixPatchResult{true, "OK", 1, true}));
   EXPECT_EQ(background(), "rgb(17, 17, 17)");
   // The same id replaces its CSS instead of adding a second sheet.
-  waitFor([&](auto done) { page->applyAIRemixCSS("dark", "body{background:#222 !important}", key(), done); });
+  waitFor([&](auto done) { page->remix().applyCSS("dark", "body{background:#222 !important}", key(), done); });
   EXPECT_EQ(background(), "rgb(34, 34, 34)");
   EXPECT_EQ(styleCount(), 1);
-  const auto elsewhere = waitFor([&](auto done) {
-    page->applyAIRemixCSS("x", "body{color:red}", "http://127.0.0.1/not-this-page", done);
-  });
+  const auto elsewhere = waitFor(
+      [&](auto done) { page->remix().applyCSS("x", "body{color:red}", "http://127.0.0.1/not-this-page", done); });
   EXPECT_FALSE(elsewhere.ok);
   EXPECT_EQ(elsewhere.code, "PAGE_KEY_MISMATCH");
-  waitFor([&](auto done) { page->applyAIRemixCSS("second", "h1{color:#00f}", key(), done); });
-  EXPECT_EQ(waitFor([&](auto done) { page->removeAIRemixCSS("dark", key(), done); }),
+  waitFor([&](auto done) { page->remix().applyCSS("second", "h1{color:#00f}", key(), done); });
+  EXPECT_EQ(waitFor([&](auto done) { page->remix().removeCSS("dark", key(), done); }),
             (nembra::WebAIRemixPatchResult{true, "OK", 0, false}));
   EXPECT_EQ(background(), "rgb(255, 255, 255)");
   EXPECT_EQ(styleCount(), 1);
-  EXPECT_EQ(waitFor([&](auto done) { page->clearAIRemixCSS(key(), done); }).styleCount, 0);
+  EXPECT_EQ(waitFor([&](auto done) { page->remix().clearCSS(key(), done); }).styleCount, 0);
   EXPECT_EQ(styleCount(), 0);
 }
 
 TEST_F(AIRemixPageTest, ReplaysComeBackAfterReloadsOfTheirPageOnly) {
   const auto record = TalvoAIRemixPolicy::userScriptRecord(*page->currentURL(), "dark", "body{background:#111 !important}");
   ASSERT_TRUE(record.has_value());
-  page->installAIRemixRefreshReplay(record->id, key(), record->code);
+  page->remix().installRefreshReplay(record->id, key(), record->code);
   // The workspace pushing its own scripts keeps the replay.
   page->setUserScripts({}, {}, false);
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
   ASSERT_TRUE(testsupport::spinUntil([&] { return background() == "rgb(17, 17, 17)"; }));
   ASSERT_TRUE(shown->loadAndWait(server.url("/other")));
   EXPECT_EQ(styleCount(), 0);
-  page->removeAIRemixRefreshReplay(record->id);
-  EXPECT_EQ(page->aiRemixRefreshReplayCount(), 0u);
+  page->remix().removeRefreshReplay(record->id);
+  EXPECT_EQ(page->remix().refreshReplayCount(), 0u);
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
   EXPECT_EQ(styleCount(), 0);
 }
 
 TEST_F(AIRemixPageTest, VisualSnapshotDescribesTheViewport) {
   std::optional<std::optional<nembra::WebAIRemixVisualSnapshot>> visual;
-  page->aiRemixVisualSnapshot([&](auto value) { visual = value; });
+  page->remix().visualSnapshot([&](auto value) { visual = value; });
   ASSERT_TRUE(testsupport::spinUntil([&] { return visual.has_value(); }));
   ASSERT_TRUE(visual->has_value());
   const auto& snapshot = **visual;
@@ -109,7 +109,7 @@ TEST_F(PageTest, PageSnapshotHTMLKeepsNothingHiddenOrPrivate) {
 <meter value="3">three</meter><a href="/x" onclick="steal()">Link</a></body>)H"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/form")));
   std::optional<nembra::WebAIPageSnapshot> snapshot;
-  page->aiPageSnapshot(1000, 10, 8000, [&](nembra::WebAIPageSnapshot value) { snapshot = std::move(value); });
+  page->scripts().aiPageSnapshot(1000, 10, 8000, [&](nembra::WebAIPageSnapshot value) { snapshot = std::move(value); });
   ASSERT_TRUE(testsupport::spinUntil([&] { return snapshot.has_value(); }));
   const auto& html = snapshot->html;
   EXPECT_NE(html.find("Visible text"), std::string::npos) << html;
@@ -157,17 +157,20 @@ protected:
   }
   std::string background() {
     std::optional<std::optional<Json>> value;
-    workspace->tabs().page(tabID)->evaluateScript("return getComputedStyle(document.body).backgroundColor;",
-                                                  Json::object(), [&](std::optional<Json> result) { value = result; });
+    workspace->tabs().page(tabID)->scripts().evaluateScript("return getComputedStyle(document.body).backgroundColor;",
+                                                            Json::object(),
+                                                            [&](std::optional<Json> result) { value = result; });
     EXPECT_TRUE(testsupport::spinUntil([&] { return value.has_value(); }));
     return value && *value && (*value)->is_string() ? (*value)->get<std::string>() : "";
   }
   void reload() {
     auto* page = workspace->tabs().page(tabID);
     bool started = false, finished = false;
-    auto connection = page->loadingChanged.connect([&] {
-      if (page->isLoading()) started = true;
-      else if (started) finished = true;
+    auto connection = page->events().loadingChanged.connect([&] {
+      if (page->isLoading())
+        started = true;
+      else if (started)
+        finished = true;
     });
     page->reload();
     EXPECT_TRUE(testsupport::spinUntil([&] { return finished; }));
@@ -237,8 +240,9 @@ addEventListener('load', () => setTimeout(() => { document.body.dataset.seen = '
         [&] { return workspace->tabs().page(tab) && !workspace->tabs().page(tab)->isLoading(); }));
     const auto read = [&] {
       value.reset();
-      workspace->tabs().page(tab)->evaluateScript("return document.body ? (document.body.dataset.seen || null) : null;",
-                                                  Json::object(), [&](std::optional<Json> result) { value = result; });
+      workspace->tabs().page(tab)->scripts().evaluateScript(
+          "return document.body ? (document.body.dataset.seen || null) : null;", Json::object(),
+          [&](std::optional<Json> result) { value = result; });
       testsupport::spinUntil([&] { return value.has_value(); });
       return value && *value && (*value)->is_string() ? (*value)->get<std::string>() : std::string();
     };

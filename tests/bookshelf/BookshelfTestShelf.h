@@ -16,16 +16,17 @@ namespace bookshelftest {
 
 inline void writeShelf(const std::filesystem::path& folder, const std::vector<std::string>& titles) {
   namespace fs = std::filesystem;
-  fs::create_directories(folder / ReaderLibraryStore::filesFolderName);
+  fs::create_directories(folder / ReaderLibraryFiles::filesFolderName);
   nlohmann::ordered_json books = nlohmann::ordered_json::array();
   for (std::size_t index = 0; index < titles.size(); ++index) {
     const auto id = foundation::UUID::random().uuidString();
     const std::string stored = id + ".txt";
-    std::ofstream(folder / ReaderLibraryStore::filesFolderName / stored) << "Chapter 1\nBook " << index << "\n";
+    std::ofstream(folder / ReaderLibraryFiles::filesFolderName / stored) << "Chapter 1\nBook " << index << "\n";
     books.push_back({{"id", id}, {"title", titles[index]}, {"storedFileName", stored}, {"format", "text"},
                      {"addedAt", 1'700'000'000'000 + static_cast<std::int64_t>(index)}});
   }
-  std::ofstream(folder / ReaderLibraryStore::indexFileName) << nlohmann::ordered_json{{"books", books}, {"version", 1}}.dump();
+  std::ofstream(folder / ReaderLibraryFiles::indexFileName)
+      << nlohmann::ordered_json{{"books", books}, {"version", 1}}.dump();
 }
 
 inline std::vector<std::string> numberedTitles(std::size_t count) {

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 struct ShelfOnDisk {
   testsupport::TempTalvoHome home;
   explicit ShelfOnDisk(const std::vector<std::string>& titles) {
-    bookshelftest::writeShelf(runtime::AppFolders::data() / ReaderLibraryStore::folderName, titles);
+    bookshelftest::writeShelf(runtime::AppFolders::data() / ReaderLibraryFiles::folderName, titles);
   }
 };
 

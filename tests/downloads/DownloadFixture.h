@@ -62,9 +62,9 @@ struct DownloadTest : ::testing::Test {
   void SetUp() override {
     runtime::UserDefaults::standard().setBool(BrowserDownloadManager::changeFlagKey, false);
     page = std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, true);
-    page->downloadHandler = [this](WebKitDownload* download) {
+    nembra::answerWith(page->events().downloadStarted, [this](WebKitDownload* download) {
       if (manager) manager->beginDownload(download);
-    };
+    });
     makeManager();
   }
   void TearDown() override {

@@ -73,8 +73,8 @@ TEST_F(DownloadTest, AttachmentLinkDownloadsIntoTheFolderAndTheRecordSurvivesANe
   server.handle("/report", attachment("quarterly figures"));
   page->load(foundation::URL::parse(server.url("/")).value());
   TALVO_WAIT_UNTIL(!page->isLoading() && page->currentURL().has_value());
-  page->evaluateScript("document.getElementById('file').click(); return true;", nlohmann::json::object(),
-                       [](std::optional<nlohmann::json>) {});
+  page->scripts().evaluateScript("document.getElementById('file').click(); return true;", nlohmann::json::object(),
+                                 [](std::optional<nlohmann::json>) {});
 
   TALVO_WAIT_UNTIL(manager->pendingConfirmation().has_value());
   EXPECT_EQ(manager->pendingConfirmation()->fileName, "report.txt");

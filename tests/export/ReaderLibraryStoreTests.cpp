@@ -164,8 +164,8 @@ TEST_F(ReaderLibrary, StartDropsBooksWithoutFilesAndCleansTitles) {
   ASSERT_EQ(restarted.books().size(), 1u);
   EXPECT_EQ(restarted.books()[0].title, "Report.txt");
   EXPECT_EQ(indexText().find(gone.id.uuidString()), std::string::npos);
-  EXPECT_EQ(ReaderLibraryStore::normalizedTitle(kept.id.uuidString() + "-   "), kept.id.uuidString() + "-   ");
-  EXPECT_EQ(ReaderLibraryStore::normalizedTitle(kept.id.uuidString()), kept.id.uuidString());
+  EXPECT_EQ(ReaderLibraryFiles::normalizedTitle(kept.id.uuidString() + "-   "), kept.id.uuidString() + "-   ");
+  EXPECT_EQ(ReaderLibraryFiles::normalizedTitle(kept.id.uuidString()), kept.id.uuidString());
 }
 
 TEST_F(ReaderLibrary, ReplacingContentKeepsTheOldFileWhenTheNewOneIsNotABook) {
@@ -185,7 +185,7 @@ TEST_F(ReaderLibrary, ReplacingContentKeepsTheOldFileWhenTheNewOneIsNotABook) {
   EXPECT_TRUE(updated->windowLastAccessedAt);
   const auto stored = runtime::readWholeFile(store.storedFileURL(book)).value();
   EXPECT_NE(stored, before);
-  EXPECT_EQ(ReaderLibraryStore::contentFingerprintOfData(stored), updated->contentFingerprint);
+  EXPECT_EQ(ReaderLibraryFiles::contentFingerprintOfData(stored), updated->contentFingerprint);
   // The old content goes on a worker.
   TALVO_WAIT_UNTIL(std::ranges::none_of(fs::directory_iterator(library() / "files"), [](const auto& entry) {
     return entry.path().filename().string().starts_with(".validating-");
@@ -240,7 +240,7 @@ TEST_F(ReaderLibrary, StreamedUpdateReplacesTheFileOnlyWhenTheNewOneIsABook) {
   ASSERT_TRUE(updated) << updated.error().raw();
   EXPECT_EQ(updated->title, "New");
   EXPECT_EQ(runtime::readWholeFile(stored).value(), replacement);
-  EXPECT_EQ(updated->contentFingerprint, ReaderLibraryStore::contentFingerprintOfData(replacement));
+  EXPECT_EQ(updated->contentFingerprint, ReaderLibraryFiles::contentFingerprintOfData(replacement));
   EXPECT_EQ(store.books().front(), *updated);
   TALVO_WAIT_UNTIL(leftovers() == 0);
 }
@@ -268,7 +268,7 @@ TEST_F(ReaderLibrary, AnUpdateWhoseStoreGoesFirstLeavesTheBookAsTheIndexDescribe
   EXPECT_EQ(runtime::readWholeFile(stored).value(), before);
   ReaderLibraryStore reopened(library());
   ASSERT_EQ(reopened.books().size(), 1u);
-  EXPECT_EQ(reopened.books().front().contentFingerprint, ReaderLibraryStore::contentFingerprintOfData(before));
+  EXPECT_EQ(reopened.books().front().contentFingerprint, ReaderLibraryFiles::contentFingerprintOfData(before));
 }
 
 // What a run stopped in the middle of an update leaves beside the books: the
@@ -299,7 +299,7 @@ TEST_F(ReaderLibrary, TheNextRunPutsRightWhatAnUpdateStoppedMidwayLeft) {
     ASSERT_TRUE(book);
     // The same library as a run that has not opened it yet finds it.
     fs::copy(made.path() / "lib", run.path(), fs::copy_options::recursive);
-    const fs::path stored = ReaderLibraryStore::storedFileURL(*book, run.path());
+    const fs::path stored = ReaderLibraryFiles::storedFileURL(*book, run.path());
     std::string leftover = each.leftover;
     if (const auto at = leftover.find("{}"); at != std::string::npos) leftover.replace(at, 2, book->storedFileName);
     (void)runtime::writeFileAtomically(stored.parent_path() / leftover, each.leftoverBytes);
@@ -307,8 +307,8 @@ TEST_F(ReaderLibrary, TheNextRunPutsRightWhatAnUpdateStoppedMidwayLeft) {
       (void)runtime::writeFileAtomically(stored, newerBytes);
     if (each.indexRecordsNewer) {
       auto text = runtime::readWholeFile(run.path() / "books-v1.json").value();
-      const auto old = ReaderLibraryStore::contentFingerprintOfData(earlierBytes);
-      text.replace(text.find(old), old.size(), ReaderLibraryStore::contentFingerprintOfData(newerBytes));
+      const auto old = ReaderLibraryFiles::contentFingerprintOfData(earlierBytes);
+      text.replace(text.find(old), old.size(), ReaderLibraryFiles::contentFingerprintOfData(newerBytes));
       (void)runtime::writeFileAtomically(run.path() / "books-v1.json", text);
     }
 

@@ -124,13 +124,12 @@ struct FindBarTest : ::testing::Test {
   // The paragraph (1-based) holding the page's selection, which is the current match; 0 for none.
   int selectedParagraph() {
     std::optional<int> paragraph;
-    page->evaluateScript(
-        "const node = getSelection().anchorNode;"
-        "const p = node && (node.nodeType === 1 ? node : node.parentElement).closest('p');"
-        "return p ? [...document.querySelectorAll('p')].indexOf(p) + 1 : 0;",
-        nlohmann::json::object(), [&](std::optional<nlohmann::json> result) {
-          paragraph = result && result->is_number_integer() ? result->get<int>() : -1;
-        });
+    page->scripts().evaluateScript("const node = getSelection().anchorNode;"
+                                   "const p = node && (node.nodeType === 1 ? node : node.parentElement).closest('p');"
+                                   "return p ? [...document.querySelectorAll('p')].indexOf(p) + 1 : 0;",
+                                   nlohmann::json::object(), [&](std::optional<nlohmann::json> result) {
+                                     paragraph = result && result->is_number_integer() ? result->get<int>() : -1;
+                                   });
     EXPECT_TRUE(testsupport::spinUntil([&] { return paragraph.has_value(); }));
     return paragraph.value_or(-1);
   }

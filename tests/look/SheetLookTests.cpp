@@ -63,7 +63,7 @@ struct LookWindow : testsupport::ShownRootView {
 
   void paintPage(const std::string& color) {
     bool done = false;
-    workspace().tabs().selectedPage()->evaluateScript(
+    workspace().tabs().selectedPage()->scripts().evaluateScript(
         fmt::format("document.documentElement.style.background = '{0}'; document.body.style.background = '{0}'; "
                     "return true;",
                     color),

@@ -33,7 +33,7 @@ TEST_F(PageTest, ContentRulesBlockAScriptAndHideAnElementOnlyAfterTheirCompile) 
     {"trigger": {"url-filter": ".*"}, "action": {"type": "css-display-none", "selector": ".banner"}}
   ])js";
   int applied = 0;
-  page->contentRulesApplied.connect([&] { ++applied; });
+  page->events().contentRulesApplied.connect([&] { ++applied; });
   const int loadsBefore = shown->loads->finished;
   page->setContentBlockingRules(rules, true);
   EXPECT_TRUE(page->isCompilingContentRules());
@@ -51,7 +51,7 @@ TEST_F(PageTest, ContentRulesBlockAScriptAndHideAnElementOnlyAfterTheirCompile) 
   const auto compiles = nembra::ContentRuleListStore::shared().compileCount();
   ShownPage other(policy);
   bool otherApplied = false;
-  other.page->contentRulesApplied.connect([&] { otherApplied = true; });
+  other.page->events().contentRulesApplied.connect([&] { otherApplied = true; });
   other.page->setContentBlockingRules(rules, false);
   EXPECT_TRUE(otherApplied) << "known rules apply at once";
   EXPECT_EQ(nembra::ContentRuleListStore::shared().compileCount(), compiles);
@@ -86,7 +86,7 @@ TEST_F(PageTest, RulesForAPageThatNeverLoadedApplyToItsFirstLoadWithoutAReload) 
   script.contentType = "application/javascript";
   server.handle("/ad.js", script);
   bool applied = false;
-  page->contentRulesApplied.connect([&] { applied = true; });
+  page->events().contentRulesApplied.connect([&] { applied = true; });
 
   WebProcessLaunches webProcesses(webkit_web_view_get_context(page->webView()));
   EXPECT_FALSE(page->hasLoadedAnything());
@@ -138,7 +138,7 @@ TEST_F(PageTest, ScriptsForAPageThatNeverLoadedStartNoWebProcessAndRunOnItsFirst
 
 TEST_F(PageTest, RulesThatDoNotCompileKeepThePageAsItWas) {
   bool failed = false;
-  page->contentRulesFailed.connect([&] { failed = true; });
+  page->events().contentRulesFailed.connect([&] { failed = true; });
   page->setContentBlockingRules(std::string("[{\"trigger\": 12}]"), false);
   TALVO_WAIT_UNTIL(failed);
   EXPECT_FALSE(page->isCompilingContentRules());
@@ -152,8 +152,8 @@ TEST_F(PageTest, AFailedCompileIsReportedAndTheRulesInForceStay) {
   script.contentType = "application/javascript";
   server.handle("/ad.js", script);
   int applied = 0, failed = 0;
-  page->contentRulesApplied.connect([&] { ++applied; });
-  page->contentRulesFailed.connect([&] { ++failed; });
+  page->events().contentRulesApplied.connect([&] { ++applied; });
+  page->events().contentRulesFailed.connect([&] { ++failed; });
   page->setContentBlockingRules(std::string(R"([{"trigger": {"url-filter": "ad\\.js"}, "action": {"type": "block"}}])"),
                                 false);
   TALVO_WAIT_UNTIL(applied == 1);
@@ -200,7 +200,7 @@ TEST_F(PageTest, CompiledListsThatNoLongerApplyLeaveTheStore) {
     return count;
   };
   int applied = 0;
-  page->contentRulesApplied.connect([&] { ++applied; });
+  page->events().contentRulesApplied.connect([&] { ++applied; });
   constexpr int lists = 6;
   for (int i = 0; i < lists; ++i) {
     page->setContentBlockingRules(
@@ -233,10 +233,10 @@ TEST_F(PageTest, UserAgentFollowsTheProviderThenTheCustomAgent) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/agent")));
   TALVO_WAIT_UNTIL(page->title() == "CustomAgent/1");
 
-  page->userAgentProvider = [](const foundation::URL& target) -> std::optional<std::string> {
+  nembra::answerWith(page->events().userAgentAsked, [](const foundation::URL& target) -> std::optional<std::string> {
     if (target.lowercasedHost() == "localhost") return std::string("SiteAgent/2");
     return std::nullopt;
-  };
+  });
   ASSERT_TRUE(shown->loadAndWait(server.url("/agent", LoopbackServer::Scheme::http, "localhost")));
   TALVO_WAIT_UNTIL(page->title() == "SiteAgent/2");
   ASSERT_TRUE(shown->loadAndWait(server.url("/agent")));
@@ -245,8 +245,8 @@ TEST_F(PageTest, UserAgentFollowsTheProviderThenTheCustomAgent) {
   // Without an agent the page sends the phone identity with the browser's feature code.
   page->setCustomUserAgent(std::nullopt);
   ASSERT_TRUE(shown->loadAndWait(server.url("/agent")));
-  TALVO_WAIT_UNTIL(page->title() == nembra::WebPageModel::defaultUserAgent);
-  EXPECT_TRUE(page->title().ends_with(std::string(" ") + nembra::WebPageModel::defaultUserAgentFeatureCode));
+  TALVO_WAIT_UNTIL(page->title() == nembra::defaultUserAgent);
+  EXPECT_TRUE(page->title().ends_with(std::string(" ") + nembra::defaultUserAgentFeatureCode));
 }
 
 TEST_F(PageTest, FontScaleNightModeAndSitePreferencesChangeThePage) {
@@ -279,14 +279,14 @@ TEST_F(PageTest, FontScaleNightModeAndSitePreferencesChangeThePage) {
 
 TEST_F(PageTest, SitePreferencesProviderCanTurnOffPageScripts) {
   server.handle("/js", LoopbackResponse::html("<title>static</title><script>document.title = 'scripted';</script>"));
-  page->sitePreferencesProvider = [](const foundation::URL&) {
+  nembra::answerWith(page->events().sitePreferencesAsked, [](const foundation::URL&) {
     nembra::WebSitePreferences preferences;
     preferences.javaScriptEnabled = false;
     return std::optional(preferences);
-  };
+  });
   ASSERT_TRUE(shown->loadAndWait(server.url("/js")));
   TALVO_WAIT_UNTIL(page->title() == "static");
-  page->sitePreferencesProvider = nullptr;
+  page->events().sitePreferencesAsked.clear();
   ASSERT_TRUE(shown->loadAndWait(server.url("/js")));
   TALVO_WAIT_UNTIL(page->title() == "scripted");
 }
@@ -374,7 +374,7 @@ TEST_F(PageTest, RefusedImagesTakeNoRoomWhileBrokenOnesKeepTheirFrame) {
   server.handle("/photo.png", LoopbackResponse::png(testsupport::plainImage(40, 30)));
   server.handle("/ad-banner.png", LoopbackResponse::png(testsupport::plainImage(300, 250)));
   bool applied = false;
-  page->contentRulesApplied.connect([&] { applied = true; });
+  page->events().contentRulesApplied.connect([&] { applied = true; });
   page->setContentBlockingRules(
       std::string(R"js([{"trigger": {"url-filter": "/ad-"}, "action": {"type": "block"}}])js"), false);
   TALVO_WAIT_UNTIL(applied);
@@ -403,9 +403,9 @@ TEST(PageWithoutGL, APageCompositedWithoutGLPaintsAndKeepsWebGL) {
                             "<html><body style='margin:0;background:rgb(255,0,0)'><canvas id=c width=8 height=8>"
                             "</canvas></body></html>"));
   sorvane::WebsiteDataStorePolicy policy;
-  nembra::WebPageModel::setPagesCompositedWithGL(false);
+  nembra::setPagesCompositedWithGL(false);
   ShownPage shown(policy);
-  nembra::WebPageModel::setPagesCompositedWithGL(true);
+  nembra::setPagesCompositedWithGL(true);
   EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(shown.page->webView())),
             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   ShownPage withGL(policy);
@@ -426,7 +426,7 @@ TEST(PageWithoutGL, APageCompositedWithoutGLPaintsAndKeepsWebGL) {
   const auto cornerIsRed = [&] {
     std::optional<std::array<guchar, 4>> corner;
     bool done = false;
-    shown.page->snapshot(nembra::WebSnapshotRegion::visible, [&](runtime::GObjectRef<GdkTexture> texture) {
+    shown.page->scripts().snapshot(nembra::WebSnapshotRegion::visible, [&](runtime::GObjectRef<GdkTexture> texture) {
       done = true;
       if (!texture) return;
       const int width = gdk_texture_get_width(texture.get()), height = gdk_texture_get_height(texture.get());

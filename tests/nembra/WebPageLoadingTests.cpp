@@ -1,6 +1,5 @@
 // Loading, navigation, published state, errors, windows, downloads and the
 // handlers a page calls.
-#include "runtime/UserDefaults.h"
 #include "support/PlainHttpResponder.h"
 #include "support/RefusingPort.h"
 #include "support/ShownWebPage.h"
@@ -14,8 +13,8 @@ TEST_F(PageTest, LoadsPublishStateAndNavigateBackAndForward) {
   server.handle("/one", LoopbackResponse::html("<title>One</title><a id=a href='/two'>two</a>"));
   server.handle("/two", LoopbackResponse::html("<title>Two</title>"));
   int titleChanges = 0, commits = 0;
-  page->titleChanged.connect([&] { ++titleChanges; });
-  page->navigationCommitHandler = [&] { ++commits; };
+  page->events().titleChanged.connect([&] { ++titleChanges; });
+  nembra::answerWith(page->events().navigationCommitted, [&] { ++commits; });
   EXPECT_FALSE(page->currentURL());
   EXPECT_FALSE(page->isLoading());
 
@@ -147,11 +146,14 @@ TEST_F(PageTest, OtherSchemesUserScriptLinksAndControlItemsReachTheirHandlers) {
   server.handle("/tool.user.js", LoopbackResponse::text("// ==UserScript=="));
   server.handle("/control", LoopbackResponse::html("<title>control</title>"));
   std::vector<std::string> external, scripts, controls;
-  page->externalNavigationHandler = [&](const foundation::URL& target, const std::optional<foundation::URL>& source) {
-    external.push_back(target.string() + " from " + (source ? source->string() : "none"));
-  };
-  page->userScriptNavigationHandler = [&](const foundation::URL& target) { scripts.push_back(target.string()); };
-  page->urlControlHandler = [&](const foundation::URL& target) { controls.push_back(target.string()); };
+  nembra::answerWith(page->events().externalNavigationRequested,
+                     [&](const foundation::URL& target, const std::optional<foundation::URL>& source) {
+                       external.push_back(target.string() + " from " + (source ? source->string() : "none"));
+                     });
+  nembra::answerWith(page->events().userScriptRequested,
+                     [&](const foundation::URL& target) { scripts.push_back(target.string()); });
+  nembra::answerWith(page->events().urlControlRequested,
+                     [&](const foundation::URL& target) { controls.push_back(target.string()); });
 
   ASSERT_TRUE(shown->loadAndWait(server.url("/links")));
   shown->evaluate("document.getElementById('mail').click(); return true;");
@@ -175,19 +177,21 @@ TEST_F(PageTest, NewWindowRequestsGoToTheWebViewHandlerOrTheNavigationHandler) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/opener")));
 
   std::unique_ptr<ShownPage> child;
-  page->newWindowWebViewHandler = [&](const nembra::WebViewConfiguration& configuration, WebKitNavigationAction*) {
-    EXPECT_EQ(configuration.relatedView.get(), page->webView());
-    child = std::make_unique<ShownPage>(policy, sorvane::BrowsingMode::standard(), configuration);
-    return child->page->webView();
-  };
+  nembra::answerWith(page->events().newWebViewRequested,
+                     [&](const nembra::WebViewConfiguration& configuration, WebKitNavigationAction*) {
+                       EXPECT_EQ(configuration.relatedView.get(), page->webView());
+                       child = std::make_unique<ShownPage>(policy, sorvane::BrowsingMode::standard(), configuration);
+                       return child->page->webView();
+                     });
   shown->evaluate("window.open('/child'); return true;");
   TALVO_WAIT_UNTIL(child && child->page->title() == "child");
   EXPECT_EQ(webkit_web_view_get_network_session(child->page->webView()),
             webkit_web_view_get_network_session(page->webView()));
 
   std::vector<std::string> requested;
-  page->newWindowWebViewHandler = nullptr;
-  page->newWindowNavigationHandler = [&](const nembra::WebURLRequest& request) { requested.push_back(request.url.string()); };
+  page->events().newWebViewRequested.clear();
+  nembra::answerWith(page->events().newWindowRequested,
+                     [&](const nembra::WebURLRequest& request) { requested.push_back(request.url.string()); });
   shown->evaluate("document.getElementById('a').click(); return true;");
   TALVO_WAIT_UNTIL(requested.size() == 1);
   EXPECT_EQ(requested[0], server.url("/child"));
@@ -205,13 +209,13 @@ TEST_F(PageTest, DownloadsStartedByThePageReachTheDownloadHandler) {
   // Another page on the same session must not receive this page's download.
   ShownPage other(policy);
   int otherDownloads = 0;
-  other.page->downloadHandler = [&](WebKitDownload*) { ++otherDownloads; };
+  nembra::answerWith(other.page->events().downloadStarted, [&](WebKitDownload*) { ++otherDownloads; });
 
   std::vector<std::string> downloads;
-  page->downloadHandler = [&](WebKitDownload* download) {
+  nembra::answerWith(page->events().downloadStarted, [&](WebKitDownload* download) {
     downloads.push_back(webkit_uri_request_get_uri(webkit_download_get_request(download)));
     webkit_download_cancel(download);
-  };
+  });
   page->load(url(server.url("/data.bin")));
   TALVO_WAIT_UNTIL(downloads.size() == 1);
   EXPECT_EQ(downloads[0], server.url("/data.bin"));
@@ -222,16 +226,16 @@ TEST_F(PageTest, DownloadsStartedByThePageReachTheDownloadHandler) {
 TEST_F(PageTest, PreparingForDestructionStopsHandlersAndLoads) {
   server.handle("/page", LoopbackResponse::html("<title>page</title>"));
   int commits = 0;
-  page->navigationCommitHandler = [&] { ++commits; };
+  nembra::answerWith(page->events().navigationCommitted, [&] { ++commits; });
   page->prepareForDestruction();
   page->prepareForDestruction(); // twice is harmless
-  EXPECT_FALSE(page->navigationCommitHandler);
+  EXPECT_TRUE(page->events().navigationCommitted.empty());
   page->load(url(server.url("/page")));
   testsupport::spinFor(std::chrono::milliseconds(300));
   EXPECT_EQ(commits, 0);
   EXPECT_EQ(server.requestCount("/page"), 0u);
   bool answered = false;
-  page->visibleText(10, [&](std::string text) {
+  page->scripts().visibleText(10, [&](std::string text) {
     answered = true;
     EXPECT_TRUE(text.empty());
   });
@@ -262,13 +266,8 @@ TEST(PrivateSessions, TabsOfOneSessionShareCookiesAndANewSessionStartsEmpty) {
   TALVO_WAIT_UNTIL(later.page->title() == "cookies:");
 }
 
-TEST(WebPageModelDefaults, PreparingTwiceIsHarmlessAndTheNativeFlashFlagIsStored) {
-  nembra::WebPageModel::prepareWebContentProcessDefaults();
-  nembra::WebPageModel::prepareWebContentProcessDefaults();
+TEST(WebPageModelDefaults, PreparingTwiceIsHarmless) {
+  nembra::prepareWebContentProcessDefaults();
+  nembra::prepareWebContentProcessDefaults();
   EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_context_get_default()), WEBKIT_CACHE_MODEL_WEB_BROWSER);
-  EXPECT_FALSE(nembra::WebPageModel::nativeFlashPreferred());
-  nembra::WebPageModel::setNativeFlashPreferred(true);
-  EXPECT_TRUE(nembra::WebPageModel::nativeFlashPreferred());
-  EXPECT_TRUE(runtime::UserDefaults::standard().boolValue(nembra::WebPageModel::nativeFlashPreferenceKey));
-  nembra::WebPageModel::setNativeFlashPreferred(false);
 }

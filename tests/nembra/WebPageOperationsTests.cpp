@@ -26,31 +26,33 @@ T await(const std::function<void(std::function<void(T)>)>& start) {
 TEST_F(PageTest, ABasicAuthPageRaisesOneRequestThatSubmitAnswers) {
   server.handle("/private", basicAuthProtected);
   std::vector<nembra::WebHTTPAuthenticationRequest> requests;
-  page->httpAuthenticationHandler = [&](const nembra::WebHTTPAuthenticationRequest& request) { requests.push_back(request); };
+  nembra::answerWith(page->events().httpAuthenticationRequested,
+                     [&](const nembra::WebHTTPAuthenticationRequest& request) { requests.push_back(request); });
   page->load(url(server.url("/private")));
   TALVO_WAIT_UNTIL(requests.size() == 1);
   testsupport::spinFor(std::chrono::milliseconds(200));
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].host, "127.0.0.1");
   EXPECT_EQ(requests[0].realm, "Talvo Test");
-  EXPECT_EQ(page->pendingHTTPAuthentications(), requests);
+  EXPECT_EQ(page->signIn().pendingRequests(), requests);
 
-  page->submitHTTPAuthentication(foundation::UUID(), "wrong", "id"); // an unknown request changes nothing
-  EXPECT_EQ(page->pendingHTTPAuthentications().size(), 1u);
-  page->submitHTTPAuthentication(requests[0].id, "reader", "secret");
+  page->signIn().submit(foundation::UUID(), "wrong", "id"); // an unknown request changes nothing
+  EXPECT_EQ(page->signIn().pendingRequests().size(), 1u);
+  page->signIn().submit(requests[0].id, "reader", "secret");
   TALVO_WAIT_UNTIL(page->title() == "inside");
-  EXPECT_TRUE(page->pendingHTTPAuthentications().empty());
+  EXPECT_TRUE(page->signIn().pendingRequests().empty());
   EXPECT_EQ(requests.size(), 1u);
 }
 
 TEST_F(PageTest, CancellingASignInEndsTheLoadWithoutCredentials) {
   server.handle("/private", basicAuthProtected);
   std::optional<nembra::WebHTTPAuthenticationRequest> request;
-  page->httpAuthenticationHandler = [&](const nembra::WebHTTPAuthenticationRequest& r) { request = r; };
+  nembra::answerWith(page->events().httpAuthenticationRequested,
+                     [&](const nembra::WebHTTPAuthenticationRequest& r) { request = r; });
   page->load(url(server.url("/private")));
   TALVO_WAIT_UNTIL(request.has_value());
-  page->cancelHTTPAuthentication(request->id);
-  EXPECT_TRUE(page->pendingHTTPAuthentications().empty());
+  page->signIn().cancel(request->id);
+  EXPECT_TRUE(page->signIn().pendingRequests().empty());
   TALVO_WAIT_UNTIL(!page->isLoading());
   testsupport::spinFor(std::chrono::milliseconds(200));
   EXPECT_NE(page->title(), "inside");
@@ -64,7 +66,7 @@ TEST_F(PageTest, FindCountsMatchesAndMovesAroundThem) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/words")));
   auto find = [&](const std::string& query, nembra::WebFindNavigation navigation) {
     return await<nembra::WebFindMatchState>(
-        [&](auto done) { page->updateFindMatches(query, navigation, std::move(done)); });
+        [&](auto done) { page->find().updateMatches(query, navigation, std::move(done)); });
   };
   EXPECT_EQ(find("lantern", nembra::WebFindNavigation::none), (nembra::WebFindMatchState{1, 3}));
   EXPECT_EQ(find("lantern", nembra::WebFindNavigation::next), (nembra::WebFindMatchState{2, 3}));
@@ -77,10 +79,11 @@ TEST_F(PageTest, FindCountsMatchesAndMovesAroundThem) {
 
   // A request overtaken by the next one is still answered, once.
   int firstAnswers = 0;
-  page->updateFindMatches("door", nembra::WebFindNavigation::none, [&](nembra::WebFindMatchState) { ++firstAnswers; });
+  page->find().updateMatches("door", nembra::WebFindNavigation::none,
+                             [&](nembra::WebFindMatchState) { ++firstAnswers; });
   EXPECT_EQ(find("door", nembra::WebFindNavigation::none), (nembra::WebFindMatchState{1, 1}));
   EXPECT_EQ(firstAnswers, 1);
-  page->clearFindMatches();
+  page->find().clearMatches();
 }
 
 TEST_F(PageTest, SnapshotsCoverTheVisibleAreaOrTheWholePage) {
@@ -89,9 +92,9 @@ TEST_F(PageTest, SnapshotsCoverTheVisibleAreaOrTheWholePage) {
                              "</div></body></html>"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/tall")));
   auto visible = await<runtime::GObjectRef<GdkTexture>>(
-      [&](auto done) { page->snapshot(nembra::WebSnapshotRegion::visible, std::move(done)); });
+      [&](auto done) { page->scripts().snapshot(nembra::WebSnapshotRegion::visible, std::move(done)); });
   auto full = await<runtime::GObjectRef<GdkTexture>>(
-      [&](auto done) { page->snapshot(nembra::WebSnapshotRegion::fullPage, std::move(done)); });
+      [&](auto done) { page->scripts().snapshot(nembra::WebSnapshotRegion::fullPage, std::move(done)); });
   ASSERT_TRUE(visible);
   ASSERT_TRUE(full);
   const int viewHeight = gtk_widget_get_height(GTK_WIDGET(page->webView()));
@@ -109,21 +112,23 @@ TEST_F(PageTest, ReadsOfThePageRespectTheirLimits) {
     <p onclick="steal()">Click text</p><script>var hidden = 1;</script></article></body></html>)js"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
 
-  EXPECT_EQ(await<std::string>([&](auto done) { page->visibleText(7, std::move(done)); }), "Heading");
-  EXPECT_EQ(await<std::string>([&](auto done) { page->visibleText(0, std::move(done)); }), "");
+  EXPECT_EQ(await<std::string>([&](auto done) { page->scripts().visibleText(7, std::move(done)); }), "Heading");
+  EXPECT_EQ(await<std::string>([&](auto done) { page->scripts().visibleText(0, std::move(done)); }), "");
 
-  auto snapshot = await<nembra::WebAIPageSnapshot>([&](auto done) { page->aiPageSnapshot(1000, 10, 5000, std::move(done)); });
+  auto snapshot = await<nembra::WebAIPageSnapshot>(
+      [&](auto done) { page->scripts().aiPageSnapshot(1000, 10, 5000, std::move(done)); });
   EXPECT_NE(snapshot.text.find("First paragraph"), std::string::npos);
   ASSERT_EQ(snapshot.links.size(), 1u);
   EXPECT_EQ(snapshot.links[0], (nembra::WebAIPageLink{"Next part", server.url("/next")}));
   EXPECT_EQ(snapshot.html.find("<script"), std::string::npos);
   EXPECT_EQ(snapshot.html.find("onclick"), std::string::npos);
   EXPECT_EQ(snapshot.html.find("javascript:"), std::string::npos);
-  auto empty = await<nembra::WebAIPageSnapshot>([&](auto done) { page->aiPageSnapshot(0, 0, 0, std::move(done)); });
+  auto empty =
+      await<nembra::WebAIPageSnapshot>([&](auto done) { page->scripts().aiPageSnapshot(0, 0, 0, std::move(done)); });
   EXPECT_EQ(empty, nembra::WebAIPageSnapshot{});
 
   auto epub = await<std::optional<nembra::WebEPUBDocumentSnapshot>>(
-      [&](auto done) { page->epubDocumentSnapshot(10000, std::move(done)); });
+      [&](auto done) { page->scripts().epubDocumentSnapshot(10000, std::move(done)); });
   ASSERT_TRUE(epub);
   EXPECT_EQ(epub->title, "Story");
   ASSERT_GE(epub->blocks.size(), 4u);
@@ -132,11 +137,12 @@ TEST_F(PageTest, ReadsOfThePageRespectTheirLimits) {
   EXPECT_EQ(epub->blocks[2].kind, nembra::WebEPUBDocumentSnapshot::Block::Kind::quote);
   EXPECT_EQ(epub->blocks[3].imageURL, url(server.url("/picture.png")));
 
-  auto icons = await<std::vector<foundation::URL>>([&](auto done) { page->declaredIconURLs(1, std::move(done)); });
+  auto icons =
+      await<std::vector<foundation::URL>>([&](auto done) { page->scripts().declaredIconURLs(1, std::move(done)); });
   EXPECT_EQ(icons, std::vector<foundation::URL>{url(server.url("/large.png"))});
-  EXPECT_FALSE(await<std::optional<std::string>>([&](auto done) { page->declaredIconData(2 << 20, std::move(done)); }))
-      << "the icon files do not exist";
-
+  EXPECT_FALSE(await<std::optional<std::string>>([&](auto done) {
+    page->scripts().declaredIconData(2 << 20, std::move(done));
+  })) << "the icon files do not exist";
 }
 
 TEST_F(PageTest, ContextElementsAreFoundUnderAPoint) {
@@ -148,7 +154,7 @@ TEST_F(PageTest, ContextElementsAreFoundUnderAPoint) {
     auto box = shown->evaluate(fmt::format("const r = document.getElementById('{}').getBoundingClientRect();"
                                            "return {{x: r.left + 2, y: r.top + 2}};", id));
     return await<std::optional<nembra::WebPageContextElement>>([&](auto done) {
-      page->contextMenuElement(box->at("x").get<double>(), box->at("y").get<double>(), std::move(done));
+      page->scripts().contextMenuElement(box->at("x").get<double>(), box->at("y").get<double>(), std::move(done));
     });
   };
   auto link = elementAt("link");
@@ -162,7 +168,7 @@ TEST_F(PageTest, ContextElementsAreFoundUnderAPoint) {
   EXPECT_EQ(image->imageURL, url(server.url("/missing.png")));
   EXPECT_EQ(image->text, "Missing");
   EXPECT_FALSE(await<std::optional<nembra::WebPageContextElement>>(
-      [&](auto done) { page->contextMenuElement(790, 590, std::move(done)); }));
+      [&](auto done) { page->scripts().contextMenuElement(790, 590, std::move(done)); }));
 }
 
 TEST_F(PageTest, ReaderModesToggleAndReportPagesWithoutText) {
@@ -172,35 +178,36 @@ TEST_F(PageTest, ReaderModesToggleAndReportPagesWithoutText) {
   server.handle("/empty", LoopbackResponse::html("<title>Empty</title><div>menu</div>"));
   using R = nembra::WebReaderModeToggleResult;
   ASSERT_TRUE(shown->loadAndWait(server.url("/long")));
-  EXPECT_EQ(await<R>([&](auto done) { page->toggleReaderMode(std::move(done)); }), R::enabled);
+  EXPECT_EQ(await<R>([&](auto done) { page->readingModes().toggleReaderMode(std::move(done)); }), R::enabled);
   EXPECT_EQ(shown->evaluate("return !!document.getElementById('__talvo-reader');"), nlohmann::json(true));
-  EXPECT_EQ(await<R>([&](auto done) { page->toggleReaderMode(std::move(done)); }), R::disabled);
-  EXPECT_EQ(await<R>([&](auto done) { page->toggleVerticalReaderMode(std::move(done)); }), R::enabled);
+  EXPECT_EQ(await<R>([&](auto done) { page->readingModes().toggleReaderMode(std::move(done)); }), R::disabled);
+  EXPECT_EQ(await<R>([&](auto done) { page->readingModes().toggleVerticalReaderMode(std::move(done)); }), R::enabled);
   EXPECT_EQ(shown->evaluate("return getComputedStyle(document.getElementById('__talvo-reader')).writingMode;"),
             nlohmann::json("vertical-rl"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/empty")));
-  EXPECT_EQ(await<R>([&](auto done) { page->toggleReaderMode(std::move(done)); }), R::unavailable);
+  EXPECT_EQ(await<R>([&](auto done) { page->readingModes().toggleReaderMode(std::move(done)); }), R::unavailable);
 }
 
 TEST_F(PageTest, ScrollCommandsMoveThePageAndReportSamples) {
   server.handle("/tall", LoopbackResponse::html("<html><body style='margin:0'><div style='height:5000px'></div>"
                                                 "<video></video></body></html>"));
   std::vector<nembra::WebPageScrollSample> samples;
-  page->verticalScrollHandler = [&](const nembra::WebPageScrollSample& sample) { samples.push_back(sample); };
+  nembra::answerWith(page->events().verticallyScrolled,
+                     [&](const nembra::WebPageScrollSample& sample) { samples.push_back(sample); });
   ASSERT_TRUE(shown->loadAndWait(server.url("/tall")));
   auto scrollY = [&] { return shown->evaluate("return window.scrollY;").value_or(0).get<double>(); };
-  page->jumpToBottom();
+  page->scripts().jumpToBottom();
   TALVO_WAIT_UNTIL(scrollY() > 4000);
   TALVO_WAIT_UNTIL(!samples.empty() && samples.back().offsetY > 4000);
   EXPECT_GE(samples.back().contentHeight, 5000);
-  page->pageUp();
+  page->scripts().pageUp();
   TALVO_WAIT_UNTIL(scrollY() < 4400 - 100);
-  page->jumpToTop();
+  page->scripts().jumpToTop();
   TALVO_WAIT_UNTIL(scrollY() == 0);
-  page->pageDown();
+  page->scripts().pageDown();
   TALVO_WAIT_UNTIL(scrollY() > 100);
 
-  page->toggleAudioOnlyMode();
+  page->readingModes().toggleAudioOnlyMode();
   TALVO_WAIT_UNTIL(shown->evaluate("return document.querySelector('video').style.visibility;") == nlohmann::json("hidden"));
 }
 

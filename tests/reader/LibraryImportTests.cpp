@@ -34,7 +34,7 @@ TEST_F(Shelf, ImportsEachFormatWithItsTitleAndStoredName) {
     EXPECT_TRUE(fs::exists(store.storedFileURL(book))) << book.title;
     ASSERT_TRUE(book.contentFingerprint);
     EXPECT_EQ(*book.contentFingerprint,
-              ReaderLibraryStore::contentFingerprintOfData(runtime::readWholeFile(store.storedFileURL(book)).value()));
+              ReaderLibraryFiles::contentFingerprintOfData(runtime::readWholeFile(store.storedFileURL(book)).value()));
   }
   ReaderLibraryStore reopened(library());
   EXPECT_EQ(reopened.books(), store.books());

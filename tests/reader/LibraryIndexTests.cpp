@@ -123,8 +123,8 @@ TEST_F(Shelf, StartDropsBooksWithoutFilesAndCleansTitles) {
   EXPECT_NE(indexText().find("\"Report.txt\""), std::string::npos);
 
   const std::string uuid = kept.id.uuidString();
-  EXPECT_EQ(ReaderLibraryStore::normalizedTitle(uuid + "-   "), uuid + "-   ");
-  EXPECT_EQ(ReaderLibraryStore::normalizedTitle(uuid), uuid);
-  EXPECT_EQ(ReaderLibraryStore::normalizedTitle(foundation::asciiLowercased(uuid) + "-x"), "x");
-  EXPECT_EQ(ReaderLibraryStore::normalizedTitle(uuid + "_x"), uuid + "_x");
+  EXPECT_EQ(ReaderLibraryFiles::normalizedTitle(uuid + "-   "), uuid + "-   ");
+  EXPECT_EQ(ReaderLibraryFiles::normalizedTitle(uuid), uuid);
+  EXPECT_EQ(ReaderLibraryFiles::normalizedTitle(foundation::asciiLowercased(uuid) + "-x"), "x");
+  EXPECT_EQ(ReaderLibraryFiles::normalizedTitle(uuid + "_x"), uuid + "_x");
 }

@@ -43,7 +43,7 @@ TEST_F(Shelf, RemovalTakesFilesAndShareCopiesAndRollsBackWhenTheIndexCannotBeSav
   EXPECT_FALSE(fs::exists(store.storedFileURL(c)));
   EXPECT_TRUE(staged[0].second.filename().string().starts_with(".deleting-"));
   EXPECT_TRUE(staged[0].second.filename().string().ends_with("-" + c.id.uuidString()));
-  ReaderLibraryStore::restoreStagedFiles(staged);
+  ReaderLibraryFiles::restoreStagedFiles(staged);
   EXPECT_TRUE(fs::exists(store.storedFileURL(c)));
   EXPECT_EQ(store.books().size(), 1u);
 }
@@ -51,7 +51,7 @@ TEST_F(Shelf, RemovalTakesFilesAndShareCopiesAndRollsBackWhenTheIndexCannotBeSav
 TEST_F(Shelf, ShareNamesKeepTheTitleWithinTwoHundredFortyBytes) {
   auto named = [](std::string title, ReaderBookFormat format) {
     ReaderBook book = ReaderBook::make(foundation::UUID::random(), std::move(title), "x", format, std::nullopt);
-    return ReaderLibraryStore::shareFileName(book);
+    return ReaderLibraryFiles::shareFileName(book);
   };
   EXPECT_EQ(named("Notes.TXT", ReaderBookFormat::text), "Notes.TXT");
   EXPECT_EQ(named("a/b", ReaderBookFormat::text), "a\uFF0Fb.txt");
@@ -88,8 +88,8 @@ TEST_F(Shelf, ShareCopiesAreHardLinksReusedAndKeyedByContent) {
 
   ReaderBook legacy = book;
   legacy.contentFingerprint.reset();
-  EXPECT_TRUE(ReaderLibraryStore::shareCacheKey(legacy, store.storedFileURL(book)).starts_with("legacy-"));
-  EXPECT_EQ(ReaderLibraryStore::shareCacheKey(legacy, folder.path() / "none"), "legacy-0--62135596800000");
+  EXPECT_TRUE(ReaderLibraryFiles::shareCacheKey(legacy, store.storedFileURL(book)).starts_with("legacy-"));
+  EXPECT_EQ(ReaderLibraryFiles::shareCacheKey(legacy, folder.path() / "none"), "legacy-0--62135596800000");
 
   fs::remove(store.storedFileURL(book));
   EXPECT_EQ(std::get<ReaderLibraryError>(store.shareURL(book).error().reason), ReaderLibraryError::missingFile);

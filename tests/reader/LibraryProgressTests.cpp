@@ -86,8 +86,8 @@ TEST_F(Shelf, OpenWindowsAreListedNewestFirstAndCloseOneOrAll) {
   ReaderBook x = c, y = b;
   x.windowOpenedAt = y.windowOpenedAt = foundation::Date(100);
   x.windowLastAccessedAt = y.windowLastAccessedAt = foundation::Date(100);
-  EXPECT_FALSE(ReaderLibraryStore::isMoreRecentlyActive(x, y));
-  EXPECT_FALSE(ReaderLibraryStore::isMoreRecentlyActive(y, x));
+  EXPECT_FALSE(ReaderLibraryFiles::isMoreRecentlyActive(x, y));
+  EXPECT_FALSE(ReaderLibraryFiles::isMoreRecentlyActive(y, x));
 
   ASSERT_TRUE(store.markWindowClosed(a.id));
   ASSERT_EQ(store.booksWithOpenWindows().size(), 1u);

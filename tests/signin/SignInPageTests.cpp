@@ -48,22 +48,23 @@ struct SignInPageTest : ::testing::Test {
     window->set_default_size(900, 700);
     window->set_child(overlay);
     window->present();
-    page->httpAuthenticationHandler = [this](const nembra::WebHTTPAuthenticationRequest& request) {
-      requests.push_back(request);
-      removeSheet();
-      const foundation::UUID id = request.id;
-      sheet = std::make_unique<TalvoHTTPAuthenticationView>(
-          request,
-          [this, id] {
-            page->cancelHTTPAuthentication(id);
-            removeSheet();
-          },
-          [this, id](const std::string& username, const std::string& password) {
-            page->submitHTTPAuthentication(id, username, password);
-            removeSheet();
-          });
-      overlay.add_overlay(*sheet);
-    };
+    nembra::answerWith(page->events().httpAuthenticationRequested,
+                       [this](const nembra::WebHTTPAuthenticationRequest& request) {
+                         requests.push_back(request);
+                         removeSheet();
+                         const foundation::UUID id = request.id;
+                         sheet = std::make_unique<TalvoHTTPAuthenticationView>(
+                             request,
+                             [this, id] {
+                               page->signIn().cancel(id);
+                               removeSheet();
+                             },
+                             [this, id](const std::string& username, const std::string& password) {
+                               page->signIn().submit(id, username, password);
+                               removeSheet();
+                             });
+                         overlay.add_overlay(*sheet);
+                       });
   }
   void TearDown() override {
     removeSheet();
@@ -104,7 +105,7 @@ TEST_F(SignInPageTest, WrongCredentialsAskAgainAndRightOnesOpenThePage) {
   g_signal_emit_by_name(namedWidget<Gtk::Entry>(*sheet, "authentication.password").gobj(), "activate");
   TALVO_WAIT_UNTIL(page->title() == "inside");
   EXPECT_FALSE(sheet);
-  EXPECT_TRUE(page->pendingHTTPAuthentications().empty());
+  EXPECT_TRUE(page->signIn().pendingRequests().empty());
   EXPECT_EQ(requests.size(), 2u);
 }
 
@@ -129,7 +130,7 @@ TEST_F(SignInPageTest, EscapeDeclinesAndThePageGetsNoCredentials) {
   type("ada", "lovelace");
   EXPECT_TRUE(activateShortcut(*sheet, "Escape"));
   EXPECT_FALSE(sheet);
-  EXPECT_TRUE(page->pendingHTTPAuthentications().empty());
+  EXPECT_TRUE(page->signIn().pendingRequests().empty());
   TALVO_WAIT_UNTIL(!page->isLoading());
   EXPECT_NE(page->title(), "inside");
   for (const auto& received : server.requests()) EXPECT_FALSE(received.header("Authorization"));

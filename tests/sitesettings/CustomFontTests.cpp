@@ -116,9 +116,9 @@ TEST(WebFontScaleText, TheCustomScaleIsTheTypedTextExactly) {
 
 TEST(UserAgentDisplay, EachModeShowsWhatItSends) {
   const std::string phone = UserAgentSettings::displayedUserAgent(UserAgentMode::phone, "ignored");
-  EXPECT_EQ(phone, nembra::WebPageModel::defaultUserAgent);
+  EXPECT_EQ(phone, nembra::defaultUserAgent);
   EXPECT_NE(phone.find("iPhone OS 18_0 like Mac OS X"), std::string::npos);
-  EXPECT_TRUE(phone.ends_with(std::string(" ") + nembra::WebPageModel::defaultUserAgentFeatureCode));
+  EXPECT_TRUE(phone.ends_with(std::string(" ") + nembra::defaultUserAgentFeatureCode));
   EXPECT_EQ(UserAgentSettings::displayedUserAgent(UserAgentMode::desktop, "x"), UserAgentSettings::desktopUserAgent);
   EXPECT_EQ(UserAgentSettings::displayedUserAgent(UserAgentMode::custom, "  Agent/1 (inner space)\n"),
             "Agent/1 (inner space)");

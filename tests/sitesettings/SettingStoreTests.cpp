@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/UserDefaults.h"
+#include "sitesettings/NativeFlashSetting.h"
 #include "sitesettings/NightModeSetting.h"
 #include "sitesettings/SitePreferencesState.h"
 #include "sitesettings/UserAgentSettings.h"
@@ -25,6 +26,14 @@ TEST(SiteSettingsStore, NightModeAndBoldAreStoredUnderTheirKeys) {
   WebFontSettings::setBoldEnabled(false);
   EXPECT_FALSE(NightModeSetting::isEnabled());
   EXPECT_FALSE(GlobalWebFont::stored().boldEnabled);
+}
+
+TEST(SiteSettingsStore, TheNativeFlashFlagIsStored) {
+  EXPECT_FALSE(NativeFlashSetting::isPreferred());
+  NativeFlashSetting::setPreferred(true);
+  EXPECT_TRUE(NativeFlashSetting::isPreferred());
+  EXPECT_TRUE(runtime::UserDefaults::standard().boolValue(NativeFlashSetting::defaultsKey));
+  NativeFlashSetting::setPreferred(false);
 }
 
 TEST(SiteSettingsStore, GlobalFontReadsTheStoredLimits) {

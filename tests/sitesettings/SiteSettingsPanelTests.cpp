@@ -193,7 +193,7 @@ TEST(UserAgentView, SaveNeedsAUsableChoiceAndPassesTheTrimmedText) {
   // Phone: the shown text is the phone identity, and the typed text still goes along.
   click(view.modeButton(UserAgentMode::phone));
   EXPECT_FALSE(view.editor().get_parent()->get_visible());
-  EXPECT_EQ(namedWidget<Gtk::Label>(view, "userAgent.value").get_text(), nembra::WebPageModel::defaultUserAgent);
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "userAgent.value").get_text(), nembra::defaultUserAgent);
   click(namedButton(view, "userAgent.save"));
   EXPECT_EQ(saved.back(), (SavedAgent{UserAgentMode::phone, "Agent/2 (X11)"}));
   // Back to custom, the text is as it was.

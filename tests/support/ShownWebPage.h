@@ -22,7 +22,7 @@ inline foundation::URL url(const std::string& text) { return foundation::URL::pa
 struct LoadCounter {
   int finished = 0;
   explicit LoadCounter(nembra::WebPageModel& page) {
-    page.loadingChanged.connect([this, &page] {
+    page.events().loadingChanged.connect([this, &page] {
       if (!page.isLoading()) ++finished;
     });
   }
@@ -76,8 +76,8 @@ struct ShownPage {
   std::optional<nlohmann::json> evaluate(const std::string& body,
                                          const nlohmann::json& arguments = nlohmann::json::object()) {
     auto answer = std::make_shared<std::optional<std::optional<nlohmann::json>>>();
-    page->evaluateScript(body, arguments,
-                         [answer](std::optional<nlohmann::json> value) { *answer = std::move(value); });
+    page->scripts().evaluateScript(body, arguments,
+                                   [answer](std::optional<nlohmann::json> value) { *answer = std::move(value); });
     testsupport::spinUntil([&] { return answer->has_value(); });
     return answer->value_or(std::nullopt);
   }

@@ -327,15 +327,15 @@ TEST_F(ToolbarWindowTest, ReaderModeWithoutAnArticleSaysSoOnce) {
   TALVO_WAIT_UNTIL(toasts == 1);
   testsupport::spinFor(milliseconds(300));
   EXPECT_EQ(toasts, 1);
-  EXPECT_FALSE(shown.root->workspace().tabs().selectedPage()->isReaderModeEnabled());
+  EXPECT_FALSE(shown.root->workspace().tabs().selectedPage()->readingModes().isReaderModeEnabled());
   counting.disconnect();
 
   // On an article it switches on, and a navigation switches it off again.
   open(shown, "/article", "Article");
   click(*slot->plainButton());
-  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->isReaderModeEnabled());
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->readingModes().isReaderModeEnabled());
   open(shown, "/plain", "Plain");
-  EXPECT_FALSE(shown.root->workspace().tabs().selectedPage()->isReaderModeEnabled());
+  EXPECT_FALSE(shown.root->workspace().tabs().selectedPage()->readingModes().isReaderModeEnabled());
 }
 
 TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {

@@ -36,9 +36,9 @@ double settledScrollY(nembra::WebPageModel& page) {
   std::optional<double> last;
   for (int round = 0; round < 200; ++round) {
     std::optional<double> now;
-    page.evaluateScript("return window.scrollY;", nlohmann::json::object(), [&](std::optional<nlohmann::json> value) {
-      now = value && value->is_number() ? value->get<double>() : -1.0;
-    });
+    page.scripts().evaluateScript(
+        "return window.scrollY;", nlohmann::json::object(),
+        [&](std::optional<nlohmann::json> value) { now = value && value->is_number() ? value->get<double>() : -1.0; });
     testsupport::spinUntil([&] { return now.has_value(); });
     if (last && now && *last == *now) return *now;
     last = now;
@@ -50,7 +50,7 @@ double settledScrollY(nembra::WebPageModel& page) {
 // How far one page command scrolls this page.
 double pageStep(nembra::WebPageModel& page) {
   std::optional<double> step;
-  page.evaluateScript(
+  page.scripts().evaluateScript(
       "return Math.max(40, window.innerHeight - 48);", nlohmann::json::object(),
       [&](std::optional<nlohmann::json> value) { step = value && value->is_number() ? value->get<double>() : -1.0; });
   testsupport::spinUntil([&] { return step.has_value(); });

@@ -172,7 +172,7 @@ struct WebPageViewTest : ::testing::Test {
   // start and end in one turn of the main loop.
   bool loadAndWait(const std::string& address) {
     int ended = 0;
-    auto counting = page->loadingChanged.connect([&] {
+    auto counting = page->events().loadingChanged.connect([&] {
       if (!page->isLoading()) ++ended;
     });
     page->load(url(address));
@@ -197,7 +197,8 @@ TEST_F(WebPageViewTest, LoadReportsMetadataVisitLoadAndIcon) {
 
   // A followed link is a second visit; the commit reaches the owner with the tab.
   const int commitsBefore = calls.commits;
-  page->evaluateScript("document.getElementById('next').click(); return true;", nlohmann::json::object(), [](auto) {});
+  page->scripts().evaluateScript("document.getElementById('next').click(); return true;", nlohmann::json::object(),
+                                 [](auto) {});
   TALVO_WAIT_UNTIL(calls.visits.size() == 2);
   EXPECT_EQ(calls.visits[1].second, server.url("/two"));
   EXPECT_GT(calls.commits, commitsBefore);
@@ -268,7 +269,7 @@ TEST_F(WebPageViewTest, ATypedAddressWithoutTLSFallsBackToPlainHttpOnce) {
   makePage();
   showView();
   int ended = 0;
-  auto counting = page->loadingChanged.connect([&] {
+  auto counting = page->events().loadingChanged.connect([&] {
     if (!page->isLoading()) ++ended;
   });
   page->load(url(plain.url("https", "/typed")), url(plain.url("http", "/typed")));
@@ -380,7 +381,8 @@ TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequestsAndKeepsNoIcon) {
   showView(true);
   ASSERT_TRUE(loadAndWait(server.url("/one")));
   EXPECT_EQ(calls.visits.size(), 1u);
-  page->evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(), [](auto) {});
+  page->scripts().evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(),
+                                 [](auto) {});
   TALVO_WAIT_UNTIL(!calls.externalPrivateFlags.empty());
   EXPECT_TRUE(calls.externalPrivateFlags[0]);
   testsupport::spinFor(std::chrono::milliseconds(200));
@@ -392,7 +394,8 @@ TEST_F(WebPageViewTest, TargetBlankLinkBecomesANewWindowRequest) {
   makePage();
   showView();
   ASSERT_TRUE(loadAndWait(server.url("/one")));
-  page->evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
+  page->scripts().evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(),
+                                 [](auto) {});
   TALVO_WAIT_UNTIL(!calls.newWindows.empty());
   EXPECT_EQ(calls.newWindows[0], server.url("/two"));
 }
@@ -401,17 +404,17 @@ TEST_F(WebPageViewTest, OffScreenPageKeepsOnlyDownloadAndExternalHandlers) {
   makePage();
   showView();
   holder().remove(*view);
-  EXPECT_TRUE(page->downloadHandler == nullptr);  // none was given
-  EXPECT_TRUE(page->externalNavigationHandler != nullptr);
-  EXPECT_TRUE(page->newWindowNavigationHandler == nullptr);
-  EXPECT_TRUE(page->navigationCommitHandler == nullptr);
-  EXPECT_TRUE(page->verticalScrollHandler == nullptr);
-  page->externalNavigationHandler(url("mailto:a@example.com"), std::nullopt);
+  EXPECT_TRUE(page->events().downloadStarted.empty()); // none was given
+  EXPECT_FALSE(page->events().externalNavigationRequested.empty());
+  EXPECT_TRUE(page->events().newWindowRequested.empty());
+  EXPECT_TRUE(page->events().navigationCommitted.empty());
+  EXPECT_TRUE(page->events().verticallyScrolled.empty());
+  page->events().externalNavigationRequested.emit(url("mailto:a@example.com"), std::nullopt);
   EXPECT_EQ(calls.externalPrivateFlags, std::vector<bool>{false});
 
   // The handler outlives the view that installed it.
   view.reset();
-  page->externalNavigationHandler(url("mailto:a@example.com"), std::nullopt);
+  page->events().externalNavigationRequested.emit(url("mailto:a@example.com"), std::nullopt);
   EXPECT_EQ(calls.externalPrivateFlags.size(), 2u);
 }
 

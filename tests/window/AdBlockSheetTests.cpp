@@ -210,7 +210,7 @@ TEST_F(AdBlockSheetTest, RefusedRulesShowOneToastPerCompiledList) {
   shown.workspace().contentBlocking().rulesFailed.connect([&] { ++failures; });
   // Every page refuses the same list: one report.
   for (const auto& tab : shown.workspace().tabs().session().tabs())
-    if (auto* page = shown.workspace().tabs().page(tab.id)) page->contentRulesFailed.emit();
+    if (auto* page = shown.workspace().tabs().page(tab.id)) page->events().contentRulesFailed.emit();
   EXPECT_EQ(failures, 1);
   ASSERT_TRUE(shown.screen()->toastMessage());
   EXPECT_EQ(*shown.screen()->toastMessage(), AppLanguage::localized("adBlock.compileFailed"));

@@ -8,6 +8,7 @@
 #include "panels/TalvoMoreMenuView.h"
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoSearchSettingsView.h"
+#include "sitesettings/NativeFlashSetting.h"
 #include "sitesettings/NightModeSetting.h"
 #include "support/FindWidget.h"
 #include "support/ShownRootView.h"
@@ -217,7 +218,7 @@ TEST_F(RootViewTest, URLsHandedInBeforeTheRestoreOpenAfterIt) {
   shown.hand("talvo://open?talvobrowser1flash=1&url=%20" + server.url("/one") + "%0A&talvobrowser1flash=0");
   EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 3u);
   EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/one"));
-  EXPECT_FALSE(nembra::WebPageModel::nativeFlashPreferred());
+  EXPECT_FALSE(NativeFlashSetting::isPreferred());
   shown.hand("talvo://open?url=javascript%3Aalert(1)");
   EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/one"));
 }
@@ -262,7 +263,8 @@ TEST_F(RootViewTest, TypedTextLoadsOrShowsTheFixedError) {
   EXPECT_EQ(shown.workspace().library().history().size(), 1u);
 
   // A target-blank link opens a new tab with the same privacy.
-  page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
+  page.scripts().evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(),
+                                [](auto) {});
   TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tabs().size() == 2);
   EXPECT_EQ(shown.workspace().tabs().session().tabs()[1].privacy, ostrel::TabPrivacy::standard);
 }
@@ -493,7 +495,8 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
   const auto linkTab = shown.workspace().tabs().session().selectedTabID();
 
-  page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
+  page.scripts().evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(),
+                                [](auto) {});
   TALVO_WAIT_UNTIL(shown.root->downloadManager().pendingConfirmation().has_value());
   EXPECT_EQ(shown.root->downloadManager().pendingConfirmation()->fileName, "report.txt");
   EXPECT_TRUE(shown.root->presentation().hasDownloadConfirmation);
@@ -629,8 +632,8 @@ TEST_F(RootViewTest, APageThatOpensAnotherApplicationAsksFirst) {
   auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
 
-  page.evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(),
-                      [](auto) {});
+  page.scripts().evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(),
+                                [](auto) {});
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::externalRedirect) != nullptr);
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
   const auto request = shown.root->redirectManager().pendingRequest();
@@ -651,7 +654,7 @@ TEST_F(RootViewTest, ATabOffScreenStillTakesItsPagesTitle) {
   shown.root->tabs().openURLInNewTab(url(server.url("/two")));
   ASSERT_NE(shown.workspace().tabs().selectedTab()->id, first);
 
-  page.evaluateScript("document.title = 'Renamed'; return true;", nlohmann::json::object(), [](auto) {});
+  page.scripts().evaluateScript("document.title = 'Renamed'; return true;", nlohmann::json::object(), [](auto) {});
   TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tab(first)->title == "Renamed");
   shown.root->tabs().closeTab(first); // the page goes while followed off screen
   EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
@@ -979,8 +982,8 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   const auto linkTab = shown.workspace().tabs().session().selectedTabID();
   auto& manager = shown.root->downloadManager();
   auto click = [&] {
-    page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(),
-                        [](auto) {});
+    page.scripts().evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(),
+                                  [](auto) {});
   };
 
   // The first question, answered: the file is saved.

@@ -85,7 +85,7 @@ TEST_F(SavedPagesWindowTest, ASavedPageReopensOfflineAndIsDeletedAfterTheConfirm
   TALVO_WAIT_UNTIL(shown.page()->currentURL() && shown.page()->currentURL()->isFileURL() && !shown.page()->isLoading());
   EXPECT_EQ(shown.root->address().addressText(), address);
   std::optional<std::string> text;
-  shown.page()->visibleText(1000, [&](std::string visible) { text = visible; });
+  shown.page()->scripts().visibleText(1000, [&](std::string visible) { text = visible; });
   TALVO_WAIT_UNTIL(text.has_value());
   EXPECT_NE(text->find("Offline words"), std::string::npos) << *text;
   shown.root->performPageTool(DesktopPageTool::saveForLater);

@@ -124,11 +124,11 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   EXPECT_FALSE(agent->scope());
   click(agent->modeButton(UserAgentMode::phone));
   click(namedButton(*agent, "userAgent.save"));
-  EXPECT_TRUE(shown.showsAgent(nembra::WebPageModel::defaultUserAgent)) << shown.page().title();
+  EXPECT_TRUE(shown.showsAgent(nembra::defaultUserAgent)) << shown.page().title();
   EXPECT_TRUE(shown.root->workspace().siteSettings().userAgents().siteOverrides.empty());
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(UserAgentSettings::siteOverridesKey));
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(UserAgentSettings::modeKey), "phone");
-  EXPECT_EQ(shown.load(numeric()), nembra::WebPageModel::defaultUserAgent);
+  EXPECT_EQ(shown.load(numeric()), nembra::defaultUserAgent);
 }
 
 TEST_F(SiteControlsWindowTest, TextSizeIsOneValueWithOneStepAndAddToHomeCopiesTheAddress) {

@@ -111,7 +111,7 @@ TEST_F(StoreNoticeWindowTest, ABookOpensAndKeepsItsPlaceOnAFullDisk) {
 
   disk.giveSpaceBack();
   ASSERT_TRUE(shown->root->readerLibrary().markWindowClosed(book.id));
-  const ReaderLibraryStore reread(runtime::AppFolders::data() / std::string(ReaderLibraryStore::folderName));
+  const ReaderLibraryStore reread(runtime::AppFolders::data() / std::string(ReaderLibraryFiles::folderName));
   EXPECT_EQ(reread.readingProgress(book.id)->chunkIndex, 2) << "written with the next change";
 }
 

@@ -40,7 +40,7 @@ TEST(WindowTranslation, ALoadedPageOfASiteWithTranslationOnStartsItsRun) {
   ASSERT_TRUE(page);
   TALVO_WAIT_UNTIL(page->title() == "Page" && !page->isLoading());
   TALVO_WAIT_UNTIL(controller.isTranslated());
-  EXPECT_TRUE(controller.isTranslated(*page));
+  EXPECT_TRUE(controller.isTranslated(page->translation()));
 
   defaults.remove(WebTranslationDomainPreferences::defaultsKey);
 }

@@ -92,16 +92,16 @@ protected:
   }
   static std::string bodyText(nembra::WebPageModel& page) {
     std::optional<std::string> text;
-    page.evaluateScript("return document.body.innerText;", nlohmann::json::object(),
-                        [&](std::optional<nlohmann::json> value) {
-                          text = value && value->is_string() ? value->get<std::string>() : "";
-                        });
+    page.scripts().evaluateScript("return document.body.innerText;", nlohmann::json::object(),
+                                  [&](std::optional<nlohmann::json> value) {
+                                    text = value && value->is_string() ? value->get<std::string>() : "";
+                                  });
     testsupport::spinUntil([&] { return text.has_value(); });
     return text.value_or("");
   }
   static int insertedTranslations(nembra::WebPageModel& page) {
     std::optional<int> count;
-    page.evaluateScript(
+    page.scripts().evaluateScript(
         "return document.querySelectorAll('p > [data-talvo-translation]').length;", nlohmann::json::object(),
         [&](std::optional<nlohmann::json> value) { count = value && value->is_number() ? value->get<int>() : -1; });
     testsupport::spinUntil([&] { return count.has_value(); });
@@ -125,7 +125,7 @@ TEST_F(TranslationCommandsTest, TheMoreMenuEntryOpensThePanelForAllSitesOverAnIn
   ASSERT_TRUE(shown.state().isShowing(BrowserPanel::translation));
   ASSERT_NE(shown.translationPanel(), nullptr);
   EXPECT_EQ(shown.translationPanel()->scope(), WebTranslationScope::global());
-  EXPECT_EQ(shown.translationPanel()->page(), &page);
+  EXPECT_EQ(shown.translationPanel()->page(), &page.translation());
   EXPECT_FALSE(isPageInteractive(shown.state()));
 
   // The switch turns every site on; the page follows at once.
@@ -182,7 +182,7 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   // Translate: the effective engine, although translation is off for the site.
   commands.translateCurrentPage(page);
   TALVO_WAIT_UNTIL(pageShows(page, "de:Good morning") && !controller.isLoading());
-  controller.restoreOriginal(page);
+  controller.restoreOriginal(page.translation());
   TALVO_WAIT_UNTIL(bodyText(page) == original);
 
   // In place: the web-translate service alone.
@@ -191,7 +191,7 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   commands.translateWithGoogleInPage(page);
   TALVO_WAIT_UNTIL(pageShows(page, "de:Good morning") && !controller.isLoading());
   EXPECT_EQ(fakes.translationMemoryRequests(), memoryRequests);
-  controller.restoreOriginal(page);
+  controller.restoreOriginal(page.translation());
   TALVO_WAIT_UNTIL(bodyText(page) == original);
 
   // By paragraph: the translation goes under its paragraph.
@@ -210,7 +210,7 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   commands.showParagraphTranslationLanguage(page);
   EXPECT_FALSE(shown.root->address().isShowingAddressInput());
   ASSERT_NE(shown.paragraphPanel(), nullptr);
-  EXPECT_EQ(shown.paragraphPanel()->page(), &page);
+  EXPECT_EQ(shown.paragraphPanel()->page(), &page.translation());
 }
 
 TEST_F(TranslationCommandsTest, UnreachableServicesAreSaidInAToastWhileThePanelIsClosed) {

@@ -161,7 +161,8 @@ TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnCon
   TALVO_WAIT_UNTIL(page->title() == "Page" && !page->isLoading());
 
   // The page follows a link to a script: the window takes the request and offers it.
-  page->evaluateScript("document.getElementById('s').click(); return 1;", nlohmann::json::object(), [](auto) {});
+  page->scripts().evaluateScript("document.getElementById('s').click(); return 1;", nlohmann::json::object(),
+                                 [](auto) {});
   TALVO_WAIT_UNTIL(shown.manager() != nullptr);
   EXPECT_FALSE(shown.workspace().requests().requestedUserScriptURL());
   EXPECT_EQ(shown.root->presentation().initialUserScriptURL->string(), local("/fetched.user.js"));

@@ -61,7 +61,7 @@ protected:
     if (!page) return std::nullopt;
     bool done = false;
     std::optional<nlohmann::json> result;
-    page->evaluateScript(body, nlohmann::json::object(), [&](std::optional<nlohmann::json> value) {
+    page->scripts().evaluateScript(body, nlohmann::json::object(), [&](std::optional<nlohmann::json> value) {
       result = std::move(value);
       done = true;
     });

@@ -2,6 +2,7 @@
 #include "contentblocking/AdBlockRuleCache.h"
 #include "home/HomePageSettings.h"
 #include "sitesettings/H5SpeedSetting.h"
+#include "sitesettings/NativeFlashSetting.h"
 #include "sitesettings/SitePreferencesState.h"
 #include "sitesettings/WebFontSettings.h"
 
@@ -208,7 +209,7 @@ TEST_F(WorkspaceTest, EmbeddedPlayerMemoryAlert) {
   EXPECT_EQ(gtk_window_get_transient_for(alert), GTK_WINDOW(window));
   gtk_dialog_response(GTK_DIALOG(alert), 1);
   EXPECT_EQ(choice, nembra::FlashMemoryChoice::useNative);
-  EXPECT_TRUE(nembra::WebPageModel::nativeFlashPreferred());
+  EXPECT_TRUE(NativeFlashSetting::isPreferred());
   gtk_window_destroy(GTK_WINDOW(window));
 }
 
@@ -216,10 +217,12 @@ TEST_F(WorkspaceTest, PagesOutliveTheirWorkspaceSafely) {
   auto workspace = make();
   auto page = workspace->tabs().makeDetachedPage(url("https://example.com/"), TabPrivacy::privateBrowsing);
   EXPECT_TRUE(workspace->tabs().privateSessionID());
-  ASSERT_TRUE(page->userAgentProvider);
+  ASSERT_FALSE(page->events().userAgentAsked.empty());
   workspace.reset();
-  EXPECT_FALSE(page->userAgentProvider && page->userAgentProvider(url("https://example.com/")));
-  EXPECT_FALSE(page->sitePreferencesProvider && page->sitePreferencesProvider(url("https://example.com/")));
+  EXPECT_FALSE(!page->events().userAgentAsked.empty() &&
+               page->events().userAgentAsked.emit(url("https://example.com/")));
+  EXPECT_FALSE(!page->events().sitePreferencesAsked.empty() &&
+               page->events().sitePreferencesAsked.emit(url("https://example.com/")));
 }
 
 TEST_F(WorkspaceTest, DetachedPageTextIsReadAndThePageGoes) {

@@ -32,9 +32,11 @@ protected:
   static std::string titleAfterLoad(nembra::WebPageModel& page, const std::string& address) {
     bool started = false;
     bool finished = false;
-    auto connection = page.loadingChanged.connect([&] {
-      if (page.isLoading()) started = true;
-      else if (started) finished = true;
+    auto connection = page.events().loadingChanged.connect([&] {
+      if (page.isLoading())
+        started = true;
+      else if (started)
+        finished = true;
     });
     page.load(url(address));
     EXPECT_TRUE(testsupport::spinUntil([&] { return finished && !page.title().empty(); })) << address;
@@ -44,7 +46,7 @@ protected:
 
   static std::optional<nlohmann::json> evaluate(nembra::WebPageModel& page, const std::string& body) {
     std::optional<std::optional<nlohmann::json>> result;
-    page.evaluateScript(body, nlohmann::json::object(), [&](auto value) { result = std::move(value); });
+    page.scripts().evaluateScript(body, nlohmann::json::object(), [&](auto value) { result = std::move(value); });
     EXPECT_TRUE(testsupport::spinUntil([&] { return result.has_value(); })) << body;
     return result.value_or(std::nullopt);
   }

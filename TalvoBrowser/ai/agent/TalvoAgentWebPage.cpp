@@ -47,48 +47,49 @@ void TalvoAgentWebPage::prepareForDestruction() {
 }
 
 void TalvoAgentWebPage::visibleText(int maximumLength, std::function<void(std::string)> completion) {
-  if (auto* p = page()) return p->visibleText(maximumLength, std::move(completion));
+  if (auto* p = page()) return p->scripts().visibleText(maximumLength, std::move(completion));
   completion({});
 }
 
 void TalvoAgentWebPage::aiPageSnapshot(int maximumTextLength, int maximumLinkCount, int maximumHTMLLength,
                                        std::function<void(nembra::WebAIPageSnapshot)> completion) {
-  if (auto* p = page()) return p->aiPageSnapshot(maximumTextLength, maximumLinkCount, maximumHTMLLength, std::move(completion));
+  if (auto* p = page())
+    return p->scripts().aiPageSnapshot(maximumTextLength, maximumLinkCount, maximumHTMLLength, std::move(completion));
   completion({});
 }
 
 void TalvoAgentWebPage::aiRemixVisualSnapshot(
     std::function<void(std::optional<nembra::WebAIRemixVisualSnapshot>)> completion) {
-  if (auto* p = page()) return p->aiRemixVisualSnapshot(std::move(completion));
+  if (auto* p = page()) return p->remix().visualSnapshot(std::move(completion));
   completion(std::nullopt);
 }
 
 void TalvoAgentWebPage::applyAIRemixCSS(const std::string& patchID, const std::string& css,
                                         const std::string& expectedPageKey, PatchCompletion completion) {
-  if (auto* p = page()) return p->applyAIRemixCSS(patchID, css, expectedPageKey, std::move(completion));
+  if (auto* p = page()) return p->remix().applyCSS(patchID, css, expectedPageKey, std::move(completion));
   completion(pageGone);
 }
 
 void TalvoAgentWebPage::removeAIRemixCSS(const std::string& patchID, const std::string& expectedPageKey,
                                          PatchCompletion completion) {
-  if (auto* p = page()) return p->removeAIRemixCSS(patchID, expectedPageKey, std::move(completion));
+  if (auto* p = page()) return p->remix().removeCSS(patchID, expectedPageKey, std::move(completion));
   completion(pageGone);
 }
 
 void TalvoAgentWebPage::clearAIRemixCSS(const std::string& expectedPageKey, PatchCompletion completion) {
-  if (auto* p = page()) return p->clearAIRemixCSS(expectedPageKey, std::move(completion));
+  if (auto* p = page()) return p->remix().clearCSS(expectedPageKey, std::move(completion));
   completion(pageGone);
 }
 
 void TalvoAgentWebPage::installAIRemixRefreshReplay(const std::string& id, const std::string& expectedPageKey,
                                                     const std::string& source) {
-  if (auto* p = page()) p->installAIRemixRefreshReplay(id, expectedPageKey, source);
+  if (auto* p = page()) p->remix().installRefreshReplay(id, expectedPageKey, source);
 }
 
 void TalvoAgentWebPage::removeAIRemixRefreshReplay(const std::string& id) {
-  if (auto* p = page()) p->removeAIRemixRefreshReplay(id);
+  if (auto* p = page()) p->remix().removeRefreshReplay(id);
 }
 
 void TalvoAgentWebPage::clearAIRemixRefreshReplays() {
-  if (auto* p = page()) p->clearAIRemixRefreshReplays();
+  if (auto* p = page()) p->remix().clearRefreshReplays();
 }

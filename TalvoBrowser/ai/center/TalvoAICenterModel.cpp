@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ai/agent/TalvoBrowserAgentSession.h"
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
 
@@ -17,8 +18,15 @@ bool isCancellation(const TalvoAIStreamError& failure) {
 
 } // namespace
 
-TalvoAICenterModel::TalvoAICenterModel(TalvoAICenterModelInputs in) : inputs(std::move(in)) {
-  connectSiteScriptConfirmation();
+TalvoAICenterModel::TalvoAICenterModel(TalvoAICenterModelInputs in)
+    : inputs(std::move(in)), remixCard_(inputs.agentSession, {.showError =
+                                                                  [this](std::optional<std::string> message) {
+                                                                    error = std::move(message);
+                                                                    stateChanged.emit();
+                                                                  },
+                                                              .changed = [this] { agentStateChanged.emit(); }}),
+      questions([this] { agentStateChanged.emit(); }) {
+  if (auto* toolbox = inputs.agentSession ? inputs.agentSession->browserToolbox() : nullptr) questions.follow(*toolbox);
   // The "add a key" notice goes once a key is saved, or a provider that needs none is chosen.
   storeConnections.add(inputs.store.signalKeySaved().connect([this](const foundation::UUID&) { dropKeyNotice(); }));
   storeConnections.add(inputs.store.signalProvidersChanged().connect([this] {
@@ -277,4 +285,80 @@ std::vector<TalvoAIAction> TalvoAICenterModel::quickActions() const {
     if (action.scope == TalvoAIActionScope::wholePage && inputs.supportedActionDisplays.contains(action.display))
       offered.push_back(action);
   return offered;
+}
+
+// ---- the browsing agent --------------------------------------------------
+
+void TalvoAICenterModel::setAgentSession(std::shared_ptr<TalvoBrowserAgentSession> session) {
+  if (session == inputs.agentSession) return;
+  if (responding && inputs.agentSession) stopResponse();
+  if (auto* toolbox = inputs.agentSession ? inputs.agentSession->browserToolbox() : nullptr)
+    TalvoAIAgentQuestions::forget(*toolbox);
+  inputs.agentSession = std::move(session);
+  if (auto* toolbox = inputs.agentSession ? inputs.agentSession->browserToolbox() : nullptr) questions.follow(*toolbox);
+}
+
+void TalvoAICenterModel::stopAgent() {
+  if (inputs.agentSession) inputs.agentSession->cancel();
+  const bool wasAsking = questions.isAsking();
+  questions.declineAll();
+  if (wasAsking && lifetime.isAlive()) agentStateChanged.emit();
+}
+
+void TalvoAICenterModel::sendToAgent(const std::string& text) {
+  std::string message(ostrel::text::trimmingWhiteSpace(text));
+  if (message.empty() || responding || readingKey || !inputs.agentSession) return;
+  const auto provider = inputs.store.selectedProvider();
+  if (!provider) return fail(AppLanguage::localized("ai.error.noProvider"), true);
+  const auto token = ++currentToken;
+  withKey(*provider, [this, token, provider = *provider, message = std::move(message)](std::string key) {
+    beginAgentRun(message, provider, std::move(key), token);
+  });
+}
+
+void TalvoAICenterModel::beginAgentRun(std::string text, TalvoAIProvider provider, std::string key,
+                                       std::uint64_t token) {
+  error.reset();
+  showsKeyNotice = false;
+  promptText.clear();
+  conversation.push_back({foundation::UUID::random(), TalvoAIMessage::Role::user, text});
+  const TalvoAIMessage placeholder{foundation::UUID::random(), TalvoAIMessage::Role::assistant, {}};
+  conversation.push_back(placeholder);
+  responding = true;
+  const auto placeholderID = placeholder.id;
+  const std::optional<bool> transformation = remixMode ? std::optional<bool>(true) : std::nullopt;
+  const bool started = inputs.agentSession->run(
+      text, provider, key, transformation, lifetime.guard([this, token, placeholderID](const std::string& piece) {
+        if (token == currentToken) appendText(piece, placeholderID);
+      }),
+      lifetime.guard([this, token, placeholderID, provider, text](std::optional<TalvoAIStreamError> failure) {
+        agentFinished(token, placeholderID, provider, text, failure);
+      }));
+  messagesChanged.emit();
+  stateChanged.emit();
+  // The session is busy with another presentation's run.
+  if (!started) agentFinished(token, placeholderID, provider, text, TalvoAIClientError::invalidResponse());
+}
+
+void TalvoAICenterModel::agentFinished(std::uint64_t token, const foundation::UUID& placeholderID,
+                                       const TalvoAIProvider& provider, const std::string& question,
+                                       const std::optional<TalvoAIStreamError>& failure) {
+  if (token != currentToken) return;
+  responding = false;
+  questions.declineAll();
+  if (failure) {
+    keepQuestion(placeholderID, question);
+    error = localizedDescription(*failure);
+    stateChanged.emit();
+    agentStateChanged.emit();
+    return;
+  }
+  remixCard_.setPreview(inputs.agentSession ? inputs.agentSession->remixPreview() : std::nullopt);
+  if (!inputs.isPrivate) inputs.store.recordHistory(inputs.context, provider, provider.selectedModel, conversation);
+  stateChanged.emit();
+  agentStateChanged.emit();
+}
+
+void TalvoAICenterModel::openScriptManager() {
+  if (inputs.openScriptManager) inputs.openScriptManager();
 }

@@ -21,7 +21,9 @@
 #include "ai/TalvoAIStore.h"
 #include "ai/agent/TalvoAIAgentTypes.h"
 #include "ai/agent/TalvoBrowserAgentToolbox.h"
+#include "ai/center/TalvoAIAgentQuestions.h"
 #include "ai/center/TalvoAICenterTab.h"
+#include "ai/center/TalvoAIRemixCardModel.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
@@ -85,24 +87,14 @@ public:
   // The store's whole-page actions whose display this presentation offers, in stored order.
   std::vector<TalvoAIAction> quickActions() const;
 
-  // The browsing agent and the page remix card (TalvoAICenterAgent.cpp).
+  // The browsing agent, its page remix card and the changes it asks to be allowed.
   void setAgentSession(std::shared_ptr<TalvoBrowserAgentSession> session);
   const std::shared_ptr<TalvoBrowserAgentSession>& agentSession() const { return inputs.agentSession; }
   void sendToAgent(const std::string& text);
   bool isRemixMode() const { return remixMode; }
-  const std::optional<TalvoAIRemixPreview>& remixPreview() const { return preview; }
-  void saveRemix(const TalvoAIRemixPreview& shown);
-  void undoRemix(const TalvoAIRemixPreview& shown);
-  void clearRemix();
-  bool isUndoingRemix() const { return undoingRemix; }
-  bool isClearingRemix() const { return clearingRemix; }
+  TalvoAIRemixCardModel& remixCard() { return remixCard_; }
+  TalvoAIAgentQuestions& agentQuestions() { return questions; }
   void openScriptManager();
-  // A site script change the agent asked for, waiting for Allow or Decline.
-  const std::optional<TalvoAgentSiteScriptRequest>& siteScriptRequest() const { return pendingSiteScript; }
-  void answerSiteScript(bool allowed);
-  // A change the agent asked for after it read another site's page, waiting for Allow or Decline.
-  const std::optional<TalvoAgentActionRequest>& actionRequest() const { return pendingAction; }
-  void answerAction(bool allowed);
   // The remix card, the site script card or the action card came, changed or went.
   sigc::signal<void()> agentStateChanged;
 
@@ -147,20 +139,13 @@ private:
   std::uint64_t currentToken = 0;
   std::unique_ptr<TalvoAIStream> stream;
   bool remixMode = false;
-  std::optional<TalvoAIRemixPreview> preview;
-  bool undoingRemix = false;
-  bool clearingRemix = false;
-  std::optional<TalvoAgentSiteScriptRequest> pendingSiteScript;
-  std::function<void(bool)> siteScriptAnswer;
-  std::optional<TalvoAgentActionRequest> pendingAction;
-  std::function<void(bool)> actionAnswer;
+  TalvoAIRemixCardModel remixCard_;
+  TalvoAIAgentQuestions questions;
   void beginAgentRun(std::string text, TalvoAIProvider provider, std::string key, std::uint64_t token);
   void agentFinished(std::uint64_t token, const foundation::UUID& placeholderID, const TalvoAIProvider& provider,
                      const std::string& question, const std::optional<TalvoAIStreamError>& failure);
-  void connectSiteScriptConfirmation();
   // Ends a running agent run and declines a waiting site script change or action.
   void stopAgent();
-  void dropSiteScriptRequest();
   bool didRunInitial = false;
   runtime::SourceHandle initialRun;
   runtime::LifetimeToken lifetime;

@@ -112,12 +112,12 @@ TalvoAIRemixCard::TalvoAIRemixCard(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orient
   actions.set_halign(Gtk::Align::START);
   for (auto* button : {&save, &undo, &clear}) actions.append(*button);
   save.signal_clicked().connect([this] {
-    if (auto shown = model.remixPreview()) model.saveRemix(*shown);
+    if (auto shown = model.remixCard().preview()) model.remixCard().save(*shown);
   });
   undo.signal_clicked().connect([this] {
-    if (auto shown = model.remixPreview()) model.undoRemix(*shown);
+    if (auto shown = model.remixCard().preview()) model.remixCard().undo(*shown);
   });
-  clear.signal_clicked().connect([this] { model.clearRemix(); });
+  clear.signal_clicked().connect([this] { model.remixCard().clear(); });
   openScripts.signal_clicked().connect([this] { model.openScriptManager(); });
   for (auto* widget : std::initializer_list<Gtk::Widget*>{&title, &summary, &cssTitle, &cssScroller, &openScripts,
                                                           &status, &note, &actions})
@@ -126,7 +126,7 @@ TalvoAIRemixCard::TalvoAIRemixCard(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orient
 }
 
 void TalvoAIRemixCard::refresh() {
-  const auto& preview = model.remixPreview();
+  const auto& preview = model.remixCard().preview();
   set_visible(preview.has_value());
   if (!preview) return;
   const bool saved = preview->isSaved;
@@ -149,8 +149,8 @@ void TalvoAIRemixCard::refresh() {
   actions.set_visible(!saved);
   save.set_sensitive(preview->persistsForRefresh);
   // A second tap while one runs would undo or clear what is already going.
-  undo.set_sensitive(!model.isUndoingRemix());
-  clear.set_sensitive(!model.isClearingRemix());
+  undo.set_sensitive(!model.remixCard().isUndoing());
+  clear.set_sensitive(!model.remixCard().isClearing());
 }
 
 TalvoAISiteScriptCard::TalvoAISiteScriptCard(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m) {
@@ -163,7 +163,8 @@ TalvoAISiteScriptCard::TalvoAISiteScriptCard(TalvoAICenterModel& m) : Gtk::Box(G
   setUpLabel(warning, "ai-agent-note");
   warning.set_name("ai.agent.siteScript.warning");
   setUpCode(scriptScroller, script, "ai.agent.siteScript.code", scriptHeight);
-  setUpAnswers(buttons, allow, decline, "ai.agent.siteScript", [this](bool yes) { model.answerSiteScript(yes); });
+  setUpAnswers(buttons, allow, decline, "ai.agent.siteScript",
+               [this](bool yes) { model.agentQuestions().answerSiteScript(yes); });
   for (auto* widget :
        std::initializer_list<Gtk::Widget*>{&title, &message, &warning, &scope, &scriptScroller, &buttons})
     content.append(*widget);
@@ -171,7 +172,7 @@ TalvoAISiteScriptCard::TalvoAISiteScriptCard(TalvoAICenterModel& m) : Gtk::Box(G
 }
 
 void TalvoAISiteScriptCard::refresh() {
-  const auto& request = model.siteScriptRequest();
+  const auto& request = model.agentQuestions().siteScriptRequest();
   set_visible(request.has_value());
   if (!request) return;
   title.set_text(AppLanguage::localized("ai.agent.siteScript.title"));
@@ -195,14 +196,15 @@ TalvoAIAgentActionCard::TalvoAIAgentActionCard(TalvoAICenterModel& m)
   setUpLabel(message, "ai-agent-summary");
   message.set_name("ai.agent.action.message");
   setUpCode(detailScroller, detail, "ai.agent.action.detail", cssHeight);
-  setUpAnswers(buttons, allow, decline, "ai.agent.action", [this](bool yes) { model.answerAction(yes); });
+  setUpAnswers(buttons, allow, decline, "ai.agent.action",
+               [this](bool yes) { model.agentQuestions().answerAction(yes); });
   for (auto* widget : std::initializer_list<Gtk::Widget*>{&title, &message, &detailScroller, &buttons})
     content.append(*widget);
   refresh();
 }
 
 void TalvoAIAgentActionCard::refresh() {
-  const auto& request = model.actionRequest();
+  const auto& request = model.agentQuestions().actionRequest();
   set_visible(request.has_value());
   if (!request) return;
   const bool style = request->kind == TalvoAgentActionRequest::Kind::style;

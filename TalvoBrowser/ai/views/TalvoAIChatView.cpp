@@ -158,7 +158,9 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
     siteScriptCard_.refresh();
     actionCard_.refresh();
     // A card that comes or changes is brought into view; one that goes is not followed.
-    if (model.remixPreview() || model.siteScriptRequest() || model.actionRequest()) scrollToEndOnNextLayout();
+    if (model.remixCard().preview() || model.agentQuestions().siteScriptRequest() ||
+        model.agentQuestions().actionRequest())
+      scrollToEndOnNextLayout();
   }));
   rebuildMessages();
   refreshChips();

@@ -100,7 +100,7 @@ void applyRendererChoice() {
   // The engine's compositor on software GL compiles its programs in every web
   // process before the first page shows (about a second here) and keeps a GL
   // context per page; drawn by the processor directly, the page shows sooner.
-  nembra::WebPageModel::setPagesCompositedWithGL(!decision.softwareGL);
+  nembra::setPagesCompositedWithGL(!decision.softwareGL);
   const char* renderer = decision.choice == RendererChoice::cairo        ? "cairo"
                          : decision.choice == RendererChoice::userChoice ? "the one asked for"
                                                                          : "GTK's default";

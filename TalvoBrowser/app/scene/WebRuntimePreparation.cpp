@@ -2,4 +2,4 @@
 
 #include "nembra/WebPageModel.h"
 
-void prepareWebRuntime() { nembra::WebPageModel::prepareWebContentProcessDefaults(); }
+void prepareWebRuntime() { nembra::prepareWebContentProcessDefaults(); }

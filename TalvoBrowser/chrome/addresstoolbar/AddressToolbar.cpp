@@ -24,10 +24,10 @@ AddressToolbarPageState addressToolbarPageState(const nembra::WebPageModel* page
   state.loadingProgress = page->estimatedProgress();
   state.canGoForward = page->canGoForward();
   state.hasURL = page->currentURL().has_value();
-  state.isReaderModeTransitioning = page->isReaderModeTransitioning();
-  state.isReaderModeEnabled = page->isReaderModeEnabled();
-  state.isVerticalReaderModeEnabled = page->isVerticalReaderModeEnabled();
-  state.isAudioOnlyModeEnabled = page->isAudioOnlyModeEnabled();
+  state.isReaderModeTransitioning = page->readingModes().isReaderModeTransitioning();
+  state.isReaderModeEnabled = page->readingModes().isReaderModeEnabled();
+  state.isVerticalReaderModeEnabled = page->readingModes().isVerticalReaderModeEnabled();
+  state.isAudioOnlyModeEnabled = page->readingModes().isAudioOnlyModeEnabled();
   state.pageInfo = page->pageInfo();
   return state;
 }
@@ -138,9 +138,10 @@ void AddressToolbar::update(nembra::WebPageModel* newPage, const AddressToolbarV
     pageConnections.reset();
     page = newPage;
     if (page) {
-      pageConnections.add(page->progressChanged.connect([this] { refreshProgress(); }));
-      for (auto* signal : {&page->loadingChanged, &page->backForwardChanged, &page->currentURLChanged,
-                           &page->pageInfoChanged, &page->readingModesChanged})
+      pageConnections.add(page->events().progressChanged.connect([this] { refreshProgress(); }));
+      for (auto* signal :
+           {&page->events().loadingChanged, &page->events().backForwardChanged, &page->events().currentURLChanged,
+            &page->events().pageInfoChanged, &page->events().readingModesChanged})
         pageConnections.add(signal->connect([this] { refreshPage(); }));
     }
   }

@@ -21,6 +21,11 @@ std::function<void()> onPage(nembra::WebPageModel* page, void (nembra::WebPageMo
   return [page, operation] { (page->*operation)(); };
 }
 
+std::function<void()> onPage(nembra::WebPageModel* page, void (nembra::WebPageScripts::*operation)()) {
+  if (!page) return {};
+  return [page, operation] { (page->scripts().*operation)(); };
+}
+
 } // namespace
 
 ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressToolbarValues& values,
@@ -128,11 +133,11 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
   case A::spacer1:
   case A::spacer2: content.kind = K::spacer; break;
   case A::pageUp:
-    dual(onPage(page, &nembra::WebPageModel::pageUp), onPage(page, &nembra::WebPageModel::jumpToTop),
+    dual(onPage(page, &nembra::WebPageScripts::pageUp), onPage(page, &nembra::WebPageScripts::jumpToTop),
          "toolbar.pageUpTopHint", enabledByState);
     break;
   case A::pageDown:
-    dual(onPage(page, &nembra::WebPageModel::pageDown), onPage(page, &nembra::WebPageModel::jumpToBottom),
+    dual(onPage(page, &nembra::WebPageScripts::pageDown), onPage(page, &nembra::WebPageScripts::jumpToBottom),
          "toolbar.pageDownBottomHint", enabledByState);
     break;
   case A::share:

@@ -16,5 +16,5 @@ void stopDesktopPage(nembra::WebPageModel* page) {
 
 sigc::connection observeDesktopPage(nembra::WebPageModel* page, std::function<void()> onChange) {
   if (!page) return {};
-  return page->changed.connect(std::move(onChange));
+  return page->events().changed.connect(std::move(onChange));
 }

@@ -67,7 +67,7 @@ void EarlierBookContent::recoverLeftovers(const fs::path& files, std::string_vie
           // The index already records what the book holds: the earlier content was only not removed yet.
           std::optional<std::string> holds;
           if (fs::exists(book, ignored))
-            if (auto fingerprint = ReaderLibraryStore::contentFingerprint(book)) holds = std::move(*fingerprint);
+            if (auto fingerprint = ReaderLibraryFiles::contentFingerprint(book)) holds = std::move(*fingerprint);
           if (holds && holds == known->second)
             fs::remove(leftover, ignored);
           else

@@ -1,15 +1,22 @@
 #include "reader/library/ReaderLibraryStore.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "ledrum/StoreFile.h"
 #include "reader/formats/epub/EPUBArchive.h"
+#include "reader/formats/epub/EPUBCoverImage.h"
 #include "reader/formats/epub/EPUBPackage.h"
 #include "reader/library/EarlierBookContent.h"
 #include "reader/text/Unicode.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/FileStorage.h"
 #include "runtime/StoreReports.h"
 
 namespace fs = std::filesystem;
@@ -17,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t indexVersion = 1;
-constexpr std::size_t uuidTextLength = 36;
 
 const foundation::CodingOptions& indexCoding() {
   static const foundation::CodingOptions options{foundation::DateCoding::millisecondsSince1970};
@@ -25,6 +31,29 @@ const foundation::CodingOptions& indexCoding() {
 }
 
 ReaderLibraryFailure failure(ReaderLibraryError error) { return {error}; }
+
+ReaderLibraryFailure fileFailure(int error) {
+  return {error == ENOENT ? runtime::FileError::notFound : runtime::FileError::ioFailure};
+}
+
+// A new book's files until the index names them: they go when the import
+// fails, loses a race or its store is gone before it finishes.
+class PendingBookFiles {
+public:
+  explicit PendingBookFiles(std::vector<fs::path> files) : files(std::move(files)) {}
+  PendingBookFiles(PendingBookFiles&& other) noexcept : files(std::exchange(other.files, {})) {}
+  PendingBookFiles& operator=(PendingBookFiles&&) = delete;
+  ~PendingBookFiles() {
+    for (const auto& file : files) {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
+  }
+  void keep() { files.clear(); }
+
+private:
+  std::vector<fs::path> files;
+};
 
 } // namespace
 
@@ -65,9 +94,10 @@ struct ReaderLibraryIndexTraits {
 };
 
 ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
-    : storageDirectory_(storageDirectory ? std::move(*storageDirectory) : runtime::AppFolders::data() / folderName),
-      index(std::make_unique<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>>(storageDirectory_ / indexFileName,
-                                                                                  runtime::StoredData::bookshelf)) {
+    : storageDirectory_(storageDirectory ? std::move(*storageDirectory)
+                                         : runtime::AppFolders::data() / ReaderLibraryFiles::folderName),
+      index(std::make_unique<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>>(
+          storageDirectory_ / ReaderLibraryFiles::indexFileName, runtime::StoredData::bookshelf)) {
   // Start-up repair: books whose files are gone leave the shelf, titles made
   // from "<UUID>-name" keep the name.
   const auto loaded = index->load();
@@ -75,17 +105,19 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
   for (auto book : loaded) {
     std::error_code error;
     if (!fs::exists(storedFileURL(book), error)) continue;
-    book.title = normalizedTitle(book.title);
+    book.title = ReaderLibraryFiles::normalizedTitle(book.title);
     kept.push_back(std::move(book));
   }
   std::error_code indexError;
-  const bool indexLost = index->lastIssue() || !fs::exists(storageDirectory_ / indexFileName, indexError);
+  const bool indexLost =
+      index->lastIssue() || !fs::exists(storageDirectory_ / ReaderLibraryFiles::indexFileName, indexError);
   const auto found = indexLost ? booksFoundInFiles(kept) : std::vector<ReaderBook>{};
   books_ = kept;
   books_.insert(books_.end(), found.begin(), found.end());
   std::map<std::string, std::optional<std::string>> fingerprints;
   for (const auto& book : loaded) fingerprints.emplace(book.storedFileName, book.contentFingerprint);
-  EarlierBookContent::recoverLeftovers(storageDirectory_ / filesFolderName, validatingPrefix, std::move(fingerprints));
+  EarlierBookContent::recoverLeftovers(storageDirectory_ / ReaderLibraryFiles::filesFolderName,
+                                       ReaderLibraryFiles::validatingPrefix, std::move(fingerprints));
   if (kept == loaded && found.empty()) return;
   // The same repair applied to what is on disk now; a failure is left for the next start.
   (void)mutate([this, found](std::vector<ReaderBook>& books) -> Result<Change> {
@@ -93,7 +125,7 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
     for (auto book : books) {
       std::error_code error;
       if (!fs::exists(storedFileURL(book), error)) continue;
-      book.title = normalizedTitle(book.title);
+      book.title = ReaderLibraryFiles::normalizedTitle(book.title);
       repaired.push_back(std::move(book));
     }
     for (const auto& book : found) {
@@ -110,8 +142,8 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
 std::vector<ReaderBook> ReaderLibraryStore::booksFoundInFiles(const std::vector<ReaderBook>& listed) const {
   std::vector<ReaderBook> found;
   std::error_code error;
-  for (fs::directory_iterator entry(storageDirectory_ / filesFolderName, error), end; !error && entry != end;
-       entry.increment(error)) {
+  for (fs::directory_iterator entry(storageDirectory_ / ReaderLibraryFiles::filesFolderName, error), end;
+       !error && entry != end; entry.increment(error)) {
     const auto name = entry->path().filename().string();
     const auto format = readerBookFormat(entry->path());
     const auto id = foundation::UUID::parse(entry->path().stem().string());
@@ -180,20 +212,12 @@ void ReaderLibraryStore::publish(std::vector<ReaderBook> books) {
   booksChanged.emit();
 }
 
-fs::path ReaderLibraryStore::storedFileURL(const ReaderBook& book, const fs::path& storageDirectory) {
-  return storageDirectory / filesFolderName / book.storedFileName;
-}
-
 fs::path ReaderLibraryStore::storedFileURL(const ReaderBook& book) const {
-  return storedFileURL(book, storageDirectory_);
+  return ReaderLibraryFiles::storedFileURL(book, storageDirectory_);
 }
 
 fs::path ReaderLibraryStore::coverImageURL(const ReaderBook& book) const {
-  return coverImageURL(book.id, storageDirectory_);
-}
-
-fs::path ReaderLibraryStore::coverImageURL(const foundation::UUID& id, const fs::path& storageDirectory) {
-  return storageDirectory / coversFolderName / id.uuidString();
+  return ReaderLibraryFiles::coverImageURL(book.id, storageDirectory_);
 }
 
 ReaderLibraryStore::Result<fs::path> ReaderLibraryStore::fileURL(const ReaderBook& book) const {
@@ -201,20 +225,6 @@ ReaderLibraryStore::Result<fs::path> ReaderLibraryStore::fileURL(const ReaderBoo
   std::error_code error;
   if (!fs::exists(path, error)) return std::unexpected(failure(ReaderLibraryError::missingFile));
   return path;
-}
-
-std::string ReaderLibraryStore::normalizedTitle(std::string_view title) {
-  if (reader::text::graphemeCount(title, uuidTextLength + 2) < uuidTextLength + 2) return std::string(title);
-  if (title.size() < uuidTextLength + 1 || !foundation::UUID::parse(title.substr(0, uuidTextLength)) ||
-      title[uuidTextLength] != '-')
-    return std::string(title);
-  const auto rest = reader::text::trimWhitespace(title.substr(uuidTextLength + 1));
-  return rest.empty() ? std::string(title) : std::string(rest);
-}
-
-std::string ReaderLibraryStore::title(std::string_view fromFileName) {
-  const fs::path name(fromFileName);
-  return normalizedTitle(reader::text::trimWhitespace(name.filename().stem().string()));
 }
 
 std::optional<ReaderBook> ReaderLibraryStore::existingBook(ReaderBookFormat format,
@@ -240,8 +250,6 @@ ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::moveToFront(const fou
   if (!moved) return std::unexpected(moved.error());
   return *front;
 }
-
-// --- Positions and reader windows -------------------------------------------
 
 ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::markWindowOpened(foundation::UUID id) {
   // Kept changes run again later: they hold their values, no references.
@@ -291,25 +299,11 @@ ReaderLibraryStore::Result<void> ReaderLibraryStore::markAllWindowsClosed() {
   return {};
 }
 
-namespace {
-
-foundation::Date activityDate(const ReaderBook& book) {
-  if (book.windowLastAccessedAt) return *book.windowLastAccessedAt;
-  if (book.windowOpenedAt) return *book.windowOpenedAt;
-  return book.addedAt;
-}
-
-} // namespace
-
-bool ReaderLibraryStore::isMoreRecentlyActive(const ReaderBook& book, const ReaderBook& other) {
-  return activityDate(book) > activityDate(other);
-}
-
 std::vector<ReaderBook> ReaderLibraryStore::booksWithOpenWindows() const {
   std::vector<ReaderBook> open;
   for (const auto& book : books_)
     if (book.windowOpenedAt) open.push_back(book);
-  std::ranges::stable_sort(open, isMoreRecentlyActive);
+  std::ranges::stable_sort(open, ReaderLibraryFiles::isMoreRecentlyActive);
   return open;
 }
 
@@ -355,4 +349,335 @@ ReaderLibraryStore::updateReadingProgress(const reader::ReaderReadingProgress& p
 void ReaderLibraryStore::completeLater(Completion<ReaderBook> completion, Result<ReaderBook> result) {
   runtime::runInBackground([] { return 0; }, lifetime.guard([completion = std::move(completion),
                                                              result = std::move(result)](int) { completion(result); }));
+}
+
+// ---- import ----------------------------------------------------------------
+// The fingerprint of the source, a book already on the shelf, an old book
+// without a fingerprint that has the same bytes, else a validated copy.
+
+void ReaderLibraryStore::importBook(const fs::path& file, std::optional<std::string> fileName,
+                                    Completion<ReaderBook> completion) {
+  const auto format = readerBookFormat(file);
+  std::error_code error;
+  if (!format || fs::is_directory(file, error)) {
+    completeLater(std::move(completion), std::unexpected(failure(ReaderLibraryError::unsupportedFormat)));
+    return;
+  }
+  runtime::runInBackground(
+      [file] { return ReaderLibraryFiles::contentFingerprint(file); },
+      lifetime.guard([this, format = *format, file, fileName = std::move(fileName),
+                      completion = std::move(completion)](Result<std::string> fingerprint) mutable {
+        if (!fingerprint) {
+          completion(std::unexpected(fingerprint.error()));
+          return;
+        }
+        continueImport(format, std::move(*fingerprint), file, std::move(fileName), std::move(completion));
+      }));
+}
+
+void ReaderLibraryStore::continueImport(ReaderBookFormat format, std::string fingerprint, const fs::path& file,
+                                        std::optional<std::string> fileName, Completion<ReaderBook> completion) {
+  // Publishes what other windows saved, so the look-ups below see it.
+  if (auto current = currentIndex()) publish(std::move(*current));
+  if (auto existing = existingBook(format, fingerprint)) {
+    completion(moveToFront(existing->id));
+    return;
+  }
+  std::vector<std::pair<foundation::UUID, fs::path>> candidates;
+  for (const auto& book : books_)
+    if (book.format == format && !book.contentFingerprint) candidates.emplace_back(book.id, storedFileURL(book));
+  if (candidates.empty()) {
+    copyAndAdd(format, std::move(fingerprint), file, std::move(fileName), std::move(completion));
+    return;
+  }
+  using Match = Result<std::optional<foundation::UUID>>;
+  runtime::runInBackground(
+      [candidates, fingerprint]() -> Match {
+        for (const auto& [id, stored] : candidates) {
+          auto hashed = ReaderLibraryFiles::contentFingerprint(stored);
+          if (!hashed) return std::unexpected(hashed.error());
+          if (*hashed == fingerprint) return std::optional(id);
+        }
+        return std::optional<foundation::UUID>();
+      },
+      lifetime.guard([this, format, fingerprint, file, fileName = std::move(fileName),
+                      completion = std::move(completion)](Match match) mutable {
+        if (!match) {
+          completion(std::unexpected(match.error()));
+          return;
+        }
+        if (!*match) {
+          copyAndAdd(format, std::move(fingerprint), file, std::move(fileName), std::move(completion));
+          return;
+        }
+        // The old book keeps its place in history and takes the fingerprint; it goes to the front.
+        std::optional<ReaderBook> adopted;
+        auto saved = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
+          const auto it = std::ranges::find(books, **match, &ReaderBook::id);
+          if (it == books.end()) return Change::none;
+          it->contentFingerprint = fingerprint;
+          std::rotate(books.begin(), it, it + 1);
+          adopted = books.front();
+          return Change::changed;
+        });
+        if (!saved) {
+          completion(std::unexpected(saved.error()));
+          return;
+        }
+        if (adopted) {
+          completion(*adopted);
+          return;
+        }
+        copyAndAdd(format, std::move(fingerprint), file, std::move(fileName), std::move(completion));
+      }));
+}
+
+void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerprint, const fs::path& file,
+                                    std::optional<std::string> fileName, Completion<ReaderBook> completion) {
+  struct Copied {
+    ReaderBook book;
+    PendingBookFiles files;
+  };
+  const fs::path storage = storageDirectory_;
+  runtime::runInBackground(
+      [file, storage, format, fingerprint, fileName]() -> Result<Copied> {
+        std::error_code error;
+        const fs::path files = storage / ReaderLibraryFiles::filesFolderName;
+        fs::create_directories(files, error);
+        if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
+        const auto id = foundation::UUID::random();
+        const std::string storedName = id.uuidString() + "." + std::string(storedExtension(format));
+        const fs::path target = files / storedName;
+        PendingBookFiles pending({target, ReaderLibraryFiles::coverImageURL(id, storage)});
+        fs::copy_file(file, target, error);
+        if (error) return std::unexpected(fileFailure(error.value()));
+        auto validated = ReaderLibraryFiles::validateBookFile(target, format);
+        if (!validated) return std::unexpected(validated.error());
+        std::string bookTitle = *validated
+                                    ? std::move(**validated)
+                                    : ReaderLibraryFiles::title(fileName ? std::string_view(*fileName)
+                                                                         : std::string_view(file.filename().native()));
+        // The cover is taken out once, here; a book without one shows its generated cover.
+        if (format == ReaderBookFormat::epub)
+          if (const auto cover = reader::readEPUBCoverImage(target))
+            (void)runtime::writeFileAtomically(ReaderLibraryFiles::coverImageURL(id, storage), *cover);
+        if (auto flushed = ReaderLibraryFiles::flushToDisk(target); !flushed) return std::unexpected(flushed.error());
+        return Copied{ReaderBook::make(id, std::move(bookTitle), storedName, format, fingerprint), std::move(pending)};
+      },
+      lifetime.guard([this, format, fingerprint, completion = std::move(completion)](Result<Copied> copied) {
+        if (!copied) {
+          completion(std::unexpected(copied.error()));
+          return;
+        }
+        // The second look: another import of the same content may have
+        // finished while this one copied; that book wins and this copy goes.
+        std::optional<ReaderBook> result;
+        bool lostRace = false;
+        auto saved = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
+          const auto existing = std::ranges::find_if(books, [&](const ReaderBook& book) {
+            return book.format == format && book.contentFingerprint == fingerprint;
+          });
+          lostRace = existing != books.end();
+          if (lostRace) {
+            if (existing == books.begin()) {
+              result = *existing;
+              return Change::none;
+            }
+            std::rotate(books.begin(), existing, existing + 1);
+          } else {
+            books.insert(books.begin(), copied->book);
+          }
+          result = books.front();
+          return Change::changed;
+        });
+        if (saved && !lostRace) copied->files.keep();
+        if (!saved) {
+          completion(std::unexpected(saved.error()));
+          return;
+        }
+        completion(*result);
+      }));
+}
+
+// ---- renaming, removal with staged files, replacing an EPUB's content, share copies
+
+ReaderLibraryStore::Result<void> ReaderLibraryStore::renameBook(const foundation::UUID& id, std::string_view newTitle) {
+  const std::string trimmed(reader::text::trimWhitespace(newTitle));
+  if (trimmed.empty()) return std::unexpected(failure(ReaderLibraryError::emptyTitle));
+  auto renamed = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
+    const auto it = std::ranges::find(books, id, &ReaderBook::id);
+    if (it == books.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
+    it->title = trimmed;
+    return Change::changed;
+  });
+  if (!renamed) return std::unexpected(renamed.error());
+  return {};
+}
+
+ReaderLibraryStore::Result<void> ReaderLibraryStore::removeBook(const ReaderBook& book) { return removeBooks({book}); }
+
+ReaderLibraryStore::Result<std::vector<ReaderLibraryStore::StagedFile>>
+ReaderLibraryStore::stageFilesForRemoval(const std::vector<ReaderBook>& targets) const {
+  std::vector<StagedFile> staged;
+  for (const auto& book : targets) {
+    const fs::path stored = storedFileURL(book);
+    std::error_code error;
+    if (!fs::exists(stored, error)) continue;
+    const fs::path staging = storageDirectory_ / (std::string(ReaderLibraryFiles::deletingPrefix) +
+                                                  foundation::UUID::random().uuidString() + "-" + book.id.uuidString());
+    fs::rename(stored, staging, error);
+    if (error) {
+      ReaderLibraryFiles::restoreStagedFiles(staged);
+      return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
+    }
+    staged.emplace_back(stored, staging);
+  }
+  return staged;
+}
+
+ReaderLibraryStore::Result<void> ReaderLibraryStore::removeBooks(const std::vector<ReaderBook>& books) {
+  std::set<foundation::UUID> ids;
+  for (const auto& book : books) ids.insert(book.id);
+  if (ids.empty()) return {};
+  // What is on disk now decides which books are still there to remove.
+  auto current = currentIndex();
+  if (!current) return std::unexpected(current.error());
+  std::vector<ReaderBook> targets;
+  for (const auto& book : *current)
+    if (ids.contains(book.id)) targets.push_back(book);
+  if (targets.empty()) {
+    publish(std::move(*current));
+    return {};
+  }
+  auto staged = stageFilesForRemoval(targets);
+  if (!staged) return std::unexpected(staged.error());
+  auto removed = mutate([&](std::vector<ReaderBook>& list) -> Result<Change> {
+    std::erase_if(list, [&](const ReaderBook& book) { return ids.contains(book.id); });
+    return Change::changed;
+  });
+  if (!removed) {
+    ReaderLibraryFiles::restoreStagedFiles(*staged);
+    return std::unexpected(removed.error());
+  }
+  for (const auto& [stored, staging] : *staged) {
+    std::error_code error;
+    fs::remove(staging, error);
+  }
+  for (const auto& book : targets) {
+    std::error_code error;
+    fs::remove_all(shareCacheDirectory(book), error);
+    fs::remove(coverImageURL(book), error);
+  }
+  return {};
+}
+
+void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion) {
+  updateStoredBook(
+      book,
+      [data = std::move(data)](const fs::path&, const fs::path& staged) -> Result<std::string> {
+        if (auto written = runtime::writeFileAtomically(staged, data); !written)
+          return std::unexpected(ReaderLibraryFailure{written.error()});
+        return ReaderLibraryFiles::validatedEPUBTitle(staged, ReaderLibraryFiles::title(staged.filename().string()));
+      },
+      std::move(completion));
+}
+
+void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, StagedWrite write,
+                                          Completion<ReaderBook> completion) {
+  const bool onShelf = std::ranges::find(books_, book.id, &ReaderBook::id) != books_.end();
+  if (book.format != ReaderBookFormat::epub || !onShelf) {
+    completeLater(std::move(completion), std::unexpected(failure(ReaderLibraryError::missingFile)));
+    return;
+  }
+  struct Replaced {
+    std::string title;
+    std::string fingerprint;
+    EarlierBookContent earlier;
+  };
+  const fs::path target = storedFileURL(book);
+  runtime::runInBackground(
+      [target, write = std::move(write)]() -> Result<Replaced> {
+        const fs::path staged = target.parent_path() / (std::string(ReaderLibraryFiles::validatingPrefix) +
+                                                        foundation::UUID::random().uuidString() + ".epub");
+        std::error_code error;
+        const auto discard = [&](ReaderLibraryFailure why) -> Result<Replaced> {
+          fs::remove(staged, error);
+          return std::unexpected(why);
+        };
+        if (!fs::exists(target, error)) return std::unexpected(failure(ReaderLibraryError::missingFile));
+        auto bookTitle = write(target, staged);
+        if (!bookTitle) return discard(bookTitle.error());
+        // The new file opens as an archive whose entries the reader can list.
+        auto archive = reader::EPUBArchive::open(staged);
+        if (archive) {
+          if (auto entries = archive->indexEntries(); !entries) archive = std::unexpected(entries.error());
+        }
+        if (!archive) {
+          if (const auto* documentError = std::get_if<reader::ReaderDocumentError>(&archive.error().reason))
+            return discard(ReaderLibraryFailure{TalvoEPUBWriteFailure::of(*documentError)});
+          const auto& zip = std::get<reader::EPUBArchiveError>(archive.error().reason);
+          return discard(
+              ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::archiveError, zip.zipError}});
+        }
+        auto fingerprint = ReaderLibraryFiles::contentFingerprint(staged);
+        if (!fingerprint) return discard(fingerprint.error());
+        // From here on the earlier content goes back over the book unless the index records the new one.
+        auto earlier = EarlierBookContent::keep(target, ReaderLibraryFiles::validatingPrefix);
+        if (!earlier) return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
+        fs::rename(staged, target, error);
+        if (error) return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
+        // The new content is on the disk before the index records its fingerprint.
+        if (auto flushed = ReaderLibraryFiles::flushToDisk(target); !flushed) return std::unexpected(flushed.error());
+        return Replaced{std::move(*bookTitle), std::move(*fingerprint), std::move(*earlier)};
+      },
+      lifetime.guard([this, id = book.id, completion = std::move(completion)](Result<Replaced> replaced) {
+        if (!replaced) {
+          completion(std::unexpected(replaced.error()));
+          return;
+        }
+        std::optional<ReaderBook> updated;
+        auto saved = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
+          const auto it = std::ranges::find(books, id, &ReaderBook::id);
+          if (it == books.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
+          it->title = replaced->title.empty() ? AppLanguage::localized("reader.untitledBook") : replaced->title;
+          it->contentFingerprint = replaced->fingerprint;
+          it->windowLastAccessedAt = wholeMillisecondsNow();
+          updated = *it;
+          return Change::changed;
+        });
+        // Not saved: the index still describes the earlier content, which goes back as `replaced` goes.
+        if (!saved) {
+          completion(std::unexpected(saved.error()));
+          return;
+        }
+        // Freeing a large book's blocks takes a while: not on the main loop.
+        runtime::runInBackground(
+            [earlier = replaced->earlier.release()] {
+              std::error_code ignored;
+              fs::remove(earlier, ignored);
+            },
+            [] {});
+        completion(*updated);
+      }));
+}
+
+fs::path ReaderLibraryStore::shareCacheDirectory(const ReaderBook& book) const {
+  return storageDirectory_ / ReaderLibraryFiles::shareCacheFolderName / book.id.uuidString();
+}
+
+ReaderLibraryStore::Result<fs::path> ReaderLibraryStore::shareURL(const ReaderBook& book) const {
+  auto source = fileURL(book);
+  if (!source) return std::unexpected(source.error());
+  const fs::path folder = shareCacheDirectory(book) / ReaderLibraryFiles::shareCacheKey(book, *source);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
+  const fs::path target = folder / ReaderLibraryFiles::shareFileName(book);
+  if (fs::exists(target, error)) return target;
+  fs::create_hard_link(*source, target, error);
+  if (!error) return target;
+  error.clear();
+  fs::copy_file(*source, target, error);
+  if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
+  return target;
 }

@@ -20,6 +20,7 @@
 #include "ledrum/StoreError.h"
 #include "reader/library/ReaderBook.h"
 #include "reader/library/ReaderLibraryError.h"
+#include "reader/library/ReaderLibraryFiles.h"
 #include "reader/library/ReaderPresentation.h"
 #include "runtime/LifetimeToken.h"
 
@@ -30,28 +31,14 @@ class StoreFile;
 
 struct ReaderLibraryIndexTraits;
 
+// Its folder's names, limits and the rules for its files: ReaderLibraryFiles.
 class ReaderLibraryStore {
 public:
-  static constexpr std::string_view folderName = "ReaderLibrary";
-  static constexpr std::string_view indexFileName = "books-v1.json";
-  static constexpr std::string_view filesFolderName = "files";
-  static constexpr std::string_view shareCacheFolderName = "share-cache";
-  // An EPUB's own cover picture, as the book stores it, in "covers/<ID>".
-  static constexpr std::string_view coversFolderName = "covers";
-  static constexpr std::string_view deletingPrefix = ".deleting-";
-  static constexpr std::string_view validatingPrefix = ".validating-";
-  // Import hashes and copies a book a block at a time and the reader takes
-  // only what its own limits allow, so a large illustrated book is welcome.
-  static constexpr std::size_t maximumEPUBFileBytes = 1'073'741'824;
-  static constexpr std::size_t fingerprintReadBytes = 1'048'576;
-  static constexpr std::size_t maximumShareFileNameBytes = 240;
-
   template <class T>
-  using Result = std::expected<T, ReaderLibraryFailure>;
+  using Result = ReaderLibraryFiles::Result<T>;
   template <class T>
   using Completion = std::function<void(Result<T>)>;
-  // A file moved aside during a removal: (stored file, staging name).
-  using StagedFile = std::pair<std::filesystem::path, std::filesystem::path>;
+  using StagedFile = ReaderLibraryFiles::StagedFile;
 
   // None: the folder "ReaderLibrary" in the application's data folder.
   explicit ReaderLibraryStore(std::optional<std::filesystem::path> storageDirectory = std::nullopt);
@@ -71,15 +58,9 @@ public:
   // The book's file; missingFile when it is not there.
   Result<std::filesystem::path> fileURL(const ReaderBook& book) const;
   std::filesystem::path storedFileURL(const ReaderBook& book) const;
-  static std::filesystem::path storedFileURL(const ReaderBook& book, const std::filesystem::path& storageDirectory);
   // Where the book's own cover picture is kept; there is a file only for an
   // EPUB that names one.
   std::filesystem::path coverImageURL(const ReaderBook& book) const;
-  static std::filesystem::path coverImageURL(const foundation::UUID& id, const std::filesystem::path& storageDirectory);
-  // A title made of a UUID, a hyphen and a name keeps the name.
-  static std::string normalizedTitle(std::string_view title);
-  // The last path component without its extension, trimmed and cleaned.
-  static std::string title(std::string_view fromFileName);
 
   // --- Import -------------------------------------------------------------
   // Adds an EPUB, RAR, ZIP or text file at the front of the shelf, or moves
@@ -90,18 +71,6 @@ public:
                   Completion<ReaderBook> completion);
   // The first book of that format with that content, if any.
   std::optional<ReaderBook> existingBook(ReaderBookFormat format, const std::string& contentFingerprint) const;
-  // Lower-case SHA-256, read in 1 MiB blocks (worker thread).
-  static Result<std::string> contentFingerprint(const std::filesystem::path& file);
-  static std::string contentFingerprintOfData(std::string_view data);
-  // Checks a stored file opens (worker thread); a text is decoded, not yet cut into chapters. The EPUB's
-  // title, nothing for the other formats.
-  static Result<std::optional<std::string>> validateBookFile(const std::filesystem::path& file,
-                                                             ReaderBookFormat format);
-  // Flushes a file's bytes and its folder's entry for it to the disk, so an
-  // index that names it never outlives it in a crash (worker thread).
-  static Result<void> flushToDisk(const std::filesystem::path& file);
-  // Loads an EPUB the way the reader opens it and gives its title.
-  static Result<std::string> validatedEPUBTitle(const std::filesystem::path& file, std::string_view fallbackTitle);
 
   // --- Positions and reader windows ----------------------------------------
   // The book has an open reader window from now on. The identifier is a copy: the change
@@ -112,7 +81,6 @@ public:
   Result<void> markAllWindowsClosed();
   // Books with open windows, most recently active first (shelf order on ties).
   std::vector<ReaderBook> booksWithOpenWindows() const;
-  static bool isMoreRecentlyActive(const ReaderBook& book, const ReaderBook& other);
   Result<ReaderPresentation> presentation(const ReaderBook& book) const;
   std::optional<reader::ReaderReadingProgress> readingProgress(const foundation::UUID& id) const;
   // Clamps the chunk; nothing is written when only the time would change.
@@ -124,7 +92,6 @@ public:
   // Files are moved aside first and come back when the index cannot be saved.
   Result<void> removeBooks(const std::vector<ReaderBook>& books);
   Result<std::vector<StagedFile>> stageFilesForRemoval(const std::vector<ReaderBook>& books) const;
-  static void restoreStagedFiles(const std::vector<StagedFile>& staged);
   // Replaces an EPUB's content; the old file comes back when anything fails.
   void updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion);
   // Writes a book's new content from its stored file to a new file beside it
@@ -139,9 +106,6 @@ public:
   // A file with a readable name and the book's bytes: a hard link, else a copy.
   Result<std::filesystem::path> shareURL(const ReaderBook& book) const;
   std::filesystem::path shareCacheDirectory(const ReaderBook& book) const;
-  static std::string shareCacheKey(const ReaderBook& book, const std::filesystem::path& file);
-  // At most 240 bytes of UTF-8; the extension's letter case is kept.
-  static std::string shareFileName(const ReaderBook& book);
 
 private:
   // What a change of the list did: nothing to write, or written.

@@ -83,8 +83,8 @@ ReaderPresentationView::ReaderPresentationView(ReaderPresentationInputs in) : in
   readerInputs.isInBookshelf = isInBookshelf();
   readerInputs.coverIndex = coverIndex();
   if (presentation.kind == ReaderPresentation::Kind::epub && presentation.bookID && inputs.library)
-    readerInputs.coverImageFile = ReaderLibraryStore::coverImageURL(*presentation.bookID,
-                                                                    inputs.library->storageDirectory());
+    readerInputs.coverImageFile =
+        ReaderLibraryFiles::coverImageURL(*presentation.bookID, inputs.library->storageDirectory());
   readerInputs.openBookshelf = openBookshelf;
   readerInputs.desktopCommandsEnabled = true;
   readerInputs.onDesktopOverlayChange = inputs.onDesktopOverlayChange;

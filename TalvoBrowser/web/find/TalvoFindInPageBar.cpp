@@ -33,12 +33,11 @@ std::string TalvoFindInPageBar::counterText(int currentMatch, int totalMatches) 
 TalvoFindInPageBar::TalvoFindInPageBar(nembra::WebPageModel& page, std::string initialQuery,
                                        std::function<void()> dismiss)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), page(page), dismiss(std::move(dismiss)),
-      search(FindInPageSession::Page{
-          [&page](const std::string& query, nembra::WebFindNavigation navigation,
-                  FindInPageSession::Completion completion) {
-            page.updateFindMatches(query, navigation, std::move(completion));
-          },
-          [&page] { page.clearFindMatches(); }}),
+      search(FindInPageSession::Page{[&page](const std::string& query, nembra::WebFindNavigation navigation,
+                                             FindInPageSession::Completion completion) {
+                                       page.find().updateMatches(query, navigation, std::move(completion));
+                                     },
+                                     [&page] { page.find().clearMatches(); }}),
       previousIcon(TalvoIconAsset::findPrevious, 24), nextIcon(TalvoIconAsset::findNext, 24),
       closeIcon(TalvoIconAsset::close, 24) {
   set_name("browser.findBar");
@@ -86,7 +85,7 @@ TalvoFindInPageBar::TalvoFindInPageBar(nembra::WebPageModel& page, std::string i
   field.signal_changed().connect([this] {
     if (!syncing) search.setQuery(field.get_text());
   });
-  navigationConnection = page.currentURLChanged.connect([this] { search.reset(); });
+  navigationConnection = page.events().currentURLChanged.connect([this] { search.reset(); });
 
   // Shown with the focus in the field; a given query searches at once.
   field.setFocusRequest(++focusRequest);
@@ -97,7 +96,7 @@ TalvoFindInPageBar::TalvoFindInPageBar(nembra::WebPageModel& page, std::string i
 TalvoFindInPageBar::~TalvoFindInPageBar() {
   navigationConnection.reset();
   search.onChange = nullptr;
-  page.clearFindMatches();
+  page.find().clearMatches();
 }
 
 void TalvoFindInPageBar::navigate(bool backward) {

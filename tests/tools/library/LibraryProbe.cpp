@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     const auto format = readerBookFormatFromRaw(args[2]);
     if (!format) return usage();
     const auto book = ReaderBook::make(foundation::UUID::random(), args[1], "", *format, std::nullopt);
-    const auto name = ReaderLibraryStore::shareFileName(book);
+    const auto name = ReaderLibraryFiles::shareFileName(book);
     return print(Json{{"title", args[1]}, {"name", name}, {"bytes", name.size()}}, true);
   }
 

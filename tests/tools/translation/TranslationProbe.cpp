@@ -52,7 +52,7 @@ LoopbackResponse fakeTranslation(const LoopbackRequest& request) {
 
 std::string bodyText(nembra::WebPageModel& model) {
   std::optional<std::string> text;
-  model.evaluateScript("return document.body.innerText;", nlohmann::json::object(), [&](auto result) {
+  model.scripts().evaluateScript("return document.body.innerText;", nlohmann::json::object(), [&](auto result) {
     text = result && result->is_string() ? result->template get<std::string>() : std::string();
   });
   testsupport::spinUntil([&] { return text.has_value(); });
@@ -97,23 +97,23 @@ int main(int argc, char** argv) {
   std::cout << "--- before\n" << before << "\n";
 
   if (paragraphs)
-    controller.translateParagraphs(model);
+    controller.translateParagraphs(model.translation());
   else
-    controller.translatePage(model);
+    controller.translatePage(model.translation());
   const bool translated = testsupport::spinUntil(
       [&] { return !controller.isLoading() && bodyText(model).find("SECOND ITEM") != std::string::npos; });
   const auto after = bodyText(model);
   std::cout << "--- after (" << (controller.errorKey() ? *controller.errorKey() : "no error") << ")\n" << after << "\n";
   if (const char* snapshotFile = g_getenv("TALVO_PROBE_SNAPSHOT")) {
     bool saved = false;
-    model.snapshot(nembra::WebSnapshotRegion::visible, [&](runtime::GObjectRef<GdkTexture> image) {
+    model.scripts().snapshot(nembra::WebSnapshotRegion::visible, [&](runtime::GObjectRef<GdkTexture> image) {
       if (image) gdk_texture_save_to_png(image.get(), snapshotFile);
       saved = true;
     });
     testsupport::spinUntil([&] { return saved; });
   }
 
-  controller.restoreOriginal(model);
+  controller.restoreOriginal(model.translation());
   testsupport::spinUntil([&] { return bodyText(model) == before; }, std::chrono::seconds(5));
   const auto restored = bodyText(model);
   std::cout << "--- restored\n" << restored << "\n";

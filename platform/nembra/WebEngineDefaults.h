@@ -1,0 +1,23 @@
+#pragma once
+// Settings of the engine for every page of the process.
+
+namespace nembra {
+
+// Once, before the first page; later calls do nothing.
+void prepareWebContentProcessDefaults();
+// Whether pages made from now on are composited with GL (the default), or
+// drawn and composited by the processor: where GL is software only, the
+// engine's GL compositor costs each web process its start and memory.
+void setPagesCompositedWithGL(bool withGL);
+bool pagesCompositedWithGL();
+
+// What a page sends when it is given no user agent: a phone browser's
+// identity, ending in the browser's own feature code.
+#define TALVO_DEFAULT_USER_AGENT_FEATURE_CODE "TalvoBrowser/1"
+inline constexpr const char* defaultUserAgentFeatureCode = TALVO_DEFAULT_USER_AGENT_FEATURE_CODE;
+inline constexpr const char* defaultUserAgent =
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 18_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+    "Version/18.0 Mobile/15E148 Safari/604.1 " TALVO_DEFAULT_USER_AGENT_FEATURE_CODE;
+#undef TALVO_DEFAULT_USER_AGENT_FEATURE_CODE
+
+} // namespace nembra
