@@ -66,7 +66,7 @@ struct TranslationPageTest : PageTest {
 TEST_F(TranslationPageTest, APageIsTranslatedInPlaceAndRestoredExactly) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
   const auto original = bodyHTML();
-  controller->translatePage(*page);
+  controller->translatePage(page->translation());
   const std::vector<std::string> translations{"de:Hello world",     "de:First",    "de:bold", "de:words.",
                                               "de:Tricky <b> text", "de:Item one", "de:two"};
   TALVO_WAIT_UNTIL(
@@ -82,7 +82,7 @@ TEST_F(TranslationPageTest, APageIsTranslatedInPlaceAndRestoredExactly) {
   EXPECT_NE(bodyHTML().find("<p>  de:First <b>"), std::string::npos);
   EXPECT_EQ(shown->evaluate("return document.querySelectorAll('script').length;"), 1);
 
-  controller->restoreOriginal(*page);
+  controller->restoreOriginal(page->translation());
   TALVO_WAIT_UNTIL(bodyHTML() == original);
   EXPECT_FALSE(controller->isTranslated());
 }
@@ -93,7 +93,7 @@ TEST_F(TranslationPageTest, ATranslationHoldingMarkupIsShownAsText) {
   });
   server.handle("/one", LoopbackResponse::html("<title>safe</title><p>Only text</p>"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/one")));
-  controller->translatePage(*page);
+  controller->translatePage(page->translation());
   TALVO_WAIT_UNTIL(bodyContains("<img src=x"));
   testsupport::spinFor(200ms);
   EXPECT_EQ(shown->evaluate("return document.images.length;"), 0);
@@ -108,16 +108,16 @@ TEST_F(TranslationPageTest, EachNewDocumentOfAnEnabledSiteIsTranslatedOnItsOwn) 
   server.handle("/second", LoopbackResponse::html("<p>Second page</p>"));
 
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
-  controller->pageDidLoad(*page);
+  controller->pageDidLoad(page->translation());
   TALVO_WAIT_UNTIL(bodyContains("de:Hello world"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/second")));
   EXPECT_FALSE(controller->isTranslated());
-  controller->pageDidLoad(*page);
+  controller->pageDidLoad(page->translation());
   TALVO_WAIT_UNTIL(bodyContains("de:Second page"));
-  controller->restoreOriginal(*page);
+  controller->restoreOriginal(page->translation());
   TALVO_WAIT_UNTIL(bodyText() == "Second page");
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
-  controller->pageDidLoad(*page);
+  controller->pageDidLoad(page->translation());
   TALVO_WAIT_UNTIL(bodyContains("de:Hello world"));
 }
 
@@ -129,7 +129,7 @@ TEST_F(TranslationPageTest, ANavigationDuringARunEndsItWithoutTouchingTheNewDocu
   });
   server.handle("/next", LoopbackResponse::html("<p>Hello world</p>"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
-  controller->translatePage(*page);
+  controller->translatePage(page->translation());
   TALVO_WAIT_UNTIL(fakes.webTranslateRequests() > 0);
   ASSERT_TRUE(shown->loadAndWait(server.url("/next")));
   EXPECT_FALSE(controller->isLoading());
@@ -141,7 +141,7 @@ TEST_F(TranslationPageTest, ANavigationDuringARunEndsItWithoutTouchingTheNewDocu
 TEST_F(TranslationPageTest, TextTheScriptAddsLaterIsTranslatedWhenThePageReportsIt) {
   server.handle("/live", LoopbackResponse::html("<p>Start</p><div id=more></div>"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/live")));
-  controller->translatePage(*page);
+  controller->translatePage(page->translation());
   TALVO_WAIT_UNTIL(bodyContains("de:Start") && !controller->isLoading());
   const auto requestsBefore = fakes.webTranslateRequests();
   shown->evaluate("const p = document.createElement('p'); p.textContent = 'Arrived later';"
@@ -159,10 +159,10 @@ TEST_F(TranslationPageTest, AndPagesWithoutTextEndWithNoText) {
   options.timing.pauseAfterEmptyBatch = 10ms;
   controller = std::make_unique<WebTranslationController>(defaults, options);
   ASSERT_TRUE(shown->loadAndWait(server.url("/empty")));
-  controller->translatePage(*page);
+  controller->translatePage(page->translation());
   TALVO_WAIT_UNTIL(!controller->isLoading());
   EXPECT_EQ(controller->errorKey(), WebTranslationErrorKeys::noText);
-  controller->translateParagraphs(*page);
+  controller->translateParagraphs(page->translation());
   TALVO_WAIT_UNTIL(!controller->isLoading());
   EXPECT_EQ(controller->errorKey(), WebTranslationErrorKeys::noText);
 }
@@ -171,7 +171,7 @@ TEST_F(TranslationPageTest, ParagraphTranslationsGoUnderTheirParagraphsInTheChos
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
   const auto original = bodyHTML();
   controller->setParagraphStyle(nembra::WebParagraphTranslationStyle::verticalLine);
-  controller->translateParagraphs(*page);
+  controller->translateParagraphs(page->translation());
   TALVO_WAIT_UNTIL(!controller->isLoading());
   EXPECT_TRUE(controller->isTranslated());
   auto inserted = shown->evaluate("return [...document.querySelectorAll('[data-talvo-translation]')].map(e => "
@@ -184,38 +184,40 @@ TEST_F(TranslationPageTest, ParagraphTranslationsGoUnderTheirParagraphsInTheChos
                                    {"LI", "de:Item one", "de", "solid"},
                                    {"LI", "de:Item two", "de", "solid"}};
   EXPECT_EQ(*inserted, expected);
-  controller->restoreOriginal(*page);
+  controller->restoreOriginal(page->translation());
   TALVO_WAIT_UNTIL(bodyHTML() == original);
 }
 
 TEST_F(TranslationPageTest, PageOperationsHandOutItemsAndLeaveChangedTextAlone) {
   server.handle("/two", LoopbackResponse::html("<p>One</p><p>Two</p><p>Three</p>"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/two")));
-  EXPECT_TRUE(await<bool>([&](auto done) { page->beginIncrementalTranslation(done); }));
-  auto batch =
-      await<nembra::WebTranslationWorkBatch>([&](auto done) { page->nextIncrementalTranslationBatch(2, done); });
+  EXPECT_TRUE(await<bool>([&](auto done) { page->translation().beginIncrementalTranslation(done); }));
+  auto batch = await<nembra::WebTranslationWorkBatch>(
+      [&](auto done) { page->translation().nextIncrementalTranslationBatch(2, done); });
   ASSERT_EQ(batch.items.size(), 2u);
   EXPECT_EQ(batch.items[0].text, "One");
   EXPECT_EQ(batch.pendingCount, 1);
   shown->evaluate("document.querySelectorAll('p')[1].firstChild.data = 'Changed'; return true;");
   const int applied = await<int>([&](auto done) {
-    page->applyIncrementalTranslations(
+    page->translation().applyIncrementalTranslations(
         {{batch.items[0].identifier, "One", "Eins"}, {batch.items[1].identifier, "Two", "Zwei"}}, done);
   });
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(bodyText(), "Eins\n\nChanged\n\nThree");
-  auto next =
-      await<nembra::WebTranslationWorkBatch>([&](auto done) { page->nextIncrementalTranslationBatch(12, done); });
+  auto next = await<nembra::WebTranslationWorkBatch>(
+      [&](auto done) { page->translation().nextIncrementalTranslationBatch(12, done); });
   EXPECT_EQ(next.translatedCount, 1);
   std::vector<std::string> texts;
   for (const auto& item : next.items) texts.push_back(item.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Three", "Changed"}));
-  await<bool>(
-      [&](auto done) { page->releaseIncrementalTranslationItems({next.items[0].identifier}, [done] { done(true); }); });
-  next = await<nembra::WebTranslationWorkBatch>([&](auto done) { page->nextIncrementalTranslationBatch(12, done); });
+  await<bool>([&](auto done) {
+    page->translation().releaseIncrementalTranslationItems({next.items[0].identifier}, [done] { done(true); });
+  });
+  next = await<nembra::WebTranslationWorkBatch>(
+      [&](auto done) { page->translation().nextIncrementalTranslationBatch(12, done); });
   EXPECT_TRUE(next.items.empty());
   EXPECT_EQ(next.pendingCount, 1); // the released item stays untranslated and counts as text to come
-  EXPECT_EQ(await<int>([&](auto done) { page->clearPageTranslation(done); }), 1);
+  EXPECT_EQ(await<int>([&](auto done) { page->translation().clearPageTranslation(done); }), 1);
   EXPECT_EQ(bodyText(), "One\n\nChanged\n\nThree");
 }
 
