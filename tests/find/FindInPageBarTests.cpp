@@ -7,10 +7,10 @@
 #include "nembra/WebViewContainer.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/XdotoolClick.h"
 #include "web/find/TalvoFindInPageBar.h"
 
 #include <fmt/format.h>
-#include <gdk/x11/gdkx.h>
 
 #include <memory>
 #include <optional>
@@ -28,40 +28,8 @@ std::string needlePage(int matches) {
   return body;
 }
 
-// Keys as a person types them: xdotool sends them through the X server to the
-// focused window (the suite has a display of its own, see CMakeLists.txt).
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Glib::Pid pid = 0;
-  try {
-    Glib::spawn_async("", argv, Glib::SpawnFlags::SEARCH_PATH | Glib::SpawnFlags::DO_NOT_REAP_CHILD, {}, &pid);
-  } catch (const Glib::Error& error) {
-    ADD_FAILURE() << "xdotool: " << error.what();
-    return false;
-  }
-  auto status = std::make_shared<std::optional<int>>(); // outlives a wait that timed out
-  Glib::signal_child_watch().connect(
-      [status](Glib::Pid child, int result) {
-        Glib::spawn_close_pid(child);
-        *status = result;
-      },
-      pid);
-  return testsupport::spinUntil([&] { return status->has_value(); }) && g_spawn_check_wait_status(**status, nullptr);
-}
-
-// A click of the pointer in the middle of the widget.
-bool clickOn(Gtk::Widget& widget) {
-  auto* native = widget.get_native();
-  const graphene_point_t middle{static_cast<float>(widget.get_width()) / 2, static_cast<float>(widget.get_height()) / 2};
-  graphene_point_t inNative{};
-  if (!native || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native->gobj()), &middle, &inNative)) return false;
-  double surfaceX = 0, surfaceY = 0;
-  gtk_native_get_surface_transform(native->gobj(), &surfaceX, &surfaceY);
-  const auto window = std::to_string(gdk_x11_surface_get_xid(native->get_surface()->gobj()));
-  return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(inNative.x + surfaceX)),
-                  std::to_string(static_cast<int>(inNative.y + surfaceY)), "click", "1"});
-}
+using testsupport::clickOn;
+using testsupport::xdotool;
 
 Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
   if (std::string(root.get_name()) == name) return &root;

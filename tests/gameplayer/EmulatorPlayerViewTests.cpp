@@ -7,8 +7,6 @@
 #include "palvik/Tooltip.h"
 #include <gtkmm.h>
 
-#include <gdk/x11/gdkx.h>
-
 #include "TestRoms.h"
 #include "app/compat/TextSize.h"
 #include "gameplayer/DesktopEmulatorInputView.h"
@@ -25,6 +23,7 @@
 #include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
 #include "support/Xdotool.h"
+#include "support/XdotoolClick.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 
 #include <memory>
@@ -32,6 +31,7 @@
 #include <string>
 #include <vector>
 
+using testsupport::clickOn;
 using testsupport::namedButton;
 using testsupport::namedWidget;
 
@@ -45,17 +45,6 @@ namespace Mask = emulator::EmulatorKeyMask;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
-bool clickOn(Gtk::Widget& widget) {
-  auto* native = widget.get_native();
-  const graphene_point_t middle{float(widget.get_width()) / 2, float(widget.get_height()) / 2};
-  graphene_point_t inNative{};
-  if (!native || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native->gobj()), &middle, &inNative)) return false;
-  double surfaceX = 0, surfaceY = 0;
-  gtk_native_get_surface_transform(native->gobj(), &surfaceX, &surfaceY);
-  const auto window = std::to_string(gdk_x11_surface_get_xid(native->get_surface()->gobj()));
-  return xdotool({"mousemove", "--window", window, std::to_string(int(inNative.x + surfaceX)),
-                  std::to_string(int(inNative.y + surfaceY)), "click", "1"});
-}
 
 class EmulatorPlayerViewTest : public ::testing::Test {
 protected:

@@ -75,11 +75,11 @@ struct PanelTest : PageTest {
   }
   TalvoTranslationView& translationPanel(WebTranslationScope scope) {
     return present(
-        std::make_unique<TalvoTranslationView>(*controller, *page, std::move(scope), [this] { ++dismissals; }));
+        std::make_unique<TalvoTranslationView>(*controller, page->translation(), std::move(scope), [this] { ++dismissals; }));
   }
   TalvoParagraphTranslationLanguageView& paragraphPanel() {
     return present(
-        std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, *page, [this] { ++dismissals; }));
+        std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, page->translation(), [this] { ++dismissals; }));
   }
   Gtk::Button& button(const std::string& name) {
     auto* found = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*panelWindow, name.c_str()));
@@ -198,7 +198,7 @@ TEST_F(PanelTest, APageThatNavigatesUnderThePanelReadsUntranslated) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
   TALVO_WAIT_UNTIL(!namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"));
   EXPECT_FALSE(namedWidget<Gtk::Widget>(panel, "translation.busy").get_visible());
-  EXPECT_EQ(panel.page(), page);
+  EXPECT_EQ(panel.page(), &page->translation());
   EXPECT_EQ(dismissals, 0);
 }
 
@@ -262,7 +262,7 @@ TEST_F(PanelTest, TextsFollowTheAppLanguageAndLanguageNamesStayAsTheyAre) {
   auto& standard = runtime::UserDefaults::standard();
   standard.setString(std::string(AppLanguage::storedTagKey), "en");
   auto& panel = translationPanel(WebTranslationScope::global());
-  auto paragraph = std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, *page, [] {});
+  auto paragraph = std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, page->translation(), [] {});
   standard.setString(std::string(AppLanguage::storedTagKey), "zh-Hans");
   EXPECT_EQ(std::string(panel.titleLabel().get_text()), AppLanguage::localizedIn("zh-Hans", "menu.translate"));
   EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.engineValue").get_text()),

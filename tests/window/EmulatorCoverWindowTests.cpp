@@ -24,29 +24,18 @@
 #include <gtest/gtest.h>
 
 // Last: X11's headers define Status, a name the browser's own headers use.
-#include <gdk/x11/gdkx.h>
+#include "support/XdotoolClick.h"
 #undef Status
 
 namespace {
 
 using testsupport::LoopbackResponse;
 using Status = ostrel::BrowserDownloadStatus;
+using testsupport::clickOn;
 using testsupport::namedButton;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
-// A real click in the middle of a widget, through the X server.
-bool clickOn(Gtk::Widget& widget) {
-  auto* native = widget.get_native();
-  const graphene_point_t middle{float(widget.get_width()) / 2, float(widget.get_height()) / 2};
-  graphene_point_t inNative{};
-  if (!native || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native->gobj()), &middle, &inNative)) return false;
-  double surfaceX = 0, surfaceY = 0;
-  gtk_native_get_surface_transform(native->gobj(), &surfaceX, &surfaceY);
-  const auto window = std::to_string(gdk_x11_surface_get_xid(native->get_surface()->gobj()));
-  return testsupport::xdotool({"mousemove", "--window", window, std::to_string(int(inNative.x + surfaceX)),
-                               std::to_string(int(inNative.y + surfaceY)), "click", "1"});
-}
 
 // Holds every game core's start until the test opens the gate: a bubblewrap
 // that waits for a file before it runs the real one (its probe goes straight
