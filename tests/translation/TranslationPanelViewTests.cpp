@@ -74,12 +74,12 @@ struct PanelTest : PageTest {
     return shownView;
   }
   TalvoTranslationView& translationPanel(WebTranslationScope scope) {
-    return present(
-        std::make_unique<TalvoTranslationView>(*controller, page->translation(), std::move(scope), [this] { ++dismissals; }));
+    return present(std::make_unique<TalvoTranslationView>(*controller, page->translation(), std::move(scope),
+                                                          [this] { ++dismissals; }));
   }
   TalvoParagraphTranslationLanguageView& paragraphPanel() {
-    return present(
-        std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, page->translation(), [this] { ++dismissals; }));
+    return present(std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, page->translation(),
+                                                                           [this] { ++dismissals; }));
   }
   Gtk::Button& button(const std::string& name) {
     auto* found = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*panelWindow, name.c_str()));
