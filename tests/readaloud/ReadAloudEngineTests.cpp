@@ -300,3 +300,37 @@ TEST_F(EspeakEngineTest, ShownAndPublishedTimesAreTheAudioPlayedAtEachSpeedAcros
     EXPECT_NEAR(shownSeconds, played, 1.0) << shown;
   }
 }
+
+TEST_F(EspeakEngineTest, StartedMidChapterThePublishedPositionOnlyMovesOnWithTheAudioPlayed) {
+  // Far more text before the start than is heard: its estimate dwarfs the heard part.
+  std::string before;
+  for (int line = 0; line < 60; ++line) before += "This line comes before the place where reading starts.\n";
+  const std::vector<std::string> book{before, "Reading starts here and goes on for a while.\nIt ends the chapter.",
+                                      "The next chapter."};
+  for (const int speed : {50, 300}) {
+    SCOPED_TRACE(speed);
+    CountingSink sink;
+    ReaderSpeechController controller(
+        {std::make_unique<EspeakSpeechEngine>(sink.options()), mainLoopSpeechScheduler()});
+    controller.setSpeed(speed);
+    std::vector<double> published;
+    double playedAtEnd = -1, publishedAtEnd = -1;
+    controller.changed.connect([&] {
+      if (!controller.isActive() || controller.currentChapterIndex() != 0) return;
+      published.push_back(controller.nowPlayingState().elapsed);
+      if (controller.isSpeaking()) {
+        playedAtEnd = sink.seconds();
+        publishedAtEnd = published.back();
+      }
+    });
+    controller.start(book, {{"One", 0}, {"Two", 2}}, 1, 0, "Book", 0);
+    controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+    TALVO_WAIT_UNTIL(!controller.isActive());
+    ASSERT_EQ(controller.errorKey(), std::nullopt);
+    ASSERT_GT(published.size(), 3u);
+    for (std::size_t index = 1; index < published.size(); ++index)
+      ASSERT_GE(published[index], published[index - 1] - 1e-9) << "step " << index << " went backwards";
+    EXPECT_GT(playedAtEnd, 1.0);
+    EXPECT_NEAR(publishedAtEnd - published.front(), playedAtEnd, 1.0) << "the position moved with the audio";
+  }
+}
