@@ -4,8 +4,10 @@
 #include "readaloud/engine/AudioOutputDevices.h"
 #include "readaloud/engine/EspeakSpeechEngine.h"
 #include "readaloud/engine/SpeechAudioOutput.h"
+#include "readaloud/nowplaying/ReaderNowPlayingController.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/BackgroundThreads.h"
+#include "runtime/ScopedConnection.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -309,9 +311,11 @@ TEST_F(EspeakEngineTest, StartedMidChapterThePublishedPositionOnlyMovesOnWithThe
                                       "The next chapter."};
   for (const int speed : {50, 300}) {
     SCOPED_TRACE(speed);
+    // In real time, so that the desktop's running position can be told from a seek.
     CountingSink sink;
-    ReaderSpeechController controller(
-        {std::make_unique<EspeakSpeechEngine>(sink.options()), mainLoopSpeechScheduler()});
+    auto options = sink.options();
+    options.output.syncToClock = true;
+    ReaderSpeechController controller({std::make_unique<EspeakSpeechEngine>(options), mainLoopSpeechScheduler()});
     controller.setSpeed(speed);
     std::vector<double> published;
     double playedAtEnd = -1, publishedAtEnd = -1;
@@ -323,14 +327,19 @@ TEST_F(EspeakEngineTest, StartedMidChapterThePublishedPositionOnlyMovesOnWithThe
         publishedAtEnd = published.back();
       }
     });
+    std::vector<double> seeks;
+    runtime::ScopedConnection seeked =
+        ReaderNowPlayingController::shared().seeked.connect([&](double seconds) { seeks.push_back(seconds); });
     controller.start(book, {{"One", 0}, {"Two", 2}}, 1, 0, "Book", 0);
     controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
     TALVO_WAIT_UNTIL(!controller.isActive());
     ASSERT_EQ(controller.errorKey(), std::nullopt);
     ASSERT_GT(published.size(), 3u);
-    for (std::size_t index = 1; index < published.size(); ++index)
-      ASSERT_GE(published[index], published[index - 1] - 1e-9) << "step " << index << " went backwards";
+    const auto back =
+        std::adjacent_find(published.begin(), published.end(), [](double a, double b) { return b < a - 1e-9; });
+    EXPECT_TRUE(back == published.end()) << "went back from " << *back << " to " << *std::next(back);
     EXPECT_GT(playedAtEnd, 1.0);
     EXPECT_NEAR(publishedAtEnd - published.front(), playedAtEnd, 1.0) << "the position moved with the audio";
+    EXPECT_TRUE(seeks.empty()) << "the desktop was told of a seek to " << seeks.front();
   }
 }
