@@ -4,8 +4,10 @@
 #include "readaloud/engine/AudioOutputDevices.h"
 #include "readaloud/engine/EspeakSpeechEngine.h"
 #include "readaloud/engine/SpeechAudioOutput.h"
+#include "readaloud/nowplaying/ReaderNowPlayingController.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/BackgroundThreads.h"
+#include "runtime/ScopedConnection.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -298,5 +300,46 @@ TEST_F(EspeakEngineTest, ShownAndPublishedTimesAreTheAudioPlayedAtEachSpeedAcros
     EXPECT_EQ(shown.substr(0, slash), shown.substr(slash + 1));
     const int shownSeconds = std::stoi(shown.substr(slash + 1, 2)) * 60 + std::stoi(shown.substr(slash + 4, 2));
     EXPECT_NEAR(shownSeconds, played, 1.0) << shown;
+  }
+}
+
+TEST_F(EspeakEngineTest, StartedMidChapterThePublishedPositionOnlyMovesOnWithTheAudioPlayed) {
+  // Far more text before the start than is heard: its estimate dwarfs the heard part.
+  std::string before;
+  for (int line = 0; line < 60; ++line) before += "This line comes before the place where reading starts.\n";
+  const std::vector<std::string> book{before, "Reading starts here and goes on for a while.\nIt ends the chapter.",
+                                      "The next chapter."};
+  for (const int speed : {50, 300}) {
+    SCOPED_TRACE(speed);
+    // In real time, so that the desktop's running position can be told from a seek.
+    CountingSink sink;
+    auto options = sink.options();
+    options.output.syncToClock = true;
+    ReaderSpeechController controller({std::make_unique<EspeakSpeechEngine>(options), mainLoopSpeechScheduler()});
+    controller.setSpeed(speed);
+    std::vector<double> published;
+    double playedAtEnd = -1, publishedAtEnd = -1;
+    controller.changed.connect([&] {
+      if (!controller.isActive() || controller.currentChapterIndex() != 0) return;
+      published.push_back(controller.nowPlayingState().elapsed);
+      if (controller.isSpeaking()) {
+        playedAtEnd = sink.seconds();
+        publishedAtEnd = published.back();
+      }
+    });
+    std::vector<double> seeks;
+    runtime::ScopedConnection seeked =
+        ReaderNowPlayingController::shared().seeked.connect([&](double seconds) { seeks.push_back(seconds); });
+    controller.start(book, {{"One", 0}, {"Two", 2}}, 1, 0, "Book", 0);
+    controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+    TALVO_WAIT_UNTIL(!controller.isActive());
+    ASSERT_EQ(controller.errorKey(), std::nullopt);
+    ASSERT_GT(published.size(), 3u);
+    const auto back =
+        std::adjacent_find(published.begin(), published.end(), [](double a, double b) { return b < a - 1e-9; });
+    EXPECT_TRUE(back == published.end()) << "went back from " << *back << " to " << *std::next(back);
+    EXPECT_GT(playedAtEnd, 1.0);
+    EXPECT_NEAR(publishedAtEnd - published.front(), playedAtEnd, 1.0) << "the position moved with the audio";
+    EXPECT_TRUE(seeks.empty()) << "the desktop was told of a seek to " << seeks.front();
   }
 }

@@ -165,6 +165,8 @@ private:
   ReaderSpeechTimeline::Pace pace() const;
   // The current utterance's audio reached `upTo` in the chunk after this many seconds.
   void recordHeard(int upTo, double secondsIntoUtterance);
+  // Text passed over unheard keeps the time it was given when reading reached it.
+  void settleUnheardBefore(int upTo);
   bool hasCurrentChunk() const { return chunkIndex >= 0 && chunkIndex < static_cast<int>(chunkTexts.size()); }
 
   std::unique_ptr<SpeechEngine> engine;

@@ -68,6 +68,7 @@ void ReaderSpeechController::speakCurrent(std::uint64_t generation) {
   if (timeline.hasMeasurements())
     timeline.record(chunkIndex, offset, segment ? segment->range.location : chunkLength(chunkIndex), 0,
                     SpeechSettings::speechRate(speed));
+  settleUnheardBefore(segment ? segment->range.location : chunkLength(chunkIndex));
   if (!segment) {
     advanceToNextChunk();
     return;
@@ -244,6 +245,14 @@ void ReaderSpeechController::recordHeard(int upTo, double secondsIntoUtterance) 
   timeline.record(chunkIndex, heardOffset, upTo, secondsIntoUtterance - heardSeconds, utteranceWordsPerMinute);
   heardOffset = upTo;
   heardSeconds = secondsIntoUtterance;
+}
+
+void ReaderSpeechController::settleUnheardBefore(int upTo) {
+  const auto [lower, upper] = currentChapterRange();
+  if (chunkIndex < lower || chunkIndex >= upper) return;
+  const auto now = pace();
+  for (int index = lower; index < chunkIndex; ++index) timeline.settle(index, chunkLength(index), now);
+  timeline.settle(chunkIndex, upTo, now);
 }
 
 double ReaderSpeechController::chapterSeconds() const {

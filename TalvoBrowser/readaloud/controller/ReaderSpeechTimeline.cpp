@@ -23,13 +23,16 @@ void ReaderSpeechTimeline::record(int chunk, int from, int to, double seconds, f
       kept.push_back(segment);
       continue;
     }
-    measuredCharacters -= segment.to - segment.from;
-    measuredUnits -= segment.units;
+    if (segment.heard) {
+      measuredCharacters -= segment.to - segment.from;
+      measuredUnits -= segment.units;
+    }
     // The parts outside the new text stay, with their share of the time.
     const double perCharacter = segment.units / (segment.to - segment.from);
     for (const auto& [start, end] : {std::pair{segment.from, from}, std::pair{to, segment.to}}) {
       if (start >= end) continue;
-      kept.push_back({start, end, perCharacter * (end - start)});
+      kept.push_back({start, end, perCharacter * (end - start), segment.heard});
+      if (!segment.heard) continue;
       measuredCharacters += end - start;
       measuredUnits += perCharacter * (end - start);
     }
@@ -39,6 +42,24 @@ void ReaderSpeechTimeline::record(int chunk, int from, int to, double seconds, f
   measuredUnits += seconds * wordsPerMinute;
   std::sort(kept.begin(), kept.end(), [](const Segment& a, const Segment& b) { return a.from < b.from; });
   list = std::move(kept);
+}
+
+void ReaderSpeechTimeline::settle(int chunk, int upTo, const Pace& pace) {
+  if (chunk < 0 || upTo <= 0) return;
+  const double unitsPerCharacter = pace.wordsPerMinute / charactersPerSecond(pace);
+  auto& list = segments[chunk];
+  std::vector<Segment> gaps;
+  int position = 0;
+  for (const auto& segment : list) {
+    if (position >= upTo) break;
+    const int end = std::min(segment.from, upTo);
+    if (position < end) gaps.push_back({position, end, unitsPerCharacter * (end - position), false});
+    position = std::max(position, segment.to);
+  }
+  if (position < upTo) gaps.push_back({position, upTo, unitsPerCharacter * (upTo - position), false});
+  if (gaps.empty()) return;
+  list.insert(list.end(), gaps.begin(), gaps.end());
+  std::sort(list.begin(), list.end(), [](const Segment& a, const Segment& b) { return a.from < b.from; });
 }
 
 void ReaderSpeechTimeline::clear() {

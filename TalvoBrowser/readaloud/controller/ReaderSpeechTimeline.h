@@ -1,7 +1,9 @@
 #pragma once
 // Read-aloud times in seconds heard. Text already played keeps the length its
 // audio had; the rest is estimated at the pace measured so far, or at a fixed
-// pace before anything was heard. A pace is kept per words-per-minute of the
+// pace before anything was heard. Text passed over without being heard (reading
+// started or moved on mid-chapter) is settled once at the pace of that moment,
+// so the elapsed time never moves back as the measured pace changes. A pace is kept per words-per-minute of the
 // synthesizer, so a change of speed rescales what was heard. Positions are
 // UTF-16 units of a chunk's text.
 #include <map>
@@ -20,6 +22,8 @@ public:
   // Text [from, to) of a chunk took `seconds` of audio at `wordsPerMinute`;
   // what was recorded over the same text before is replaced.
   void record(int chunk, int from, int to, double seconds, float wordsPerMinute);
+  // Fixes the estimate of what was not heard in [0, upTo) of a chunk.
+  void settle(int chunk, int upTo, const Pace& pace);
   void clear();
   bool hasMeasurements() const { return measuredUnits > 0; }
 
@@ -36,6 +40,8 @@ private:
     int from = 0, to = 0;
     // Seconds times words per minute: the same text at another speed takes units / wpm.
     double units = 0;
+    // Settled estimates take part in the times but not in the measured pace.
+    bool heard = true;
   };
   // Segments of a chunk, sorted and without overlaps.
   std::map<int, std::vector<Segment>> segments;
