@@ -70,10 +70,13 @@ struct PayloadLimits {
 };
 
 // How long the browser waits for each kind of call before it ends the helper.
-// Generous: a helper past one of these is hung, not busy.
+// Generous: a helper past one of these is hung, not busy. Starting a core and
+// loading a game run off the main thread behind a player that can be closed,
+// and on a busy machine they take many times their usual second, so they wait
+// a minute rather than fail a game that is merely slow.
 struct CallDeadlines {
-  static constexpr std::chrono::milliseconds start{15000}; // start, copy and load the core
-  static constexpr std::chrono::milliseconds loadROM{15000};
+  static constexpr std::chrono::milliseconds start{60000}; // start, copy and load the core
+  static constexpr std::chrono::milliseconds loadROM{60000};
   static constexpr std::chrono::milliseconds input{2000};
   static constexpr std::chrono::milliseconds frame{2000};
   static constexpr std::chrono::milliseconds state{5000};

@@ -36,11 +36,11 @@ using testsupport::namedButton;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
-
 // Holds every game core's start until the test opens the gate: a bubblewrap
 // that waits for a file before it runs the real one (its probe goes straight
-// through). It opens by itself after about ten seconds: the core's start
-// has a deadline, and the held time counts against it.
+// through). It opens by itself after about fifty seconds, within the core's
+// start deadline that the held time counts against, should the test never
+// open it; on a busy machine the steps before the test opens it take long.
 class CoreStartGate {
 public:
   explicit CoreStartGate(const std::string& bubblewrap) {
@@ -51,7 +51,7 @@ public:
                                                   ": > '" +
                                                   held.string() + "'\nwaited=0\nwhile [ ! -e '" + opened.string() +
                                                   "' ]; do sleep 0.05; waited=$((waited + 1)); "
-                                                  "[ $waited -gt 200 ] && break; done\n"
+                                                  "[ $waited -gt 1000 ] && break; done\n"
                                                   "exec '" +
                                                   bubblewrap + "' \"$@\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
@@ -173,7 +173,9 @@ TEST(EmulatorCoverWindowTest, KeysPressedWhileTheGameLoadsStayWithTheGameAndClos
   TALVO_WAIT_UNTIL(root.screens().emulatorCover().shownPlayer() && gate.holdsACore());
   auto* player = root.screens().emulatorCover().shownPlayer();
   ASSERT_FALSE(player->session().isReady());
-  ASSERT_TRUE(testsupport::runQueuedWork());
+  // The player takes the keys as it appears; on a busy machine the main loop
+  // never idles while the player draws, so this waits for the focus itself.
+  TALVO_WAIT_UNTIL(shown.window->get_focus() == &player->inputView());
   auto* focus = shown.window->get_focus();
   const std::string focusName = focus ? std::string(focus->get_name()) : "nothing";
 

@@ -201,7 +201,9 @@ TEST(PanelAccessibility, ScreensThatNeedAPageABookOrAGameHaveNamedControls) {
          root.screens().emulatorCover().openGameFile(foundation::URL::fileURL(rom.string()));
          auto* player = root.screens().emulatorCover().shownPlayer();
          ASSERT_NE(player, nullptr);
-         TALVO_WAIT_UNTIL(player->session().isReady() && player->session().image());
+         // A start that fails ends the wait at once, with the player's own words.
+         TALVO_WAIT_UNTIL((player->session().isReady() && player->session().image()) || player->session().error());
+         ASSERT_TRUE(player->session().isReady()) << player->session().error().value_or("");
        },
        [&]() -> Gtk::Widget* { return root.screens().emulatorCover().shownPlayer(); },
        [&] {
