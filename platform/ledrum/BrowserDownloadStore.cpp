@@ -49,6 +49,8 @@ constexpr int maxNumberedNames = 9999;
 // The engine writes a running download beside its destination under this suffix.
 constexpr std::string_view engineWorkSuffix = ".wkdownload";
 
+fs::path engineWorkFileOf(const fs::path& destination) { return destination.string() + std::string(engineWorkSuffix); }
+
 // Cuts UTF-8 text to at most maxBytes without splitting a character.
 std::string cutUtf8(std::string text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return text;
@@ -162,7 +164,7 @@ bool BrowserDownloadStore::isTaken(const std::string& name) const {
   std::error_code ec;
   // A dangling link still holds its name; a running download holds its work file's name too.
   return fs::exists(fs::symlink_status(files / name, ec)) ||
-         fs::exists(fs::symlink_status(files / (name + std::string(engineWorkSuffix)), ec));
+         fs::exists(fs::symlink_status(engineWorkFileOf(files / name), ec));
 }
 
 std::expected<void, StoreError> BrowserDownloadStore::makeFilesFolder() const {
@@ -260,7 +262,7 @@ std::vector<fs::path> BrowserDownloadStore::keptBytesCandidates(const ostrel::Br
   std::vector<fs::path> candidates = keptBytesFiles(record.id);
   candidates.pop_back();
   if (const auto partial = localPath(record.localFileName))
-    candidates.push_back(fs::path(partial->string() + std::string(engineWorkSuffix)));
+    candidates.push_back(engineWorkFileOf(*partial));
   return candidates;
 }
 
@@ -296,7 +298,7 @@ std::optional<std::int64_t> BrowserDownloadStore::takeKeptBytes(const ostrel::Br
 std::optional<fs::path> BrowserDownloadStore::holdEngineWorkFile(const ostrel::BrowserDownloadRecord& record) const {
   const auto partial = localPath(record.localFileName);
   if (!partial) return std::nullopt;
-  const fs::path workFile = partial->string() + std::string(engineWorkSuffix);
+  const fs::path workFile = engineWorkFileOf(*partial);
   const fs::path keep = files / (keptBytesPrefix + record.id.uuidString());
   std::error_code ignored;
   fs::remove(keep, ignored);
@@ -314,7 +316,7 @@ void BrowserDownloadStore::removeEngineWorkBackup(const ostrel::BrowserDownloadR
   const auto partial = localPath(record.localFileName);
   if (!partial) return;
   // The copy is of the empty file held for the engine: anything else is not ours.
-  const fs::path backup = partial->string() + std::string(engineWorkSuffix) + "~";
+  const fs::path backup = engineWorkFileOf(*partial).string() + "~";
   if (regularFileSize(backup) == 0) {
     std::error_code ignored;
     fs::remove(backup, ignored);
@@ -325,7 +327,7 @@ void BrowserDownloadStore::removeUnusedEngineFiles(const ostrel::BrowserDownload
   removeEngineWorkBackup(record);
   const auto partial = localPath(record.localFileName);
   if (!partial) return;
-  const fs::path workFile = partial->string() + std::string(engineWorkSuffix);
+  const fs::path workFile = engineWorkFileOf(*partial);
   if (regularFileSize(workFile) == 0) {
     std::error_code ignored;
     fs::remove(workFile, ignored);
