@@ -135,8 +135,9 @@ BrowserRootView::~BrowserRootView() {
   panelHost.clear();
   contextMenu_.release();
   downloadNotices.release();
-  if (downloadConfirmationHost) pageOverlay.unset_child();
+  if (downloadConfirmationHost) remove(*downloadConfirmationHost);
   downloadConfirmationHost.reset();
+  pageOverlay.unset_child();
   findBar.release();
   address_.releaseSuggestions();
   toolbar.update(nullptr, {});
@@ -202,9 +203,7 @@ void BrowserRootView::buildLayout() {
   chromeColumn.append(toolbar);
   append(chromeColumn);
 
-  // The download question lies over the page area, under the window's panels.
-  downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea_.widget());
-  pageOverlay.set_child(*downloadConfirmationHost);
+  pageOverlay.set_child(pageArea_.widget());
   pageArea_.setAITabLayer(screens_->aiCenter().tabLayer());
   pageArea_.setAISplitLayer(screens_->aiSplits().layer());
 
@@ -231,7 +230,12 @@ void BrowserRootView::buildLayout() {
   auto& addressField = toolbar.addressField();
   address_.makeSuggestions(pageOverlay, *addressField.get_parent(), addressField);
   pageOverlay.set_vexpand(true);
-  append(pageOverlay);
+  // The download question lies over everything under the toolbar: the page, its
+  // panels and a book over it. Beneath a cover nobody could see or answer it,
+  // and the window's commands wait for the answer.
+  downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageOverlay);
+  downloadConfirmationHost->set_vexpand(true);
+  append(*downloadConfirmationHost);
   // Below 700 px the address toolbar stands at the bottom instead.
   append(screens_->configurableToolbar().touchChrome());
 }
@@ -264,9 +268,11 @@ void BrowserRootView::connectModels() {
   connections.add(workspace_->search().customEnginesChanged.connect([this] { panelHost.updateShown(); }));
   connections.add(workspace_->siteSettings().webFontSettingsChanged.connect([this] { publishCommandContext(); }));
   connections.add(downloadManager_->pendingConfirmationChanged.connect([this] {
-    updatePresentation([this](BrowserPresentationState& state) {
-      state.hasDownloadConfirmation = downloadManager_->pendingConfirmation().has_value();
-    });
+    const bool asking = downloadManager_->pendingConfirmation().has_value();
+    const bool answered = presentation_.hasDownloadConfirmation && !asking;
+    updatePresentation([asking](BrowserPresentationState& state) { state.hasDownloadConfirmation = asking; });
+    // The question took the keys from the book or page beneath it; they go back there.
+    if (answered) Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   }));
   connections.add(redirectManager_->pendingRequestChanged.connect([this] { externalRedirectChanged(); }));
   connections.add(downloadManager_->pendingCompletionChanged.connect([this] { downloadNotices.refresh(); }));

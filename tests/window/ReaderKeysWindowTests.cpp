@@ -13,12 +13,15 @@
 
 #include "chrome/DesktopBrowserCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "downloads/model/BrowserDownloadManager.h"
+#include "downloads/views/TalvoDownloadConfirmationView.h"
 #include "reader-surfaces/ManualFrames.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
@@ -27,6 +30,8 @@
 
 // Last: the X headers' macros would clash with the project's names.
 #include <gdk/x11/gdkx.h>
+
+#include "support/XdotoolClick.h"
 
 namespace {
 
@@ -58,6 +63,27 @@ struct TemporaryHome {
 
 struct KeysWindow : TemporaryHome, testsupport::ShownRootView {
   explicit KeysWindow(Size size = {}) : testsupport::ShownRootView("reader-keys-scene", size) {}
+  ~KeysWindow() {
+    if (menuActions) DesktopCommandFocus::shared().setKeyWindow(nullptr);
+  }
+
+  // The menu's actions and their keys on the window, as the application installs them on its windows.
+  Glib::RefPtr<Gio::SimpleActionGroup> appActions;
+  std::unique_ptr<DesktopCommandActions> menuActions;
+  void installMenuKeys() {
+    appActions = Gio::SimpleActionGroup::create();
+    menuActions = std::make_unique<DesktopCommandActions>(*appActions, DesktopCommandActions::Hooks{});
+    window->insert_action_group("app", appActions);
+    auto keys = Gtk::ShortcutController::create();
+    keys->set_scope(Gtk::ShortcutScope::GLOBAL);
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    for (const auto& info : desktopMenuCommands())
+      if (!info.accelerator.empty())
+        keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(std::string(info.accelerator)),
+                                                 Gtk::NamedAction::create("app." + std::string(info.actionName))));
+    window->add_controller(keys);
+    DesktopCommandFocus::shared().setKeyWindow(window.get());
+  }
 
   reader::TextReaderView* reader() {
     auto* shown = root->screens().readerCover().shownView();
@@ -213,19 +239,7 @@ TEST(WindowReaderKeys, TheWheelTurnsAPagePerNotchInEveryModeAndSpaceTurnsToo) {
 
 TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAndReadAloud) {
   KeysWindow window;
-  // The menu's actions and their keys on the window, as the application installs them on its windows.
-  auto group = Gio::SimpleActionGroup::create();
-  DesktopCommandActions actions{*group, {}};
-  window.window->insert_action_group("app", group);
-  auto keys = Gtk::ShortcutController::create();
-  keys->set_scope(Gtk::ShortcutScope::GLOBAL);
-  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  for (const auto& info : desktopMenuCommands())
-    if (!info.accelerator.empty())
-      keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(std::string(info.accelerator)),
-                                               Gtk::NamedAction::create("app." + std::string(info.actionName))));
-  window.window->add_controller(keys);
-  DesktopCommandFocus::shared().setKeyWindow(window.window.get());
+  window.installMenuKeys();
   window.openZebraBook();
   if (HasFatalFailure()) return;
   auto& model = window.reader()->model();
@@ -282,7 +296,6 @@ TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAnd
   ASSERT_TRUE(xdotool({"key", "ctrl+shift+u"}));
   TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::tts);
   EXPECT_TRUE(window.window->get_visible());
-  DesktopCommandFocus::shared().setKeyWindow(nullptr);
 }
 
 TEST(WindowReaderKeys, TabAndShiftTabWalkThePagesTheBooksButtonsAndTheToolbarRoundAndBack) {
@@ -326,4 +339,80 @@ TEST(WindowReaderKeys, TabAndShiftTabWalkThePagesTheBooksButtonsAndTheToolbarRou
   const auto page = model.pagination().currentPageIndex();
   ASSERT_TRUE(xdotool({"key", "Next"}));
   TALVO_WAIT_UNTIL(model.pagination().currentChunkIndex() > chunk || model.pagination().currentPageIndex() > page);
+}
+
+TEST(WindowReaderKeys, ADownloadThePageStartsUnderABookIsAskedAboveItAndTheWindowsKeysWorkOnceAnswered) {
+  testsupport::LoopbackServer server;
+  auto archive = testsupport::LoopbackResponse::text("PK archive");
+  archive.headers.emplace_back("Content-Disposition", "attachment; filename=\"archive.zip\"");
+  server.handle("/archive.zip", archive);
+  server.handle("/page", testsupport::LoopbackResponse::html("<title>Page</title><p>page</p>"));
+  KeysWindow window;
+  window.installMenuKeys();
+  int newWindows = 0;
+  window.appActions->add_action("new-window", [&] { ++newWindows; });
+  window.root->address().setAddressText(server.url("/page"));
+  window.root->address().submitAddress();
+  auto* page = window.workspace().tabs().selectedPage();
+  ASSERT_NE(page, nullptr);
+  TALVO_WAIT_UNTIL(page->currentURL() && !page->isLoading());
+  window.openZebraBook();
+  if (HasFatalFailure()) return;
+  auto& downloads = window.root->downloadManager();
+  // The page's own script starts the download while the book covers it.
+  const auto downloadFromThePage = [&] {
+    page->scripts().evaluateScript("location.href = '/archive.zip'; return true;", nlohmann::json::object(),
+                                   [](auto) {});
+    TALVO_WAIT_UNTIL(downloads.pendingConfirmation().has_value());
+    EXPECT_EQ(downloads.pendingConfirmation()->fileName, "archive.zip");
+    ASSERT_TRUE(window.root->presentation().isShowing(BrowserPanel::readerPresentation));
+  };
+  // What a click on the book's pages would reach, whether it may take it or not.
+  const auto onTopOfTheBook = [&]() -> Gtk::Widget* {
+    auto& pages = *window.reader();
+    const graphene_point_t corner{8, 8};
+    graphene_point_t inRoot{};
+    if (!gtk_widget_compute_point(GTK_WIDGET(pages.gobj()), GTK_WIDGET(window.root->gobj()), &corner, &inRoot))
+      return nullptr;
+    auto* picked = window.root->pick(inRoot.x, inRoot.y, Gtk::PickFlags::INSENSITIVE);
+    while (picked && !dynamic_cast<TalvoDownloadConfirmationView*>(picked)) picked = picked->get_parent();
+    return picked;
+  };
+  // Laid out: a click in the middle of the control reaches it.
+  const auto aClickReaches = [&](Gtk::Widget& control) {
+    const graphene_point_t middle{float(control.get_width()) / 2, float(control.get_height()) / 2};
+    graphene_point_t inWindow{};
+    if (control.get_width() == 0 ||
+        !gtk_widget_compute_point(GTK_WIDGET(control.gobj()), GTK_WIDGET(window.window->gobj()), &middle, &inWindow))
+      return false;
+    auto* picked = window.window->pick(inWindow.x, inWindow.y);
+    return picked && (picked == &control || picked->is_ancestor(control));
+  };
+
+  // Declined with Escape: the question was over the book, which had no keys meanwhile; the book gets them back.
+  downloadFromThePage();
+  if (HasFatalFailure()) return;
+  TALVO_WAIT_UNTIL(onTopOfTheBook() && onTopOfTheBook()->is_drawable());
+  EXPECT_FALSE(window.reader()->is_sensitive());
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  TALVO_WAIT_UNTIL(!downloads.pendingConfirmation().has_value());
+  TALVO_WAIT_UNTIL(window.reader() && window.reader()->has_focus());
+  EXPECT_TRUE(window.root->presentation().isShowing(BrowserPanel::readerPresentation));
+  EXPECT_EQ(onTopOfTheBook(), nullptr);
+
+  // Started with a click on its button: the file arrives and the book stays, keys and all.
+  downloadFromThePage();
+  if (HasFatalFailure()) return;
+  TALVO_WAIT_UNTIL(onTopOfTheBook() && onTopOfTheBook()->is_drawable());
+  auto& start = testsupport::namedButton(*window.window, "download.confirm.start");
+  TALVO_WAIT_UNTIL(aClickReaches(start));
+  ASSERT_TRUE(testsupport::clickOn(start));
+  TALVO_WAIT_UNTIL(!downloads.downloads().empty() &&
+                   downloads.downloads().front().status == ostrel::BrowserDownloadStatus::completed);
+  TALVO_WAIT_UNTIL(window.reader() && window.reader()->has_focus());
+  EXPECT_TRUE(window.reader()->is_sensitive());
+
+  // The window's keys work again: Ctrl+N asks the application for a window.
+  ASSERT_TRUE(xdotool({"key", "ctrl+n"}));
+  TALVO_WAIT_UNTIL(newWindows == 1);
 }
