@@ -68,6 +68,7 @@ void BrowserAddressEntry::submitAddress() {
     return;
   }
   inputs.notices.clearInputError();
+  if (inputs.leaveBook) inputs.leaveBook();
   inputs.updatePresentation([](BrowserPresentationState& state) {
     state.isShowingAddressInput = false;
     state.hide(BrowserPanel::homeBookshelf);

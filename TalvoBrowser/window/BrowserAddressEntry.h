@@ -36,6 +36,8 @@ struct BrowserAddressEntryInputs {
   std::function<std::optional<std::string>(const foundation::URL&)> sourceAddressFor;
   // An address typed in an AI tab makes it a page tab again.
   std::function<void(const foundation::UUID&)> clearAITabContent;
+  // A submitted address loads in view: a book over the page closes first.
+  std::function<void()> leaveBook;
 };
 
 class BrowserAddressEntry {

@@ -93,6 +93,10 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .sourceAddressFor =
               [this](const foundation::URL& url) { return screens_->savedPages().sourceAddressFor(url); },
           .clearAITabContent = [this](const foundation::UUID& id) { screens_->aiCenter().clearAITabContent(id); },
+          .leaveBook =
+              [this] {
+                if (presentation_.isShowing(BrowserPanel::readerPresentation)) readerSession_.closeReader();
+              },
       }),
       readerSession_(BrowserReaderSessionInputs{
           .library = *readerLibrary_,

@@ -26,6 +26,7 @@
 #include "sitesettings/NightModeSetting.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
@@ -638,6 +639,21 @@ TEST(WindowTextReader, TheToolbarsBackOverABookLeavesTheBook) {
   ASSERT_TRUE(content.tap);
   content.tap();
   window.waitUntilClosed();
+}
+
+// An address typed in the toolbar over a book loads in view: the book closes first.
+TEST(WindowTextReader, AnAddressTypedOverABookLeavesTheBookForThePage) {
+  testsupport::LoopbackServer server;
+  server.handle("/page", testsupport::LoopbackResponse::html("<title>Page</title><p>page</p>"));
+  ReaderChromeWindow window;
+  window.root->commands().activate(BrowserWindowCommand::focusAddress);
+  window.root->address().setAddressText(server.url("/page"));
+  window.root->commands().activate(BrowserWindowCommand::submitAddress);
+  window.waitUntilClosed();
+  auto* page = window.root->workspace().tabs().selectedPage();
+  ASSERT_NE(page, nullptr);
+  TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/page"));
+  EXPECT_NE(window.root->pageArea().shownPageView(), nullptr);
 }
 
 TEST(WindowTextReader, SettingsOverTheBookOffersNoToolThatActsOnTheHiddenPage) {
