@@ -75,6 +75,10 @@ TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) 
       {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "zh-Hans", "正在下载 · 1.5 MB"},
       {record(Status::failed, "a", "https://x.example/a", 592), false, "zh-Hans", "失败 · 592字节"},
       {record(Status::failed, "a", "https://x.example/a", 1), false, "en", "Failed · 1 byte"},
+      // A stopped download says what arrived; "of <total>" belongs to one that runs.
+      {record(Status::failed, "a", "https://x.example/a", 1'200'000, 5'000'000), false, "en", "Failed · 1.2 MB"},
+      {record(Status::cancelled, "a", "https://x.example/a", 1'200'000, 5'000'000), false, "zh-Hans",
+       "已取消 · 1.2 MB"},
       // A failed download says why on a line of its own.
       {failedBecause("Could not connect to the server"), false, "en",
        "Failed · 10.3 MB\nCould not connect to the server"},
