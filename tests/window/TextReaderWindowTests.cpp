@@ -185,23 +185,30 @@ TEST(WindowTextReader, TextBookTurnsAcrossChunksClosesWithTheWindowAndReopensThe
 // after the book is back; a layout change after the last turn, which keeps the middle
 // of the pages in view and must not be taken for the place to come back to).
 TEST(WindowTextReader, TheSpreadShownAtCloseLeadsWhenTheBookOpensAgain) {
+  using Size = testsupport::ShownRootViewSize;
   struct Case {
     const char* name;
-    std::optional<testsupport::ShownRootViewSize> reopenedAt;
+    std::optional<Size> reopenedAt;
     double fontSizeBeforeClosing = 0;
+    Size size{1200, 800};
+    std::int64_t spreadCount = 2;
+    reader::ReaderPageTurnMode mode = reader::ReaderPageTurnMode::direct;
   };
   const Case cases[] = {
-      {"the window takes its size after the book is back", testsupport::ShownRootViewSize{800, 560}},
+      {"the window takes its size after the book is back", Size{800, 560}},
       {"the font grew after the last turn", std::nullopt, 30},
+      {"one page a spread, turned by cover, in a window that takes its size late", Size{640, 500}, 0, Size{760, 800}, 1,
+       reader::ReaderPageTurnMode::cover},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ReaderWindow window("spread-restore-scene", {1200, 800});
+    ReaderWindow window("spread-restore-scene", c.size);
+    runtime::UserDefaults::standard().setInteger(TextReaderSettingKeys::pageTurnMode, reader::toRaw(c.mode));
     const auto book = window.import(writeFile(window.files, "long story.txt", longTextBook()));
     window.open(book);
     window.waitForPages();
     auto* model = &window.reader()->model();
-    ASSERT_EQ(model->pagination().paginationSpreadCount(), 2);
+    ASSERT_EQ(model->pagination().paginationSpreadCount(), c.spreadCount);
     for (int turns = 0; turns < 5; ++turns) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
     if (c.fontSizeBeforeClosing > 0) {
       window.waitForPages();
@@ -212,7 +219,7 @@ TEST(WindowTextReader, TheSpreadShownAtCloseLeadsWhenTheBookOpensAgain) {
     window.waitForPages();
     const auto chunk = model->pagination().currentChunkIndex();
     const auto spread = model->pagination().currentSpreadPages();
-    ASSERT_EQ(spread.size(), 2u);
+    ASSERT_EQ(static_cast<std::int64_t>(spread.size()), c.spreadCount);
     const auto viewport = model->pagination().paginationViewport();
     const auto text = window.shownText();
 
@@ -229,7 +236,7 @@ TEST(WindowTextReader, TheSpreadShownAtCloseLeadsWhenTheBookOpensAgain) {
     model = &window.reader()->model();
     if (c.reopenedAt) {
       TALVO_WAIT_UNTIL(model->pagination().paginationViewport() != viewport);
-      window.window->set_default_size(1200, 800);
+      window.window->set_default_size(c.size.width, c.size.height);
     }
     TALVO_WAIT_UNTIL(model->pagination().paginationReady() && model->pagination().paginationViewport() == viewport);
     window.waitForPages();
