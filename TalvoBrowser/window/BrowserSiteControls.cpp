@@ -6,7 +6,12 @@
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/WebFontSettings.h"
+#include "translation/WebTranslationController.h"
+#include "window/BrowserAdBlockSheet.h"
 #include "window/BrowserAddressEntry.h"
+#include "window/BrowserPageSettingsPanels.h"
+#include "window/BrowserTranslationPanels.h"
+#include "window/BrowserUserScripts.h"
 
 BrowserSiteControls::BrowserSiteControls(BrowserSiteControlsInputs in) : inputs(std::move(in)) {
   registerPanels();
@@ -27,7 +32,7 @@ std::optional<foundation::URL> BrowserSiteControls::currentSiteURL() const {
   const auto tab = inputs.tabs.selectedTab();
   if (const auto* page = tab ? inputs.tabs.page(tab->id) : nullptr; page && page->currentURL())
     return page->currentURL();
-  if (inputs.isShowingInternalHomePage()) return foundation::URL::parse(inputs.search.homePageURLString());
+  if (inputs.host.isShowingInternalHomePage()) return foundation::URL::parse(inputs.search.homePageURLString());
   return std::nullopt;
 }
 
@@ -75,7 +80,7 @@ std::optional<TalvoSiteControlsValues> BrowserSiteControls::values() const {
       .isAdBlockEnabled = inputs.contentBlocking.selection(*url).isEnabled,
       .isUserScriptsEnabled = !scripts.enabledScriptIDs.empty(),
       .userScriptsDifferFromGlobal = scripts.differsFromGlobal,
-      .isTranslationEnabled = inputs.isTranslationEnabled && inputs.isTranslationEnabled(*url),
+      .isTranslationEnabled = inputs.translation.effectivePreferences(*url).isEnabled,
   };
 }
 
@@ -87,36 +92,32 @@ TalvoSiteControlsActions BrowserSiteControls::actions(const foundation::URL& url
   auto& tabs = inputs.tabs;
   auto page = [&tabs, tabID] { return tabs.page(tabID); };
   TalvoSiteControlsActions result;
-  if (inputs.showSiteUserAgent)
-    result.showUserAgent = [this, url, siteKey] {
-      if (!siteKey) return;
-      const auto& defaults = runtime::UserDefaults::standard();
-      const auto selection = inputs.siteSettings.userAgentSelection(url, UserAgentSettings::storedMode(defaults),
-                                                                    defaults.stringValue(UserAgentSettings::customKey));
-      close();
-      inputs.showSiteUserAgent(url, selection);
-    };
-  if (inputs.showSiteUserScripts)
-    result.showUserScripts = [this, url, siteKey] {
-      if (!siteKey || siteKey->empty()) return;
-      close();
-      inputs.showSiteUserScripts(UserScriptScope{*siteKey, url});
-    };
+  result.showUserAgent = [this, url, siteKey] {
+    if (!siteKey) return;
+    const auto& defaults = runtime::UserDefaults::standard();
+    const auto selection = inputs.siteSettings.userAgentSelection(url, UserAgentSettings::storedMode(defaults),
+                                                                  defaults.stringValue(UserAgentSettings::customKey));
+    close();
+    inputs.pageSettings.showSiteUserAgent(url, selection);
+  };
+  result.showUserScripts = [this, url, siteKey] {
+    if (!siteKey || siteKey->empty()) return;
+    close();
+    inputs.scriptManager.showSiteUserScripts(UserScriptScope{*siteKey, url});
+  };
   result.showAcceleration = [this] {
     close([](BrowserPresentationState& state) {
       state.isEditingTabAcceleration = true;
       state.show(BrowserPanel::acceleration);
     });
   };
-  if (inputs.showSiteAdBlock)
-    result.showAdBlock = [this, url, siteKey] {
-      if (siteKey) inputs.showSiteAdBlock(url);
-    };
-  if (inputs.showTranslation)
-    result.showTranslation = [this, url, page] {
-      close();
-      if (auto* shown = page()) inputs.showTranslation(url, *shown);
-    };
+  result.showAdBlock = [this, url, siteKey] {
+    if (siteKey) inputs.adBlock.showSiteAdBlock(url);
+  };
+  result.showTranslation = [this, url, page] {
+    close();
+    if (auto* shown = page()) inputs.translationPanels.showSiteTranslation(url, *shown);
+  };
   result.decreaseFont = [this] { stepSiteFontScale(-1); };
   result.increaseFont = [this] { stepSiteFontScale(1); };
   result.clearData = [this] {
@@ -127,20 +128,21 @@ TalvoSiteControlsActions BrowserSiteControls::actions(const foundation::URL& url
     close();
     if (page()) inputs.host.run(BrowserScreenCommand::showPageAI);
   };
-  if (inputs.toggleBookmark)
-    result.addBookmark = [this] {
-      inputs.toggleBookmark();
-      close();
-    };
+  result.addBookmark = [this] {
+    inputs.host.commands.activatePageTool(DesktopPageTool::bookmark);
+    close();
+  };
   result.readAloud = [this] {
     close();
     inputs.host.run(BrowserScreenCommand::readAloud);
   };
-  if (inputs.showFindInPage)
-    result.findPage = [this] {
-      close();
-      inputs.showFindInPage();
-    };
+  result.findPage = [this] {
+    close();
+    inputs.host.updatePresentation([](BrowserPresentationState& state) {
+      state.findInPageInitialQuery.clear();
+      state.isShowingFindInPage = true;
+    });
+  };
   result.addHome = [this, url, page] {
     close();
     if (auto* shown = page()) showAddToHome(*shown, url);

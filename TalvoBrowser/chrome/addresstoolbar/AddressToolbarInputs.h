@@ -40,9 +40,6 @@ struct AddressToolbarValues {
   bool isTouchPagingEnabled = false;
   bool isTouchPagingDirectionSwitched = false;
   std::int64_t webFontScale = 100;
-  bool isDesktopModeEnabled = false;
-  bool isNightModeEnabled = false;
-  bool isWebBoldEnabled = false;
   bool isReadAloudActive = false;
   bool operator==(const AddressToolbarValues&) const = default;
 };
