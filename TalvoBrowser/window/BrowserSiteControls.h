@@ -4,6 +4,7 @@
 // add-to-home sheet it opens. Screens of other collaborators are reached
 // through the inputs; a hook left empty leaves its tile disabled.
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "home/addhome/TalvoAddHomeView.h"
@@ -63,9 +64,12 @@ public:
   const std::optional<TalvoAddHomeRequest>& addHomeRequest() const { return addHomeRequest_; }
 
 private:
+  class ShownActions;
+
   void registerPanels();
   std::optional<TalvoSiteControlsValues> values() const;
-  TalvoSiteControlsActions actions(const foundation::URL& url);
+  // The controls' answers for the address and the tab shown now.
+  std::shared_ptr<TalvoSiteControlsActions> actions(const foundation::URL& url);
   TalvoAddHomeActions addHomeActions();
   void close(const std::function<void(BrowserPresentationState&)>& also = {});
 
