@@ -1,5 +1,6 @@
 #include "window/BrowserToolbar.h"
 
+#include "app/style/WindowOf.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "chrome/suggestions/TalvoAddressInputView.h"
 #include "downloads/model/BrowserDownloadManager.h"
@@ -79,7 +80,7 @@ BrowserToolbar::~BrowserToolbar() {
   for (auto& slot : desktopSlots) inputs.desktopConfiguredActions.remove(*slot);
 }
 
-Gtk::Window* BrowserToolbar::window() const { return dynamic_cast<Gtk::Window*>(inputs.pageOverlay.get_root()); }
+Gtk::Window* BrowserToolbar::window() const { return windowOf(inputs.pageOverlay); }
 
 TalvoToolbarActions BrowserToolbar::configuredActions() const {
   return decodeStoredToolbarActions(

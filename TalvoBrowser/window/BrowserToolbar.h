@@ -61,10 +61,10 @@ private:
   int lastWidth = -1;
 };
 
-class BrowserToolbar {
+class BrowserToolbar : public AddressToolbarWindow {
 public:
   explicit BrowserToolbar(BrowserToolbarInputs inputs);
-  ~BrowserToolbar();
+  ~BrowserToolbar() override;
   BrowserToolbar(const BrowserToolbar&) = delete;
   BrowserToolbar& operator=(const BrowserToolbar&) = delete;
 
@@ -99,11 +99,12 @@ public:
   // Runs a command as its button would; false while it is disabled.
   bool activate(ToolbarCommand command);
   AddressToolbarValues toolbarValues();
-  // The tab swipe of the capsule.
-  bool beginAddressSwipe(bool next);
-  void updateAddressSwipe(double offset);
-  void endAddressSwipe(bool committed);
-  void finishAddressSwipe(bool next);
+  // The tab swipe of the capsule, and where its downloads button stands.
+  bool beginAddressSwipe(bool next) override;
+  void updateAddressSwipe(double offset) override;
+  void endAddressSwipe(bool committed) override;
+  void finishAddressSwipe(bool next) override;
+  void downloadAnchorChanged(double x) override { downloadAnchorX = x; }
   std::optional<AddressToolbarTabPreview> tabPreview(bool next) const;
   std::optional<foundation::UUID> addressSwipeTarget() const { return swipeTarget; }
   double addressSwipeOffset() const { return swipeOffset; }

@@ -96,12 +96,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
       .tab = inputs.host.commands.tabGroup(),
       .own = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands_->gobj())),
   };
-  a.downloadAnchorChanged = [this](double x) { downloadAnchorX = x; };
-  a.beginAddressSwipe = [this](bool next) { return beginAddressSwipe(next); };
-  a.updateAddressSwipe = [this](double offset) { updateAddressSwipe(offset); };
-  a.endAddressSwipe = [this](bool committed) { endAddressSwipe(committed); };
-  a.showPreviousTab = [this] { finishAddressSwipe(false); };
-  a.showNextTab = [this] { finishAddressSwipe(true); };
+  a.window = this;
   return a;
 }
 
