@@ -9,45 +9,29 @@
 
 enum class MoreMenuCommand {
   setFlashNativeEnabled, // takes the wanted state as its boolean parameter
-  showUserAgent,
-  showUserScripts,
   showAcceleration,
-  showAdBlock,
-  showTranslation,
   showLanguage,
   showSearchSettings,
-  showWebFontSettings,
-  openDefaultBrowserSettings,
-  toggleNightMode,
   showSchemeHelp,
   showFeedback,
   showPrivacy,
   showTerms,
-  showClearData,
   dismiss,
 };
 
 inline constexpr auto moreMenuCommands = runtime::CommandGroup<MoreMenuCommand>{"more"}.withRows({
     {MoreMenuCommand::setFlashNativeEnabled, "set-flash-native-enabled"},
-    {MoreMenuCommand::showUserAgent, "show-user-agent"},
-    {MoreMenuCommand::showUserScripts, "show-user-scripts"},
     {MoreMenuCommand::showAcceleration, "show-acceleration"},
-    {MoreMenuCommand::showAdBlock, "show-ad-block"},
-    {MoreMenuCommand::showTranslation, "show-translation"},
     {MoreMenuCommand::showLanguage, "show-language"},
     {MoreMenuCommand::showSearchSettings, "show-search-settings"},
-    {MoreMenuCommand::showWebFontSettings, "show-web-font-settings"},
-    {MoreMenuCommand::openDefaultBrowserSettings, "open-default-browser-settings"},
-    {MoreMenuCommand::toggleNightMode, "toggle-night-mode"},
     {MoreMenuCommand::showSchemeHelp, "show-scheme-help"},
     {MoreMenuCommand::showFeedback, "show-feedback"},
     {MoreMenuCommand::showPrivacy, "show-privacy"},
     {MoreMenuCommand::showTerms, "show-terms"},
-    {MoreMenuCommand::showClearData, "show-clear-data"},
     {MoreMenuCommand::dismiss, "dismiss"},
 });
 
 constexpr const auto& commandTable(MoreMenuCommand) { return moreMenuCommands; }
 
-// An entry's command: the window's own ("win", "tab") or the menu's ("more").
+// An entry's command: the window's own ("win", a screen's entry point, "tab") or the menu's ("more").
 using MoreMenuEntryCommand = WindowCommandGroups<MoreMenuCommand>::Command;

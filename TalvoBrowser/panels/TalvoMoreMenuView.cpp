@@ -103,21 +103,15 @@ void TalvoMoreMenuView::build() {
   auto backdropClick = Gtk::GestureClick::create();
   backdropClick->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   backdropClick->signal_pressed().connect([this](int presses, double x, double y) {
-    if (presses != 1 || !isOnMoreMenuBackdrop(panelLayer.get_width(), panelLayer.get_height(),
-                                              current.isFlashNativeAvailable, x, y)) {
+    if (presses != 1 ||
+        !isOnMoreMenuBackdrop(panelLayer.get_width(), panelLayer.get_height(), current.isFlashNativeAvailable, x, y)) {
       return;
     }
-    Glib::signal_idle().connect_once(sigc::track_obj(
-        [this] {
-          actions.run(MoreMenuCommand::dismiss);
-        },
-        *this));
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { actions.run(MoreMenuCommand::dismiss); }, *this));
   });
   panelLayer.add_controller(backdropClick);
 
-  dismissOnEscape(*this, [this] {
-    actions.run(MoreMenuCommand::dismiss);
-  });
+  dismissOnEscape(*this, [this] { actions.run(MoreMenuCommand::dismiss); });
   refresh();
 }
 
@@ -137,14 +131,11 @@ void TalvoMoreMenuView::buildHeader() {
   header.append(close);
   card.append(header);
   buttons[MoreMenuEntry::close] = &close;
-  close.signal_clicked().connect([this] {
-    actions.run(MoreMenuCommand::dismiss);
-  });
+  close.signal_clicked().connect([this] { actions.run(MoreMenuCommand::dismiss); });
 }
 
 TalvoMoreMenuView::SettingRow& TalvoMoreMenuView::addSettingRow(MoreMenuEntry which, std::string_view titleKey,
-                                                                Gtk::Widget& leadingIcon,
-                                                                TalvoIconAsset trailingIcon) {
+                                                                Gtk::Widget& leadingIcon, TalvoIconAsset trailingIcon) {
   SettingRow row{titleKey};
   row.button = Gtk::make_managed<Gtk::Button>();
   auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
@@ -209,9 +200,9 @@ void TalvoMoreMenuView::buildSettingRows() {
     connect(setting.entry, [this, entry = setting.entry] { closeThen(entry); });
   }
   const std::pair<MoreMenuEntry, const char*> names[] = {
-      {MoreMenuEntry::identity, "moreMenu.identity"},     {MoreMenuEntry::scripts, "moreMenu.scripts"},
-      {MoreMenuEntry::adBlock, "moreMenu.adBlock"},       {MoreMenuEntry::acceleration, "moreMenu.acceleration"},
-      {MoreMenuEntry::language, "moreMenu.language"},     {MoreMenuEntry::defaultBrowser, "moreMenu.defaultBrowser"}};
+      {MoreMenuEntry::identity, "moreMenu.identity"}, {MoreMenuEntry::scripts, "moreMenu.scripts"},
+      {MoreMenuEntry::adBlock, "moreMenu.adBlock"},   {MoreMenuEntry::acceleration, "moreMenu.acceleration"},
+      {MoreMenuEntry::language, "moreMenu.language"}, {MoreMenuEntry::defaultBrowser, "moreMenu.defaultBrowser"}};
   for (const auto& [which, name] : names) buttons[which]->set_name(name);
 }
 
@@ -252,8 +243,7 @@ void TalvoMoreMenuView::buildToolRows() {
   addToolRow(toolsSection, MoreMenuEntry::searchSettings, l10nKey("searchSettings.defaultTitle"),
              symbolImage(SystemSymbol::search, 18));
   connect(MoreMenuEntry::searchSettings, [this] { closeThen(MoreMenuEntry::searchSettings); });
-  addToolRow(toolsSection, MoreMenuEntry::webFont, l10nKey("webFont.title"),
-             symbolImage(SystemSymbol::textFormat, 18));
+  addToolRow(toolsSection, MoreMenuEntry::webFont, l10nKey("webFont.title"), symbolImage(SystemSymbol::textFormat, 18));
   connect(MoreMenuEntry::webFont, [this] { closeThen(MoreMenuEntry::webFont); });
   buttons[MoreMenuEntry::searchSettings]->set_name("moreMenu.searchSettings");
   buttons[MoreMenuEntry::webFont]->set_name("moreMenu.webFont");
@@ -399,25 +389,26 @@ void TalvoMoreMenuView::connect(MoreMenuEntry which, std::function<void()> onCli
 MoreMenuEntryCommand moreMenuEntryCommand(MoreMenuEntry entry) {
   using E = MoreMenuEntry;
   using C = MoreMenuCommand;
+  using S = BrowserScreenCommand;
   switch (entry) {
-  case E::identity: return C::showUserAgent;
-  case E::scripts: return C::showUserScripts;
-  case E::adBlock: return C::showAdBlock;
+  case E::identity: return S::showUserAgent;
+  case E::scripts: return S::showUserScripts;
+  case E::adBlock: return S::showAdBlock;
   case E::acceleration: return C::showAcceleration; // all tabs' speed; "win" has the tab's own
   case E::flashNative: return C::setFlashNativeEnabled;
   case E::language: return C::showLanguage;
-  case E::defaultBrowser: return C::openDefaultBrowserSettings;
+  case E::defaultBrowser: return S::showDefaultBrowser;
   case E::searchSettings: return C::showSearchSettings;
-  case E::webFont: return C::showWebFontSettings;
+  case E::webFont: return S::showWebFonts;
   case E::decreaseFont: return SelectedTabCommand::textSmaller;
   case E::increaseFont: return SelectedTabCommand::textLarger;
-  case E::translate: return C::showTranslation;
+  case E::translate: return S::showTranslation;
   case E::bookmarks: return BrowserWindowCommand::showBookmarks;
   case E::bookshelf: return BrowserWindowCommand::showBookshelf;
   case E::screenshot: return DesktopPageTool::screenshot;
-  case E::night: return C::toggleNightMode;
+  case E::night: return BrowserWindowCommand::toggleNightMode;
   case E::urlScheme: return C::showSchemeHelp;
-  case E::clearData: return C::showClearData;
+  case E::clearData: return S::showClearData;
   case E::feedback: return C::showFeedback;
   case E::privacy: return C::showPrivacy;
   case E::terms: return C::showTerms;
@@ -477,8 +468,8 @@ void TalvoMoreMenuView::applyTexts() {
     setAccessibleLabel(*row.button, title);
   }
   const std::pair<MoreMenuEntry, std::string_view> links[] = {{MoreMenuEntry::feedback, l10nKey("menu.feedback")},
-                                                         {MoreMenuEntry::privacy, l10nKey("menu.privacy")},
-                                                         {MoreMenuEntry::terms, l10nKey("menu.terms")}};
+                                                              {MoreMenuEntry::privacy, l10nKey("menu.privacy")},
+                                                              {MoreMenuEntry::terms, l10nKey("menu.terms")}};
   for (const auto& [which, key] : links) linkTitles.at(which)->set_text(AppLanguage::localized(key));
   setAccessibleLabel(minus, AppLanguage::localized("site.decreaseFont"));
   setAccessibleLabel(plus, AppLanguage::localized("site.increaseFont"));
@@ -561,11 +552,10 @@ void TalvoMoreMenuView::refresh() {
     setPaletteForeground(*row.button, enabled ? TalvoPalette::text : TalvoPalette::mutedText);
   }
   ToolRow& night = toolRows.at(MoreMenuEntry::night);
-  night.check->set_visible(current.isNightModeEnabled);
-  if (night.symbol) {
-    showSymbol(*night.symbol, current.isNightModeEnabled ? SystemSymbol::nightOn : SystemSymbol::nightOff);
-  }
-  setAccessibleSelected(*night.button, current.isNightModeEnabled);
+  const bool isNight = actions.isToggled(moreMenuEntryCommand(MoreMenuEntry::night));
+  night.check->set_visible(isNight);
+  if (night.symbol) showSymbol(*night.symbol, isNight ? SystemSymbol::nightOn : SystemSymbol::nightOff);
+  setAccessibleSelected(*night.button, isNight);
 
   buttons.at(MoreMenuEntry::feedback)->set_sensitive(offers(MoreMenuEntry::feedback));
   buttons.at(MoreMenuEntry::privacy)->set_sensitive(offers(MoreMenuEntry::privacy));

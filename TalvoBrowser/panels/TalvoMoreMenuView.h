@@ -16,9 +16,9 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/orientation/ScreenOrientationController.h"
 #include "app/panels/PanelLayer.h"
+#include "palvik/TalvoPalette.h"
 #include "panels/MoreMenuCommand.h"
 #include "panels/PanelCard.h"
-#include "palvik/TalvoPalette.h"
 #include "sitesettings/UserAgentSettings.h"
 
 struct TalvoMoreMenuValues {
@@ -28,7 +28,6 @@ struct TalvoMoreMenuValues {
   bool isFlashNativeAvailable = true;
   bool isFlashNativeEnabled = false;
   std::string appLanguageName;
-  bool isNightModeEnabled = false;
   bool isAdBlockEnabled = false;
   bool isUserScriptsEnabled = false;
   bool isTranslationEnabled = false;
@@ -45,6 +44,8 @@ struct TalvoMoreMenuActions {
   WindowCommandGroups<MoreMenuCommand> commands;
 
   bool offers(MoreMenuEntryCommand command) const { return commands.offers(command); }
+  // A switch's entry shows its action's state.
+  bool isToggled(MoreMenuEntryCommand command) const { return commands.isToggled(command); }
   bool run(MoreMenuEntryCommand command, GVariant* parameter = nullptr) const {
     return commands.run(command, parameter);
   }

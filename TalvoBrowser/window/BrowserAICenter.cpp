@@ -2,8 +2,12 @@
 
 #include "ai/views/TalvoAICenterView.h"
 #include "language/AppLanguage.h"
+#include "window/BrowserAISplits.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserAgentSessions.h"
+#include "window/BrowserPageArea.h"
+#include "window/BrowserTabCommands.h"
+#include "window/BrowserWebReadAloud.h"
 
 namespace {
 
@@ -63,9 +67,7 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
       .initialActionID = std::nullopt,
       .initialPrompt = std::nullopt,
       .supportedActionDisplays =
-          inputs.openActionInSplitScreen
-              ? std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab, TalvoAIActionDisplay::splitScreen}
-              : std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
+          std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab, TalvoAIActionDisplay::splitScreen},
       .openActionInNewTab =
           [this, isPrivate](const TalvoAIAction& action) {
             if (!aiPageContext) return;
@@ -84,7 +86,7 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
             const auto shown = *aiPageContext;
             Glib::signal_idle().connect_once(sigc::track_obj(
                 [this, action, shown] {
-                  if (auto open = inputs.openActionInSplitScreen) open(shown, action.id);
+                  inputs.splits.openAISplit(shown, action.id, std::nullopt);
                   closeAICenter();
                 },
                 tabLayer_));
@@ -133,8 +135,7 @@ void BrowserAICenter::openPageAI() {
         aiPageContext = context;
         const auto privacy =
             aiPageContextIsPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
-        aiAgentSession = makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy,
-                                          *page, tabID, clientOptions, inputs.speakAgentText);
+        aiAgentSession = newAgentSession(context, privacy, *page, tabID, clientOptions);
         if (auto* view = centerView()) {
           view->model().updateContext(context);
           view->model().setAgentSession(aiAgentSession);
@@ -153,7 +154,7 @@ void BrowserAICenter::submitFromAI(const foundation::URL& url) {
   (void)inputs.tabs.submitAddress(url.string());
   inputs.host.address.syncAddressText();
   closeAICenter();
-  inputs.refreshPageArea();
+  inputs.pageArea.refresh();
 }
 
 void BrowserAICenter::openAIActionInTab(const TalvoAIAction& action, const TalvoAIPageContext& context,
@@ -179,8 +180,7 @@ void BrowserAICenter::chatWithWeb() {
         context.links = std::move(snapshot.links);
         context.sanitizedHTML = std::move(snapshot.html);
         const auto privacy = isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
-        auto session = makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy, *page,
-                                        tabID, clientOptions, inputs.speakAgentText);
+        auto session = newAgentSession(context, privacy, *page, tabID, clientOptions);
         openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate, std::move(session));
       }));
 }
@@ -188,8 +188,7 @@ void BrowserAICenter::chatWithWeb() {
 void BrowserAICenter::openCustomTaskTab(TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
                                         nembra::WebPageModel& page, const foundation::UUID& tabID) {
   const auto privacy = isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
-  auto session = makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy, page, tabID,
-                                  clientOptions, inputs.speakAgentText);
+  auto session = newAgentSession(context, privacy, page, tabID, clientOptions);
   openAIChatTab(std::move(context), std::nullopt, instruction, isPrivate, std::move(session));
 }
 
@@ -220,24 +219,24 @@ void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<fo
   });
   const auto newTab = inputs.tabs.addTab(privacy, false);
   entry.view = std::make_unique<TalvoAICenterView>(
-      std::move(model),
-      TalvoAICenterViewInputs{
-          .dismiss =
-              [this, newTab] {
-                // The close button lives in the view the close drops.
-                Glib::signal_idle().connect_once(sigc::track_obj([this, newTab] { inputs.closeTab(newTab); }, tabLayer_));
-              },
-          .openURL = [this, newTab](const foundation::URL& url) { openAITabLink(url, newTab); },
-          .showsCloseButton = true,
-          .isModalPresentation = false,
-      });
+      std::move(model), TalvoAICenterViewInputs{
+                            .dismiss =
+                                [this, newTab] {
+                                  // The close button lives in the view the close drops.
+                                  Glib::signal_idle().connect_once(sigc::track_obj(
+                                      [this, newTab] { inputs.tabCommands.closeTab(newTab); }, tabLayer_));
+                                },
+                            .openURL = [this, newTab](const foundation::URL& url) { openAITabLink(url, newTab); },
+                            .showsCloseButton = true,
+                            .isModalPresentation = false,
+                        });
   auto* view = entry.view.get();
   tabs.emplace(newTab, std::move(entry));
   tabLayer_.append(*view);
   inputs.tabs.updateTab(newTab, AppLanguage::localized("ai.chat"), blankPage());
   inputs.host.address.prepareAITab();
   refreshTabLayer();
-  inputs.refreshPageArea();
+  inputs.pageArea.refresh();
   view->start();
 }
 
@@ -263,7 +262,7 @@ void BrowserAICenter::openAITabLink(const foundation::URL& url, const foundation
   inputs.tabs.selectTab(tabID);
   (void)inputs.tabs.submitAddress(url.string());
   inputs.host.address.syncAddressText();
-  inputs.refreshPageArea();
+  inputs.pageArea.refresh();
 }
 
 void BrowserAICenter::sessionChanged() {
@@ -285,4 +284,18 @@ void BrowserAICenter::refreshTabLayer() {
     showsAny = showsAny || shown;
   }
   tabLayer_.set_visible(showsAny);
+}
+
+AgentSpeakHook BrowserAICenter::speakHook() {
+  return [this](const std::string& text, const std::optional<std::string>& title, const foundation::URL& url,
+                bool isPrivate) { inputs.readAloud.speakAgentText(text, title, url, isPrivate); };
+}
+
+std::shared_ptr<TalvoBrowserAgentSession> BrowserAICenter::newAgentSession(const TalvoAIPageContext& context,
+                                                                           ostrel::TabPrivacy privacy,
+                                                                           nembra::WebPageModel& page,
+                                                                           const foundation::UUID& tabID,
+                                                                           TalvoAIClientOptions options) {
+  return makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy, page, tabID,
+                          options, speakHook());
 }

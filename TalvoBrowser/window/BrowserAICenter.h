@@ -26,6 +26,10 @@
 #include "workspace/WorkspaceTabs.h"
 #include "workspace/WorkspaceUserScripts.h"
 
+class BrowserAISplits;
+class BrowserPageArea;
+class BrowserTabCommands;
+class BrowserWebReadAloud;
 class TalvoAICenterView;
 class TalvoBrowserAgentSession;
 
@@ -35,14 +39,14 @@ struct BrowserAICenterInputs {
   WorkspaceSiteSettings& siteSettings;
   WorkspaceUserScripts& userScripts;
   TalvoAIStore& store;
-  // The page area follows a tab that starts or stops showing a chat.
-  std::function<void()> refreshPageArea;
-  std::function<void(const foundation::UUID&)> closeTab;
-  // An action answered beside the page; empty: the centre offers no such display.
-  std::function<void(const TalvoAIPageContext&, const foundation::UUID&)> openActionInSplitScreen = {};
+  // Follows a tab that starts or stops showing a chat.
+  BrowserPageArea& pageArea;
+  BrowserTabCommands& tabCommands;
+  // Answers an action beside the page.
+  BrowserAISplits& splits;
   // The remix card's Open user scripts; empty leaves it doing nothing.
-  // The agent's speak tool; empty leaves the agent without speech.
-  AgentSpeakHook speakAgentText = {};
+  // The agent's speak tool.
+  BrowserWebReadAloud& readAloud;
 };
 
 // What an AI tab shows: the page it is about and what it runs first.
@@ -85,6 +89,11 @@ public:
   // The browsing agent of the centre over the page; none until the page's snapshot arrived.
   const std::shared_ptr<TalvoBrowserAgentSession>& agentSession() const { return aiAgentSession; }
   bool hasAITab(const foundation::UUID& tabID) const { return tabs.contains(tabID); }
+  // The browsing agent for a context on the tab's page, speaking through the window's read-aloud.
+  std::shared_ptr<TalvoBrowserAgentSession> newAgentSession(const TalvoAIPageContext& context,
+                                                            ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
+                                                            const foundation::UUID& tabID,
+                                                            TalvoAIClientOptions options);
   void clearAITabContent(const foundation::UUID& tabID);
   TalvoAICenterView* tabView(const foundation::UUID& tabID);
   // Holds the chats of AI tabs; the page area shows it in place of a page.
@@ -94,6 +103,8 @@ public:
   void setClientOptions(TalvoAIClientOptions options) { clientOptions = options; }
 
 private:
+  // The agent speaks through the window's page read-aloud.
+  AgentSpeakHook speakHook();
   struct AITab {
     TalvoAITabContent content;
     std::unique_ptr<TalvoAICenterView> view;

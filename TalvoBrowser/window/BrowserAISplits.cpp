@@ -2,9 +2,12 @@
 
 #include "ai/views/TalvoAICenterView.h"
 #include "web/WebPageView.h"
+#include "window/BrowserAICenter.h"
 #include "window/BrowserAIPageCapture.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserAgentSessions.h"
+#include "window/BrowserPageArea.h"
+#include "window/BrowserTouchPaging.h"
 
 BrowserAISplits::BrowserAISplits(BrowserAISplitsInputs in) : inputs(std::move(in)) {
   layer_.set_name("browser.aiSplits");
@@ -23,7 +26,7 @@ BrowserAISplits::~BrowserAISplits() {
 
 void BrowserAISplits::chatWithWebInSplit() {
   const auto request = selectedAIPageCapture(inputs.tabs);
-  if (!request || (inputs.showsAIChat && inputs.showsAIChat(request->tabID))) return;
+  if (!request || inputs.aiCenter.hasAITab(request->tabID)) return;
   captureAIPageContext(inputs.tabs, lifetime, *request, [this](TalvoAIPageContext context) {
     openAISplit(std::move(context), std::nullopt, std::nullopt);
   });
@@ -34,15 +37,15 @@ void BrowserAISplits::openAISplit(TalvoAIPageContext context, std::optional<foun
                                   std::shared_ptr<TalvoBrowserAgentSession> agentSession) {
   const auto tab = inputs.tabs.selectedTab();
   auto* page = tab ? inputs.tabs.page(tab->id) : nullptr;
-  const bool usable = page && !(inputs.showsAIChat && inputs.showsAIChat(tab->id));
+  const bool usable = page && !inputs.aiCenter.hasAITab(tab->id);
   if (!usable) {
     // Nobody keeps it: its background page goes now.
     discardAgentBackgroundPage(agentSession);
     return;
   }
   const bool isPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
-  if (!agentSession && inputs.makeAgentSession)
-    agentSession = inputs.makeAgentSession(context, tab->privacy, *page, tab->id, clientOptions);
+  if (!agentSession)
+    agentSession = inputs.aiCenter.newAgentSession(context, tab->privacy, *page, tab->id, clientOptions);
   // A new context is a new split with fresh state.
   if (auto found = splits.find(tab->id); found != splits.end()) {
     discardAgent(found->second);
@@ -53,7 +56,7 @@ void BrowserAISplits::openAISplit(TalvoAIPageContext context, std::optional<foun
                                                     std::move(agentSession), isPrivate},
                                 nullptr, nullptr, nullptr});
   inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
-  inputs.refreshPageArea();
+  inputs.pageArea.refresh();
 }
 
 void BrowserAISplits::closeAISplit(const foundation::UUID& tabID) {
@@ -62,7 +65,7 @@ void BrowserAISplits::closeAISplit(const foundation::UUID& tabID) {
   discardAgent(found->second);
   tearDown(found->second);
   splits.erase(found);
-  inputs.refreshPageArea();
+  inputs.pageArea.refresh();
 }
 
 void BrowserAISplits::closeAll() {
@@ -79,7 +82,7 @@ void BrowserAISplits::openAISplitLink(const foundation::URL& url, const foundati
   // An address that cannot be opened is dropped without a word.
   (void)inputs.tabs.submitAddress(url.string());
   inputs.host.address.syncAddressText();
-  inputs.refreshPageArea();
+  inputs.pageArea.refresh();
 }
 
 void BrowserAISplits::openAIActionInNewTab(const TalvoAIAction& action, const foundation::UUID& tabID,
@@ -88,7 +91,7 @@ void BrowserAISplits::openAIActionInNewTab(const TalvoAIAction& action, const fo
   if (action.display != TalvoAIActionDisplay::newTab) return;
   const auto found = splits.find(tabID);
   const bool isPrivate = found != splits.end() && found->second.content.isPrivate;
-  inputs.openAIChatTab(context, action.id, std::nullopt, isPrivate);
+  inputs.aiCenter.openAIChatTab(context, action.id, std::nullopt, isPrivate);
 }
 
 std::optional<TalvoAISplitPresentation> BrowserAISplits::presentation(const foundation::UUID& tabID) const {
@@ -155,7 +158,7 @@ void BrowserAISplits::build(Split& split, const TalvoAISplitPresentation& presen
                             .showsCloseButton = false,
                             .isModalPresentation = false,
                         });
-  const double width = inputs.pageAreaWidth ? inputs.pageAreaWidth() : 0;
+  const double width = inputs.pageArea.widget().get_width();
   split.view = std::make_unique<TalvoAISplitView>(
       TalvoAISplitViewInputs{.initialAxis = talvoAISplitInitialAxis(width), .bottomInset = 0, .close = closeLater},
       *split.page, *split.center);
@@ -170,8 +173,7 @@ void BrowserAISplits::tearDown(Split& split) {
   }
   split.center.reset();
   if (split.page) {
-    // Touch paging may hang on this page view.
-    if (inputs.pageViewLeaving) inputs.pageViewLeaving();
+    inputs.touchPaging.pageViewLeaving();
     split.page.reset();
   }
 }

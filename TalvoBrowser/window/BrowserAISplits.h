@@ -43,27 +43,23 @@ struct TalvoAISplitPresentation {
   nembra::WebPageModel* page = nullptr;
 };
 
+class BrowserAICenter;
+class BrowserPageArea;
+class BrowserTouchPaging;
+
 struct BrowserAISplitsInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   TalvoAIStore& store;
   // What the view of a tab's page reports to and asks of the window.
   std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
-  // The width the page area has now; a new split starts stacked below 700.
-  std::function<int()> pageAreaWidth;
-  std::function<void()> refreshPageArea;
-  // A shown page view is about to go: what hangs on it lets go first.
-  std::function<void()> pageViewLeaving;
-  // A tab that shows an AI chat in place of its page gets no split.
-  std::function<bool(const foundation::UUID&)> showsAIChat;
-  // An action answered in a new AI tab.
-  std::function<void(TalvoAIPageContext, std::optional<foundation::UUID>, std::optional<std::string>, bool)>
-      openAIChatTab;
-  // The browsing agent for a new split's context on the tab's page; empty: the pane chats without one.
-  std::function<std::shared_ptr<TalvoBrowserAgentSession>(const TalvoAIPageContext&, ostrel::TabPrivacy,
-                                                          nembra::WebPageModel&, const foundation::UUID&,
-                                                          TalvoAIClientOptions)>
-      makeAgentSession = {};
+  // Its width now (a new split starts stacked below 700); it follows a split that opens or closes.
+  BrowserPageArea& pageArea;
+  // A shown page view is about to go: touch paging, which may hang on it, lets go first.
+  BrowserTouchPaging& touchPaging;
+  // The AI tabs: a tab that shows a chat in place of its page gets no split, an action may be
+  // answered in a new one; and the browsing agent for a new split's context.
+  BrowserAICenter& aiCenter;
   // The remix card's Open user scripts; empty leaves it doing nothing.
 };
 

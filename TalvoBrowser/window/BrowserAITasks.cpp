@@ -3,9 +3,12 @@
 #include "ai/tasks/TalvoBrowserTaskProgressView.h"
 #include "ai/tasks/TalvoCustomTaskInputView.h"
 #include "ai/tasks/TalvoTaskMenuView.h"
+#include "window/BrowserAICenter.h"
 #include "window/BrowserAIPageCapture.h"
 
-BrowserAITasks::BrowserAITasks(BrowserAITasksInputs in) : inputs(std::move(in)) {
+BrowserAITasks::BrowserAITasks(BrowserAITasksInputs in)
+    : inputs(std::move(in)),
+      newsAnchor_({.tabs = inputs.tabs, .aiStore = inputs.aiStore, .host = host, .readAloud = inputs.readAloud}) {
   auto& registry = inputs.host.panels.registry();
   registry.add<TalvoTaskMenuView>(BrowserPanel::taskMenu,
                                   {
@@ -13,7 +16,12 @@ BrowserAITasks::BrowserAITasks(BrowserAITasksInputs in) : inputs(std::move(in)) 
                                           [this] {
                                             return std::make_unique<TalvoTaskMenuView>(TalvoTaskMenuInputs{
                                                 .bottomPadding = menuBottomPadding,
-                                                .runNewsAnchor = inputs.runNewsAnchor,
+                                                .runNewsAnchor =
+                                                    [this] {
+                                                      // The menu closes, then the task starts.
+                                                      closeTaskMenu();
+                                                      newsAnchor_.start();
+                                                    },
                                                 .showCustomTask = [this] { showCustomTask(); },
                                                 .dismiss = [this] { closeTaskMenu(); },
                                             });
@@ -52,7 +60,10 @@ BrowserAITasks::BrowserAITasks(BrowserAITasksInputs in) : inputs(std::move(in)) 
 BrowserAITasks::~BrowserAITasks() { lifetime.end(); }
 
 void BrowserAITasks::showTaskMenu() {
-  if (inputs.revealToolbar) inputs.revealToolbar();
+  // Keys leave the address field and a toolbar hidden by scrolling comes back.
+  inputs.host.clearKeyFocus();
+  inputs.host.notices.resetPageScrollTracker();
+  inputs.host.notices.setAddressToolbarHiddenByPageScroll(false);
   inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::taskMenu); });
 }
 
@@ -78,15 +89,15 @@ void BrowserAITasks::startCustomTask(const std::string& instruction) {
 }
 
 void BrowserAITasks::runCustomTask(const std::string& instruction) {
-  if (instruction.empty() || !inputs.openCustomTaskTab) return;
+  if (instruction.empty()) return;
   const auto request = selectedAIPageCapture(inputs.tabs);
-  if (!request || (inputs.showsAIChat && inputs.showsAIChat(request->tabID))) return;
+  if (!request || inputs.aiCenter.hasAITab(request->tabID)) return;
   const auto tab = inputs.tabs.session().tab(request->tabID);
   const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
   captureAIPageContext(
       inputs.tabs, lifetime, *request,
       [this, instruction, isPrivate, page = request->page, tabID = request->tabID](TalvoAIPageContext context) {
-        inputs.openCustomTaskTab(std::move(context), instruction, isPrivate, *page, tabID);
+        inputs.aiCenter.openCustomTaskTab(std::move(context), instruction, isPrivate, *page, tabID);
       });
 }
 

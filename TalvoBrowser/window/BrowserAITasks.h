@@ -11,23 +11,23 @@
 #include "ai/tasks/TalvoBrowserTaskHost.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
+#include "window/BrowserNewsAnchorTask.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
 
+class BrowserAICenter;
+
 struct BrowserAITasksInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
-  // Keys leave the address field and a toolbar hidden by scrolling comes back.
-  std::function<void()> revealToolbar;
-  // A tab that shows an AI chat has no page to work on.
-  std::function<bool(const foundation::UUID&)> showsAIChat;
-  // A custom task: a new AI tab about the tab's page whose chat starts with the instruction.
-  std::function<void(TalvoAIPageContext, const std::string&, bool, nembra::WebPageModel&, const foundation::UUID&)>
-      openCustomTaskTab;
-  // The built-in news-anchor task; empty leaves its row disabled.
-  std::function<void()> runNewsAnchor = {};
+  // A custom task is a new AI tab about the tab's page whose chat starts with the instruction; a
+  // tab that shows an AI chat has no page to work on.
+  BrowserAICenter& aiCenter;
+  // The built-in news-anchor task's model and the read-aloud it fills.
+  TalvoAIStore& aiStore;
+  BrowserWebReadAloud& readAloud;
 };
 
 class BrowserAITasks {
@@ -51,6 +51,8 @@ public:
   // The window's one task and its progress card.
   TalvoBrowserTaskHost& task() { return host; }
   void cancelBrowserTask() { host.cancel(); }
+  // The built-in task that reads a front page's articles aloud.
+  BrowserNewsAnchorTask& newsAnchor() { return newsAnchor_; }
   void dismissBrowserTaskProgress() { host.dismiss(); }
 
 private:
@@ -58,6 +60,7 @@ private:
 
   BrowserAITasksInputs inputs;
   TalvoBrowserTaskHost host;
+  BrowserNewsAnchorTask newsAnchor_;
   runtime::LifetimeToken lifetime;
   runtime::ScopedConnection progressConnection;
 };

@@ -8,8 +8,11 @@
 #include "downloads/list/TalvoNewDownloadOverlay.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "language/AppLanguage.h"
+#include "nembra/WebPageModel.h"
 #include "runtime/GLibOwnership.h"
 #include "window/BrowserAddressEntry.h"
+#include "window/BrowserEmulatorCover.h"
+#include "window/BrowserReaderImport.h"
 #include "window/OverlayRetirement.h"
 
 namespace {
@@ -68,12 +71,10 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     rows.retry = [this](const foundation::UUID& id, const foundation::URL& url) { retryDownload(id, url); };
     // Books go to the desktop until the reader takes them.
     rows.openFile = [this](const foundation::URL& file) { openDownloadedFile(file); };
-    rows.openGame = inputs.openGame;
-    if (inputs.openReaderBook) {
-      rows.openReaderBook = [this](const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
-        if (const auto path = file.filePath()) inputs.openReaderBook(*path, record.fileName);
-      };
-    }
+    rows.openGame = [this](const foundation::URL& file) { inputs.emulator.openGameFile(file); };
+    rows.openReaderBook = [this](const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
+      if (const auto path = file.filePath()) inputs.readerImport.importDownloadFile(*path, record.fileName);
+    };
     rows.share = inputs.share;
     auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(), std::move(rows));
     list = made.get();
@@ -127,7 +128,7 @@ void BrowserDownloadsSection::refreshButtons() {
 }
 
 void BrowserDownloadsSection::toggleDownloadPause(const foundation::UUID& id) {
-  if (inputs.downloads.togglePause(id, inputs.selectedWebView ? inputs.selectedWebView() : nullptr)) return;
+  if (inputs.downloads.togglePause(id, selectedWebView())) return;
   // Nothing to continue from: the address starts again.
   for (const auto& record : inputs.downloads.downloads()) {
     if (record.id != id) continue;
@@ -137,19 +138,19 @@ void BrowserDownloadsSection::toggleDownloadPause(const foundation::UUID& id) {
 }
 
 void BrowserDownloadsSection::retryDownload(const foundation::UUID& id, const foundation::URL& url) {
-  if (inputs.downloads.retry(id, inputs.selectedWebView ? inputs.selectedWebView() : nullptr)) return;
+  if (inputs.downloads.retry(id, selectedWebView())) return;
   // No page to fetch it through: the address starts again.
   startDownload(url);
 }
 
 void BrowserDownloadsSection::startDownload(const foundation::URL& url) {
-  if (!inputs.selectedWebView || !inputs.selectedWebView()) {
+  if (!selectedWebView()) {
     inputs.host.address.openURLFromReader(url);
     return;
   }
   inputs.host.run(BrowserScreenCommand::closeLibrary);
   handOvers.push_back(runtime::runAfter(handOverDelay, [this, url] {
-    WebKitWebView* view = inputs.selectedWebView ? inputs.selectedWebView() : nullptr;
+    WebKitWebView* view = selectedWebView();
     if (!view) {
       inputs.host.address.openURLFromReader(url);
       return;
@@ -158,6 +159,11 @@ void BrowserDownloadsSection::startDownload(const foundation::URL& url) {
         runtime::GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(view, url.string().c_str()));
     inputs.downloads.beginDownload(download.get());
   }));
+}
+
+WebKitWebView* BrowserDownloadsSection::selectedWebView() {
+  auto* page = inputs.tabs.selectedPage();
+  return page ? page->webView() : nullptr;
 }
 
 void BrowserDownloadsSection::clearDownloads() { inputs.downloads.removeDownloads(std::nullopt); }
@@ -169,8 +175,8 @@ void BrowserDownloadsSection::openDownloadedFile(const foundation::URL& file) {
     if (launched) return;
     if (list)
       list->showOpenFailure();
-    else if (inputs.showNotice)
-      inputs.showNotice("download.openFailed");
+    else
+      inputs.host.notices.showConfirmationToast("download.openFailed");
   }));
 }
 

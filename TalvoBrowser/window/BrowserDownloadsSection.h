@@ -22,8 +22,11 @@
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserDownloadsWifiTransfer.h"
 #include "window/BrowserScreenHost.h"
+#include "workspace/WorkspaceTabs.h"
 
 class BrowserDownloadManager;
+class BrowserEmulatorCover;
+class BrowserReaderImport;
 class BrowserDownloadsContent;
 class DownloadsSectionButtons;
 class TalvoNewDownloadOverlay;
@@ -33,18 +36,16 @@ struct BrowserDownloadsSectionInputs {
   BrowserDownloadManager& downloads;
   // Where the sheet's own layers go: over the library sheet.
   Gtk::Overlay& layers;
-  // The selected tab's page, none without one.
-  std::function<WebKitWebView*()> selectedWebView;
-  // A notice for when the sheet has gone (a failed launch).
-  std::function<void(const std::string& key)> showNotice;
+  // The selected tab's page resumes and retries downloads.
+  WorkspaceTabs& tabs;
   // Hands a file to the desktop; empty: the desktop's default application.
-  std::function<void(const std::filesystem::path&, std::function<void(bool)>)> openWithDesktop;
+  std::function<void(const std::filesystem::path&, std::function<void(bool)>)> openWithDesktop = {};
   // Offers a file through the share sheet.
   std::function<void(const foundation::URL&)> share;
-  // Plays a finished game file; empty: it goes to the desktop.
-  std::function<void(const foundation::URL&)> openGame = {};
-  // A finished book download (rar, txt, zip) and its file name; empty: the desktop opens it.
-  std::function<void(const std::filesystem::path&, const std::string&)> openReaderBook = {};
+  // Plays a finished game file.
+  BrowserEmulatorCover& emulator;
+  // Imports a finished book download (rar, txt, zip).
+  BrowserReaderImport& readerImport;
 };
 
 class BrowserDownloadsSection {
@@ -90,6 +91,8 @@ public:
   BrowserDownloadsWifiTransfer& wifiTransfer() { return wifi; }
 
 private:
+  // The selected tab's page, none without one.
+  WebKitWebView* selectedWebView();
   void downloadsChanged();
   void sheetGone();
   void refreshButtons();

@@ -1,5 +1,6 @@
 #include "window/BrowserEPUBExport.h"
 
+#include "app/style/WindowOf.h"
 #include <glib.h>
 
 #include "export/epub/TalvoEPUBWriter.h"
@@ -33,6 +34,11 @@ std::optional<std::uintmax_t> fileSize(ReaderLibraryStore& library, const Reader
 } // namespace
 
 BrowserEPUBExport::BrowserEPUBExport(BrowserEPUBExportInputs in) : inputs(std::move(in)) {
+  if (!inputs.chooseSaveLocation)
+    inputs.chooseSaveLocation = [this](const std::string& name,
+                                       std::function<void(EPUBSaveLocationDialog::Answer)> answered) {
+      EPUBSaveLocationDialog::ask(windowOf(inputs.host.view), name, std::move(answered));
+    };
   imageLoader = std::make_unique<TalvoEPUBImageLoader>(TalvoEPUBImageLoader::Options{inputs.imageTLSDatabase});
   registerPanels();
   // The sheet lists the library's books as they are now.

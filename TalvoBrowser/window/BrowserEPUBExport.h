@@ -37,8 +37,8 @@ struct BrowserEPUBExportInputs {
   runtime::UserDefaults& defaults;
   // Opens the books made here and holds the import alert.
   BrowserReaderSession& readerSession;
-  // Asks where a new book goes (the save dialog in the program).
-  EPUBSaveLocationDialog::Chooser chooseSaveLocation;
+  // Asks where a new book goes; empty: the save dialog over the window.
+  EPUBSaveLocationDialog::Chooser chooseSaveLocation = {};
   // Empty: the open tab's file row stays disabled (no EPUB file importer yet).
   // Tests trust their own loopback certificate; null: the system's.
   GTlsDatabase* imageTLSDatabase = nullptr;

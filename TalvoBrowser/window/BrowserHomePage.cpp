@@ -39,24 +39,23 @@ std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
   TalvoHomeViewInputs home;
   home.isPrivate = selectedTabIsPrivate();
   home.history = [this]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return inputs.library.history(); };
-  home.openShortcut = [this](const std::string& text) { inputs.openShortcut(text); };
+  home.openShortcut = [this](const std::string& text) { inputs.host.openAddress(text); };
   home.openBook = [this](const ReaderBook& book) {
-    inputs.dismissAddressInput();
+    inputs.host.dismissShownAddressInput();
     inputs.readerSession.openBookOrAlert(book);
   };
   home.importBook = [this] {
-    inputs.dismissAddressInput();
+    inputs.host.dismissShownAddressInput();
     inputs.host.run(BrowserScreenCommand::showReaderImport);
   };
   home.showBookshelf = [this] {
-    inputs.dismissAddressInput();
-    if (inputs.showReaderBookshelf) inputs.showReaderBookshelf();
+    inputs.host.dismissShownAddressInput();
+    inputs.host.run(BrowserWindowCommand::showBookshelf);
   };
-  if (inputs.makeBookshelfCard)
-    home.makeBookshelfCard = [this, openBook = home.openBook, importBook = home.importBook,
-                              showAll = home.showBookshelf](std::function<double()> width) {
-      return inputs.makeBookshelfCard(HomeBookshelfCardInputs{std::move(width), openBook, importBook, showAll});
-    };
+  home.makeBookshelfCard = [this, openBook = home.openBook, importBook = home.importBook,
+                            showAll = home.showBookshelf](std::function<double()> width) {
+    return inputs.bookshelf.makeHomeCard(HomeBookshelfCardInputs{std::move(width), openBook, importBook, showAll});
+  };
   home.modalPresentationChanged = [this](bool modal) { setModal(modal); };
   home.share = [this](const std::string& text, std::function<void()> closed) {
     auto* window = windowOf(inputs.host.view);
@@ -82,7 +81,7 @@ void BrowserHomePage::showHomeSettings() {
 }
 
 void BrowserHomePage::closeHomeSettings() {
-  if (inputs.clearFocus) inputs.clearFocus();
+  inputs.host.clearWindowFocus();
   inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeSettings); });
 }
 

@@ -15,6 +15,7 @@
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderBookshelf.h"
 #include "window/BrowserReaderSession.h"
 #include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -31,15 +32,8 @@ struct BrowserHomePageInputs {
   WorkspaceSearch& search;
   // Opens the bookshelf card's books; a failure goes to its import alert.
   BrowserReaderSession& readerSession;
-  // Puts the text into the address field and submits it.
-  std::function<void(const std::string&)> openShortcut = {};
-  std::function<void()> dismissAddressInput = {};
-  // The reader's hooks; an empty one does nothing.
-  std::function<void()> showReaderBookshelf = {};
-  // The bookshelf card of the home page; none without it.
-  std::function<std::unique_ptr<Gtk::Widget>(HomeBookshelfCardInputs)> makeBookshelfCard = {};
-  // Ends editing in any text field of the window.
-  std::function<void()> clearFocus = {};
+  // Makes the home page's bookshelf card.
+  BrowserReaderBookshelf& bookshelf;
   // The desktop's default-browser choice; GIO's by default.
   std::function<bool()> makeDefaultBrowser = {};
 };

@@ -79,7 +79,7 @@ BrowserCollectionActions BrowserLibrarySheet::actions() {
   sheet.library.deleteHistoryEntry = [&library](const foundation::UUID& id) { library.deleteHistoryEntry(id); };
   sheet.clearHistory = [&library](BrowserHistoryClearRange range) { library.clearHistory(range); };
   sheet.dismiss = [this] { close(); };
-  sheet.enteredBackground = inputs.enteredBackground;
+  sheet.enteredBackground = [this] { inputs.downloads.enteredBackground(); };
   return sheet;
 }
 
@@ -91,8 +91,7 @@ void BrowserLibrarySheet::registerPanel() {
                                       if (!presentation) return nullptr;
                                       shownPresentationID = presentation->id();
                                       std::map<BrowserCollectionSection, BrowserCollectionSectionContent> others;
-                                      if (inputs.downloadsSection)
-                                        others[BrowserCollectionSection::downloads] = inputs.downloadsSection();
+                                      others[BrowserCollectionSection::downloads] = inputs.downloads.section();
                                       return std::make_unique<BrowserCollectionView>(sectionOf(presentation->kind),
                                                                                      presentation->limit, values(),
                                                                                      actions(), std::move(others));

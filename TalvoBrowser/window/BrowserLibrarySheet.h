@@ -9,6 +9,7 @@
 
 #include "library/BrowserCollectionView.h"
 #include "runtime/ScopedConnection.h"
+#include "window/BrowserDownloadsSection.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -19,10 +20,8 @@ struct BrowserLibrarySheetInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WorkspaceLibrary& library;
-  // The downloads section's content and actions; empty: a placeholder.
-  std::function<BrowserCollectionSectionContent()> downloadsSection;
-  // The window went to the background: what the sheet runs stops.
-  std::function<void()> enteredBackground;
+  // The downloads section's content and actions, which stop when the window goes to the background.
+  BrowserDownloadsSection& downloads;
 };
 
 class BrowserLibrarySheet {

@@ -4,49 +4,28 @@
 // of pages, which the menu and the window's keys step.
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "app/legal/TalvoLegalDocument.h"
 #include "app/orientation/ScreenOrientationController.h"
 #include "panels/MoreMenuCommand.h"
-#include "window/BrowserPresentationState.h"
-#include "window/BrowserWindowCommands.h"
-#include "window/panels/BrowserPanelHost.h"
+#include "runtime/ScopedConnection.h"
+#include "window/BrowserScreenHost.h"
+#include "window/BrowserTranslationPanels.h"
 #include "workspace/WorkspaceContentBlocking.h"
 #include "workspace/WorkspaceSiteSettings.h"
 #include "workspace/WorkspaceTabs.h"
 #include "workspace/WorkspaceUserScripts.h"
 
 struct BrowserMoreMenuInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   WorkspaceContentBlocking& contentBlocking;
   WorkspaceSiteSettings& siteSettings;
   WorkspaceUserScripts& userScripts;
   const ScreenOrientationController& orientation;
-  BrowserPanelHost& panels;
-  // The window's "win" and "tab" commands, which the entries of their verbs run.
-  const BrowserWindowCommands& windowCommands;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
+  // The translate entry shows whether pages are translated.
+  const BrowserTranslationPanels& translation;
   std::function<bool()> isWebContentActive;
-  // The toolbar follows a changed setting.
-  std::function<void()> refreshChrome;
-  // The panels follow the presentation.
-  std::function<void()> refreshPanels;
-  // The user-script manager for all sites.
-  std::function<void()> showUserScripts;
-  // The content-blocking entry.
-  std::function<void()> showAdBlock;
-  // The translate entry: the translation panel for all sites, and its state.
-  std::function<void()> showTranslation;
-  std::function<bool()> isTranslationEnabled;
-  // The clear-data sheet for all sites.
-  std::function<void()> showClearData;
-  std::function<void()> openDefaultBrowserSettings;
-  // The user-agent panel for all sites.
-  std::function<void()> showUserAgent;
-  // The web font panel.
-  std::function<void()> showWebFontSettings;
 };
 
 struct TalvoMoreMenuValues;
@@ -77,6 +56,5 @@ private:
   BrowserMoreMenuInputs inputs;
   std::optional<TalvoLegalDocument> legalDocument;
   Glib::RefPtr<Gio::SimpleActionGroup> commands = Gio::SimpleActionGroup::create();
-  // Those of pageTools the window has, off while a book covers the page.
-  std::vector<Glib::RefPtr<Gio::SimpleAction>> offeredPageTools;
+  runtime::ScopedConnection toggledConnection;
 };

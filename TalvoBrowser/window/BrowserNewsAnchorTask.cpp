@@ -1,5 +1,6 @@
 #include "window/BrowserNewsAnchorTask.h"
 
+#include "window/BrowserWebReadAloud.h"
 #include <utility>
 
 #include "ai/TalvoNewsAnchorTask.h"
@@ -130,9 +131,8 @@ private:
     const std::string title = tabs.page(request.tabID) == request.page ? request.page->title() : startTitle;
     const auto chapterCount = chapters.size();
     const auto finished = report;
-    if (owner.inputs.startReading)
-      owner.inputs.startReading(BrowserNewsAnchorReading{request.url, title, std::move(chunks), std::move(chapters),
-                                                         privacy == ostrel::TabPrivacy::privateBrowsing});
+    owner.inputs.readAloud.readArticles(request.url, title, std::move(chunks), std::move(chapters),
+                                        privacy == ostrel::TabPrivacy::privateBrowsing);
     finished.finish(localizedCount("task.queuedArticles", static_cast<std::int64_t>(chapterCount)));
   }
 
@@ -188,4 +188,3 @@ void BrowserNewsAnchorTask::start() {
                       });
                     });
 }
-

@@ -22,26 +22,19 @@
 #include "workspace/WorkspaceTabs.h"
 
 // What the task hands to the window's page read-aloud once the articles are in.
-struct BrowserNewsAnchorReading {
-  foundation::URL url;   // the front page the task started on
-  std::string pageTitle; // its title when the articles were queued
-  std::vector<std::string> chunks;
-  std::vector<reader::ReaderNavigationChapter> chapters;
-  bool isPrivate = false;
-};
+class BrowserWebReadAloud;
 
 struct BrowserNewsAnchorTaskInputs {
   WorkspaceTabs& tabs;
   TalvoAIStore& aiStore;
   TalvoBrowserTaskHost& host;
-  // Sets the window's page read-aloud to the articles and starts speech.
-  std::function<void(const BrowserNewsAnchorReading&)> startReading;
+  // Set to the articles, and speaking.
+  BrowserWebReadAloud& readAloud;
 };
 
 namespace readaloud {
 class ReaderSpeechController;
 }
-
 
 class BrowserNewsAnchorTask {
 public:

@@ -12,7 +12,7 @@ BrowserReaderBookshelf::BrowserReaderBookshelf(BrowserReaderBookshelfInputs in) 
                 return std::make_unique<ReaderHomeBookshelfView>(
                     inputs.library,
                     ReaderHomeBookshelfInputs{
-                        .onBack = [this] { inputs.goHome(); },
+                        .onBack = [this] { inputs.host.run(SelectedTabCommand::goHome); },
                         .importBook = [this] { inputs.host.run(BrowserScreenCommand::showReaderImport); },
                         .openBook = [this](const ReaderBook& book) { openBookFromBookshelf(book); },
                     });
@@ -23,7 +23,7 @@ BrowserReaderBookshelf::BrowserReaderBookshelf(BrowserReaderBookshelfInputs in) 
 BrowserReaderBookshelf::~BrowserReaderBookshelf() = default;
 
 void BrowserReaderBookshelf::showReaderBookshelf() {
-  if (inputs.dismissAddressInput) inputs.dismissAddressInput();
+  inputs.host.dismissShownAddressInput();
   inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeBookshelf); });
   // Keys start on the page, so Tab, the arrows and the book keys reach its cards.
   if (auto* view = shownView()) view->backButton().grab_focus();

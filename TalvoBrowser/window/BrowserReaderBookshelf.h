@@ -22,8 +22,6 @@ struct BrowserReaderBookshelfInputs {
   const BrowserScreenHost& host;
   ReaderLibraryStore& library;
   BrowserReaderSession& session;
-  std::function<void()> dismissAddressInput;
-  std::function<void()> goHome;
 };
 
 class BrowserReaderBookshelf {

@@ -1,6 +1,8 @@
 #include "window/BrowserReaderCover.h"
 
 #include "reader/textreader/ReaderPresentationView.h"
+#include "window/BrowserDownloadsSection.h"
+#include "window/BrowserReaderBookshelf.h"
 
 BrowserReaderCover::BrowserReaderCover(BrowserReaderCoverInputs in) : inputs(std::move(in)) {
   commands.onChange = lifetime.guard([this] {
@@ -41,8 +43,7 @@ std::function<std::int64_t()> BrowserReaderCover::windowCountProvider() {
 }
 
 std::function<void()> BrowserReaderCover::bookshelfAction() {
-  if (!inputs.showBookshelf) return {};
-  return lifetime.guard([this] { inputs.showBookshelf(); });
+  return lifetime.guard([this] { inputs.bookshelf.showReaderBookshelf(); });
 }
 
 void BrowserReaderCover::registerPanel() {
@@ -63,7 +64,7 @@ void BrowserReaderCover::registerPanel() {
                 .desktopCommandReporter = commands.reporterFor(request->id()),
                 .windowOverview = overviewProvider(),
                 .windowCount = windowCountProvider(),
-                .desktopDownloadsContent = inputs.downloadsContent,
+                .desktopDownloadsContent = [this] { return inputs.downloads.section().makeContent(); },
             });
           },
           .isCurrent =

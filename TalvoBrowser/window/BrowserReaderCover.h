@@ -17,6 +17,8 @@
 #include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
+class BrowserDownloadsSection;
+class BrowserReaderBookshelf;
 class ReaderPresentationView;
 
 struct BrowserReaderCoverInputs {
@@ -27,11 +29,11 @@ struct BrowserReaderCoverInputs {
   // The reader's commands changed: the window publishes its context again.
   std::function<void()> commandsChanged;
   // The window's downloads list, shown inside the reader by its downloads button.
-  std::function<std::unique_ptr<Gtk::Widget>()> downloadsContent = {};
+  BrowserDownloadsSection& downloads;
   // The window's overview; over the reader every action in it also closes the reader.
   std::function<WindowOverviewConfiguration()> overviewConfiguration = {};
-  // Shows the window's bookshelf; the reader closes first.
-  std::function<void()> showBookshelf = {};
+  // The window's bookshelf; the reader closes first.
+  BrowserReaderBookshelf& bookshelf;
 };
 
 class BrowserReaderCover {

@@ -131,7 +131,7 @@ void BrowserReaderImport::openImportedBook(const ReaderBook& book, std::int64_t 
   if (importGeneration != generation) return; // a newer import took over; the book stays on the shelf
   // The reader shows its own loading from here to the first page.
   endProgress(importGeneration);
-  if (unhides && inputs.unhideRecentEPUBBook) inputs.unhideRecentEPUBBook(book.id);
+  if (unhides) inputs.epubExport.unhideRecentEPUBBook(book.id);
   if (auto opened = inputs.session.openBook(book, false); !opened && importGeneration == generation)
     inputs.session.showImportError(opened.error().localizedDescription());
 }

@@ -19,6 +19,7 @@
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "window/BrowserEPUBExport.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
 #include "window/BrowserScreenHost.h"
@@ -34,7 +35,8 @@ struct BrowserReaderImportInputs {
   BrowserReaderSession& session;
   // Where the import's progress card lies, over the page and the reader.
   Gtk::Overlay& layers;
-  std::function<void(const foundation::UUID&)> unhideRecentEPUBBook;
+  // A book made from a page again shows among the recent ones.
+  BrowserEPUBExport& epubExport;
 };
 
 class BrowserReaderImport {

@@ -11,13 +11,14 @@
 #include "reader/transfer/WindowBackgroundWatch.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderImport.h"
 #include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
 struct BrowserReaderWifiTransferInputs {
   const BrowserScreenHost& host;
   // Imports one uploaded file into the bookshelf; a failure carries the library's message.
-  ReaderWifiImportService::UploadHandler importBook;
+  BrowserReaderImport& readerImport;
 };
 
 class BrowserReaderWifiTransfer {

@@ -150,6 +150,17 @@ BrowserRootView::~BrowserRootView() {
 
 BrowserScreensInputs BrowserRootView::screensInputs() {
   return BrowserScreensInputs{
+      .host = {.panels = panelHost,
+               .notices = notices_,
+               .commands = commands_,
+               .address = address_,
+               .view = *this,
+               .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+               .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+               .refreshPanels = [this] { refreshPanels(); },
+               .refreshChrome = [this] { refreshChrome(); },
+               .clearKeyFocus = [this] { clearKeyFocus(); },
+               .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); }},
       .workspace = *workspace_,
       .downloads = *downloadManager_,
       .redirects = *redirectManager_,
@@ -158,25 +169,15 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .translation = *translationController_,
       .speech = *webSpeechController_,
       .orientation = orientationController,
-      .panels = panelHost,
-      .notices = notices_,
-      .commands = commands_,
       .readerSession = readerSession_,
       .tabs = tabs_,
       .pageArea = pageArea_,
       .contextMenu = contextMenu_,
       .pageOverlay = pageOverlay,
       .desktopConfiguredActions = toolbar.configuredActionsArea(),
-      .view = *this,
-      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
-      .refreshPanels = [this] { refreshPanels(); },
-      .refreshChrome = [this] { refreshChrome(); },
       .publishCommandContext = [this] { publishCommandContext(); },
       .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
       .isWebContentActive = [this] { return isWebContentActive(); },
-      .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); },
-      .clearKeyFocus = [this] { clearKeyFocus(); },
       .hideContent =
           [this](bool hidden) {
             for (Gtk::Widget* content : {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(),
@@ -184,18 +185,14 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
               if (content)
                 gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
           },
-      .address = address_,
       .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
       .overviewConfiguration = [this] { return overviewConfiguration(); },
-      .goHome = [this] { goHome(); },
-      .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
       .rotateScreen =
           [this] {
             suspendAutomaticFlashOrientation();
             orientationController.resetMode(snapshots.sceneIdentifier());
           },
       .shareFile = [this](const foundation::URL& file) { shareFile(file); },
-      .performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); },
   };
 }
 

@@ -3,10 +3,11 @@
 // the notices, the presentation with its refreshes, and the window's commands,
 // through which a screen opens another by name (BrowserScreenCommand).
 #include <functional>
+#include <string>
 
+#include "chrome/commands/BrowserScreenCommand.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
-#include "window/BrowserScreenCommand.h"
 #include "window/BrowserWindowCommands.h"
 #include "window/panels/BrowserPanelHost.h"
 
@@ -26,7 +27,20 @@ struct BrowserScreenHost {
   std::function<void()> refreshPanels;
   // The toolbar and the more menu follow a changed setting or state.
   std::function<void()> refreshChrome;
+  // No widget of the window keeps the keys.
+  std::function<void()> clearKeyFocus;
+  // The selected tab shows the browser's own home page.
+  std::function<bool()> isShowingInternalHomePage;
 
-  // Runs another screen's entry point as its menu entry would.
+  // Runs another screen's entry point, or a window command, as its menu entry would.
   void run(BrowserScreenCommand command) const { commands.activate(command); }
+  void run(BrowserWindowCommand command) const { commands.activate(command); }
+  void run(SelectedTabCommand command) const { commands.activate(command); }
+
+  // Puts the text into the address field and submits it, as if typed.
+  void openAddress(const std::string& text) const;
+  // The address input, where it is shown, closes.
+  void dismissShownAddressInput() const;
+  // No text field of the window keeps editing.
+  void clearWindowFocus() const;
 };

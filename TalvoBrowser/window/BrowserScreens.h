@@ -26,6 +26,7 @@
 #include "window/BrowserSavedPages.h"
 #include "window/BrowserScanner.h"
 #include "window/BrowserScreenshots.h"
+#include "window/BrowserSettingSwitches.h"
 #include "window/BrowserSiteControls.h"
 #include "window/BrowserToolbar.h"
 #include "window/BrowserTouchPaging.h"
@@ -53,6 +54,9 @@ class ReaderSpeechController;
 }
 
 struct BrowserScreensInputs {
+  // What every screen is given: the panels, notices, the window's "win" and "tab" actions
+  // (the screens' own entry points join "win"), the address field, the presentation.
+  BrowserScreenHost host;
   // The window's models.
   BrowserWorkspace& workspace;
   BrowserDownloadManager& downloads;
@@ -62,12 +66,6 @@ struct BrowserScreensInputs {
   WebTranslationController& translation;
   readaloud::ReaderSpeechController& speech;
   const ScreenOrientationController& orientation;
-  // The window's parts the screens use.
-  BrowserPanelHost& panels;
-  BrowserNotices& notices;
-  // The window's "win" and "tab" actions: the toolbar and the more menu run them by
-  // name, and the screens' own entry points join "win".
-  BrowserWindowCommands& commands;
   // The book open in the window and the import alert.
   BrowserReaderSession& readerSession;
   BrowserTabCommands& tabs;
@@ -75,33 +73,18 @@ struct BrowserScreensInputs {
   BrowserContextMenuHandling& contextMenu;
   Gtk::Overlay& pageOverlay;
   Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
-  // The root view: the window, the clipboard and the key focus are found from it.
-  Gtk::Widget& view;
 
-  // What lies over the page.
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  std::function<void()> refreshPanels;
-  std::function<void()> refreshChrome;
   std::function<void()> publishCommandContext;
   std::function<bool()> acceptsCommands;
   std::function<bool()> isWebContentActive;
-  std::function<bool()> isShowingInternalHomePage;
-  std::function<void()> clearKeyFocus;
   // Hides (true) or shows again the window's content under a cover for accessibility.
   std::function<void(bool hidden)> hideContent;
-
-  // The address field: its text, input, submission and the AI tab's preparation.
-  BrowserAddressEntry& address;
 
   // Window operations.
   std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
   std::function<WindowOverviewConfiguration()> overviewConfiguration;
-  std::function<void()> goHome;
-  std::function<void()> toggleBookmark;
   std::function<void()> rotateScreen;
   std::function<void(const foundation::URL&)> shareFile;
-  std::function<void(DesktopPageTool)> performPageTool;
 };
 
 class BrowserScreens {
@@ -137,7 +120,7 @@ public:
   BrowserAISplits& aiSplits() { return aiSplits_; }
   // The AI task menu (page tool "tasks"), the custom task and the task's progress card.
   BrowserAITasks& aiTasks() { return aiTasks_; }
-  BrowserNewsAnchorTask& newsAnchorTask() { return newsAnchor_; }
+  BrowserNewsAnchorTask& newsAnchorTask() { return aiTasks_.newsAnchor(); }
   // Pages saved for later and their list.
   BrowserSavedPages& savedPages() { return savedPages_; }
   // The screenshot choices, captures and preview.
@@ -166,55 +149,37 @@ public:
 private:
   // One body for each of the screens' commands.
   void installCommands();
-  // A callback that runs the screen command by name.
-  std::function<void()> opener(BrowserScreenCommand command) const;
-  // Loads the address in the selected tab, as the reader's links do.
-  std::function<void(const foundation::URL&)> openURL();
-  // Puts the text into the address field and submits it.
-  void openAddress(const std::string& text);
-  void dismissShownAddressInput();
-  void showFindInPage();
-  // The toolbar shows again and takes no keys.
-  void revealToolbar();
-  void runNewsAnchor();
-  WebKitWebView* selectedWebView();
-  std::shared_ptr<TalvoBrowserAgentSession> agentSession(const TalvoAIPageContext& context, ostrel::TabPrivacy privacy,
-                                                         nembra::WebPageModel& page, const foundation::UUID& tabID,
-                                                         TalvoAIClientOptions options);
-  // Imports a book sent over Wi-Fi; a failure carries the library's message.
-  void importWifiBook(const std::filesystem::path& file,
-                      std::function<void(ReaderWifiImportService::UploadResult)> done);
 
   // Declared before the screens, which copy their callbacks from it.
   BrowserScreensInputs in;
-  BrowserScreenHost host;
-  // Made in this order; later screens may hold references into earlier ones.
+  const BrowserScreenHost& host = in.host;
+  // Made in this order; later screens hold references into earlier ones.
+  BrowserSettingSwitches switches_;
+  BrowserTouchPaging touchPaging_;
+  BrowserWebReadAloud webReadAloud_;
   BrowserAISplits aiSplits_;
-  BrowserMoreMenu moreMenu_;
+  BrowserAICenter aiCenter_;
+  BrowserAITasks aiTasks_;
   BrowserUserScripts userScripts_;
   BrowserAdBlockSheet adBlock_;
   BrowserClearData clearData_;
   BrowserEPUBExport epubExport_;
-  BrowserReaderCover readerCover_;
   BrowserReaderImport readerImport_;
+  BrowserEmulatorCover emulatorCover_;
+  // The library sheet's downloads section and the downloads it starts.
+  BrowserDownloadsSection downloadsSection_;
   BrowserReaderBookshelf readerBookshelf_;
+  BrowserReaderCover readerCover_;
   BrowserHomePage homePage_;
   BrowserTranslationPanels translationPanels_;
-  BrowserAICenter aiCenter_;
-  BrowserAITasks aiTasks_;
-  BrowserNewsAnchorTask newsAnchor_;
+  BrowserMoreMenu moreMenu_;
   BrowserSavedPages savedPages_;
   BrowserScanner scanner_;
   BrowserScreenshots screenshots_;
   BrowserLibrarySheet librarySheet_;
-  // The library sheet's downloads section and the downloads it starts.
-  BrowserDownloadsSection downloadsSection_;
-  BrowserEmulatorCover emulatorCover_;
   BrowserVirtualController virtualController_;
   BrowserReaderWifiTransfer readerWifiTransfer_;
   BrowserPageSettingsPanels pageSettings_;
-  BrowserWebReadAloud webReadAloud_;
   BrowserSiteControls siteControls_;
-  BrowserTouchPaging touchPaging_;
   BrowserToolbar configurableToolbar_;
 };

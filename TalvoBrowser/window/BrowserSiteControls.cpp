@@ -6,7 +6,12 @@
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/WebFontSettings.h"
+#include "translation/WebTranslationController.h"
+#include "window/BrowserAdBlockSheet.h"
 #include "window/BrowserAddressEntry.h"
+#include "window/BrowserPageSettingsPanels.h"
+#include "window/BrowserTranslationPanels.h"
+#include "window/BrowserUserScripts.h"
 
 BrowserSiteControls::BrowserSiteControls(BrowserSiteControlsInputs in) : inputs(std::move(in)) {
   registerPanels();
@@ -27,7 +32,7 @@ std::optional<foundation::URL> BrowserSiteControls::currentSiteURL() const {
   const auto tab = inputs.tabs.selectedTab();
   if (const auto* page = tab ? inputs.tabs.page(tab->id) : nullptr; page && page->currentURL())
     return page->currentURL();
-  if (inputs.isShowingInternalHomePage()) return foundation::URL::parse(inputs.search.homePageURLString());
+  if (inputs.host.isShowingInternalHomePage()) return foundation::URL::parse(inputs.search.homePageURLString());
   return std::nullopt;
 }
 
@@ -75,82 +80,99 @@ std::optional<TalvoSiteControlsValues> BrowserSiteControls::values() const {
       .isAdBlockEnabled = inputs.contentBlocking.selection(*url).isEnabled,
       .isUserScriptsEnabled = !scripts.enabledScriptIDs.empty(),
       .userScriptsDifferFromGlobal = scripts.differsFromGlobal,
-      .isTranslationEnabled = inputs.isTranslationEnabled && inputs.isTranslationEnabled(*url),
+      .isTranslationEnabled = inputs.translation.effectivePreferences(*url).isEnabled,
   };
 }
 
-TalvoSiteControlsActions BrowserSiteControls::actions(const foundation::URL& url) {
-  // The handlers keep this moment's address and tab; the tab's page is looked
-  // up when they run, since it may have gone meanwhile.
-  const auto tabID = inputs.tabs.selectedTab()->id;
-  const auto siteKey = UserAgentScope::domainFor(url);
-  auto& tabs = inputs.tabs;
-  auto page = [&tabs, tabID] { return tabs.page(tabID); };
-  TalvoSiteControlsActions result;
-  if (inputs.showSiteUserAgent)
-    result.showUserAgent = [this, url, siteKey] {
-      if (!siteKey) return;
-      const auto& defaults = runtime::UserDefaults::standard();
-      const auto selection = inputs.siteSettings.userAgentSelection(url, UserAgentSettings::storedMode(defaults),
-                                                                    defaults.stringValue(UserAgentSettings::customKey));
-      close();
-      inputs.showSiteUserAgent(url, selection);
-    };
-  if (inputs.showSiteUserScripts)
-    result.showUserScripts = [this, url, siteKey] {
-      if (!siteKey || siteKey->empty()) return;
-      close();
-      inputs.showSiteUserScripts(UserScriptScope{*siteKey, url});
-    };
-  result.showAcceleration = [this] {
-    close([](BrowserPresentationState& state) {
+// The handlers keep the moment's address and tab; the tab's page is looked up
+// when they run, since it may have gone meanwhile.
+class BrowserSiteControls::ShownActions : public TalvoSiteControlsActions {
+public:
+  ShownActions(BrowserSiteControls& owner, foundation::URL url, foundation::UUID tabID)
+      : owner(owner), url(std::move(url)), tabID(tabID), siteKey(UserAgentScope::domainFor(this->url)) {}
+
+  bool offers(SiteControlsAction) const override { return true; }
+  void run(SiteControlsAction action) override;
+
+private:
+  nembra::WebPageModel* page() const { return owner.inputs.tabs.page(tabID); }
+
+  BrowserSiteControls& owner;
+  const foundation::URL url;
+  const foundation::UUID tabID;
+  const std::optional<std::string> siteKey;
+};
+
+void BrowserSiteControls::ShownActions::run(SiteControlsAction action) {
+  using A = SiteControlsAction;
+  auto& inputs = owner.inputs;
+  switch (action) {
+  case A::showUserAgent: {
+    if (!siteKey) return;
+    const auto& defaults = runtime::UserDefaults::standard();
+    const auto selection = inputs.siteSettings.userAgentSelection(url, UserAgentSettings::storedMode(defaults),
+                                                                  defaults.stringValue(UserAgentSettings::customKey));
+    owner.close();
+    inputs.pageSettings.showSiteUserAgent(url, selection);
+    return;
+  }
+  case A::showUserScripts:
+    if (!siteKey || siteKey->empty()) return;
+    owner.close();
+    inputs.scriptManager.showSiteUserScripts(UserScriptScope{*siteKey, url});
+    return;
+  case A::showAcceleration:
+    owner.close([](BrowserPresentationState& state) {
       state.isEditingTabAcceleration = true;
       state.show(BrowserPanel::acceleration);
     });
-  };
-  if (inputs.showSiteAdBlock)
-    result.showAdBlock = [this, url, siteKey] {
-      if (siteKey) inputs.showSiteAdBlock(url);
-    };
-  if (inputs.showTranslation)
-    result.showTranslation = [this, url, page] {
-      close();
-      if (auto* shown = page()) inputs.showTranslation(url, *shown);
-    };
-  result.decreaseFont = [this] { stepSiteFontScale(-1); };
-  result.increaseFont = [this] { stepSiteFontScale(1); };
-  result.clearData = [this] {
-    close();
+    return;
+  case A::showAdBlock:
+    if (siteKey) inputs.adBlock.showSiteAdBlock(url);
+    return;
+  case A::showTranslation:
+    owner.close();
+    if (auto* shown = page()) inputs.translationPanels.showSiteTranslation(url, *shown);
+    return;
+  case A::decreaseFont: owner.stepSiteFontScale(-1); return;
+  case A::increaseFont: owner.stepSiteFontScale(1); return;
+  case A::clearData:
+    owner.close();
     inputs.host.run(BrowserScreenCommand::showSiteClearData);
-  };
-  result.showAI = [this, page] {
-    close();
+    return;
+  case A::showAI:
+    owner.close();
     if (page()) inputs.host.run(BrowserScreenCommand::showPageAI);
-  };
-  if (inputs.toggleBookmark)
-    result.addBookmark = [this] {
-      inputs.toggleBookmark();
-      close();
-    };
-  result.readAloud = [this] {
-    close();
+    return;
+  case A::addBookmark:
+    inputs.host.commands.activatePageTool(DesktopPageTool::bookmark);
+    owner.close();
+    return;
+  case A::readAloud:
+    owner.close();
     inputs.host.run(BrowserScreenCommand::readAloud);
-  };
-  if (inputs.showFindInPage)
-    result.findPage = [this] {
-      close();
-      inputs.showFindInPage();
-    };
-  result.addHome = [this, url, page] {
-    close();
-    if (auto* shown = page()) showAddToHome(*shown, url);
-  };
-  result.reload = [this, page] {
+    return;
+  case A::findPage:
+    owner.close();
+    inputs.host.updatePresentation([](BrowserPresentationState& state) {
+      state.findInPageInitialQuery.clear();
+      state.isShowingFindInPage = true;
+    });
+    return;
+  case A::addHome:
+    owner.close();
+    if (auto* shown = page()) owner.showAddToHome(*shown, url);
+    return;
+  case A::reload:
     if (auto* shown = page()) shown->reload();
-    close();
-  };
-  result.dismiss = [this] { close(); };
-  return result;
+    owner.close();
+    return;
+  case A::dismiss: owner.close(); return;
+  }
+}
+
+std::shared_ptr<TalvoSiteControlsActions> BrowserSiteControls::actions(const foundation::URL& url) {
+  return std::make_shared<ShownActions>(*this, url, inputs.tabs.selectedTab()->id);
 }
 
 void BrowserSiteControls::showAddToHome(const nembra::WebPageModel& page, const foundation::URL& url) {

@@ -4,6 +4,7 @@
 // add-to-home sheet it opens. Screens of other collaborators are reached
 // through the inputs; a hook left empty leaves its tile disabled.
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "home/addhome/TalvoAddHomeView.h"
@@ -18,6 +19,12 @@
 #include "workspace/WorkspaceTabs.h"
 #include "workspace/WorkspaceUserScripts.h"
 
+class BrowserAdBlockSheet;
+class BrowserPageSettingsPanels;
+class BrowserTranslationPanels;
+class BrowserUserScripts;
+class WebTranslationController;
+
 struct BrowserSiteControlsInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
@@ -25,16 +32,13 @@ struct BrowserSiteControlsInputs {
   WorkspaceContentBlocking& contentBlocking;
   WorkspaceSiteSettings& siteSettings;
   WorkspaceUserScripts& userScripts;
-  std::function<bool()> isShowingInternalHomePage;
-  // The user-agent panel for the site of the address, with its effective choice.
-  std::function<void(const foundation::URL&, const UserAgentSelection&)> showSiteUserAgent;
-  std::function<void(const UserScriptScope&)> showSiteUserScripts;
-  std::function<void(const foundation::URL&)> showSiteAdBlock;
-  std::function<void()> toggleBookmark;
-  std::function<void()> showFindInPage;
-  // Hooks of screens this window may not have; empty: the tile is disabled.
-  std::function<bool(const foundation::URL&)> isTranslationEnabled = {};
-  std::function<void(const foundation::URL&, nembra::WebPageModel&)> showTranslation = {};
+  // Whether pages of an address's site are translated.
+  const WebTranslationController& translation;
+  // The site's own screens: user agent, user scripts, content blocking, translation.
+  BrowserPageSettingsPanels& pageSettings;
+  BrowserUserScripts& scriptManager;
+  BrowserAdBlockSheet& adBlock;
+  BrowserTranslationPanels& translationPanels;
 };
 
 class BrowserSiteControls {
@@ -60,9 +64,12 @@ public:
   const std::optional<TalvoAddHomeRequest>& addHomeRequest() const { return addHomeRequest_; }
 
 private:
+  class ShownActions;
+
   void registerPanels();
   std::optional<TalvoSiteControlsValues> values() const;
-  TalvoSiteControlsActions actions(const foundation::URL& url);
+  // The controls' answers for the address and the tab shown now.
+  std::shared_ptr<TalvoSiteControlsActions> actions(const foundation::URL& url);
   TalvoAddHomeActions addHomeActions();
   void close(const std::function<void(BrowserPresentationState&)>& also = {});
 

@@ -1,5 +1,6 @@
 #include "window/BrowserToolbar.h"
 
+#include "app/style/WindowOf.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "chrome/suggestions/TalvoAddressInputView.h"
 #include "downloads/model/BrowserDownloadManager.h"
@@ -7,18 +8,13 @@
 #include "nembra/WebPageModel.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "runtime/UserDefaults.h"
-#include "sitesettings/NightModeSetting.h"
-#include "sitesettings/UserAgentSettings.h"
 #include "sitesettings/WebFontSettings.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
+#include "window/BrowserAddressEntry.h"
+#include "window/BrowserPageArea.h"
 #include "window/OverlayRetirement.h"
 
 namespace {
-
-UserAgentMode storedUserAgentMode() {
-  const auto raw = runtime::UserDefaults::standard().stringValue(UserAgentSettings::modeKey, "");
-  return userAgentModeFromRaw(raw).value_or(UserAgentMode::desktop);
-}
 
 bool isPrivate(const std::optional<ostrel::BrowserTab>& tab) {
   return tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
@@ -54,21 +50,23 @@ BrowserToolbar::BrowserToolbar(BrowserToolbarInputs in) : inputs(std::move(in)) 
   errorBanner.add_css_class("talvo-input-error-banner");
   errorBanner.set_visible(false);
   // Pressing the banner dismisses the error; a pending timed dismissal then does nothing.
-  errorBanner.signal_clicked().connect([this] { inputs.notices.clearInputError(); });
+  errorBanner.signal_clicked().connect([this] { inputs.host.notices.clearInputError(); });
   touchColumn.append(errorBanner);
   touchColumn.append(findPlace);
   touchColumn.append(touchToolbar);
   touchColumn.set_visible(false);
 
   auto& defaults = runtime::UserDefaults::standard();
-  auto followSetting = [this] { inputs.refreshChrome(); };
-  for (const char* key : {TalvoToolbarSetting::defaultsKey, UserAgentSettings::modeKey,
-                          WebTouchPagingSettings::enabledKey, WebTouchPagingSettings::directionSwitchedKey})
+  auto followSetting = [this] { inputs.host.refreshChrome(); };
+  for (const char* key : {TalvoToolbarSetting::defaultsKey, WebTouchPagingSettings::enabledKey,
+                          WebTouchPagingSettings::directionSwitchedKey})
     connections.add(defaults.signalChanged(key).connect(followSetting));
   connections.add(inputs.downloads.hasDownloadChangesChanged.connect(followSetting));
+  // The switches' buttons show their actions' state.
+  connections.add(inputs.host.commands.toggledChanged.connect(followSetting));
   connections.add(inputs.siteSettings.webFontSettingsChanged.connect(followSetting));
   connections.add(palvik::ColorSchemeMonitor::shared().signalChanged().connect(
-      [this](palvik::ColorScheme) { inputs.refreshChrome(); }));
+      [this](palvik::ColorScheme) { inputs.host.refreshChrome(); }));
   installCommands();
   registerPanel();
 }
@@ -82,7 +80,7 @@ BrowserToolbar::~BrowserToolbar() {
   for (auto& slot : desktopSlots) inputs.desktopConfiguredActions.remove(*slot);
 }
 
-Gtk::Window* BrowserToolbar::window() const { return dynamic_cast<Gtk::Window*>(inputs.pageOverlay.get_root()); }
+Gtk::Window* BrowserToolbar::window() const { return windowOf(inputs.pageOverlay); }
 
 TalvoToolbarActions BrowserToolbar::configuredActions() const {
   return decodeStoredToolbarActions(
@@ -95,15 +93,17 @@ void BrowserToolbar::saveToolbarActions(const TalvoToolbarActions& actions) {
 
 void BrowserToolbar::showToolbarConfiguration() {
   clearFocus();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::toolbarConfiguration); });
+  inputs.host.updatePresentation(
+      [](BrowserPresentationState& state) { state.show(BrowserPanel::toolbarConfiguration); });
 }
 
 void BrowserToolbar::closeToolbarConfiguration() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::toolbarConfiguration); });
+  inputs.host.updatePresentation(
+      [](BrowserPresentationState& state) { state.hide(BrowserPanel::toolbarConfiguration); });
 }
 
 void BrowserToolbar::registerPanel() {
-  inputs.panels.registry().add<TalvoToolbarConfigurationView>(
+  inputs.host.panels.registry().add<TalvoToolbarConfigurationView>(
       BrowserPanel::toolbarConfiguration,
       {
           .make =
@@ -121,21 +121,19 @@ void BrowserToolbar::setWindowWidth(int width) {
   layout_ = next;
   // A swipe under way does not survive the change of chrome.
   dropAddressSwipe();
-  inputs.refreshChrome();
+  inputs.host.refreshChrome();
 }
 
-void BrowserToolbar::clearFocus() {
-  if (inputs.clearKeyFocus) inputs.clearKeyFocus();
-}
+void BrowserToolbar::clearFocus() { inputs.host.clearKeyFocus(); }
 
 AddressToolbarValues BrowserToolbar::toolbarValues() {
   AddressToolbarValues values;
   const auto tab = inputs.workspaceTabs.selectedTab();
-  const auto& state = inputs.presentation();
+  const auto& state = inputs.host.presentation();
   values.addressText =
-      state.isShowing(BrowserPanel::homeBookshelf) ? "about:talvo-home-bookshelf" : inputs.addressText();
+      state.isShowing(BrowserPanel::homeBookshelf) ? "about:talvo-home-bookshelf" : inputs.host.address.addressText();
   values.isAddressFocused = state.isShowingAddressInput;
-  values.isInternalHomePage = inputs.isInternalHomePage();
+  values.isInternalHomePage = inputs.host.isShowingInternalHomePage();
   values.actions = touchToolbarShownActions(configuredActions());
   values.tabCount = inputs.tabs.tabCount();
   values.isPrivate = isPrivate(tab);
@@ -147,16 +145,13 @@ AddressToolbarValues BrowserToolbar::toolbarValues() {
   values.isTouchPagingEnabled = WebTouchPagingSettings::isEnabled();
   values.isTouchPagingDirectionSwitched = WebTouchPagingSettings::isDirectionSwitched();
   values.webFontScale = inputs.siteSettings.font().scale;
-  values.isDesktopModeEnabled = storedUserAgentMode() == UserAgentMode::desktop;
-  values.isNightModeEnabled = inputs.siteSettings.isNightModeEnabled();
-  values.isWebBoldEnabled = inputs.siteSettings.font().boldEnabled;
   values.isReadAloudActive = inputs.isReadAloudActive && inputs.isReadAloudActive();
   return values;
 }
 
 void BrowserToolbar::refresh(bool showsChrome) {
   const bool touch = layout_ == BrowserChromeLayout::touch;
-  const auto& state = inputs.presentation();
+  const auto& state = inputs.host.presentation();
   const bool touchShown = touch && showsChrome;
   // The page as it is: a refresh must not make the tab's page (a tab a page
   // just opened gets its page from the engine's own request).
@@ -168,7 +163,7 @@ void BrowserToolbar::refresh(bool showsChrome) {
   touchColumn.set_sensitive(inputs.acceptsCommands());
   touchToolbar.set_visible(!state.isShowingFindInPage);
   touchToolbar.update(touchShown ? page : nullptr, values, actions);
-  const auto& error = inputs.notices.inputError();
+  const auto& error = inputs.host.notices.inputError();
   errorBanner.set_visible(touchShown && error.has_value());
   errorBanner.set_label(error.value_or(""));
   refreshDesktopSlots(touch ? nullptr : page, values, actions);
@@ -211,30 +206,30 @@ void BrowserToolbar::releasePage(nembra::WebPageModel* page) {
 }
 
 void BrowserToolbar::refreshAddressInput(bool touchChromeShown) {
-  const auto& state = inputs.presentation();
+  const auto& state = inputs.host.presentation();
   const bool shows = touchChromeShown && state.isShowingAddressInput;
   if (!shows) {
     if (inputSheet) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(inputSheet.release()));
     return;
   }
   TalvoAddressInputView::Inputs sheet;
-  sheet.text = inputs.addressText();
+  sheet.text = inputs.host.address.addressText();
   sheet.bookmarks = inputs.library.bookmarks();
   sheet.history = inputs.library.history();
   sheet.isPrivate = isPrivate(inputs.workspaceTabs.selectedTab());
   sheet.searchEngine = inputs.search.selectedEngine();
   sheet.focusRequest = 1;
   sheet.textChanged = [this](const std::string& text) {
-    if (text != inputs.addressText()) inputs.setAddressText(text);
+    if (text != inputs.host.address.addressText()) inputs.host.address.setAddressText(text);
   };
   sheet.showSearchSettings = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& s) { s.show(BrowserPanel::searchSettings); });
+    inputs.host.updatePresentation([](BrowserPresentationState& s) { s.show(BrowserPanel::searchSettings); });
   };
   sheet.submit = [this](const std::string& text) {
-    inputs.setAddressText(text);
-    inputs.submitAddress();
+    inputs.host.address.setAddressText(text);
+    inputs.host.address.submitAddress();
   };
-  sheet.cancel = [this] { inputs.dismissAddressInput(); };
+  sheet.cancel = [this] { inputs.host.address.dismissAddressInput(); };
   if (!inputSheet) {
     inputSheet = std::make_unique<TalvoAddressInputView>(std::move(sheet));
     inputs.pageOverlay.add_overlay(*inputSheet);
@@ -256,7 +251,7 @@ std::optional<AddressToolbarTabPreview> BrowserToolbar::tabPreview(bool next) co
 }
 
 void BrowserToolbar::publishAddressSwipe() {
-  if (inputs.addressSwipeChanged) inputs.addressSwipeChanged(swipeTarget, swipeTargetsNext, swipeOffset);
+  inputs.pageArea.showAddressSwipe(swipeTarget, swipeTargetsNext, swipeOffset);
 }
 
 void BrowserToolbar::dropAddressSwipe() {
@@ -293,7 +288,7 @@ void BrowserToolbar::finishAddressSwipe(bool next) {
   if (target && !inputs.workspaceTabs.session().tab(*target)) target.reset();
   dropAddressSwipe();
   if (!target) return;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   inputs.tabs.selectTab(*target);
-  inputs.syncAddressText();
+  inputs.host.address.syncAddressText();
 }

@@ -15,66 +15,36 @@
 #include "foundation/UUID.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
-#include "window/BrowserNotices.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserScreenHost.h"
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserTouchPaging.h"
-#include "window/BrowserWindowCommands.h"
-#include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
 #include "workspace/WorkspaceSiteSettings.h"
 #include "workspace/WorkspaceTabs.h"
 
 class BrowserDownloadManager;
+class BrowserPageArea;
 class TalvoAddressInputView;
 
 struct BrowserToolbarInputs {
+  const BrowserScreenHost& host;
   WorkspaceTabs& workspaceTabs;
   WorkspaceLibrary& library;
   WorkspaceSearch& search;
   WorkspaceSiteSettings& siteSettings;
   BrowserDownloadManager& downloads;
-  BrowserPanelHost& panels;
-  BrowserNotices& notices;
   BrowserTabCommands& tabs;
   BrowserTouchPaging& touchPaging;
-  // The window's "win" and "tab" commands, which the buttons of their verbs run.
-  const BrowserWindowCommands& windowCommands;
+  // Draws the capsule's tab swipe as it goes.
+  BrowserPageArea& pageArea;
   Gtk::Overlay& pageOverlay;          // the touch layout's address input lies over the page
   Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  // The window's chrome follows a change of layout or of the list.
-  std::function<void()> refreshChrome;
   // The toolbar and its buttons take clicks (no panel over the page).
   std::function<bool()> acceptsCommands;
-  std::function<bool()> isInternalHomePage;
-  // The address text and the window's address operations.
-  std::function<const std::string&()> addressText;
-  std::function<void(std::string)> setAddressText;
-  std::function<void()> dismissAddressInput;
-  std::function<void()> submitAddress;
-  std::function<void()> syncAddressText;
   // Window operations no window command covers.
-  std::function<void()> showScanner;
   std::function<void()> rotateScreen;
-  std::function<void()> clearKeyFocus;
   std::function<bool()> isReadAloudActive;
-  // Page translation, built beside this toolbar: empty closures leave its buttons disabled.
-  std::function<void()> translateCurrentPage = {};
-  std::function<void()> translateInPlace = {};
-  std::function<void()> translateByParagraph = {};
-  std::function<void()> showTranslationSettings = {};
-  // Screens of their own collaborators.
-  std::function<void()> chatWithWeb = {};
-  // Held: the chat opens beside the page.
-  std::function<void()> chatWithWebInSplitScreen = {};
-  // Page read-aloud at once (held, its panel: the "tab" group's page tool).
-  std::function<void()> readAloud = {};
-  // The tab swipe as it stands, after each change: the page area draws it. No target: none under way.
-  std::function<void(const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset)>
-      addressSwipeChanged = {};
 };
 
 // Reports its width when it changes: the window's layout follows it.
@@ -91,10 +61,10 @@ private:
   int lastWidth = -1;
 };
 
-class BrowserToolbar {
+class BrowserToolbar : public AddressToolbarWindow {
 public:
   explicit BrowserToolbar(BrowserToolbarInputs inputs);
-  ~BrowserToolbar();
+  ~BrowserToolbar() override;
   BrowserToolbar(const BrowserToolbar&) = delete;
   BrowserToolbar& operator=(const BrowserToolbar&) = delete;
 
@@ -129,11 +99,12 @@ public:
   // Runs a command as its button would; false while it is disabled.
   bool activate(ToolbarCommand command);
   AddressToolbarValues toolbarValues();
-  // The tab swipe of the capsule.
-  bool beginAddressSwipe(bool next);
-  void updateAddressSwipe(double offset);
-  void endAddressSwipe(bool committed);
-  void finishAddressSwipe(bool next);
+  // The tab swipe of the capsule, and where its downloads button stands.
+  bool beginAddressSwipe(bool next) override;
+  void updateAddressSwipe(double offset) override;
+  void endAddressSwipe(bool committed) override;
+  void finishAddressSwipe(bool next) override;
+  void downloadAnchorChanged(double x) override { downloadAnchorX = x; }
   std::optional<AddressToolbarTabPreview> tabPreview(bool next) const;
   std::optional<foundation::UUID> addressSwipeTarget() const { return swipeTarget; }
   double addressSwipeOffset() const { return swipeOffset; }
@@ -142,7 +113,6 @@ public:
   void shareCurrentPage();
   void copyCurrentPageLink();
   void runReaderModeToggle(bool vertical);
-  void toggleDesktopMode();
   void duplicateCurrentTab();
 
 private:

@@ -7,9 +7,6 @@
 
 #include "export/ShareSheet.h"
 #include "nembra/WebPageModel.h"
-#include "runtime/UserDefaults.h"
-#include "sitesettings/NightModeSetting.h"
-#include "sitesettings/UserAgentSettings.h"
 #include "window/BrowserCollectionPresentation.h"
 
 namespace {
@@ -37,7 +34,7 @@ void BrowserToolbar::installCommands() {
   auto present = [this](auto change) {
     return [this, change] {
       clearFocus();
-      inputs.updatePresentation(change);
+      inputs.host.updatePresentation(change);
     };
   };
   auto selectedPage = [this] { return inputs.workspaceTabs.selectedPage(); };
@@ -45,16 +42,12 @@ void BrowserToolbar::installCommands() {
       {C::showRecentHistory,
        [this] {
          clearFocus();
-         inputs.updatePresentation([](State& state) {
+         inputs.host.updatePresentation([](State& state) {
            state.collectionPresentation = BrowserCollectionPresentation::history(recentHistoryLimit);
          });
        }},
       {C::showHomeSettings, present([](State& s) { s.show(BrowserPanel::homeSettings); }), BrowserPanel::homeSettings},
       {C::togglePrivateBrowsing, [this] { inputs.tabs.togglePrivateBrowsing(); }},
-      {C::chatWithWeb, inputs.chatWithWeb},
-      {C::chatWithWebInSplitScreen, inputs.chatWithWebInSplitScreen},
-      {C::readAloud, inputs.readAloud},
-      {C::showScanner, inputs.showScanner},
       {C::toggleTouchPaging, [this] { inputs.touchPaging.toggleTouchPaging(); }},
       {C::showTouchPagingSettings, [this] { inputs.touchPaging.showSettingsFromToolbar(); }},
       {C::toggleTouchPagingDirection, [this] { inputs.touchPaging.toggleTouchPagingDirection(); }},
@@ -65,12 +58,6 @@ void BrowserToolbar::installCommands() {
       {C::toggleVerticalReaderMode, [this] { runReaderModeToggle(true); }},
       {C::rotateScreen, inputs.rotateScreen},
       {C::duplicateCurrentTab, [this] { duplicateCurrentTab(); }},
-      {C::toggleDesktopMode, [this] { toggleDesktopMode(); }},
-      {C::toggleNightMode, [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); }},
-      {C::translateCurrentPage, inputs.translateCurrentPage},
-      {C::translateWithGoogleInPage, inputs.translateInPlace},
-      {C::translateByParagraph, inputs.translateByParagraph},
-      {C::showTranslationSettings, inputs.showTranslationSettings},
       {C::toggleAudioOnlyMode,
        [selectedPage] {
          if (auto* page = selectedPage()) page->readingModes().toggleAudioOnlyMode();
@@ -94,7 +81,7 @@ void BrowserToolbar::refreshCommandStates() {
   for (const auto& [command, panel] : panelCommands) {
     auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(
         commands_->lookup_action(std::string(addressToolbarCommands.name(command))));
-    const bool enabled = inputs.panels.hasContent(panel);
+    const bool enabled = inputs.host.panels.hasContent(panel);
     if (action->get_enabled() != enabled) action->set_enabled(enabled);
   }
 }
@@ -105,16 +92,11 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   refreshCommandStates();
   AddressToolbarActions a;
   a.commands = {
-      .window = inputs.windowCommands.windowGroup(),
-      .tab = inputs.windowCommands.tabGroup(),
+      .window = inputs.host.commands.windowGroup(),
+      .tab = inputs.host.commands.tabGroup(),
       .own = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands_->gobj())),
   };
-  a.downloadAnchorChanged = [this](double x) { downloadAnchorX = x; };
-  a.beginAddressSwipe = [this](bool next) { return beginAddressSwipe(next); };
-  a.updateAddressSwipe = [this](double offset) { updateAddressSwipe(offset); };
-  a.endAddressSwipe = [this](bool committed) { endAddressSwipe(committed); };
-  a.showPreviousTab = [this] { finishAddressSwipe(false); };
-  a.showNextTab = [this] { finishAddressSwipe(true); };
+  a.window = this;
   return a;
 }
 
@@ -129,7 +111,7 @@ void BrowserToolbar::copyCurrentPageLink() {
   auto* page = inputs.workspaceTabs.selectedPage();
   if (!page || !page->currentURL()) return;
   inputs.pageOverlay.get_clipboard()->set_text(page->currentURL()->string());
-  inputs.notices.showConfirmationToast("share.copied");
+  inputs.host.notices.showConfirmationToast("share.copied");
 }
 
 void BrowserToolbar::runReaderModeToggle(bool vertical) {
@@ -141,10 +123,10 @@ void BrowserToolbar::runReaderModeToggle(bool vertical) {
     if (result == R::enabled || result == R::disabled) return;
     const bool unavailable = result == R::unavailable;
     if (vertical)
-      inputs.notices.showConfirmationToast(unavailable ? "verticalReaderMode.unavailable"
-                                                       : "verticalReaderMode.failed");
+      inputs.host.notices.showConfirmationToast(unavailable ? "verticalReaderMode.unavailable"
+                                                            : "verticalReaderMode.failed");
     else
-      inputs.notices.showConfirmationToast(unavailable ? "readerMode.unavailable" : "readerMode.failed");
+      inputs.host.notices.showConfirmationToast(unavailable ? "readerMode.unavailable" : "readerMode.failed");
   });
   if (vertical)
     page->readingModes().toggleVerticalReaderMode(std::move(done));
@@ -152,20 +134,9 @@ void BrowserToolbar::runReaderModeToggle(bool vertical) {
     page->readingModes().toggleReaderMode(std::move(done));
 }
 
-void BrowserToolbar::toggleDesktopMode() {
-  auto& defaults = runtime::UserDefaults::standard();
-  const auto current =
-      userAgentModeFromRaw(defaults.stringValue(UserAgentSettings::modeKey, "")).value_or(UserAgentMode::desktop);
-  const auto next = current == UserAgentMode::desktop ? UserAgentMode::phone : UserAgentMode::desktop;
-  defaults.setString(UserAgentSettings::modeKey, toRaw(next));
-  // Per-site overrides stay.
-  inputs.siteSettings.setGlobalUserAgent(
-      UserAgentSettings::userAgent(next, defaults.stringValue(UserAgentSettings::customKey, "")), true, false);
-}
-
 void BrowserToolbar::duplicateCurrentTab() {
   if (!inputs.workspaceTabs.reopenSelectedPageInNewTab()) return;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   clearFocus();
-  inputs.syncAddressText();
+  inputs.host.address.syncAddressText();
 }

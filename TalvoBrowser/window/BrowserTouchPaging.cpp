@@ -4,6 +4,8 @@
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "web/WebPageView.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
+#include "window/BrowserContextMenuHandling.h"
+#include "window/BrowserPageArea.h"
 
 BrowserTouchPaging::BrowserTouchPaging(BrowserTouchPagingInputs in) : inputs(std::move(in)) {
   inputs.host.panels.registry().add<TalvoTouchPagingView>(
@@ -50,7 +52,8 @@ void BrowserTouchPaging::showSettings() {
 }
 
 void BrowserTouchPaging::showSettingsFromToolbar() {
-  if (inputs.clearKeyFocus) inputs.clearKeyFocus();
+  // The keys leave whatever holds them (the toolbar button that opened the settings).
+  inputs.host.clearKeyFocus();
   showSettings();
 }
 
@@ -103,7 +106,7 @@ void BrowserTouchPaging::hideHint() {
 void BrowserTouchPaging::pageViewLeaving() { bridge_.reset(); }
 
 void BrowserTouchPaging::refresh() {
-  WebPageView* view = inputs.shownPageView ? inputs.shownPageView() : nullptr;
+  WebPageView* view = inputs.pageArea.shownPageView();
   const bool wanted = view && WebTouchPagingSettings::isEnabled() &&
                       !inputs.host.presentation().isShowing(BrowserPanel::touchPagingSettings);
   if (!wanted) {
@@ -154,7 +157,7 @@ void BrowserTouchPaging::requestContextMenu(double x, double y, nembra::WebPageM
   page.scripts().contextMenuElement(
       inWeb.x / scale, inWeb.y / scale,
       lifetime.guard([this, answer = std::move(answer)](std::optional<nembra::WebPageContextElement> element) {
-        if (element && inputs.presentContextMenu) inputs.presentContextMenu(*element);
+        if (element) inputs.contextMenu.presentWebContextMenu(*element);
         if (answer) answer(element.has_value());
       }));
 }

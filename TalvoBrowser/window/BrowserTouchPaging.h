@@ -22,6 +22,9 @@
 #include "window/panels/BrowserPanelHost.h"
 
 class WebPageView;
+class BrowserContextMenuHandling;
+class BrowserPageArea;
+
 namespace nembra {
 class WebPageModel;
 struct WebPageContextElement;
@@ -30,11 +33,9 @@ struct WebPageContextElement;
 struct BrowserTouchPagingInputs {
   const BrowserScreenHost& host;
   // The page view shown now (none for the home page).
-  std::function<WebPageView*()> shownPageView;
+  BrowserPageArea& pageArea;
   // The window's card for a link or image.
-  std::function<void(const nembra::WebPageContextElement&)> presentContextMenu;
-  // The keys leave whatever holds them (the toolbar button that opened the settings).
-  std::function<void()> clearKeyFocus;
+  BrowserContextMenuHandling& contextMenu;
 };
 
 class BrowserTouchPaging {

@@ -21,6 +21,35 @@ void setActionEnabled(Gio::SimpleActionGroup& actions, const runtime::CommandTab
   if (found && found->get_enabled() != enabled) found->set_enabled(enabled);
 }
 
+void addSwitch(Gio::SimpleActionGroup& actions, std::string_view name, bool isOn, std::function<void()> toggle) {
+  auto added = Gio::SimpleAction::create_bool(std::string(name), isOn);
+  added->signal_activate().connect([toggle](const Glib::VariantBase&) { toggle(); });
+  added->signal_change_state().connect([toggle, action = added.get()](const Glib::VariantBase& wanted) {
+    bool isOn = false;
+    action->get_state(isOn);
+    if (Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(wanted).get() != isOn) toggle();
+  });
+  actions.add_action(added);
+}
+
+bool isSwitchOn(Gio::SimpleActionGroup& actions, std::string_view name) {
+  auto found = std::dynamic_pointer_cast<Gio::SimpleAction>(actions.lookup_action(std::string(name)));
+  bool isOn = false;
+  if (found) found->get_state(isOn);
+  return isOn;
+}
+
+// Whether the state changed.
+bool setSwitch(Gio::SimpleActionGroup& actions, std::string_view name, bool isOn) {
+  auto found = std::dynamic_pointer_cast<Gio::SimpleAction>(actions.lookup_action(std::string(name)));
+  if (!found) return false;
+  bool current = false;
+  found->get_state(current);
+  if (current == isOn) return false;
+  found->set_state(Glib::Variant<bool>::create(isOn));
+  return true;
+}
+
 GActionGroup* asGroup(const Glib::RefPtr<Gio::SimpleActionGroup>& actions) { return G_ACTION_GROUP(actions->gobj()); }
 
 } // namespace
@@ -57,12 +86,40 @@ void BrowserWindowCommands::install(std::initializer_list<Row<BrowserScreenComma
   addRows(*windowActions, browserScreenCommands, rows);
 }
 
+void BrowserWindowCommands::installSwitch(BrowserWindowCommand command, bool isOn, std::function<void()> toggle) {
+  addSwitch(*windowActions, browserWindowCommands.name(command), isOn, std::move(toggle));
+}
+
+void BrowserWindowCommands::installSwitch(SelectedTabCommand command, bool isOn, std::function<void()> toggle) {
+  addSwitch(*tabActions, selectedTabCommands.name(command), isOn, std::move(toggle));
+}
+
+void BrowserWindowCommands::setToggled(BrowserWindowCommand command, bool isOn) {
+  if (setSwitch(*windowActions, browserWindowCommands.name(command), isOn)) toggledChanged.emit();
+}
+
+void BrowserWindowCommands::setToggled(SelectedTabCommand command, bool isOn) {
+  if (setSwitch(*tabActions, selectedTabCommands.name(command), isOn)) toggledChanged.emit();
+}
+
+bool BrowserWindowCommands::isToggled(BrowserWindowCommand command) const {
+  return isSwitchOn(*windowActions, browserWindowCommands.name(command));
+}
+
+bool BrowserWindowCommands::isToggled(SelectedTabCommand command) const {
+  return isSwitchOn(*tabActions, selectedTabCommands.name(command));
+}
+
 void BrowserWindowCommands::setEnabled(BrowserWindowCommand command, bool enabled) {
   setActionEnabled(*windowActions, browserWindowCommands, command, enabled);
 }
 
 void BrowserWindowCommands::setEnabled(SelectedTabCommand command, bool enabled) {
   setActionEnabled(*tabActions, selectedTabCommands, command, enabled);
+}
+
+void BrowserWindowCommands::setEnabled(BrowserScreenCommand command, bool enabled) {
+  setActionEnabled(*windowActions, browserScreenCommands, command, enabled);
 }
 
 bool BrowserWindowCommands::isEnabled(BrowserWindowCommand command) const {

@@ -10,11 +10,12 @@
 
 #include <functional>
 #include <initializer_list>
+#include <sigc++/signal.h>
 
+#include "chrome/commands/BrowserScreenCommand.h"
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/commands/SelectedTabCommand.h"
 #include "runtime/GLibOwnership.h"
-#include "window/BrowserScreenCommand.h"
 
 class BrowserWindowCommands {
 public:
@@ -34,9 +35,20 @@ public:
   void install(std::initializer_list<Row<SelectedTabCommand>> rows, std::function<void(DesktopPageTool)> runPageTool);
   // The screens' entry points join the "win" group.
   void install(std::initializer_list<Row<BrowserScreenCommand>> rows);
+  // A switch: an action with a boolean state. Activating it (or asking for the other
+  // state) runs `toggle`, which changes the setting; setToggled then follows the setting.
+  void installSwitch(BrowserWindowCommand command, bool isOn, std::function<void()> toggle);
+  void installSwitch(SelectedTabCommand command, bool isOn, std::function<void()> toggle);
+  void setToggled(BrowserWindowCommand command, bool isOn);
+  void setToggled(SelectedTabCommand command, bool isOn);
+  bool isToggled(BrowserWindowCommand command) const;
+  bool isToggled(SelectedTabCommand command) const;
+  // A switch turned on or off: what shows it follows.
+  sigc::signal<void()> toggledChanged;
 
   void setEnabled(BrowserWindowCommand command, bool enabled);
   void setEnabled(SelectedTabCommand command, bool enabled);
+  void setEnabled(BrowserScreenCommand command, bool enabled);
   bool isEnabled(BrowserWindowCommand command) const;
   bool isEnabled(SelectedTabCommand command) const;
   bool isEnabled(BrowserScreenCommand command) const;

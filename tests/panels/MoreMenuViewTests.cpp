@@ -23,13 +23,16 @@ using C = MoreMenuCommand;
 TalvoMoreMenuActions standIn(std::initializer_list<testsupport::CommandRow<C>> rows, Log* flashLog = nullptr,
                              std::initializer_list<testsupport::WindowCommandRow> windowRows = {},
                              std::initializer_list<testsupport::TabCommandRow> tabRows = {},
-                             std::function<void(DesktopPageTool)> pageTool = {}) {
+                             std::function<void(DesktopPageTool)> pageTool = {},
+                             std::initializer_list<testsupport::ScreenCommandRow> screenRows = {}) {
   auto group = testsupport::commandStandIn<C>(rows, moreMenuCommands);
+  auto window = testsupport::windowCommandStandIn(windowRows);
+  testsupport::addStandInRows(window, screenRows, browserScreenCommands);
   if (flashLog)
     testsupport::addStandInAction(
         group, moreMenuCommands.name(C::setFlashNativeEnabled), G_VARIANT_TYPE_BOOLEAN,
         [flashLog](GVariant* on) { flashLog->push_back(g_variant_get_boolean(on) ? "flash on" : "flash off"); });
-  return {{.window = testsupport::windowCommandStandIn(windowRows),
+  return {{.window = std::move(window),
            .tab = testsupport::tabCommandStandIn(tabRows, std::move(pageTool)),
            .own = std::move(group)}};
 }
@@ -39,27 +42,20 @@ TalvoMoreMenuActions loggingActions(Log& log) {
   auto logs = [&log](std::string name) { return [&log, name] { log.push_back(name); }; };
   return standIn(
       {
-          {C::showUserAgent, logs("showUserAgent")},
-          {C::showUserScripts, logs("showUserScripts")},
           {C::showAcceleration, logs("showAcceleration")},
-          {C::showAdBlock, logs("showAdBlock")},
-          {C::showTranslation, logs("showTranslation")},
           {C::showLanguage, logs("showLanguage")},
           {C::showSearchSettings, logs("showSearchSettings")},
-          {C::showWebFontSettings, logs("showWebFontSettings")},
-          {C::openDefaultBrowserSettings, logs("openDefaultBrowserSettings")},
-          {C::toggleNightMode, logs("toggleNightMode")},
           {C::showSchemeHelp, logs("showSchemeHelp")},
           {C::showFeedback, logs("showFeedback")},
           {C::showPrivacy, logs("showPrivacy")},
           {C::showTerms, logs("showTerms")},
-          {C::showClearData, logs("showClearData")},
           {C::dismiss, logs("dismiss")},
       },
       &log,
       {
           {BrowserWindowCommand::showBookmarks, logs("showLibrary")},
           {BrowserWindowCommand::showBookshelf, logs("showReaderLibrary")},
+          {BrowserWindowCommand::toggleNightMode, logs("toggleNightMode")},
       },
       {
           {SelectedTabCommand::textSmaller, logs("decreaseFont")},
@@ -67,6 +63,15 @@ TalvoMoreMenuActions loggingActions(Log& log) {
       },
       [&log](DesktopPageTool tool) {
         if (tool == DesktopPageTool::screenshot) log.push_back("showScreenshot");
+      },
+      {
+          {BrowserScreenCommand::showUserAgent, logs("showUserAgent")},
+          {BrowserScreenCommand::showUserScripts, logs("showUserScripts")},
+          {BrowserScreenCommand::showAdBlock, logs("showAdBlock")},
+          {BrowserScreenCommand::showTranslation, logs("showTranslation")},
+          {BrowserScreenCommand::showWebFonts, logs("showWebFontSettings")},
+          {BrowserScreenCommand::showDefaultBrowser, logs("openDefaultBrowserSettings")},
+          {BrowserScreenCommand::showClearData, logs("showClearData")},
       });
 }
 
@@ -208,11 +213,32 @@ TEST(MoreMenu, RowsShowTheValuesTheyAreGiven) {
 
   values.accelerationPercent = 1234;
   values.isFlashNativeAvailable = false;
-  values.isNightModeEnabled = true;
   menu.update(values);
   EXPECT_EQ(menu.stateText(MoreMenuEntry::acceleration), "12.35x");
   EXPECT_EQ(menu.entry(MoreMenuEntry::flashNative), nullptr);
   EXPECT_TRUE(menu.entry(MoreMenuEntry::night)->get_sensitive());
+}
+
+// The night entry shows its switch as the window's action holds it, and runs that action.
+TEST(MoreMenu, TheNightEntryShowsItsSwitchsState) {
+  Log log;
+  const auto actions = standIn({{C::dismiss, [&log] { log.push_back("dismiss"); }}});
+  const auto name = browserWindowCommands.name(BrowserWindowCommand::toggleNightMode);
+  testsupport::addStandInSwitch(actions.commands.window, name, false, [&log] { log.push_back("toggleNightMode"); });
+  TalvoMoreMenuView menu(someValues(), actions);
+  Gtk::Button* night = menu.entry(MoreMenuEntry::night);
+  ASSERT_NE(night, nullptr);
+  const auto looksOn = [night](bool on) {
+    char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(night->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, on);
+    g_free(mismatch);
+    return mismatch == nullptr;
+  };
+  EXPECT_TRUE(looksOn(false));
+  testsupport::setStandInToggled(actions.commands.window, name, true);
+  menu.update(someValues());
+  EXPECT_TRUE(looksOn(true));
+  click(*night);
+  EXPECT_EQ(log, (Log{"dismiss", "toggleNightMode"}));
 }
 
 TEST(MoreMenu, StateTextsAndChevronsTakeAccentOrMuted) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,24 +37,26 @@ Gtk::Label& label(Gtk::Widget& root, const char* name) {
   return *found;
 }
 
-TalvoSiteControlsActions loggingActions(Log& log) {
-  auto logs = [&log](std::string name) { return [&log, name] { log.push_back(name); }; };
-  TalvoSiteControlsActions a;
-  a.showUserAgent = logs("userAgent");
-  a.showUserScripts = logs("scripts");
-  a.showAcceleration = logs("acceleration");
-  a.showAdBlock = logs("adBlock");
-  a.decreaseFont = logs("decrease");
-  a.increaseFont = logs("increase");
-  a.clearData = logs("clearData");
-  a.addBookmark = logs("bookmark");
-  a.findPage = logs("find");
-  a.addHome = logs("addHome");
-  a.reload = logs("reload");
-  a.dismiss = logs("dismiss");
-  // Translation, AI and reading aloud are left out: screens this window may not have.
-  return a;
-}
+// Logs each action by name; translation, AI and reading aloud are not offered: screens
+// this window may not have.
+class LoggingActions : public TalvoSiteControlsActions {
+public:
+  explicit LoggingActions(Log& log) : log(log) {}
+  bool offers(SiteControlsAction action) const override { return names.contains(action); }
+  void run(SiteControlsAction action) override { log.push_back(names.at(action)); }
+
+private:
+  using A = SiteControlsAction;
+  Log& log;
+  const std::map<SiteControlsAction, std::string> names{
+      {A::showUserAgent, "userAgent"}, {A::showUserScripts, "scripts"}, {A::showAcceleration, "acceleration"},
+      {A::showAdBlock, "adBlock"},     {A::decreaseFont, "decrease"},   {A::increaseFont, "increase"},
+      {A::clearData, "clearData"},     {A::addBookmark, "bookmark"},    {A::findPage, "find"},
+      {A::addHome, "addHome"},         {A::reload, "reload"},           {A::dismiss, "dismiss"},
+  };
+};
+
+std::shared_ptr<TalvoSiteControlsActions> loggingActions(Log& log) { return std::make_shared<LoggingActions>(log); }
 
 TEST(SiteControlsView, ControlsReportTheirTapsAndMissingScreensAreDisabled) {
   Log log;

@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for a window's action group ("win", "tab", the toolbar's or the
 // more menu's): one enabled action per row, which runs the row's closure,
-// actions with a parameter, and for the tab's commands the page tool's action.
+// actions with a parameter or a boolean state (a switch), and for the tab's
+// commands the page tool's action.
 #include <gio/gio.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "chrome/commands/BrowserScreenCommand.h"
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/commands/SelectedTabCommand.h"
 #include "runtime/CommandTable.h"
@@ -24,6 +26,7 @@ struct CommandRow {
 };
 using WindowCommandRow = CommandRow<BrowserWindowCommand>;
 using TabCommandRow = CommandRow<SelectedTabCommand>;
+using ScreenCommandRow = CommandRow<BrowserScreenCommand>;
 
 namespace detail {
 
@@ -43,18 +46,6 @@ inline runtime::GObjectRef<GSimpleAction> addAction(GActionGroup* group, std::st
 
 } // namespace detail
 
-template <typename Command, std::size_t Count>
-runtime::GObjectRef<GActionGroup> commandStandIn(std::initializer_list<CommandRow<Command>> rows,
-                                                 const runtime::CommandTable<Command, Count>& table) {
-  auto group = runtime::GObjectRef<GActionGroup>::adopt(G_ACTION_GROUP(g_simple_action_group_new()));
-  for (const auto& row : rows) {
-    const auto action = detail::addAction(group.get(), table.name(row.command));
-    detail::connectOwned(action.get(), row.run, [](GSimpleAction*, GVariant*, gpointer data) {
-      (*static_cast<std::function<void()>*>(data))();
-    });
-  }
-  return group;
-}
 
 // An action with a parameter, which its closure reads.
 inline void addStandInAction(const runtime::GObjectRef<GActionGroup>& group, std::string_view name,
@@ -63,6 +54,42 @@ inline void addStandInAction(const runtime::GObjectRef<GActionGroup>& group, std
   detail::connectOwned(action.get(), std::move(run), [](GSimpleAction*, GVariant* value, gpointer data) {
     (*static_cast<std::function<void(GVariant*)>*>(data))(value);
   });
+}
+
+// More rows in a group, such as the screens' entry points beside the window's own commands in "win".
+template <typename Command, std::size_t Count>
+void addStandInRows(const runtime::GObjectRef<GActionGroup>& group, std::initializer_list<CommandRow<Command>> rows,
+                    const runtime::CommandTable<Command, Count>& table) {
+  for (const auto& row : rows) {
+    const auto action = detail::addAction(group.get(), table.name(row.command));
+    detail::connectOwned(action.get(), row.run, [](GSimpleAction*, GVariant*, gpointer data) {
+      (*static_cast<std::function<void()>*>(data))();
+    });
+  }
+}
+
+template <typename Command, std::size_t Count>
+runtime::GObjectRef<GActionGroup> commandStandIn(std::initializer_list<CommandRow<Command>> rows,
+                                                 const runtime::CommandTable<Command, Count>& table) {
+  auto group = runtime::GObjectRef<GActionGroup>::adopt(G_ACTION_GROUP(g_simple_action_group_new()));
+  addStandInRows(group, rows, table);
+  return group;
+}
+
+// A switch: an action with a boolean state, which its closure may change with setStandInToggled.
+inline void addStandInSwitch(const runtime::GObjectRef<GActionGroup>& group, std::string_view name, bool isOn,
+                             std::function<void()> run) {
+  auto action = runtime::GObjectRef<GSimpleAction>::adopt(
+      g_simple_action_new_stateful(std::string(name).c_str(), nullptr, g_variant_new_boolean(isOn)));
+  g_action_map_add_action(G_ACTION_MAP(group.get()), G_ACTION(action.get()));
+  detail::connectOwned(action.get(), std::move(run), [](GSimpleAction*, GVariant*, gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+  });
+}
+
+inline void setStandInToggled(const runtime::GObjectRef<GActionGroup>& group, std::string_view name, bool isOn) {
+  auto* action = g_action_map_lookup_action(G_ACTION_MAP(group.get()), std::string(name).c_str());
+  g_simple_action_set_state(G_SIMPLE_ACTION(action), g_variant_new_boolean(isOn));
 }
 
 inline runtime::GObjectRef<GActionGroup> windowCommandStandIn(std::initializer_list<WindowCommandRow> rows) {

@@ -193,15 +193,29 @@ TEST_F(ToolbarTest, SlotsFollowTheEnabledStateOfTheWindowsActions) {
   EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
+namespace {
+
+// Records what the capsule's swipe reports; the offsets on the way are left out.
+class SwipeLog : public AddressToolbarWindow {
+public:
   std::vector<std::string> swipes;
-  auto a = actions();
-  a.beginAddressSwipe = [&](bool next) {
+  void downloadAnchorChanged(double) override {}
+  bool beginAddressSwipe(bool next) override {
     swipes.push_back(next ? "begin:next" : "begin:previous");
     return true;
-  };
-  a.endAddressSwipe = [&](bool committed) { swipes.push_back(committed ? "end:committed" : "end:back"); };
-  a.showNextTab = [&] { swipes.push_back("showNext"); };
+  }
+  void updateAddressSwipe(double) override {}
+  void endAddressSwipe(bool committed) override { swipes.push_back(committed ? "end:committed" : "end:back"); }
+  void finishAddressSwipe(bool next) override { swipes.push_back(next ? "showNext" : "showPrevious"); }
+};
+
+} // namespace
+
+TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
+  SwipeLog window;
+  auto& swipes = window.swipes;
+  auto a = actions();
+  a.window = &window;
   auto v = values({A::address, A::more});
   v.canSwipeTabs = true;
   v.nextTabPreview = AddressToolbarTabPreview{"http://second.example/", false, true};

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "app/Shortcuts.h"
@@ -17,7 +19,10 @@
 #include "panels/TalvoMoreMenuView.h"
 #include "panels/fullscreen/TalvoFullscreenControls.h"
 #include "reader-pages/DrawnPages.h"
+#include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "sitesettings/NightModeSetting.h"
+#include "sitesettings/UserAgentSettings.h"
 #include "sitesettings/WebFontSettings.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/FindWidget.h"
@@ -68,7 +73,8 @@ struct ToolbarWindowTest : ::testing::Test {
   void SetUp() override {
     auto& defaults = runtime::UserDefaults::standard();
     for (const char* key : {SceneSnapshotKeeper::regularSessionKey, TalvoToolbarSetting::defaultsKey,
-                            WebTouchPagingSettings::enabledKey, WebTouchPagingSettings::directionSwitchedKey})
+                            WebTouchPagingSettings::enabledKey, WebTouchPagingSettings::directionSwitchedKey,
+                            NightModeSetting::defaultsKey, UserAgentSettings::modeKey})
       defaults.remove(key);
     std::string article = "<title>Article</title><article>";
     for (int i = 0; i < 60; ++i) article += "<p>A paragraph of the article with enough words to read on and on.</p>";
@@ -523,7 +529,6 @@ TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
       C::showRecentHistory,
       C::showHomeSettings,
       C::togglePrivateBrowsing,
-      C::showScanner,
       C::toggleTouchPaging,
       C::showTouchPagingSettings,
       C::toggleTouchPagingDirection,
@@ -533,36 +538,12 @@ TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
       C::toggleVerticalReaderMode,
       C::rotateScreen,
       C::duplicateCurrentTab,
-      C::toggleDesktopMode,
-      C::toggleNightMode,
-      C::chatWithWeb,
-      C::chatWithWebInSplitScreen,
-      C::translateCurrentPage,
-      C::translateWithGoogleInPage,
-      C::translateByParagraph,
-      C::showTranslationSettings,
-      C::readAloud,
       C::toggleAudioOnlyMode,
   };
   using M = MoreMenuCommand;
   const std::set<M> moreMenuOnly{
-      M::setFlashNativeEnabled,
-      M::showUserAgent,
-      M::showUserScripts,
-      M::showAcceleration,
-      M::showAdBlock,
-      M::showTranslation,
-      M::showLanguage,
-      M::showSearchSettings,
-      M::showWebFontSettings,
-      M::openDefaultBrowserSettings,
-      M::toggleNightMode,
-      M::showSchemeHelp,
-      M::showFeedback,
-      M::showPrivacy,
-      M::showTerms,
-      M::showClearData,
-      M::dismiss,
+      M::setFlashNativeEnabled, M::showAcceleration, M::showLanguage, M::showSearchSettings,
+      M::showSchemeHelp,        M::showFeedback,     M::showPrivacy,  M::showTerms,          M::dismiss,
   };
   ShownWindow shown("toolbar-verbs", 900);
   open(shown, "/article", "Article");
@@ -575,6 +556,8 @@ TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
           using Which = decltype(which);
           if constexpr (std::is_same_v<Which, BrowserWindowCommand>)
             return bool(g_action_group_has_action(window, std::string(browserWindowCommands.name(which)).c_str()));
+          else if constexpr (std::is_same_v<Which, BrowserScreenCommand>)
+            return bool(g_action_group_has_action(window, std::string(browserScreenCommands.name(which)).c_str()));
           else if constexpr (std::is_same_v<Which, SelectedTabCommand>)
             return bool(g_action_group_has_action(tab, std::string(selectedTabCommands.name(which)).c_str()));
           else if constexpr (std::is_same_v<Which, DesktopPageTool>)
@@ -644,4 +627,106 @@ TEST_F(ToolbarWindowTest, TextSizeButtonsStepAsTheWindowsCommand) {
   click(*smaller->plainButton());
   EXPECT_EQ(fonts.font().scale, WebFontSettings::defaultScale + WebFontSettings::scaleStep);
   fonts.setGlobalWebFont(WebFontSettings::defaultScale, fonts.font().family);
+}
+
+namespace {
+
+// A widget's accessible text property is the given text.
+bool hasAccessibleText(Gtk::Widget& widget, GtkAccessibleProperty property, const std::string& text) {
+  char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), property, text.c_str());
+  g_free(mismatch);
+  return mismatch == nullptr;
+}
+
+} // namespace
+
+// A switch's button shows its action's state: the action turned on by name (as a menu or a key
+// would) lights the button, and pressing the button turns the action and its setting back.
+TEST_F(ToolbarWindowTest, SwitchButtonsShowTheirActionsStateAndTurnIt) {
+  runtime::UserDefaults::standard().setString(TalvoToolbarSetting::defaultsKey, "invertColor,desktop,boldFont,more");
+  ShownWindow shown("toolbar-switches", 900);
+  open(shown, "/article", "Article");
+  auto& commands = shown.root->commands();
+  auto& fonts = shown.root->workspace().siteSettings();
+  struct Case {
+    A action;
+    const char* name; // the action as a menu item names it
+    std::function<bool()> isOn;
+    std::function<bool()> setting;
+    std::optional<TalvoIconAsset> onIcon;
+  };
+  const Case cases[] = {
+      {A::invertColor, "win.toggle-night-mode",
+       [&] { return commands.isToggled(BrowserWindowCommand::toggleNightMode); },
+       [] { return NightModeSetting::isEnabled(); }, std::nullopt},
+      {A::desktop, "win.toggle-desktop-mode",
+       [&] { return commands.isToggled(BrowserWindowCommand::toggleDesktopMode); },
+       [] { return UserAgentSettings::storedMode(runtime::UserDefaults::standard()) == UserAgentMode::desktop; },
+       TalvoIconAsset::desktopToolbarActive},
+      {A::boldFont, "tab.toggle-bold", [&] { return commands.isToggled(SelectedTabCommand::toggleBold); },
+       [&] { return fonts.font().boldEnabled; }, TalvoIconAsset::boldFontActive},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolbarActionSlot* slot = nullptr;
+    TALVO_WAIT_UNTIL((slot = shown.toolbar().desktopSlot(c.action)) && slot->isEnabled());
+    auto* dual = slot->dualButton();
+    Gtk::Widget& button = dual ? static_cast<Gtk::Widget&>(*dual) : *slot->plainButton();
+    const auto looksOn = [&](bool on) {
+      const auto text = AppLanguage::localized(on ? "common.on" : "common.off");
+      const bool textShows = hasAccessibleText(
+          button, dual ? GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT : GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text);
+      if (!c.onIcon) return textShows;
+      const auto icon = dual ? dual->iconAsset() : slot->plainIcon();
+      return textShows && (icon == *c.onIcon) == on;
+    };
+    const bool before = c.isOn();
+    EXPECT_EQ(before, c.setting());
+    EXPECT_TRUE(looksOn(before));
+
+    ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(shown.root->gobj()), c.name, nullptr));
+    EXPECT_EQ(c.isOn(), !before);
+    EXPECT_EQ(c.setting(), !before);
+    TALVO_WAIT_UNTIL(looksOn(!before));
+
+    if (dual)
+      tap(*dual);
+    else
+      click(*slot->plainButton());
+    TALVO_WAIT_UNTIL(c.isOn() == before);
+    EXPECT_EQ(c.setting(), before);
+    TALVO_WAIT_UNTIL(looksOn(before));
+  }
+}
+
+// The more menu's night entry shows the window's switch and turns it.
+TEST_F(ToolbarWindowTest, TheMoreMenusNightEntryShowsAndTurnsTheWindowsSwitch) {
+  ShownWindow shown("toolbar-night-entry", 900);
+  open(shown, "/article", "Article");
+  auto& commands = shown.root->commands();
+  TalvoMoreMenuView* menu = nullptr;
+  const auto openMenu = [&] {
+    ASSERT_TRUE(commands.activate(BrowserWindowCommand::showSettings));
+    TALVO_WAIT_UNTIL((menu = shown.root->panels().shown<TalvoMoreMenuView>(BrowserPanel::moreMenu)) != nullptr);
+  };
+  const auto entryLooksOn = [&](bool on) {
+    auto* entry = menu->entry(MoreMenuEntry::night);
+    char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(entry->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, on);
+    g_free(mismatch);
+    return mismatch == nullptr;
+  };
+  openMenu();
+  ASSERT_FALSE(commands.isToggled(BrowserWindowCommand::toggleNightMode));
+  EXPECT_TRUE(entryLooksOn(false));
+  // Turned on elsewhere (the toolbar, a key), the open menu follows.
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(shown.root->gobj()), "win.toggle-night-mode", nullptr));
+  EXPECT_TRUE(NightModeSetting::isEnabled());
+  TALVO_WAIT_UNTIL(entryLooksOn(true));
+  // The entry turns it off, closing the menu.
+  click(*menu->entry(MoreMenuEntry::night));
+  TALVO_WAIT_UNTIL(!commands.isToggled(BrowserWindowCommand::toggleNightMode));
+  EXPECT_FALSE(NightModeSetting::isEnabled());
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::moreMenu));
+  openMenu();
+  EXPECT_TRUE(entryLooksOn(false));
 }

@@ -69,7 +69,7 @@ struct SplitWindow : testsupport::ShownRootView {
   // Chat with the web held down, as the toolbar's long press calls it.
   TalvoAISplitView& openSplitFromToolbar() {
     const auto id = selectedTabID();
-    root->screens().configurableToolbar().activate(AddressToolbarCommand::chatWithWebInSplitScreen);
+    root->screens().configurableToolbar().activate(BrowserScreenCommand::chatWithWebInSplit);
     EXPECT_TRUE(testsupport::spinUntil([&] { return splits().splitView(id) && splits().splitView(id)->get_mapped(); }));
     return *splits().splitView(id);
   }
@@ -252,7 +252,7 @@ TEST_F(AISplitWindowTest, NoSplitOnAnAITabOrWithoutAPage) {
   EXPECT_FALSE(shown.splits().hasSplit(aiTab));
   // Nobody keeps the agent.
   EXPECT_TRUE(agent.expired());
-  shown.root->screens().configurableToolbar().activate(AddressToolbarCommand::chatWithWebInSplitScreen);
+  shown.root->screens().configurableToolbar().activate(BrowserScreenCommand::chatWithWebInSplit);
   settle();
   EXPECT_FALSE(shown.splits().hasSplit(aiTab));
 }

@@ -3,10 +3,10 @@
 // toolbar button inside the window does, opens its screen.
 #include "window/BrowserRootView.h"
 
+#include "chrome/commands/BrowserScreenCommand.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
-#include "window/BrowserScreenCommand.h"
 #include "window/SceneSnapshotKeeper.h"
 
 #include <gtest/gtest.h>

@@ -742,7 +742,7 @@ TEST(WindowTextReader, SettingsOverTheBookOffersNoToolThatActsOnTheHiddenPage) {
   const auto scale = window.root->workspace().siteSettings().font().scale;
   auto& more = window.root->screens().moreMenu();
   EXPECT_FALSE(more.activate(SelectedTabCommand::textLarger));
-  EXPECT_FALSE(more.activate(MoreMenuCommand::showTranslation));
+  EXPECT_FALSE(more.activate(BrowserScreenCommand::showTranslation));
   EXPECT_EQ(window.root->workspace().siteSettings().font().scale, scale);
   EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::translation));
 

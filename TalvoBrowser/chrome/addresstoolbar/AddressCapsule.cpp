@@ -193,7 +193,8 @@ void AddressCapsule::dragChanged(double dx, double dy) {
       .width = static_cast<double>(areaWidth),
       .canSwipeTabs = values.canSwipeTabs,
       .isAddressFocused = values.isAddressFocused,
-      .beginSwipe = actions.beginAddressSwipe,
+      .beginSwipe = actions.window ? [window = actions.window](bool next) { return window->beginAddressSwipe(next); }
+                                   : std::function<bool(bool)>{},
   };
   if (const auto offset = tracker.dragChanged(dx, dy, context)) {
     setShownOffset(*offset);
@@ -234,7 +235,7 @@ void AddressCapsule::touchpadEnded() {
 }
 
 void AddressCapsule::reportOffset(double offset) {
-  if (actions.updateAddressSwipe) actions.updateAddressSwipe(offset);
+  if (actions.window) actions.window->updateAddressSwipe(offset);
 }
 
 void AddressCapsule::animateTo(double target, std::chrono::milliseconds duration) {
@@ -266,11 +267,11 @@ void AddressCapsule::finishSwipe(AddressSwipeSettling settling) {
     remove_tick_callback(tickID);
     tickID = 0;
   }
-  // Copies: switching tabs rebuilds the toolbar's inputs.
-  auto end = actions.endAddressSwipe;
-  auto show = settling.towardsNext ? actions.showNextTab : actions.showPreviousTab;
-  if (end) end(settling.committed);
-  if (settling.committed && show) show();
+  // Held: switching tabs rebuilds the toolbar's inputs.
+  if (auto* window = actions.window) {
+    window->endAddressSwipe(settling.committed);
+    if (settling.committed) window->finishAddressSwipe(settling.towardsNext);
+  }
   tracker.settled();
   setShownOffset(0);
   tapReleaseTimer = runtime::runAfter(AddressSwipeRules::tapReleaseDelay, [this] { tracker.releaseTapSuppression(); });

@@ -1,7 +1,7 @@
 #pragma once
 // What the configurable toolbar's buttons (the touch layout's address toolbar
 // and the desktop toolbar's configured buttons) run: the window's own command
-// where it has one ("win", "tab"), else one of the toolbar's "toolbar" group
+// where it has one ("win", "tab", a screen's entry point), else one of the toolbar's "toolbar" group
 // here, which no window command covers. A slot runs it by name, and a disabled
 // or missing action leaves its button disabled. Page up and down and stopping
 // a load act on the toolbar's page itself.
@@ -12,7 +12,6 @@ enum class AddressToolbarCommand {
   showRecentHistory,
   showHomeSettings,
   togglePrivateBrowsing,
-  showScanner,
   toggleTouchPaging,
   showTouchPagingSettings,
   toggleTouchPagingDirection,
@@ -22,15 +21,6 @@ enum class AddressToolbarCommand {
   toggleVerticalReaderMode,
   rotateScreen,
   duplicateCurrentTab,
-  toggleDesktopMode,
-  toggleNightMode,
-  chatWithWeb,
-  chatWithWebInSplitScreen, // the held press: the chat opens beside the page
-  translateCurrentPage,
-  translateWithGoogleInPage,
-  translateByParagraph,
-  showTranslationSettings,
-  readAloud,
   toggleAudioOnlyMode,
 };
 
@@ -38,7 +28,6 @@ inline constexpr auto addressToolbarCommands = runtime::CommandGroup<AddressTool
     {AddressToolbarCommand::showRecentHistory, "show-recent-history"},
     {AddressToolbarCommand::showHomeSettings, "show-home-settings"},
     {AddressToolbarCommand::togglePrivateBrowsing, "toggle-private-browsing"},
-    {AddressToolbarCommand::showScanner, "show-scanner"},
     {AddressToolbarCommand::toggleTouchPaging, "toggle-touch-paging"},
     {AddressToolbarCommand::showTouchPagingSettings, "show-touch-paging-settings"},
     {AddressToolbarCommand::toggleTouchPagingDirection, "toggle-touch-paging-direction"},
@@ -48,15 +37,6 @@ inline constexpr auto addressToolbarCommands = runtime::CommandGroup<AddressTool
     {AddressToolbarCommand::toggleVerticalReaderMode, "toggle-vertical-reader-mode"},
     {AddressToolbarCommand::rotateScreen, "rotate-screen"},
     {AddressToolbarCommand::duplicateCurrentTab, "duplicate-current-tab"},
-    {AddressToolbarCommand::toggleDesktopMode, "toggle-desktop-mode"},
-    {AddressToolbarCommand::toggleNightMode, "toggle-night-mode"},
-    {AddressToolbarCommand::chatWithWeb, "chat-with-web"},
-    {AddressToolbarCommand::chatWithWebInSplitScreen, "chat-with-web-in-split-screen"},
-    {AddressToolbarCommand::translateCurrentPage, "translate-current-page"},
-    {AddressToolbarCommand::translateWithGoogleInPage, "translate-with-google-in-page"},
-    {AddressToolbarCommand::translateByParagraph, "translate-by-paragraph"},
-    {AddressToolbarCommand::showTranslationSettings, "show-translation-settings"},
-    {AddressToolbarCommand::readAloud, "read-aloud"},
     {AddressToolbarCommand::toggleAudioOnlyMode, "toggle-audio-only-mode"},
 });
 

@@ -40,23 +40,29 @@ struct AddressToolbarValues {
   bool isTouchPagingEnabled = false;
   bool isTouchPagingDirectionSwitched = false;
   std::int64_t webFontScale = 100;
-  bool isDesktopModeEnabled = false;
-  bool isNightModeEnabled = false;
-  bool isWebBoldEnabled = false;
   bool isReadAloudActive = false;
   bool operator==(const AddressToolbarValues&) const = default;
 };
 
+// What the capsule's tab swipe and the downloads button report to the window as they go.
+class AddressToolbarWindow {
+public:
+  virtual ~AddressToolbarWindow() = default;
+  // Where the downloads button stands across the window.
+  virtual void downloadAnchorChanged(double x) = 0;
+  // False refuses the direction.
+  virtual bool beginAddressSwipe(bool towardsNext) = 0;
+  virtual void updateAddressSwipe(double offset) = 0;
+  virtual void endAddressSwipe(bool committed) = 0;
+  // A committed swipe: the neighbouring tab comes in.
+  virtual void finishAddressSwipe(bool towardsNext) = 0;
+};
+
 // The window's side of the toolbar: the command groups the buttons run, and
-// what the capsule's tab swipe reports as it goes.
+// whom the capsule's tab swipe reports to (none: the capsule does not swipe).
 struct AddressToolbarActions {
   WindowCommandGroups<AddressToolbarCommand> commands;
-  std::function<void(double)> downloadAnchorChanged;
-  std::function<bool(bool towardsNext)> beginAddressSwipe;
-  std::function<void(double)> updateAddressSwipe;
-  std::function<void(bool committed)> endAddressSwipe;
-  std::function<void()> showPreviousTab;
-  std::function<void()> showNextTab;
+  AddressToolbarWindow* window = nullptr;
 
   // Runs a command when the window offers it now.
   bool run(ToolbarCommand command) const { return commands.run(command); }

@@ -9,6 +9,7 @@ namespace {
 using A = TalvoToolbarAction;
 using C = AddressToolbarCommand;
 using W = BrowserWindowCommand;
+using S = BrowserScreenCommand;
 using T = SelectedTabCommand;
 using P = DesktopPageTool;
 using I = TalvoIconAsset;
@@ -29,8 +30,8 @@ std::function<void()> onPage(nembra::WebPageModel* page, void (nembra::WebPageSc
 } // namespace
 
 ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressToolbarValues& values,
-                                const AddressToolbarPageState& pageState, const AddressToolbarActions& actions,
-                                nembra::WebPageModel* page) {
+                                      const AddressToolbarPageState& pageState, const AddressToolbarActions& actions,
+                                      nembra::WebPageModel* page) {
   const ToolbarEnablingState enabling{
       .isInternalHomePage = values.isInternalHomePage,
       .hasPageURL = pageState.hasURL,
@@ -107,13 +108,14 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     content.kind = K::tabs;
     content.labelKey = "toolbar.tabs";
     break;
-  case A::scan: generic(command(C::showScanner)); break;
+  case A::scan: generic(command(S::showScanner)); break;
   case A::bookshelf: generic(command(W::showBookshelf)); break;
   case A::findPage: generic(command(T::findInPage)); break;
   case A::fullscreen: generic(command(W::toggleFullscreen)); break;
   case A::touch:
     content.icon = values.isTouchPagingEnabled ? I::touchEnabled : I::touchDisabled;
-    dual(command(C::toggleTouchPaging), command(C::showTouchPagingSettings), "toolbar.touchSettingsHint", enabledByState);
+    dual(command(C::toggleTouchPaging), command(C::showTouchPagingSettings), "toolbar.touchSettingsHint",
+         enabledByState);
     content.valueKey = onOff(values.isTouchPagingEnabled);
     break;
   case A::touchDirectionUpDown:
@@ -121,7 +123,7 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     const bool upDown = action == A::touchDirectionUpDown;
     const bool switched = values.isTouchPagingDirectionSwitched;
     content.icon = upDown ? (switched ? I::touchDirectionUp : I::touchDirectionDown)
-                       : (switched ? I::touchDirectionLeft : I::touchDirectionRight);
+                          : (switched ? I::touchDirectionLeft : I::touchDirectionRight);
     plain(command(C::toggleTouchPagingDirection), enabledByState);
     content.valueKey = switched ? "touchPaging.direction.switched" : "touchPaging.direction.normal";
     break;
@@ -144,7 +146,9 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     dual(command(P::share), command(C::copyCurrentPageLink), "toolbar.shareCopyHint", enabledByState);
     break;
   case A::saveEPUB: plain(command(P::exportEPUB), enabledByState); break;
-  case A::font: dual(command(C::showWebFontSettings), command(C::toggleReaderMode), "toolbar.fontReaderModeHint", enabledByState); break;
+  case A::font:
+    dual(command(C::showWebFontSettings), command(C::toggleReaderMode), "toolbar.fontReaderModeHint", enabledByState);
+    break;
   case A::verticalLayout:
     plain(command(C::toggleVerticalReaderMode), enabledByState);
     content.valueKey = onOff(pageState.isVerticalReaderModeEnabled);
@@ -158,38 +162,38 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
   case A::rotateScreen: generic(command(C::rotateScreen)); break;
   case A::duplicateTab: generic(command(C::duplicateCurrentTab)); break;
   case A::desktop:
-    content.icon = values.isDesktopModeEnabled ? I::desktopToolbarActive : I::desktopToolbar;
-    plain(command(C::toggleDesktopMode), enabledByState);
-    content.valueKey = onOff(values.isDesktopModeEnabled);
+    content.icon = actions.commands.isToggled(W::toggleDesktopMode) ? I::desktopToolbarActive : I::desktopToolbar;
+    plain(command(W::toggleDesktopMode), enabledByState);
+    content.valueKey = onOff(actions.commands.isToggled(W::toggleDesktopMode));
     break;
   case A::inputURL: generic(command(W::focusAddress)); break;
   case A::invertColor:
-    plain(command(C::toggleNightMode), enabledByState);
-    content.valueKey = onOff(values.isNightModeEnabled);
+    plain(command(W::toggleNightMode), enabledByState);
+    content.valueKey = onOff(actions.commands.isToggled(W::toggleNightMode));
     break;
   case A::chatWithWeb:
-    dual(command(C::chatWithWeb), command(C::chatWithWebInSplitScreen), "toolbar.chatWithWebSplitHint", enabledByState);
+    dual(command(S::chatWithWeb), command(S::chatWithWebInSplit), "toolbar.chatWithWebSplitHint", enabledByState);
     break;
   case A::pageAI: generic(command(P::ai)); break;
   case A::tasks: generic(command(P::tasks)); break;
   case A::toolbarSettings: generic(command(W::showToolbarConfiguration)); break;
   case A::boldFont:
-    content.icon = values.isWebBoldEnabled ? I::boldFontActive : I::boldFont;
-    dual(command(P::toggleBold), command(P::boldWeight), "toolbar.boldWeightHint", enabledByState);
-    content.valueKey = onOff(values.isWebBoldEnabled);
+    content.icon = actions.commands.isToggled(T::toggleBold) ? I::boldFontActive : I::boldFont;
+    dual(command(T::toggleBold), command(P::boldWeight), "toolbar.boldWeightHint", enabledByState);
+    content.valueKey = onOff(actions.commands.isToggled(T::toggleBold));
     break;
   case A::translation:
-    dual(command(C::translateCurrentPage), command(C::showTranslationSettings), "toolbar.translationSettingsHint",
+    dual(command(S::translatePage), command(S::showTranslationSettings), "toolbar.translationSettingsHint",
          enabledByState);
     break;
-  case A::googleInPlace: generic(command(C::translateWithGoogleInPage)); break;
+  case A::googleInPlace: generic(command(S::translateInPlace)); break;
   case A::translateByParagraph:
-    dual(command(C::translateByParagraph), command(P::paragraphTranslation), "toolbar.paragraphTranslationLanguageHint",
+    dual(command(S::translateByParagraph), command(P::paragraphTranslation), "toolbar.paragraphTranslationLanguageHint",
          enabledByState);
     break;
   case A::tts:
     content.icon = values.isReadAloudActive ? I::ttsActive : I::ttsInactive;
-    dual(command(C::readAloud), command(P::readAloud), "toolbar.ttsSettingsHint", enabledByState);
+    dual(command(S::readAloud), command(P::readAloud), "toolbar.ttsSettingsHint", enabledByState);
     content.valueKey = onOff(values.isReadAloudActive);
     break;
   case A::audioOnly:

@@ -4,7 +4,8 @@
 // action of the window's "win" group under one name here (what acts on the
 // selected tab is in the "tab" group, SelectedTabCommand): toolbar buttons, the
 // menu bar and keys activate it by that name, and the action's enabled state
-// says whether the window can run it now.
+// says whether the window can run it now. A switch (night mode, the desktop
+// site) is an action with a boolean state: on or off as the setting is.
 #include "runtime/CommandTable.h"
 
 enum class BrowserWindowCommand {
@@ -28,6 +29,8 @@ enum class BrowserWindowCommand {
   toggleFullscreen, // enters full screen, or leaves it
   nextTab,
   previousTab,
+  toggleNightMode,   // a switch: on while pages and the window are darkened
+  toggleDesktopMode, // a switch: on while pages are asked for as on a desktop
 };
 
 inline constexpr auto browserWindowCommands = runtime::CommandGroup<BrowserWindowCommand>{"win"}.withRows({
@@ -51,4 +54,6 @@ inline constexpr auto browserWindowCommands = runtime::CommandGroup<BrowserWindo
     {BrowserWindowCommand::toggleFullscreen, "toggle-fullscreen"},
     {BrowserWindowCommand::nextTab, "next-tab"},
     {BrowserWindowCommand::previousTab, "previous-tab"},
+    {BrowserWindowCommand::toggleNightMode, "toggle-night-mode"},
+    {BrowserWindowCommand::toggleDesktopMode, "toggle-desktop-mode"},
 });

@@ -21,7 +21,8 @@ enum class SelectedTabCommand {
   textLarger,
   textSmaller,
   textReset,
-  pageTool, // takes the tool's raw name as its string parameter
+  toggleBold, // a switch: on while pages' text is bold
+  pageTool,   // takes the tool's raw name as its string parameter
 };
 
 inline constexpr auto selectedTabCommands = runtime::CommandGroup<SelectedTabCommand>{"tab"}.withRows({
@@ -34,6 +35,7 @@ inline constexpr auto selectedTabCommands = runtime::CommandGroup<SelectedTabCom
     {SelectedTabCommand::textLarger, "text-larger"},
     {SelectedTabCommand::textSmaller, "text-smaller"},
     {SelectedTabCommand::textReset, "text-reset"},
+    {SelectedTabCommand::toggleBold, "toggle-bold"},
     {SelectedTabCommand::pageTool, "page-tool"},
 });
 

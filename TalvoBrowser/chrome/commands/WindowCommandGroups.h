@@ -1,13 +1,15 @@
 #pragma once
 // The action groups a view's buttons run: the window's "win" and "tab"
-// commands, and the view's own group for what no window command covers. A
-// button names one command of any of the three; the view runs it through its
-// table and shows it enabled as the action is.
+// commands (the screens' entry points among "win"), and the view's own group
+// for what no window command covers. A button names one command of any of
+// them; the view runs it through its table and shows it enabled as the action
+// is, and toggled as the action's state is.
 #include <gio/gio.h>
 
 #include <string>
 #include <variant>
 
+#include "chrome/commands/BrowserScreenCommand.h"
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/commands/SelectedTabCommand.h"
 #include "runtime/GLibOwnership.h"
@@ -15,11 +17,13 @@
 // The table that names a command. A view's own commands add theirs beside their enum.
 constexpr const auto& commandTable(BrowserWindowCommand) { return browserWindowCommands; }
 constexpr const auto& commandTable(SelectedTabCommand) { return selectedTabCommands; }
+constexpr const auto& commandTable(BrowserScreenCommand) { return browserScreenCommands; }
 
 template <typename OwnCommand>
 struct WindowCommandGroups {
   // A page tool is the "tab" group's page-tool action with the tool's name.
-  using Command = std::variant<BrowserWindowCommand, SelectedTabCommand, DesktopPageTool, OwnCommand>;
+  using Command =
+      std::variant<BrowserWindowCommand, BrowserScreenCommand, SelectedTabCommand, DesktopPageTool, OwnCommand>;
 
   runtime::GObjectRef<GActionGroup> window; // "win"
   runtime::GObjectRef<GActionGroup> tab;    // "tab"
@@ -34,6 +38,10 @@ struct WindowCommandGroups {
   bool offers(Command command) const {
     return std::visit([this](auto which) { return offersOne(which); }, command);
   }
+  // A switch's action is on (its boolean state); false for an action without one.
+  bool isToggled(Command command) const {
+    return std::visit([this](auto which) { return toggledOne(which); }, command);
+  }
   // "group.name", as a button or a menu item names the action.
   static std::string detailedName(Command command) {
     return std::visit([](auto which) { return nameOf(which); }, command);
@@ -41,6 +49,7 @@ struct WindowCommandGroups {
 
 private:
   GActionGroup* group(BrowserWindowCommand) const { return window.get(); }
+  GActionGroup* group(BrowserScreenCommand) const { return window.get(); }
   GActionGroup* group(SelectedTabCommand) const { return tab.get(); }
   GActionGroup* group(OwnCommand) const { return own.get(); }
 
@@ -52,6 +61,16 @@ private:
   template <typename Which>
   bool offersOne(Which which) const {
     return commandTable(which).isEnabled(group(which), which);
+  }
+  template <typename Which>
+  bool toggledOne(Which which) const {
+    return isStateOn(group(which), std::string(commandTable(which).name(which)));
+  }
+  bool toggledOne(DesktopPageTool) const { return false; }
+  static bool isStateOn(GActionGroup* actions, const std::string& name) {
+    if (!actions || !g_action_group_has_action(actions, name.c_str())) return false;
+    const auto state = runtime::GObjectRef<GVariant>::adopt(g_action_group_get_action_state(actions, name.c_str()));
+    return state && g_variant_is_of_type(state.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(state.get());
   }
   bool offersOne(DesktopPageTool) const {
     return selectedTabCommands.isEnabled(tab.get(), SelectedTabCommand::pageTool);

@@ -30,7 +30,7 @@ constexpr struct {
 
 constexpr palvik::Rgba backdrop{0, 0, 0, 0.16};
 
-using Action = std::function<void()> TalvoSiteControlsActions::*;
+using Action = SiteControlsAction;
 
 Gtk::Widget& separator() {
   auto* line = Gtk::make_managed<Gtk::Box>();
@@ -40,8 +40,10 @@ Gtk::Widget& separator() {
 }
 
 void highlight(Gtk::Widget& widget, const char* cssClass, bool on) {
-  if (on) widget.add_css_class(cssClass);
-  else widget.remove_css_class(cssClass);
+  if (on)
+    widget.add_css_class(cssClass);
+  else
+    widget.remove_css_class(cssClass);
 }
 
 } // namespace
@@ -56,7 +58,8 @@ std::string siteControlsTitle(const foundation::URL& url) {
   return host && !host->empty() ? *host : url.string();
 }
 
-TalvoSiteControlsView::TalvoSiteControlsView(TalvoSiteControlsValues values, TalvoSiteControlsActions actions_)
+TalvoSiteControlsView::TalvoSiteControlsView(TalvoSiteControlsValues values,
+                                             std::shared_ptr<TalvoSiteControlsActions> actions_)
     : shown(std::move(values)), actions(std::move(actions_)),
       panelLayer(
           cardFrame,
@@ -75,8 +78,9 @@ TalvoSiteControlsView::TalvoSiteControlsView(TalvoSiteControlsValues values, Tal
 TalvoSiteControlsView::~TalvoSiteControlsView() = default;
 
 void TalvoSiteControlsView::run(Action action) {
-  // The handler may replace this view's actions; run a copy.
-  if (auto handler = actions.*action) handler();
+  // The owner may replace this view's actions meanwhile: the ones asked are held for the run.
+  const auto held = actions;
+  if (held && held->offers(action)) held->run(action);
 }
 
 Gtk::Button& TalvoSiteControlsView::actionButton(const char* name, Action action) {
@@ -88,7 +92,7 @@ Gtk::Button& TalvoSiteControlsView::actionButton(const char* name, Action action
 }
 
 TalvoSiteControlsView::StatusTile TalvoSiteControlsView::makeStatusTile(const char* name, TalvoIconAsset icon,
-                                                                      Action action) {
+                                                                        Action action) {
   StatusTile tile;
   tile.button = &actionButton(name, action);
   tile.button->add_css_class("talvo-site-tile");
@@ -115,7 +119,7 @@ TalvoSiteControlsView::StatusTile TalvoSiteControlsView::makeStatusTile(const ch
 }
 
 Gtk::Widget& TalvoSiteControlsView::makeActionTile(const char* name, TalvoIconAsset icon, const char* titleKey,
-                                                   Action action) {
+                                                   std::optional<Action> action) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   row->append(*Gtk::make_managed<TalvoIcon>(icon, layout.iconSize));
   auto* title = Gtk::make_managed<Gtk::Label>();
@@ -126,7 +130,7 @@ Gtk::Widget& TalvoSiteControlsView::makeActionTile(const char* name, TalvoIconAs
   actionTitles[title] = titleKey;
   Gtk::Button* button = nullptr;
   if (action) {
-    button = &actionButton(name, action);
+    button = &actionButton(name, *action);
   } else {
     // Sharing opens the share sheet for the address, without a handler.
     auto* share = Gtk::make_managed<CompatibleShareLink>(shown.url.string(), std::nullopt, std::nullopt, *row);
@@ -170,7 +174,7 @@ void TalvoSiteControlsView::build() {
   showSymbol(close, SystemSymbol::close);
   close.set_name("siteControls.close");
   close.set_valign(Gtk::Align::CENTER);
-  close.signal_clicked().connect([this] { run(&TalvoSiteControlsActions::dismiss); });
+  close.signal_clicked().connect([this] { run(Action::dismiss); });
   header->append(close);
   card.append(*header);
   card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
@@ -206,8 +210,8 @@ void TalvoSiteControlsView::build() {
     button.signal_clicked().connect([this, action] { run(action); });
     actionControls[&button] = action;
   };
-  step(decrease, "siteControls.decreaseFont", "-", &TalvoSiteControlsActions::decreaseFont);
-  step(increase, "siteControls.increaseFont", "+", &TalvoSiteControlsActions::increaseFont);
+  step(decrease, "siteControls.decreaseFont", "-", Action::decreaseFont);
+  step(increase, "siteControls.increaseFont", "+", Action::increaseFont);
   fontValue.add_css_class("talvo-site-font-value");
   fontValue.set_hexpand(true);
   fontValue.set_name("siteControls.fontScale");
@@ -226,18 +230,17 @@ void TalvoSiteControlsView::build() {
   translate.set_name("siteControls.translate");
   translate.add_css_class("talvo-site-tile");
   translate.set_hexpand(true);
-  translate.signal_clicked().connect([this] { run(&TalvoSiteControlsActions::showTranslation); });
-  actionControls[&translate] = &TalvoSiteControlsActions::showTranslation;
+  translate.signal_clicked().connect([this] { run(Action::showTranslation); });
+  actionControls[&translate] = Action::showTranslation;
 
   auto* first = row();
   first->append(*fontBar);
   first->append(translate);
 
-  userAgentTile = makeStatusTile("siteControls.userAgent", TalvoIconAsset::userAgent, &TalvoSiteControlsActions::showUserAgent);
-  scriptsTile = makeStatusTile("siteControls.scripts", TalvoIconAsset::scripts, &TalvoSiteControlsActions::showUserScripts);
-  adBlockTile = makeStatusTile("siteControls.adBlock", TalvoIconAsset::adBlock, &TalvoSiteControlsActions::showAdBlock);
-  accelerationTile =
-      makeStatusTile("siteControls.acceleration", TalvoIconAsset::accelerate, &TalvoSiteControlsActions::showAcceleration);
+  userAgentTile = makeStatusTile("siteControls.userAgent", TalvoIconAsset::userAgent, Action::showUserAgent);
+  scriptsTile = makeStatusTile("siteControls.scripts", TalvoIconAsset::scripts, Action::showUserScripts);
+  adBlockTile = makeStatusTile("siteControls.adBlock", TalvoIconAsset::adBlock, Action::showAdBlock);
+  accelerationTile = makeStatusTile("siteControls.acceleration", TalvoIconAsset::accelerate, Action::showAcceleration);
   auto* second = row();
   second->append(*userAgentTile.button);
   second->append(*scriptsTile.button);
@@ -252,25 +255,25 @@ void TalvoSiteControlsView::build() {
     const char* name;
     TalvoIconAsset icon;
     const char* title;
-    Action action;
+    std::optional<Action> action;
   };
   const Tile tiles[] = {
-      {"siteControls.clearData", TalvoIconAsset::clearData, "menu.clearData", &TalvoSiteControlsActions::clearData},
-      {"siteControls.ai", TalvoIconAsset::robot, "site.ai", &TalvoSiteControlsActions::showAI},
-      {"siteControls.addBookmark", TalvoIconAsset::addBookmark, "site.addBookmark", &TalvoSiteControlsActions::addBookmark},
-      {"siteControls.readAloud", TalvoIconAsset::readAloudAddress, "site.readAloud", &TalvoSiteControlsActions::readAloud},
-      {"siteControls.share", TalvoIconAsset::share, "site.share", nullptr},
-      {"siteControls.findPage", TalvoIconAsset::findPage, "site.findPage", &TalvoSiteControlsActions::findPage},
-      {"siteControls.addHome", TalvoIconAsset::addDesktop, "desktop.shortcut.title", &TalvoSiteControlsActions::addHome},
-      {"siteControls.reload", TalvoIconAsset::refresh, "site.refresh", &TalvoSiteControlsActions::reload},
+      {"siteControls.clearData", TalvoIconAsset::clearData, "menu.clearData", Action::clearData},
+      {"siteControls.ai", TalvoIconAsset::robot, "site.ai", Action::showAI},
+      {"siteControls.addBookmark", TalvoIconAsset::addBookmark, "site.addBookmark", Action::addBookmark},
+      {"siteControls.readAloud", TalvoIconAsset::readAloudAddress, "site.readAloud", Action::readAloud},
+      {"siteControls.share", TalvoIconAsset::share, "site.share", std::nullopt},
+      {"siteControls.findPage", TalvoIconAsset::findPage, "site.findPage", Action::findPage},
+      {"siteControls.addHome", TalvoIconAsset::addDesktop, "desktop.shortcut.title", Action::addHome},
+      {"siteControls.reload", TalvoIconAsset::refresh, "site.refresh", Action::reload},
   };
   for (int i = 0; i < static_cast<int>(std::size(tiles)); ++i)
     actionGrid.attach(makeActionTile(tiles[i].name, tiles[i].icon, tiles[i].title, tiles[i].action), i % 2, i / 2);
   content.append(actionGrid);
 
-  closeOnBackdropClick(panelLayer, *this, [this] { run(&TalvoSiteControlsActions::dismiss); });
+  closeOnBackdropClick(panelLayer, *this, [this] { run(Action::dismiss); });
   addWindowKey(*this, GDK_KEY_Escape, [this] {
-    run(&TalvoSiteControlsActions::dismiss);
+    run(Action::dismiss);
     return true;
   });
 }
@@ -302,7 +305,7 @@ void TalvoSiteControlsView::update(const TalvoSiteControlsValues& values) {
   refresh();
 }
 
-void TalvoSiteControlsView::setActions(TalvoSiteControlsActions next) {
+void TalvoSiteControlsView::setActions(std::shared_ptr<TalvoSiteControlsActions> next) {
   actions = std::move(next);
   refresh();
 }
@@ -323,14 +326,13 @@ void TalvoSiteControlsView::applyTexts() {
 void TalvoSiteControlsView::refresh() {
   host.set_text(siteControlsTitle(shown.url));
   fontValue.set_text(AppLanguage::localized("%lld%", shown.fontScale));
-  for (const auto& [control, action] : actionControls) control->set_sensitive(static_cast<bool>(actions.*action));
+  for (const auto& [control, action] : actionControls) control->set_sensitive(actions && actions->offers(action));
   if (shown.fontScale <= WebFontSettings::minimumScale) decrease.set_sensitive(false);
   if (shown.fontScale >= WebFontSettings::maximumScale) increase.set_sensitive(false);
 
   translateTitle.set_text(AppLanguage::localized(shown.isTranslationEnabled ? "translation.active" : "menu.translate"));
   highlight(translate, "talvo-site-on", shown.isTranslationEnabled);
-  setAccessibleDescription(translate,
-                           AppLanguage::localized(shown.isTranslationEnabled ? "common.on" : "menu.off"));
+  setAccessibleDescription(translate, AppLanguage::localized(shown.isTranslationEnabled ? "common.on" : "menu.off"));
 
   auto status = [](StatusTile& tile, const std::string& value, bool highlighted, bool selectedTrait) {
     tile.value->set_text(value);

@@ -2,12 +2,14 @@
 // The site controls: the site's host, the page's text size stepped in tens,
 // translation, user agent, user scripts, content blocking and acceleration as
 // status tiles, and eight page actions. It shows the values it is given and
-// reports each tap through its actions; only the share tile opens something
-// itself (the share sheet). An action left empty disables its control.
+// reports each tap to its owner by name; only the share tile opens something
+// itself (the share sheet). An action its owner does not offer disables its
+// control.
 #include <gtkmm.h>
 
-#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/icons/TalvoIconAsset.h"
@@ -35,34 +37,44 @@ struct TalvoSiteControlsValues {
   bool operator==(const TalvoSiteControlsValues&) const = default;
 };
 
-struct TalvoSiteControlsActions {
-  std::function<void()> showUserAgent;
-  std::function<void()> showUserScripts;
-  std::function<void()> showAcceleration;
-  std::function<void()> showAdBlock;
-  std::function<void()> showTranslation;
-  std::function<void()> decreaseFont;
-  std::function<void()> increaseFont;
-  std::function<void()> clearData;
-  std::function<void()> showAI;
-  std::function<void()> addBookmark;
-  std::function<void()> readAloud;
-  std::function<void()> findPage;
-  std::function<void()> addHome;
-  std::function<void()> reload;
-  std::function<void()> dismiss;
+// What a control of the site controls asks for.
+enum class SiteControlsAction {
+  showUserAgent,
+  showUserScripts,
+  showAcceleration,
+  showAdBlock,
+  showTranslation,
+  decreaseFont,
+  increaseFont,
+  clearData,
+  showAI,
+  addBookmark,
+  readAloud,
+  findPage,
+  addHome,
+  reload,
+  dismiss,
+};
+
+// The owner's answers for the address shown when they were handed over.
+class TalvoSiteControlsActions {
+public:
+  virtual ~TalvoSiteControlsActions() = default;
+  // False for a screen the window has not got: its control is disabled.
+  virtual bool offers(SiteControlsAction action) const = 0;
+  virtual void run(SiteControlsAction action) = 0;
 };
 
 class TalvoSiteControlsView : public Gtk::Box {
 public:
-  TalvoSiteControlsView(TalvoSiteControlsValues values, TalvoSiteControlsActions actions);
+  TalvoSiteControlsView(TalvoSiteControlsValues values, std::shared_ptr<TalvoSiteControlsActions> actions);
   ~TalvoSiteControlsView() override;
 
   // The values after the window stored a choice (or stepped the text size).
   void update(const TalvoSiteControlsValues& values);
   const TalvoSiteControlsValues& values() const { return shown; }
   // Actions carry the values of the moment they were made.
-  void setActions(TalvoSiteControlsActions actions);
+  void setActions(std::shared_ptr<TalvoSiteControlsActions> actions);
 
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
@@ -75,16 +87,17 @@ private:
   };
 
   void build();
-  Gtk::Button& actionButton(const char* name, std::function<void()> TalvoSiteControlsActions::*action);
-  StatusTile makeStatusTile(const char* name, TalvoIconAsset icon, std::function<void()> TalvoSiteControlsActions::*action);
+  Gtk::Button& actionButton(const char* name, SiteControlsAction action);
+  StatusTile makeStatusTile(const char* name, TalvoIconAsset icon, SiteControlsAction action);
+  // No action: the share tile, which opens the share sheet itself.
   Gtk::Widget& makeActionTile(const char* name, TalvoIconAsset icon, const char* titleKey,
-                              std::function<void()> TalvoSiteControlsActions::*action);
+                              std::optional<SiteControlsAction> action);
   void applyTexts();
   void refresh();
-  void run(std::function<void()> TalvoSiteControlsActions::*action);
+  void run(SiteControlsAction action);
 
   TalvoSiteControlsValues shown;
-  TalvoSiteControlsActions actions;
+  std::shared_ptr<TalvoSiteControlsActions> actions;
 
   Gtk::Box cardFrame;
   Gtk::Box card{Gtk::Orientation::VERTICAL};
@@ -100,7 +113,7 @@ private:
   Gtk::Grid actionGrid;
   // Action tiles and their title keys, re-texted on a language change.
   std::map<Gtk::Label*, const char*> actionTitles;
-  std::map<Gtk::Widget*, std::function<void()> TalvoSiteControlsActions::*> actionControls;
+  std::map<Gtk::Widget*, SiteControlsAction> actionControls;
   Gtk::Widget* shareTile = nullptr;
   PanelLayer panelLayer;
   runtime::ScopedConnection languageConnection;

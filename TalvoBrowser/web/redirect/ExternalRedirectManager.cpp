@@ -15,7 +15,7 @@ bool isBlank(UChar32 c) { return u_isUWhiteSpace(c); }
 
 } // namespace
 
-ExternalRedirectManager::ExternalRedirectManager(ledrum::ExternalRedirectRuleStore store, OpenURLAction openURL)
+ExternalRedirectManager::ExternalRedirectManager(ledrum::ExternalRedirectRuleStore store, OpenURL openURL)
     : ruleState({}, false), store(std::move(store)), openURL(std::move(openURL)) {
   ruleState = this->store.load();
 }

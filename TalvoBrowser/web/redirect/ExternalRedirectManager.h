@@ -12,7 +12,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/compat/OpenURL.h"
 #include "browser-model/ExternalRedirectRule.h"
 #include "ledrum/ExternalRedirectRuleStore.h"
 #include "web/redirect/ExternalRedirectRequest.h"
@@ -22,9 +21,12 @@ public:
   // The site key of attempts whose URLs name neither a host nor a scheme.
   static constexpr std::string_view unknownSourceKey = "未知来源";
 
-  // openURL hands an allowed target to the desktop (the window passes
-  // openExternalURL); the rules are loaded from the store once, here.
-  ExternalRedirectManager(ledrum::ExternalRedirectRuleStore store, OpenURLAction openURL);
+  // Hands an allowed target to the desktop; the completion says whether an application took it.
+  using OpenURL = std::function<void(const std::string& url, std::function<void(bool accepted)> completion)>;
+
+  // The window passes the desktop's launcher (openExternalURL); the rules are loaded from the
+  // store once, here.
+  ExternalRedirectManager(ledrum::ExternalRedirectRuleStore store, OpenURL openURL);
   ExternalRedirectManager(const ExternalRedirectManager&) = delete;
   ExternalRedirectManager& operator=(const ExternalRedirectManager&) = delete;
 
@@ -74,5 +76,5 @@ private:
   std::optional<ExternalRedirectRequest> pending;
   ledrum::ExternalRedirectRuleStore store;
   std::unordered_map<std::string, std::int64_t> privateAttemptCounts;
-  OpenURLAction openURL;
+  OpenURL openURL;
 };
