@@ -9,8 +9,8 @@
 namespace emulator {
 
 EmulatorSaveSlots::EmulatorSaveSlots(EmulatorRuntime& runtime, const std::optional<EmulatorSaveStore>& store,
-                                     Host& host, sigc::signal<void()>& changed)
-    : runtime(runtime), store(store), host(host), changed(changed) {}
+                                     Gate mayOperate, sigc::signal<void()>& changed)
+    : runtime(runtime), store(store), mayOperate(std::move(mayOperate)), changed(changed) {}
 
 void EmulatorSaveSlots::select(Slot slot) {
   if (slot == selected_) return;
@@ -30,12 +30,12 @@ void EmulatorSaveSlots::refreshAvailable() {
 }
 
 void EmulatorSaveSlots::perform(Operation operation) {
-  if (!host.mayOperate() || busy) return;
+  if (!mayOperate() || busy) return;
   busy = true;
-  host.operationStarted();
+  operationStarted.emit();
   operation(lifetime.guard([this](std::optional<std::string> failureText) {
     busy = false;
-    host.operationEnded(std::move(failureText));
+    operationEnded.emit(std::move(failureText));
   }));
 }
 
@@ -48,7 +48,7 @@ void EmulatorSaveSlots::save(Slot slot, OperationDone done) {
                                if (!written) return done(localizedWriteFailure(written.error()));
                                showStatus(l10nKey("emulator.saved"));
                                refreshAvailable();
-                               host.recordEvent("save");
+                               stateWritten.emit("save");
                                done(std::nullopt);
                              }));
   }));
@@ -63,7 +63,7 @@ void EmulatorSaveSlots::load(Slot slot, OperationDone done) {
                                                lifetime.guard([this, done](EmulatorRuntime::Result<void> loaded) {
                                                  if (!loaded) return done(localizedDescription(loaded.error()));
                                                  showStatus(l10nKey("emulator.loaded"));
-                                                 host.recordEvent("load");
+                                                 stateWritten.emit("load");
                                                  done(std::nullopt);
                                                }));
                            }));

@@ -25,24 +25,19 @@ public:
   static constexpr Slot firstSlot = 1;
   static constexpr std::chrono::milliseconds statusDuration{2000};
 
-  // What a save or load asks of the session it runs in.
-  class Host {
-  public:
-    // Ready and not stopped.
-    virtual bool mayOperate() const = 0;
-    // The game holds from here until operationEnded.
-    virtual void operationStarted() = 0;
-    // Failure text to show, none on success.
-    virtual void operationEnded(std::optional<std::string> failureText) = 0;
-    virtual void recordEvent(std::string_view event) = 0;
-
-  protected:
-    ~Host() = default;
-  };
+  // Whether the session may save or load now (ready, not stopped).
+  using Gate = std::function<bool()>;
 
   // The store is the session's: none until its game's engine opened.
-  EmulatorSaveSlots(EmulatorRuntime& runtime, const std::optional<EmulatorSaveStore>& store, Host& host,
+  EmulatorSaveSlots(EmulatorRuntime& runtime, const std::optional<EmulatorSaveStore>& store, Gate mayOperate,
                     sigc::signal<void()>& changed);
+
+  // The game holds from here until operationEnded.
+  sigc::signal<void()> operationStarted;
+  // The failure text to show, none on success.
+  sigc::signal<void(std::optional<std::string>)> operationEnded;
+  // A state was saved ("save") or loaded ("load").
+  sigc::signal<void(std::string_view)> stateWritten;
 
   Slot selected() const { return selected_; }
   void select(Slot slot);
@@ -69,7 +64,7 @@ private:
 
   EmulatorRuntime& runtime;
   const std::optional<EmulatorSaveStore>& store;
-  Host& host;
+  Gate mayOperate;
   sigc::signal<void()>& changed;
   Slot selected_ = firstSlot;
   std::set<Slot> available_;

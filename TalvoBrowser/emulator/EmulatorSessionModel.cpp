@@ -45,17 +45,21 @@ EmulatorSessionModel::EmulatorSessionModel(EmulatorGame game, Options options)
       validation(options.validationEnabled.value_or(EmulatorValidationMode::isEnabled())),
       input_(std::make_unique<EmulatorSessionInput>(*runtime, *controller_, events_.changed,
                                                     [this] { return canRun() && isReady_ && !stopped; })),
-      slots_(std::make_unique<EmulatorSaveSlots>(*runtime, store_, static_cast<EmulatorSaveSlots::Host&>(*this),
-                                                 events_.changed)),
+      slots_(std::make_unique<EmulatorSaveSlots>(
+          *runtime, store_, [this] { return isReady_ && !stopped; }, events_.changed)),
       counters_(validation) {
   batterySaver = EmulatorBatterySaver::create(runtime, lifetime.guard([this](std::string text) { setError(text); }));
   // Views that watch the session also redraw for its controller.
-  controllerConnection = controller_->signalChanged().connect([this] { publish(); });
+  connections += controller_->signalChanged().connect([this] { publish(); });
+  connections += slots_->operationStarted.connect([this] { slotOperationStarted(); });
+  connections += slots_->operationEnded.connect(
+      [this](std::optional<std::string> failureText) { slotOperationEnded(std::move(failureText)); });
+  connections += slots_->stateWritten.connect([this](std::string_view event) { recordValidationEvent(event); });
 }
 
 EmulatorSessionModel::~EmulatorSessionModel() {
   lifetime.end();
-  controllerConnection.reset();
+  connections.reset();
   loadCancellable.cancel();
 }
 
@@ -307,14 +311,14 @@ void EmulatorSessionModel::scheduleNextTick(std::uint64_t generation, double tic
 
 // MARK: Save slots
 
-void EmulatorSessionModel::operationStarted() {
+void EmulatorSessionModel::slotOperationStarted() {
   input_->reset();
   controller_->setAppActive(false);
   audio_.pause();
   publish();
 }
 
-void EmulatorSessionModel::operationEnded(std::optional<std::string> failureText) {
+void EmulatorSessionModel::slotOperationEnded(std::optional<std::string> failureText) {
   if (failureText) error_ = std::move(failureText);
   if (!stopped) {
     controller_->setAppActive(canRun());

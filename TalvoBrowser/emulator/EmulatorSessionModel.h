@@ -44,7 +44,7 @@ struct EmulatorPicture {
 // Its parts: events() tells the views, input() merges the keys, slots() keeps
 // the save slots, counters() counts frames and sound, battery() writes the
 // battery in order.
-class EmulatorSessionModel final : private EmulatorSaveSlots::Host {
+class EmulatorSessionModel final {
 public:
   static constexpr std::string_view mutedDefaultsKey = "talvo.emulator.muted.v1";
 
@@ -126,11 +126,9 @@ private:
   EmulatorValidationSnapshot validationSnapshot(std::string_view event) const;
   void publish() { events_.changed.emit(); }
 
-  // EmulatorSaveSlots::Host
-  bool mayOperate() const override { return isReady_ && !stopped; }
-  void operationStarted() override;
-  void operationEnded(std::optional<std::string> failureText) override;
-  void recordEvent(std::string_view event) override { recordValidationEvent(event); }
+  // A save or load holds the game while it runs.
+  void slotOperationStarted();
+  void slotOperationEnded(std::optional<std::string> failureText);
 
   EmulatorSessionEvents events_;
   EmulatorGame game_;
@@ -166,7 +164,7 @@ private:
   std::unique_ptr<EmulatorSessionInput> input_;
   std::unique_ptr<EmulatorSaveSlots> slots_;
   EmulatorFrameCounters counters_;
-  runtime::ScopedConnection controllerConnection;
+  runtime::ConnectionSet connections;
   runtime::LifetimeToken lifetime;
 };
 

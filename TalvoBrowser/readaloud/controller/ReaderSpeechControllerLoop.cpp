@@ -1,11 +1,9 @@
 // The moving half of the speech controller: utterances, engine events,
-// moving on through chunks, navigation and the time arithmetic of progress.
+// moving on through chunks and navigation.
 #include "readaloud/controller/ReaderSpeechController.h"
 
 #include "readaloud/text/ReaderSpeechParagraph.h"
 #include "readaloud/voices/SpeechSettings.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +11,6 @@
 namespace readaloud {
 
 namespace {
-
-constexpr int secondsPerHour = 3600;
-constexpr int secondsPerMinute = 60;
 
 UtteranceID nextUtteranceID() {
   // Unique across controllers, so an id never means two utterances.
@@ -45,9 +40,9 @@ void ReaderSpeechController::restartSpeech() {
 }
 
 void ReaderSpeechController::pollRestart(std::uint64_t generation, int poll) {
-  restartTimer = scheduler->runAfter(restartPollInterval, [this, generation, poll] {
+  restartTimer = scheduler->runAfter(Timing::restartPollInterval, [this, generation, poll] {
     // Past the last poll the next utterance goes out whatever the engine says.
-    if ((!engine->isSpeaking() && !engine->isPaused()) || poll >= restartPollLimit)
+    if ((!engine->isSpeaking() && !engine->isPaused()) || poll >= Timing::restartPollLimit)
       speakCurrent(generation);
     else
       pollRestart(generation, poll + 1);
@@ -60,14 +55,14 @@ void ReaderSpeechController::speakCurrent(std::uint64_t generation) {
   if (pausedByUser || audioInterrupted) {
     speaking = false;
     refreshNowPlaying(true);
-    changed.emit();
+    events_.changed.emit();
     return;
   }
   auto segment = ReaderSpeechParagraph::utteranceSegment(chunkTexts[static_cast<std::size_t>(chunkIndex)], offset);
   // Blank text between paragraphs takes no time of its own.
   if (timeline.hasMeasurements())
     timeline.record(chunkIndex, offset, segment ? segment->range.location : chunkLength(chunkIndex), 0,
-                    SpeechSettings::speechRate(speed));
+                    SpeechSettings::speechRate(voices_->speedValue()));
   settleUnheardBefore(segment ? segment->range.location : chunkLength(chunkIndex));
   if (!segment) {
     advanceToNextChunk();
@@ -80,22 +75,22 @@ void ReaderSpeechController::speakCurrent(std::uint64_t generation) {
   heardSeconds = 0;
   const UtteranceID id = nextUtteranceID();
   currentUtteranceID = id;
-  utteranceWordsPerMinute = SpeechSettings::speechRate(speed);
+  utteranceWordsPerMinute = SpeechSettings::speechRate(voices_->speedValue());
   engine->speak({.id = id,
                  .text = std::move(segment->text),
-                 .voiceID = resolvedVoice(),
-                 .languageIdentifier = languageIdentifier,
+                 .voiceID = voices_->resolvedVoice(),
+                 .languageIdentifier = voices_->currentLanguageIdentifier(),
                  .wordsPerMinute = utteranceWordsPerMinute});
   speaking = true;
   refreshNowPlaying(true);
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::retireCurrentUtterance() {
   if (!currentUtteranceID) return;
   retiredUtterances.push_back(*currentUtteranceID);
   currentUtteranceID.reset();
-  retirementTimer = scheduler->runAfter(retirementDelay, [this] { retiredUtterances.clear(); });
+  retirementTimer = scheduler->runAfter(Timing::retirementDelay, [this] { retiredUtterances.clear(); });
 }
 
 void ReaderSpeechController::handleEngineEvent(const SpeechEngineEvent& event) {
@@ -128,7 +123,7 @@ void ReaderSpeechController::handleEngineEvent(const SpeechEngineEvent& event) {
     failSession(event.failure.value_or(SpeechEngineFailure::engineUnavailable));
     return;
   }
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::finishCurrentUtterance() {
@@ -143,11 +138,11 @@ void ReaderSpeechController::finishCurrentUtterance() {
 void ReaderSpeechController::advanceToNextChunk() {
   if (pausedByUser) {
     speaking = false;
-    changed.emit();
+    events_.changed.emit();
     return;
   }
   const int next = chunkIndex + 1;
-  if (stopAtChapterEnd && currentChapterRange().second <= next) {
+  if (sleepTimer_->stopsAtChapterEnd() && progress_.currentChapterRange().second <= next) {
     stop();
     return;
   }
@@ -157,24 +152,24 @@ void ReaderSpeechController::advanceToNextChunk() {
   }
   chunkIndex = next;
   offset = 0;
-  if (onChunkChange) onChunkChange(chunkIndex);
-  updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
+  events_.chunkMoved.emit(chunkIndex);
+  voices_->updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
   restartSpeech();
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::finishNavigation(bool followsChunk) {
   if (followsChunk) {
-    if (onChunkChange) onChunkChange(chunkIndex);
-    updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
+    events_.chunkMoved.emit(chunkIndex);
+    voices_->updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
   }
   restartSpeech();
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::moveChapter(int delta) {
   if (!active || chunkTexts.empty() || delta == 0) return;
-  const int current = currentChapterIndex();
+  const int current = progress_.currentChapterIndex();
   const int target = std::clamp(current + delta, 0, static_cast<int>(chapterStarts.size()) - 1);
   if (target == current) return;
   chunkIndex = chapterStarts[static_cast<std::size_t>(target)];
@@ -196,9 +191,9 @@ void ReaderSpeechController::seekToCharacterOffset(int characterOffset) {
 }
 
 void ReaderSpeechController::seekToChapterSeconds(double seconds) {
-  const auto [lower, upper] = currentChapterRange();
+  const auto [lower, upper] = progress_.currentChapterRange();
   if (lower >= upper) return;
-  const auto now = pace();
+  const auto now = progress_.pace();
   double left = seconds > 0 ? seconds : 0;
   int target = lower;
   for (int index = lower; index < upper; ++index) {
@@ -213,9 +208,9 @@ void ReaderSpeechController::seekToChapterSeconds(double seconds) {
 }
 
 void ReaderSpeechController::seekToChapterCharacter(int character) {
-  const auto [lower, upper] = currentChapterRange();
+  const auto [lower, upper] = progress_.currentChapterRange();
   if (lower >= upper) return;
-  int remaining = std::clamp(character, 0, characterCount(lower, upper));
+  int remaining = std::clamp(character, 0, progress_.characterCount(lower, upper));
   int target = lower;
   for (int index = lower; index < upper; ++index) {
     target = index;
@@ -228,16 +223,12 @@ void ReaderSpeechController::seekToChapterCharacter(int character) {
 }
 
 void ReaderSpeechController::seekToChapterProgress(double fraction) {
-  const auto [lower, upper] = currentChapterRange();
-  if (characterCount(lower, upper) < 1 || std::isnan(fraction)) return;
-  seekToChapterSeconds(std::clamp(fraction, 0.0, 1.0) * chapterSeconds());
+  const auto [lower, upper] = progress_.currentChapterRange();
+  if (progress_.characterCount(lower, upper) < 1 || std::isnan(fraction)) return;
+  seekToChapterSeconds(std::clamp(fraction, 0.0, 1.0) * progress_.chapterSeconds());
 }
 
-void ReaderSpeechController::skip(int seconds) { seekToChapterSeconds(chapterElapsedSeconds() + seconds); }
-
-ReaderSpeechTimeline::Pace ReaderSpeechController::pace() const {
-  return {SpeechSettings::speechRate(speed), charactersPerSecond * speed / 100.0};
-}
+void ReaderSpeechController::skip(int seconds) { seekToChapterSeconds(progress_.chapterElapsedSeconds() + seconds); }
 
 void ReaderSpeechController::recordHeard(int upTo, double secondsIntoUtterance) {
   // Word by word, so that a seek into heard text lands on the second it was heard.
@@ -248,60 +239,11 @@ void ReaderSpeechController::recordHeard(int upTo, double secondsIntoUtterance) 
 }
 
 void ReaderSpeechController::settleUnheardBefore(int upTo) {
-  const auto [lower, upper] = currentChapterRange();
+  const auto [lower, upper] = progress_.currentChapterRange();
   if (chunkIndex < lower || chunkIndex >= upper) return;
-  const auto now = pace();
+  const auto now = progress_.pace();
   for (int index = lower; index < chunkIndex; ++index) timeline.settle(index, chunkLength(index), now);
   timeline.settle(chunkIndex, upTo, now);
-}
-
-double ReaderSpeechController::chapterSeconds() const {
-  const auto [lower, upper] = currentChapterRange();
-  return timeline.chunksSeconds(lower, upper, chunkLengths, pace());
-}
-
-double ReaderSpeechController::chapterElapsedSeconds() const {
-  const auto [lower, upper] = currentChapterRange();
-  if (chunkIndex < lower || chunkIndex >= upper) return 0;
-  const auto now = pace();
-  return timeline.chunksSeconds(lower, chunkIndex, chunkLengths, now) + timeline.offsetSeconds(chunkIndex, offset, now);
-}
-
-int ReaderSpeechController::characterCount(int fromChunk, int toChunk) const {
-  int total = 0;
-  for (int index = std::max(fromChunk, 0); index < std::min(toChunk, static_cast<int>(chunkTexts.size())); ++index)
-    total += chunkLength(index);
-  return total;
-}
-
-int ReaderSpeechController::chapterCharacterPosition() const {
-  const auto [lower, upper] = currentChapterRange();
-  if (chunkIndex < lower || chunkIndex >= upper) return 0;
-  return characterCount(lower, chunkIndex) + offset;
-}
-
-double ReaderSpeechController::chapterProgress() const {
-  const double total = chapterSeconds();
-  if (!(total > 0)) return 0;
-  return std::clamp(chapterElapsedSeconds() / total, 0.0, 1.0);
-}
-
-std::string ReaderSpeechController::chapterProgressText() const {
-  const auto [lower, upper] = currentChapterRange();
-  if (characterCount(lower, upper) < 1) return "00:00/00:00";
-  // Any text at all takes at least a second.
-  const auto shown = [](double seconds) { return seconds > 0 ? std::max(1, static_cast<int>(seconds)) : 0; };
-  const int totalSeconds = shown(chapterSeconds());
-  return timeText(std::min(shown(chapterElapsedSeconds()), totalSeconds)) + "/" + timeText(totalSeconds);
-}
-
-std::string ReaderSpeechController::timeText(int seconds) {
-  const int s = std::max(seconds, 0);
-  const int hours = s / secondsPerHour;
-  const int minutes = (s % secondsPerHour) / secondsPerMinute;
-  const int rest = s % secondsPerMinute;
-  if (s >= secondsPerHour) return fmt::format("{:02d}:{:02d}:{:02d}", hours, minutes, rest);
-  return fmt::format("{:02d}:{:02d}", minutes, rest);
 }
 
 } // namespace readaloud
