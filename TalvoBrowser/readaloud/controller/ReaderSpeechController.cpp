@@ -201,7 +201,8 @@ void ReaderSpeechController::handleRemoteCommand(const ReaderNowPlayingCommand& 
   switch (command.kind) {
   case Kind::skip: skip(command.skipSeconds); break;
   case Kind::seek:
-    if (std::isfinite(command.seekSeconds)) seekToChapterSeconds(std::min(command.seekSeconds, progress_.chapterSeconds()));
+    if (std::isfinite(command.seekSeconds))
+      seekToChapterSeconds(std::min(command.seekSeconds, progress_.chapterSeconds()));
     break;
   case Kind::play: resume(); break;
   case Kind::pause: pause(); break;
