@@ -7,7 +7,6 @@
 #include "runtime/UserDefaults.h"
 
 #include <algorithm>
-#include <bit>
 #include <filesystem>
 
 namespace emulator {
@@ -21,23 +20,6 @@ ControllerProfileScope profileScope(EmulatorSystem system) {
   case EmulatorSystem::gba: return ControllerProfileScope::emulatorGBA;
   }
   return ControllerProfileScope::emulatorNES;
-}
-
-std::uint32_t maskBit(ControllerConsoleButton button) {
-  using B = ControllerConsoleButton;
-  switch (button) {
-  case B::up: return EmulatorKeyMask::up;
-  case B::down: return EmulatorKeyMask::down;
-  case B::left: return EmulatorKeyMask::left;
-  case B::right: return EmulatorKeyMask::right;
-  case B::a: return EmulatorKeyMask::a;
-  case B::b: return EmulatorKeyMask::b;
-  case B::l: return EmulatorKeyMask::l;
-  case B::r: return EmulatorKeyMask::r;
-  case B::start: return EmulatorKeyMask::start;
-  case B::select: return EmulatorKeyMask::select;
-  }
-  return 0;
 }
 
 std::string romReadFailureText(const EmulatorROMError& error) {
@@ -60,26 +42,29 @@ EmulatorSessionModel::EmulatorSessionModel(EmulatorGame game, Options options)
       scheduler(options.tickScheduler ? std::move(options.tickScheduler) : makeMainLoopTickScheduler()),
       saveRoot(options.saveRoot.value_or(EmulatorSaveStore::defaultRoot())),
       isMuted_(runtime::UserDefaults::standard().boolValue(mutedDefaultsKey, false)),
-      validation(options.validationEnabled.value_or(EmulatorValidationMode::isEnabled())) {
+      validation(options.validationEnabled.value_or(EmulatorValidationMode::isEnabled())),
+      input_(std::make_unique<EmulatorSessionInput>(*runtime, *controller_, events_.changed,
+                                                    [this] { return canRun() && isReady_ && !stopped; })),
+      slots_(std::make_unique<EmulatorSaveSlots>(
+          *runtime, store_, [this] { return isReady_ && !stopped; }, events_.changed)),
+      counters_(validation) {
   batterySaver = EmulatorBatterySaver::create(runtime, lifetime.guard([this](std::string text) { setError(text); }));
   // Views that watch the session also redraw for its controller.
-  controllerConnection = controller_->signalChanged().connect([this] { publish(); });
+  connections += controller_->signalChanged().connect([this] { publish(); });
+  connections += slots_->operationStarted.connect([this] { slotOperationStarted(); });
+  connections += slots_->operationEnded.connect(
+      [this](std::optional<std::string> failureText) { slotOperationEnded(std::move(failureText)); });
+  connections += slots_->stateWritten.connect([this](std::string_view event) { recordValidationEvent(event); });
 }
 
 EmulatorSessionModel::~EmulatorSessionModel() {
   lifetime.end();
-  controllerConnection.reset();
+  connections.reset();
   loadCancellable.cancel();
 }
 
 void EmulatorSessionModel::setError(std::optional<std::string> text) {
   error_ = std::move(text);
-  publish();
-}
-
-void EmulatorSessionModel::setSelectedSlot(Slot slot) {
-  if (slot == selectedSlot_) return;
-  selectedSlot_ = slot;
   publish();
 }
 
@@ -158,66 +143,13 @@ void EmulatorSessionModel::finishLoad() {
   if (!audio_.start(info_->sampleRate)) error_ = localizedDescription(EmulatorFailure::audioFailed);
   controller_->nativeRoad().attach(profileScope(game_.system),
                                    lifetime.guard([this](const std::vector<ControllerKeyTransition>& transitions) {
-                                     applyControllerTransitions(transitions);
+                                     input_->applyControllerTransitions(transitions);
                                    }));
   isReady_ = true;
   controller_->setAppActive(canRun());
   if (!canRun() || isMuted_) audio_.pause();
-  refreshAvailableSlots();
+  slots_->refreshAvailable();
   startFrameLoop();
-  publish();
-}
-
-void EmulatorSessionModel::refreshAvailableSlots() {
-  std::set<Slot> taken;
-  for (Slot slot = firstSlot; store_ && slot <= EmulatorSaveStore::slotCount; ++slot) {
-    const auto url = store_->fileURL(slot);
-    std::error_code ignored;
-    if (url && std::filesystem::exists(*url, ignored)) taken.insert(slot);
-  }
-  availableSlots_ = std::move(taken);
-  publish();
-}
-
-// MARK: Input
-
-void EmulatorSessionModel::applyControllerTransitions(const std::vector<ControllerKeyTransition>& transitions) {
-  for (const auto& transition : transitions) {
-    const auto button = ControllerKey{transition.code, transition.key, transition.location}.consoleButton();
-    if (!button) continue;
-    if (transition.kind == ControllerKeyTransition::Kind::down) {
-      virtualControllerMask_ |= maskBit(*button);
-      ++inputDowns_;
-    } else {
-      virtualControllerMask_ &= ~maskBit(*button);
-      ++inputUps_;
-    }
-  }
-  applyKeyMask();
-}
-
-void EmulatorSessionModel::setDesktopInputMask(std::uint32_t mask) {
-  const std::uint32_t effective = canRun() && isReady_ && !stopped ? mask : 0;
-  if (effective == desktopInputMask_) return;
-  inputDowns_ += std::popcount(effective & ~desktopInputMask_);
-  inputUps_ += std::popcount(desktopInputMask_ & ~effective);
-  desktopInputMask_ = effective;
-  applyKeyMask();
-}
-
-void EmulatorSessionModel::applyKeyMask() {
-  keyMask_ = virtualControllerMask_ | desktopInputMask_;
-  runtime->setKeys(keyMask_);
-}
-
-void EmulatorSessionModel::resetInputs() {
-  controller_->releaseAll(ControllerReleaseReason::rotation, "rotation");
-  controller_->beginSessionIfPossible();
-  virtualControllerMask_ = 0;
-  desktopInputMask_ = 0;
-  keyMask_ = 0;
-  runtime->setKeys(0);
-  ++desktopInputReset_;
   publish();
 }
 
@@ -229,10 +161,10 @@ void EmulatorSessionModel::stop() {
   loadCancellable.cancel();
   ++frameLoopGeneration;
   scheduler->cancel();
-  statusTimer.cancel();
+  slots_->stop();
   controller_->hide();
   controller_->setAppActive(false);
-  resetInputs();
+  input_->reset();
   saveBattery();
   // The engine closes only once the last battery save has read and written.
   batterySaver->closeRuntime();
@@ -244,11 +176,11 @@ void EmulatorSessionModel::stop() {
 // MARK: Run conditions
 
 bool EmulatorSessionModel::canRun() const {
-  return active && desktopWindowFocused && !isPaused_ && !isBusy_ && !audioInterrupted && !stopped;
+  return active && desktopWindowFocused && !isPaused_ && !slots_->isBusy() && !audioInterrupted && !stopped;
 }
 
 void EmulatorSessionModel::followRunCondition(bool saveWhenHeld) {
-  resetInputs();
+  input_->reset();
   controller_->setAppActive(canRun());
   if (canRun()) {
     startAudio();
@@ -267,9 +199,9 @@ void EmulatorSessionModel::setDesktopWindowFocused(bool focused) {
 }
 
 void EmulatorSessionModel::togglePause() {
-  if (!isReady_ || isBusy_) return;
+  if (!isReady_ || slots_->isBusy()) return;
   isPaused_ = !isPaused_;
-  resetInputs();
+  input_->reset();
   controller_->setAppActive(canRun());
   if (isPaused_) {
     audio_.pause();
@@ -289,7 +221,7 @@ void EmulatorSessionModel::setActive(bool value) {
 
 void EmulatorSessionModel::setAudioInterrupted(bool interrupted) {
   audioInterrupted = interrupted;
-  resetInputs();
+  input_->reset();
   controller_->setAppActive(canRun());
   if (interrupted)
     audio_.pause();
@@ -353,25 +285,18 @@ void EmulatorSessionModel::frameArrived(std::uint64_t generation, double tickSta
     return scheduleNextTick(generation, tickStart);
   }
   image_ = EmulatorPicture{std::move(frame->pixels), frame->width, frame->height, frame->format};
-  ++frames_;
-  if (validation && frame->inputSystemUptime) {
-    ++sampledMaskCounts_[frame->inputMask];
-    if (recentInputSamples_.size() >= EmulatorValidationReport::recentSampleLimit)
-      recentInputSamples_.erase(recentInputSamples_.begin());
-    recentInputSamples_.push_back({frames_, frame->inputMask, *frame->inputSystemUptime});
-  }
-  audibleSamples_ += std::count_if(frame->samples.begin(), frame->samples.end(), [](std::int16_t v) { return v != 0; });
+  counters_.count(*frame);
   if (!isMuted_) audio_.enqueue(frame->samples);
-  imageChanged.emit();
-  if (validation && frames_ % validationFrameEventInterval == 0) recordValidationEvent("frame");
-  if (frames_ % batterySaveFrameInterval == 0) saveBattery();
+  events_.imageChanged.emit();
+  if (validation && counters_.frames() % validationFrameEventInterval == 0) recordValidationEvent("frame");
+  if (counters_.frames() % batterySaveFrameInterval == 0) saveBattery();
   scheduleNextTick(generation, tickStart);
 }
 
 void EmulatorSessionModel::handleFrameFailure(EmulatorFailure failure) {
   error_ = localizedDescription(failure);
   isPaused_ = true;
-  resetInputs();
+  input_->reset();
   controller_->setAppActive(false);
   audio_.pause();
   publish();
@@ -386,71 +311,19 @@ void EmulatorSessionModel::scheduleNextTick(std::uint64_t generation, double tic
 
 // MARK: Save slots
 
-void EmulatorSessionModel::performBusyOperation(BusyOperation operation) {
-  if (!isReady_ || isBusy_ || stopped) return;
-  isBusy_ = true;
-  resetInputs();
+void EmulatorSessionModel::slotOperationStarted() {
+  input_->reset();
   controller_->setAppActive(false);
   audio_.pause();
   publish();
-  operation(lifetime.guard([this](std::optional<std::string> failureText) {
-    if (failureText) error_ = std::move(failureText);
-    isBusy_ = false;
-    if (!stopped) {
-      controller_->setAppActive(canRun());
-      if (canRun()) startAudio();
-    }
-    publish();
-  }));
 }
 
-void EmulatorSessionModel::saveState(Slot slot, OperationDone done) {
-  if (!store_) return done(localizedDescription(EmulatorFailure::coreFailed));
-  runtime->saveState(lifetime.guard([this, store = *store_, slot, done](EmulatorRuntime::Result<EmulatorBytes> state) {
-    if (!state) return done(localizedDescription(state.error()));
-    runtime::runInBackground([store, slot, state = std::move(*state)] { return store.write(state, slot); },
-                             lifetime.guard([this, done](std::expected<void, EmulatorSaveError> written) {
-                               if (!written) return done(localizedWriteFailure(written.error()));
-                               setStatus(l10nKey("emulator.saved"));
-                               refreshAvailableSlots();
-                               recordValidationEvent("save");
-                               done(std::nullopt);
-                             }));
-  }));
-}
-
-void EmulatorSessionModel::loadState(Slot slot, OperationDone done) {
-  if (!store_) return done(localizedDescription(EmulatorFailure::coreFailed));
-  runtime::runInBackground([store = *store_, slot] { return store.read(slot); },
-                           lifetime.guard([this, done](std::expected<EmulatorBytes, EmulatorSaveError> state) {
-                             if (!state) return done(localizedDescription(state.error()));
-                             runtime->loadState(std::move(*state),
-                                                lifetime.guard([this, done](EmulatorRuntime::Result<void> loaded) {
-                                                  if (!loaded) return done(localizedDescription(loaded.error()));
-                                                  setStatus(l10nKey("emulator.loaded"));
-                                                  recordValidationEvent("load");
-                                                  done(std::nullopt);
-                                                }));
-                           }));
-}
-
-void EmulatorSessionModel::saveSelectedSlot() {
-  const Slot slot = selectedSlot_;
-  performBusyOperation([this, slot](OperationDone done) { saveState(slot, std::move(done)); });
-}
-
-void EmulatorSessionModel::loadSelectedSlot() {
-  const Slot slot = selectedSlot_;
-  performBusyOperation([this, slot](OperationDone done) { loadState(slot, std::move(done)); });
-}
-
-void EmulatorSessionModel::setStatus(std::string_view key) {
-  statusTimer.cancel();
-  status_ = AppLanguage::localized(key);
-  statusTimer = runtime::runAfter(statusDuration, [this] {
-    status_.reset();
-    publish();
-  });
+void EmulatorSessionModel::slotOperationEnded(std::optional<std::string> failureText) {
+  if (failureText) error_ = std::move(failureText);
+  if (!stopped) {
+    controller_->setAppActive(canRun());
+    if (canRun()) startAudio();
+  }
   publish();
 }
 
@@ -462,15 +335,15 @@ EmulatorValidationSnapshot EmulatorSessionModel::validationSnapshot(std::string_
   snapshot.romSHA256 = store_->romHash;
   snapshot.core = store_->coreVersion;
   snapshot.event = std::string(event);
-  snapshot.frames = frames_;
+  snapshot.frames = counters_.frames();
   if (info_) snapshot.nominalFPS = info_->fps;
-  snapshot.nonzeroAudioSamples = audibleSamples_;
-  snapshot.keyDowns = inputDowns_;
-  snapshot.keyUps = inputUps_;
-  snapshot.heldMask = keyMask_;
-  snapshot.sampledMasks = sampledMaskCounts_;
-  snapshot.recentInputSamples = recentInputSamples_;
-  snapshot.availableSlots = availableSlots_;
+  snapshot.nonzeroAudioSamples = counters_.audibleSamples();
+  snapshot.keyDowns = input_->downs();
+  snapshot.keyUps = input_->ups();
+  snapshot.heldMask = input_->keyMask();
+  snapshot.sampledMasks = counters_.sampledMaskCounts();
+  snapshot.recentInputSamples = counters_.recentInputSamples();
+  snapshot.availableSlots = slots_->available();
   snapshot.ready = isReady_;
   snapshot.paused = isPaused_;
   snapshot.audioMuted = isMuted_;

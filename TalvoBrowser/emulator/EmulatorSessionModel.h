@@ -5,14 +5,9 @@
 // battery in order, keeps three save slots and, in validation mode, writes
 // the validation report. Main thread only; views read the values and listen
 // to the signals.
-#include <sigc++/signal.h>
-
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +15,13 @@
 #include "controller/ControllerProfileStore.h"
 #include "emulator/EmulatorAudioPlayer.h"
 #include "emulator/EmulatorBatterySaver.h"
+#include "emulator/EmulatorFrameCounters.h"
 #include "emulator/EmulatorGame.h"
 #include "emulator/EmulatorRuntime.h"
+#include "emulator/EmulatorSaveSlots.h"
 #include "emulator/EmulatorSaveStore.h"
+#include "emulator/EmulatorSessionEvents.h"
+#include "emulator/EmulatorSessionInput.h"
 #include "emulator/EmulatorTickScheduler.h"
 #include "emulator/EmulatorValidationReport.h"
 #include "runtime/Cancellable.h"
@@ -42,19 +41,12 @@ struct EmulatorPicture {
   grivlo::PictureFormat format = grivlo::PictureFormat::rgba8888;
 };
 
+// Its parts: events() tells the views, input() merges the keys, slots() keeps
+// the save slots, counters() counts frames and sound, battery() writes the
+// battery in order.
 class EmulatorSessionModel final {
 public:
-  using Slot = EmulatorSaveStore::Slot;
-  using InputFrameSample = EmulatorInputFrameSample;
-  // Ends a slot operation: none on success, else the text to show.
-  using OperationDone = std::function<void(std::optional<std::string> failureText)>;
-  using BusyOperation = std::function<void(OperationDone done)>;
-
   static constexpr std::string_view mutedDefaultsKey = "talvo.emulator.muted.v1";
-  static constexpr std::int64_t batterySaveFrameInterval = 600;
-  static constexpr std::int64_t validationFrameEventInterval = 30;
-  static constexpr std::chrono::milliseconds statusDuration{2000};
-  static constexpr Slot firstSlot = 1;
 
   struct Options {
     // The tick clock; the main loop's monotonic scheduler when none.
@@ -72,57 +64,37 @@ public:
   EmulatorSessionModel(const EmulatorSessionModel&) = delete;
   EmulatorSessionModel& operator=(const EmulatorSessionModel&) = delete;
 
-  // Published values (signalChanged; the picture has its own signal).
-  const std::optional<EmulatorPicture>& image() const { return image_; }
-  std::optional<double> displayAspectRatio() const { return displayAspectRatio_; }
-  bool isReady() const { return isReady_; }
-  bool isPaused() const { return isPaused_; }
-  bool isBusy() const { return isBusy_; }
-  std::int64_t desktopInputReset() const { return desktopInputReset_; }
-  const std::optional<std::string>& error() const { return error_; }
-  void setError(std::optional<std::string> text);
-  const std::optional<std::string>& status() const { return status_; }
-  Slot selectedSlot() const { return selectedSlot_; }
-  void setSelectedSlot(Slot slot);
-  const std::set<Slot>& availableSlots() const { return availableSlots_; }
-  bool isMuted() const { return isMuted_; }
-
-  const EmulatorGame& game() const { return game_; }
+  EmulatorSessionEvents& events() { return events_; }
+  EmulatorSessionInput& input() { return *input_; }
+  EmulatorSaveSlots& slots() { return *slots_; }
+  const EmulatorFrameCounters& counters() const { return counters_; }
+  // Its whenDone runs once the battery saves asked for so far have written and,
+  // after a stop, the engine has closed; the session itself may be gone by then.
+  EmulatorBatterySaver& battery() { return *batterySaver; }
   VirtualControllerSessionModel& controller() { return *controller_; }
   EmulatorAudioPlayer& audio() { return audio_; }
+  const EmulatorGame& game() const { return game_; }
+
+  // Published values (events().changed; the picture has its own signal).
+  const std::optional<EmulatorPicture>& image() const { return image_; }
+  std::optional<double> displayAspectRatio() const { return displayAspectRatio_; }
   const std::optional<EmulatorSaveStore>& store() const { return store_; }
   const std::optional<GrivloInfo>& info() const { return info_; }
-  std::uint32_t keyMask() const { return keyMask_; }
-  std::uint32_t virtualControllerMask() const { return virtualControllerMask_; }
-  std::uint32_t desktopInputMask() const { return desktopInputMask_; }
+  const std::optional<std::string>& error() const { return error_; }
+  void setError(std::optional<std::string> text);
+  bool isReady() const { return isReady_; }
+  bool isPaused() const { return isPaused_; }
   bool isStopped() const { return stopped; }
-  std::int64_t frames() const { return frames_; }
-  std::int64_t audibleSamples() const { return audibleSamples_; }
-  std::int64_t inputDowns() const { return inputDowns_; }
-  std::int64_t inputUps() const { return inputUps_; }
-  bool validationEnabled() const { return validation; }
-  const std::map<std::uint32_t, std::int64_t>& sampledMaskCounts() const { return sampledMaskCounts_; }
-  const std::vector<InputFrameSample>& recentInputSamples() const { return recentInputSamples_; }
-  // No battery save is queued or running and the engine is not being closed.
-  bool batterySavesIdle() const { return batterySaver->isIdle(); }
-  std::int64_t batteryWrites() const { return batterySaver->writes(); }
+  bool isMuted() const { return isMuted_; }
 
   // Loads the game once; nothing after a stop.
   void start();
   // Ends the session for good: input released, a last battery save, then the
   // engine closes and the sound stops.
   void stop();
-  // Runs once the battery saves asked for so far have written and, after a
-  // stop, the engine has closed; the session itself may be gone by then.
-  void whenSavesFinished(std::function<void()> done) { batterySaver->whenDone(std::move(done)); }
+  void saveBattery();
 
-  void setDesktopInputMask(std::uint32_t mask);
-  void applyControllerTransitions(const std::vector<ControllerKeyTransition>& transitions);
-  void resetInputs();
-  void refreshAvailableSlots();
-  void applyKeyMask();
-
-  // Run conditions and their events.
+  // Run conditions: the game runs while all hold.
   bool canRun() const;
   void setDesktopWindowFocused(bool focused);
   void togglePause();
@@ -130,25 +102,11 @@ public:
   // Linux has no audio-session interruptions; kept so the run condition is whole.
   void setAudioInterrupted(bool interrupted);
   void toggleMute();
-  void startAudio();
-  void saveBattery();
-
-  // Save slots: one operation at a time, refused unless ready, idle and running.
-  void performBusyOperation(BusyOperation operation);
-  void saveState(Slot slot, OperationDone done);
-  void loadState(Slot slot, OperationDone done);
-  // The controls' save and load: the selected slot, read at the press.
-  void saveSelectedSlot();
-  void loadSelectedSlot();
-  // Shows the key's text in status for statusDuration.
-  void setStatus(std::string_view key);
-
-  void recordValidationEvent(std::string_view event);
-
-  sigc::signal<void()>& signalChanged() { return changed; }
-  sigc::signal<void()>& signalImageChanged() { return imageChanged; }
 
 private:
+  static constexpr std::int64_t batterySaveFrameInterval = 600;
+  static constexpr std::int64_t validationFrameEventInterval = 30;
+
   struct LoadedROM;
   void readLoaded(LoadedROM loaded);
   void engineOpened(EmulatorRuntime::Result<GrivloInfo> opened);
@@ -163,9 +121,16 @@ private:
   void scheduleNextTick(std::uint64_t generation, double tickStart);
 
   void followRunCondition(bool saveWhenHeld);
+  void startAudio();
+  void recordValidationEvent(std::string_view event);
   EmulatorValidationSnapshot validationSnapshot(std::string_view event) const;
-  void publish() { changed.emit(); }
+  void publish() { events_.changed.emit(); }
 
+  // A save or load holds the game while it runs.
+  void slotOperationStarted();
+  void slotOperationEnded(std::optional<std::string> failureText);
+
+  EmulatorSessionEvents events_;
   EmulatorGame game_;
   std::unique_ptr<ControllerProfileStore> profileStore;
   std::unique_ptr<VirtualControllerSessionModel> controller_;
@@ -181,12 +146,7 @@ private:
   std::optional<double> displayAspectRatio_;
   bool isReady_ = false;
   bool isPaused_ = false;
-  bool isBusy_ = false;
-  std::int64_t desktopInputReset_ = 0;
   std::optional<std::string> error_;
-  std::optional<std::string> status_;
-  Slot selectedSlot_ = firstSlot;
-  std::set<Slot> availableSlots_;
   bool isMuted_ = false;
 
   bool loadStarted = false;
@@ -195,25 +155,16 @@ private:
   std::uint64_t frameLoopGeneration = 0;
   double frameInterval = 0;
   double loopFps = 0;
-  runtime::SourceHandle statusTimer;
-  std::uint32_t keyMask_ = 0;
-  std::uint32_t virtualControllerMask_ = 0;
-  std::uint32_t desktopInputMask_ = 0;
   bool active = true;
   bool desktopWindowFocused = true;
   bool stopped = false;
   bool audioInterrupted = false;
-  std::int64_t frames_ = 0;
-  std::int64_t audibleSamples_ = 0;
-  std::int64_t inputDowns_ = 0;
-  std::int64_t inputUps_ = 0;
   bool validation = false;
-  std::map<std::uint32_t, std::int64_t> sampledMaskCounts_;
-  std::vector<InputFrameSample> recentInputSamples_;
 
-  sigc::signal<void()> changed;
-  sigc::signal<void()> imageChanged;
-  runtime::ScopedConnection controllerConnection;
+  std::unique_ptr<EmulatorSessionInput> input_;
+  std::unique_ptr<EmulatorSaveSlots> slots_;
+  EmulatorFrameCounters counters_;
+  runtime::ConnectionSet connections;
   runtime::LifetimeToken lifetime;
 };
 

@@ -114,9 +114,9 @@ EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
                                     .close = [this] { closePlayer(); },
                                     .togglePause = [this] { session_->togglePause(); },
                                     .toggleMute = [this] { session_->toggleMute(); },
-                                    .selectSlot = [this](std::int64_t slot) { session_->setSelectedSlot(slot); },
-                                    .save = [this] { session_->saveSelectedSlot(); },
-                                    .load = [this] { session_->loadSelectedSlot(); },
+                                    .selectSlot = [this](std::int64_t slot) { session_->slots().select(slot); },
+                                    .save = [this] { session_->slots().saveSelected(); },
+                                    .load = [this] { session_->slots().loadSelected(); },
                                     .showLicenses = [this] { setShowsLicenses(true); },
                                 }) {
   if (!inputs.makeSession)
@@ -213,7 +213,7 @@ void EmulatorPlayerView::buildGameArea() {
   gameArea.set_child(*picture);
   // A resize releases every held button, once per size change, after the layout.
   picture->sizeChanged.connect([this] {
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { session_->resetInputs(); }, *this),
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { session_->input().reset(); }, *this),
                                      Glib::PRIORITY_DEFAULT);
   });
 
@@ -252,7 +252,7 @@ void EmulatorPlayerView::buildGameArea() {
 
   inputView_ = std::make_unique<DesktopEmulatorInputView>(
       DesktopEmulatorInputCallbacks{
-          .onInput = [this](std::uint32_t mask) { session_->setDesktopInputMask(mask); },
+          .onInput = [this](std::uint32_t mask) { session_->input().setDesktopInputMask(mask); },
           .onWindowFocus = [this](bool focused) { session_->setDesktopWindowFocused(focused); },
           .onTogglePause = [this] { session_->togglePause(); },
       },
@@ -310,8 +310,8 @@ void EmulatorPlayerView::applyTexts() {
 
 void EmulatorPlayerView::attachSession() {
   attachControllerOverlay();
-  sessionConnection = session_->signalChanged().connect([this] { sessionChanged(); });
-  imageConnection = session_->signalImageChanged().connect([this] { pictureChanged(); });
+  sessionConnection = session_->events().changed.connect([this] { sessionChanged(); });
+  imageConnection = session_->events().imageChanged.connect([this] { pictureChanged(); });
   loadFailed = false;
   failureText.clear();
   picture->setPicture(std::nullopt, std::nullopt);
@@ -350,7 +350,7 @@ void EmulatorPlayerView::stopSession() {
   if (wasStarted) {
     // The program stays up until the last battery save has written and the engine closed.
     EmulatorSaveGuard::hold();
-    session_->whenSavesFinished([] { EmulatorSaveGuard::release(); });
+    session_->battery().whenDone([] { EmulatorSaveGuard::release(); });
   }
 }
 
@@ -400,14 +400,14 @@ void EmulatorPlayerView::placePlaybackControls(bool wide) {
 }
 
 EmulatorPlayerSessionValues EmulatorPlayerView::sessionValues() const {
-  const auto& s = *session_;
-  return {s.isReady(), s.isPaused(), s.isBusy(), s.isMuted(), s.selectedSlot(), s.availableSlots()};
+  auto& s = *session_;
+  return {s.isReady(), s.isPaused(), s.slots().isBusy(), s.isMuted(), s.slots().selected(), s.slots().available()};
 }
 
 bool EmulatorPlayerView::acceptsDesktopInput() const {
   return gameplayer::acceptsDesktopInput({
       .isReady = session_->isReady(),
-      .isBusy = session_->isBusy(),
+      .isBusy = session_->slots().isBusy(),
       .hasError = session_->error().has_value(),
       .showsLicenses = licenseSheet != nullptr,
       .showsControllerSheet = opacitySheet || settingsSheet,
@@ -415,12 +415,13 @@ bool EmulatorPlayerView::acceptsDesktopInput() const {
 }
 
 void EmulatorPlayerView::refreshInput() {
-  if (inputView_) inputView_->configure(acceptsDesktopInput(), !session_->isPaused(), session_->desktopInputReset());
+  if (inputView_)
+    inputView_->configure(acceptsDesktopInput(), !session_->isPaused(), session_->input().desktopInputReset());
 }
 
 void EmulatorPlayerView::sessionChanged() {
   if (!session_) return;
-  const auto& s = *session_;
+  auto& s = *session_;
   // A failure before the game was ready is final for this session.
   if (s.error() && !s.isReady() && !s.image()) {
     loadFailed = true;
@@ -444,8 +445,8 @@ void EmulatorPlayerView::sessionChanged() {
   gtk_accessible_update_property(GTK_ACCESSIBLE(picture->gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                  AppLanguage::localized(s.isPaused() ? "emulator.paused" : "emulator.playing").c_str(),
                                  -1);
-  status.set_visible(s.status().has_value());
-  if (s.status()) status.set_text(*s.status());
+  status.set_visible(s.slots().status().has_value());
+  if (s.slots().status()) status.set_text(*s.slots().status());
   if (controllerOverlay_) controllerOverlay_->refresh();
   auto& controller = session_->controller();
   setControllerSheet(controller.opacityEditing().showsSheet(), controller.settingsPage().has_value());
@@ -491,7 +492,7 @@ void EmulatorPlayerView::closeAlert() {
 }
 
 void EmulatorPlayerView::closePlayer() {
-  inputView_->configure(false, false, session_->desktopInputReset());
+  inputView_->configure(false, false, session_->input().desktopInputReset());
   session_->stop();
   if (inputs.onClose) inputs.onClose();
 }

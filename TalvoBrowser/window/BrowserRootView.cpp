@@ -263,8 +263,8 @@ void BrowserRootView::connectModels() {
   connections.add(
       workspace_->requests().requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
   // Read-aloud never stops silently: a missing sound output or engine is said.
-  connections.add(
-      webSpeechController_->failed.connect([this](const std::string& key) { notices_.showConfirmationToast(key); }));
+  connections.add(webSpeechController_->events().failed.connect(
+      [this](const std::string& key) { notices_.showConfirmationToast(key); }));
   connections.add(workspace_->search().selectedEngineChanged.connect([this] { panelHost.updateShown(); }));
   connections.add(workspace_->search().customEnginesChanged.connect([this] { panelHost.updateShown(); }));
   connections.add(workspace_->siteSettings().webFontSettingsChanged.connect([this] { publishCommandContext(); }));

@@ -66,7 +66,7 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
   });
   pill_->set_visible(false);
   inputs.pageOverlay.add_overlay(*pill_);
-  controllerConnection = inputs.controller.changed.connect([this] {
+  controllerConnection = inputs.controller.events().changed.connect([this] {
     refreshPill();
     if (inputs.controller.isActive() == wasActive) return;
     wasActive = inputs.controller.isActive();
@@ -79,7 +79,6 @@ BrowserWebReadAloud::~BrowserWebReadAloud() {
   controllerConnection.reset();
   inputs.pageOverlay.remove_overlay(*pill_);
 }
-
 
 bool BrowserWebReadAloud::selectedTabIsPrivate() const {
   const auto tab = inputs.tabs.selectedTab();
@@ -118,7 +117,7 @@ void BrowserWebReadAloud::startFromPageText(const std::string& text, nembra::Web
     inputs.host.notices.showConfirmationToast(noTextKey);
     return;
   }
-  inputs.controller.updateLanguage(chunks_.front());
+  inputs.controller.voices().updateLanguage(chunks_.front());
   if (speak) startSession();
 }
 
@@ -143,7 +142,7 @@ void BrowserWebReadAloud::readArticles(const foundation::URL& url, const std::st
   chapters_ = std::move(chapters);
   currentChunkIndex_ = 0;
   sessionIsPrivate = isPrivate;
-  inputs.controller.updateLanguage(chunks_.front());
+  inputs.controller.voices().updateLanguage(chunks_.front());
   startSession();
   refreshPanel();
 }
@@ -192,7 +191,7 @@ void BrowserWebReadAloud::speakAgentText(const std::string& text, const std::opt
   chapters_.clear();
   currentChunkIndex_ = 0;
   sessionIsPrivate = isPrivate;
-  inputs.controller.updateLanguage(chunks_.front());
+  inputs.controller.voices().updateLanguage(chunks_.front());
   inputs.controller.setPrivateSession(isPrivate);
   inputs.controller.start(chunks_, {{chapterTitle, 0}}, 0, 0, chapterTitle, 0);
   refreshPanel();

@@ -52,8 +52,9 @@ int main() {
       *emulator::EmulatorGame::make(foundation::URL::fileURL(path.string()), "bench.gba"), std::move(options));
   const auto bit = gameplayer::desktopEmulatorKeyBit(kKeycodeJ);
   if (!bit) return 1;
-  gameplayer::DesktopEmulatorInputState keys({[&](std::uint32_t mask) { session.setDesktopInputMask(mask); }, [] {}});
-  keys.configure(true, true, session.desktopInputReset());
+  gameplayer::DesktopEmulatorInputState keys(
+      {[&](std::uint32_t mask) { session.input().setDesktopInputMask(mask); }, [] {}});
+  keys.configure(true, true, session.input().desktopInputReset());
   keys.setFocused(true);
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -76,9 +77,9 @@ int main() {
     std::uniform_int_distribution<int> milliseconds(0, int(frameInterval * 2e3));
     next = runtime::runAfter(std::chrono::milliseconds(milliseconds(random)), press);
   };
-  auto frameConnection = session.signalImageChanged().connect([&] {
-    if (!pressedAt || session.recentInputSamples().empty()) return;
-    const auto& sample = session.recentInputSamples().back();
+  auto frameConnection = session.events().imageChanged.connect([&] {
+    if (!pressedAt || session.counters().recentInputSamples().empty()) return;
+    const auto& sample = session.counters().recentInputSamples().back();
     if (!(sample.mask & *bit) || sample.systemUptime < *pressedAt) return;
     latencies.push_back((sample.systemUptime - *pressedAt) * 1e3);
     pressedAt.reset();
@@ -89,7 +90,7 @@ int main() {
     }
     schedulePress();
   });
-  auto readyConnection = session.signalChanged().connect([&] {
+  auto readyConnection = session.events().changed.connect([&] {
     if (session.error()) {
       std::fprintf(stderr, "the game failed: %s\n", session.error()->c_str());
       g_main_loop_quit(loop);

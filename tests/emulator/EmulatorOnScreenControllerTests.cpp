@@ -54,7 +54,7 @@ protected:
   }
   std::uint32_t batteryPad(EmulatorSessionModel& session) {
     session.saveBattery();
-    EXPECT_TRUE(testsupport::spinUntil([&] { return session.batterySavesIdle(); }));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return session.battery().isIdle(); }));
     const auto battery = session.store()->read(std::nullopt);
     if (!battery || battery->size() < 2) return 0xFFFFFFFF;
     return (*battery)[0] | (((*battery)[1] & 0x03u) << 8);
@@ -74,14 +74,14 @@ TEST_F(EmulatorOnScreenControllerTest, ButtonAndStickPressesReachTheCoresKeyMask
 
   // Hidden, the controller takes nothing.
   controller.handle({Event::ButtonChanged{*a, "touch/1", true}});
-  EXPECT_EQ(session->virtualControllerMask(), 0u);
+  EXPECT_EQ(session->input().virtualControllerMask(), 0u);
 
   controller.show();
   ASSERT_TRUE(controller.configuration().isEnabled);
   controller.handle({Event::ButtonChanged{*a, "touch/1", true}});
   controller.handle({Event::JoystickChanged{"touch/2", 0, -0.9}});
-  EXPECT_EQ(session->virtualControllerMask(), EmulatorKeyMask::a | EmulatorKeyMask::up);
-  EXPECT_EQ(session->keyMask(), EmulatorKeyMask::a | EmulatorKeyMask::up);
+  EXPECT_EQ(session->input().virtualControllerMask(), EmulatorKeyMask::a | EmulatorKeyMask::up);
+  EXPECT_EQ(session->input().keyMask(), EmulatorKeyMask::a | EmulatorKeyMask::up);
   runTick();
   runTick();
   EXPECT_EQ(batteryPad(*session), EmulatorKeyMask::a | EmulatorKeyMask::up);
@@ -89,18 +89,18 @@ TEST_F(EmulatorOnScreenControllerTest, ButtonAndStickPressesReachTheCoresKeyMask
   // Lifting the button and letting the stick go leave nothing held, in the core too.
   controller.handle({Event::ButtonChanged{*a, "touch/1", false}});
   controller.handle({Event::JoystickChanged{"touch/2", 0, 0}});
-  EXPECT_EQ(session->virtualControllerMask(), 0u);
+  EXPECT_EQ(session->input().virtualControllerMask(), 0u);
   runTick();
   runTick();
   EXPECT_EQ(batteryPad(*session), 0u);
 
   // Hiding while a button is held releases it.
   controller.handle({Event::ButtonChanged{*a, "touch/3", true}});
-  EXPECT_EQ(session->virtualControllerMask(), EmulatorKeyMask::a);
+  EXPECT_EQ(session->input().virtualControllerMask(), EmulatorKeyMask::a);
   controller.hide();
-  EXPECT_EQ(session->virtualControllerMask(), 0u);
+  EXPECT_EQ(session->input().virtualControllerMask(), 0u);
   session->stop();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 } // namespace

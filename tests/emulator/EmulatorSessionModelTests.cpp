@@ -106,13 +106,13 @@ TEST_F(EmulatorSessionTest, LoadsOnceRunsFramesAndStopsWithALastBatterySave) {
   EXPECT_EQ(session->controller().profileScope(), ControllerProfileScope::emulatorGBA);
   EXPECT_TRUE(session->controller().isNativeMode());
   EXPECT_FALSE(session->error());
-  EXPECT_TRUE(session->availableSlots().empty());
+  EXPECT_TRUE(session->slots().available().empty());
 
   // The loop ticks at the core's rate: one frame per tick, the picture as the engine made it.
   int pictures = 0;
-  session->signalImageChanged().connect([&] { ++pictures; });
+  session->events().imageChanged.connect([&] { ++pictures; });
   runTicks(3);
-  EXPECT_EQ(session->frames(), 3);
+  EXPECT_EQ(session->counters().frames(), 3);
   EXPECT_EQ(pictures, 3);
   ASSERT_TRUE(session->image());
   EXPECT_EQ(session->image()->width, 240);
@@ -127,13 +127,13 @@ TEST_F(EmulatorSessionTest, LoadsOnceRunsFramesAndStopsWithALastBatterySave) {
   session->stop();
   EXPECT_TRUE(session->isStopped());
   EXPECT_FALSE(clock.pending) << "the loop ends with the stop";
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
-  EXPECT_EQ(session->batteryWrites(), 1);
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
+  EXPECT_EQ(session->battery().writes(), 1);
   EXPECT_FALSE(storedBattery(*session).empty());
-  session->setDesktopInputMask(EmulatorKeyMask::a);
-  EXPECT_EQ(session->desktopInputMask(), 0u);
+  session->input().setDesktopInputMask(EmulatorKeyMask::a);
+  EXPECT_EQ(session->input().desktopInputMask(), 0u);
   session->stop();
-  EXPECT_EQ(session->batteryWrites(), 1);
+  EXPECT_EQ(session->battery().writes(), 1);
 }
 
 TEST_F(EmulatorSessionTest, ControllerAndDesktopMasksMergeAndReachTheGame) {
@@ -141,43 +141,43 @@ TEST_F(EmulatorSessionTest, ControllerAndDesktopMasksMergeAndReachTheGame) {
   using B = ControllerConsoleButton;
 
   // Keys other than console buttons change nothing, but the mask is handed over again.
-  session->applyControllerTransitions(
+  session->input().applyControllerTransitions(
       {down(B::b), transition(ControllerKeyTransition::Kind::down, ControllerKey::letter('j')), down(B::r)});
-  EXPECT_EQ(session->virtualControllerMask(), EmulatorKeyMask::b | EmulatorKeyMask::r);
-  EXPECT_EQ(session->inputDowns(), 2);
-  session->setDesktopInputMask(EmulatorKeyMask::up | EmulatorKeyMask::b);
-  EXPECT_EQ(session->keyMask(), EmulatorKeyMask::b | EmulatorKeyMask::r | EmulatorKeyMask::up);
-  EXPECT_EQ(session->inputDowns(), 4);
-  session->setDesktopInputMask(EmulatorKeyMask::up | EmulatorKeyMask::b); // same mask: nothing counted
-  EXPECT_EQ(session->inputDowns(), 4);
+  EXPECT_EQ(session->input().virtualControllerMask(), EmulatorKeyMask::b | EmulatorKeyMask::r);
+  EXPECT_EQ(session->input().downs(), 2);
+  session->input().setDesktopInputMask(EmulatorKeyMask::up | EmulatorKeyMask::b);
+  EXPECT_EQ(session->input().keyMask(), EmulatorKeyMask::b | EmulatorKeyMask::r | EmulatorKeyMask::up);
+  EXPECT_EQ(session->input().downs(), 4);
+  session->input().setDesktopInputMask(EmulatorKeyMask::up | EmulatorKeyMask::b); // same mask: nothing counted
+  EXPECT_EQ(session->input().downs(), 4);
 
   runTicks(3);
   session->saveBattery();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
   const EmulatorBytes battery = storedBattery(*session);
   ASSERT_GE(battery.size(), 2u);
   EXPECT_EQ(battery[0], EmulatorKeyMask::b | EmulatorKeyMask::up);
   EXPECT_EQ(battery[1] & 0x03, EmulatorKeyMask::r >> 8);
 
   // An up for a button that was not held still counts.
-  session->applyControllerTransitions({up(B::a), up(B::b)});
-  EXPECT_EQ(session->inputUps(), 2);
-  EXPECT_EQ(session->keyMask(), EmulatorKeyMask::r | EmulatorKeyMask::up | EmulatorKeyMask::b);
+  session->input().applyControllerTransitions({up(B::a), up(B::b)});
+  EXPECT_EQ(session->input().ups(), 2);
+  EXPECT_EQ(session->input().keyMask(), EmulatorKeyMask::r | EmulatorKeyMask::up | EmulatorKeyMask::b);
 
   // A reset drops every mask and tells the desktop view to forget its keys.
-  const auto resets = session->desktopInputReset();
-  session->resetInputs();
-  EXPECT_EQ(session->keyMask(), 0u);
-  EXPECT_EQ(session->desktopInputMask(), 0u);
-  EXPECT_EQ(session->desktopInputReset(), resets + 1);
+  const auto resets = session->input().desktopInputReset();
+  session->input().reset();
+  EXPECT_EQ(session->input().keyMask(), 0u);
+  EXPECT_EQ(session->input().desktopInputMask(), 0u);
+  EXPECT_EQ(session->input().desktopInputReset(), resets + 1);
   session->stop();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 TEST_F(EmulatorSessionTest, HeldSessionsRunNoFramesTakeNoInputAndSaveOnlyWhereTheyShould) {
   auto session = startedSession(EmulatorSystem::nes, testroms::nesRom());
   runTicks(1);
-  ASSERT_EQ(session->frames(), 1);
+  ASSERT_EQ(session->counters().frames(), 1);
 
   struct Hold {
     const char* name;
@@ -194,50 +194,50 @@ TEST_F(EmulatorSessionTest, HeldSessionsRunNoFramesTakeNoInputAndSaveOnlyWhereTh
   };
   for (const Hold& hold : holds) {
     SCOPED_TRACE(hold.name);
-    session->setDesktopInputMask(EmulatorKeyMask::a);
-    const auto frames = session->frames();
-    const auto writes = session->batteryWrites();
+    session->input().setDesktopInputMask(EmulatorKeyMask::a);
+    const auto frames = session->counters().frames();
+    const auto writes = session->battery().writes();
     hold.enter();
     EXPECT_FALSE(session->canRun());
-    EXPECT_EQ(session->keyMask(), 0u) << "a hold releases every key";
+    EXPECT_EQ(session->input().keyMask(), 0u) << "a hold releases every key";
     EXPECT_FALSE(session->controller().appIsActive());
-    session->setDesktopInputMask(EmulatorKeyMask::a);
-    EXPECT_EQ(session->desktopInputMask(), 0u);
+    session->input().setDesktopInputMask(EmulatorKeyMask::a);
+    EXPECT_EQ(session->input().desktopInputMask(), 0u);
     runTicks(3);
-    EXPECT_EQ(session->frames(), frames) << "held ticks run no frame";
-    TALVO_WAIT_UNTIL(session->batterySavesIdle());
-    EXPECT_EQ(session->batteryWrites(), writes + (hold.savesBattery ? 1 : 0));
+    EXPECT_EQ(session->counters().frames(), frames) << "held ticks run no frame";
+    TALVO_WAIT_UNTIL(session->battery().isIdle());
+    EXPECT_EQ(session->battery().writes(), writes + (hold.savesBattery ? 1 : 0));
     hold.leave();
     EXPECT_TRUE(session->canRun());
     EXPECT_TRUE(session->controller().appIsActive());
     runTicks(1);
-    EXPECT_EQ(session->frames(), frames + 1);
+    EXPECT_EQ(session->counters().frames(), frames + 1);
   }
 
   // Focus to the same value does nothing at all.
-  const auto resets = session->desktopInputReset();
+  const auto resets = session->input().desktopInputReset();
   session->setDesktopWindowFocused(true);
-  EXPECT_EQ(session->desktopInputReset(), resets);
+  EXPECT_EQ(session->input().desktopInputReset(), resets);
   session->stop();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 TEST_F(EmulatorSessionTest, MuteIsStoredAndKeepsTheSoundOutWhileFramesStillCountIt) {
   auto session = startedSession(EmulatorSystem::nes, testroms::nesRom({.tone = true}));
   runTicks(10);
   const auto scheduled = session->audio().scheduledFrames();
-  EXPECT_GT(session->audibleSamples(), 0);
+  EXPECT_GT(session->counters().audibleSamples(), 0);
   EXPECT_GT(scheduled, 0);
 
   session->toggleMute();
   EXPECT_TRUE(session->isMuted());
   EXPECT_TRUE(runtime::UserDefaults::standard().boolValue(EmulatorSessionModel::mutedDefaultsKey));
-  const auto audible = session->audibleSamples();
+  const auto audible = session->counters().audibleSamples();
   runTicks(10);
-  EXPECT_GT(session->audibleSamples(), audible);
+  EXPECT_GT(session->counters().audibleSamples(), audible);
   EXPECT_EQ(session->audio().scheduledFrames(), scheduled) << "muted frames hand no sound over";
   session->stop();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 
   auto next = makeSession(writeGame(EmulatorSystem::nes, testroms::nesRom()));
   EXPECT_TRUE(next->isMuted());
@@ -247,66 +247,67 @@ TEST_F(EmulatorSessionTest, SlotsSaveLoadAndRefuseWhatTheyCannotUse) {
   auto session = startedSession(EmulatorSystem::gb, testroms::gameBoyRom());
   runTicks(2);
 
-  session->setSelectedSlot(2);
-  session->saveSelectedSlot();
-  EXPECT_TRUE(session->isBusy());
+  session->slots().select(2);
+  session->slots().saveSelected();
+  EXPECT_TRUE(session->slots().isBusy());
   EXPECT_FALSE(session->canRun());
-  session->setSelectedSlot(3); // the press already took slot 2
-  session->loadSelectedSlot(); // refused while busy
-  TALVO_WAIT_UNTIL(!session->isBusy());
+  session->slots().select(3);      // the press already took slot 2
+  session->slots().loadSelected(); // refused while busy
+  TALVO_WAIT_UNTIL(!session->slots().isBusy());
   EXPECT_FALSE(session->error()) << session->error().value_or("");
-  EXPECT_EQ(session->status(), AppLanguage::localized("emulator.saved"));
-  EXPECT_EQ(session->availableSlots(), (std::set<EmulatorSaveStore::Slot>{2}));
+  EXPECT_EQ(session->slots().status(), AppLanguage::localized("emulator.saved"));
+  EXPECT_EQ(session->slots().available(), (std::set<EmulatorSaveStore::Slot>{2}));
   EXPECT_TRUE(session->canRun());
   EXPECT_TRUE(session->controller().appIsActive());
 
-  session->setSelectedSlot(2);
-  session->loadSelectedSlot();
-  TALVO_WAIT_UNTIL(!session->isBusy());
+  session->slots().select(2);
+  session->slots().loadSelected();
+  TALVO_WAIT_UNTIL(!session->slots().isBusy());
   EXPECT_FALSE(session->error());
-  EXPECT_EQ(session->status(), AppLanguage::localized("emulator.loaded"));
+  EXPECT_EQ(session->slots().status(), AppLanguage::localized("emulator.loaded"));
 
-  session->setSelectedSlot(3);
-  session->loadSelectedSlot();
-  TALVO_WAIT_UNTIL(!session->isBusy());
+  session->slots().select(3);
+  session->slots().loadSelected();
+  TALVO_WAIT_UNTIL(!session->slots().isBusy());
   EXPECT_EQ(session->error(), localizedDescription(EmulatorFailure::noState));
-  EXPECT_EQ(session->status(), AppLanguage::localized("emulator.loaded")) << "a failure leaves the status alone";
+  EXPECT_EQ(session->slots().status(), AppLanguage::localized("emulator.loaded"))
+      << "a failure leaves the status alone";
 
   // A slot written by another core version is refused.
   EmulatorSaveStore other = *session->store();
   other.coreVersion = "another core";
   ASSERT_TRUE(other.write(EmulatorBytes(64, 1), 1));
   session->setError(std::nullopt);
-  session->setSelectedSlot(1);
-  session->loadSelectedSlot();
-  TALVO_WAIT_UNTIL(!session->isBusy());
+  session->slots().select(1);
+  session->slots().loadSelected();
+  TALVO_WAIT_UNTIL(!session->slots().isBusy());
   EXPECT_EQ(session->error(), localizedDescription(EmulatorFailure::invalidState));
 
   // A slot that cannot be written keeps what is there and says so.
   const fs::path slot3 = *session->store()->fileURL(3);
   fs::create_directories(slot3);
   session->setError(std::nullopt);
-  session->setSelectedSlot(3);
-  session->saveSelectedSlot();
-  TALVO_WAIT_UNTIL(!session->isBusy());
+  session->slots().select(3);
+  session->slots().saveSelected();
+  TALVO_WAIT_UNTIL(!session->slots().isBusy());
   EXPECT_EQ(session->error(), AppLanguage::localized("emulator.saveNotWritten"));
   EXPECT_TRUE(fs::is_directory(slot3));
-  EXPECT_EQ(session->availableSlots(), (std::set<EmulatorSaveStore::Slot>{2})) << "refreshed only by a save";
+  EXPECT_EQ(session->slots().available(), (std::set<EmulatorSaveStore::Slot>{2})) << "refreshed only by a save";
 
   // Saved while paused: the game stays paused afterwards.
   fs::remove(slot3);
   session->togglePause();
-  session->saveSelectedSlot();
-  TALVO_WAIT_UNTIL(!session->isBusy());
+  session->slots().saveSelected();
+  TALVO_WAIT_UNTIL(!session->slots().isBusy());
   EXPECT_TRUE(session->isPaused());
-  EXPECT_EQ(session->availableSlots(), (std::set<EmulatorSaveStore::Slot>{1, 2, 3}));
+  EXPECT_EQ(session->slots().available(), (std::set<EmulatorSaveStore::Slot>{1, 2, 3}));
   EXPECT_FALSE(session->canRun());
   EXPECT_FALSE(session->controller().appIsActive());
 
   // The status clears itself.
-  TALVO_WAIT_UNTIL(!session->status());
+  TALVO_WAIT_UNTIL(!session->slots().status());
   session->stop();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 TEST_F(EmulatorSessionTest, LoadFailuresShowTheirTextAndAStopDuringTheLoadShowsNone) {
@@ -316,7 +317,7 @@ TEST_F(EmulatorSessionTest, LoadFailuresShowTheirTextAndAStopDuringTheLoadShowsN
   missing->start();
   TALVO_WAIT_UNTIL(missing->error());
   EXPECT_FALSE(missing->isReady());
-  EXPECT_TRUE(missing->availableSlots().empty());
+  EXPECT_TRUE(missing->slots().available().empty());
   EXPECT_FALSE(clock.pending);
 
   // An empty file.
@@ -331,7 +332,7 @@ TEST_F(EmulatorSessionTest, LoadFailuresShowTheirTextAndAStopDuringTheLoadShowsN
     if (startFirst) stopped->start();
     stopped->stop();
     stopped->start();
-    TALVO_WAIT_UNTIL(stopped->batterySavesIdle());
+    TALVO_WAIT_UNTIL(stopped->battery().isIdle());
     testsupport::spinFor(std::chrono::milliseconds(200));
     EXPECT_FALSE(stopped->isReady());
     EXPECT_FALSE(stopped->error());
@@ -343,12 +344,12 @@ TEST_F(EmulatorSessionTest, AnUnusableBatteryIsShownTheGameRunsAndTheFileIsKeptA
   {
     auto first = startedSession(EmulatorSystem::gb, rom);
     first->stop();
-    TALVO_WAIT_UNTIL(first->batterySavesIdle());
+    TALVO_WAIT_UNTIL(first->battery().isIdle());
   }
   auto probe = startedSession(EmulatorSystem::gb, rom);
   const fs::path batteryFile = *probe->store()->fileURL(std::nullopt);
   probe->stop();
-  TALVO_WAIT_UNTIL(probe->batterySavesIdle());
+  TALVO_WAIT_UNTIL(probe->battery().isIdle());
 
   // Damage the file: the next session shows the text, runs, and its autosave leaves the old file aside.
   ASSERT_TRUE(runtime::writeFileAtomically(batteryFile, "{\"damaged\": true}"));
@@ -357,7 +358,7 @@ TEST_F(EmulatorSessionTest, AnUnusableBatteryIsShownTheGameRunsAndTheFileIsKeptA
   session->setError(std::nullopt);
   runTicks(2);
   session->saveBattery();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
   EXPECT_FALSE(session->error());
   bool keptAside = false;
   for (const auto& entry : fs::directory_iterator(batteryFile.parent_path()))
@@ -366,7 +367,7 @@ TEST_F(EmulatorSessionTest, AnUnusableBatteryIsShownTheGameRunsAndTheFileIsKeptA
   EXPECT_TRUE(keptAside);
   EXPECT_FALSE(storedBattery(*session).empty());
   session->stop();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 TEST_F(EmulatorSessionTest, BatterySavesAskedForTogetherAreAllWrittenInOrder) {
@@ -375,9 +376,9 @@ TEST_F(EmulatorSessionTest, BatterySavesAskedForTogetherAreAllWrittenInOrder) {
   session->setDesktopWindowFocused(false); // a save
   session->togglePause();                  // another
   session->stop();                         // the last, then the engine closes
-  EXPECT_FALSE(session->batterySavesIdle());
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
-  EXPECT_EQ(session->batteryWrites(), 3);
+  EXPECT_FALSE(session->battery().isIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
+  EXPECT_EQ(session->battery().writes(), 3);
 }
 
 TEST_F(EmulatorSessionTest, ValidationReportFollowsTheEventsOnlyInValidationMode) {
@@ -386,7 +387,7 @@ TEST_F(EmulatorSessionTest, ValidationReportFollowsTheEventsOnlyInValidationMode
     runTicks(30);
     plain->togglePause();
     plain->stop();
-    TALVO_WAIT_UNTIL(plain->batterySavesIdle());
+    TALVO_WAIT_UNTIL(plain->battery().isIdle());
     EXPECT_FALSE(fs::exists(EmulatorValidationReport::folder()));
   }
 
@@ -397,7 +398,7 @@ TEST_F(EmulatorSessionTest, ValidationReportFollowsTheEventsOnlyInValidationMode
   EXPECT_FALSE(fs::exists(report));
   runTicks(1);
   EXPECT_EQ(read()["frames"], 30);
-  session->setDesktopInputMask(EmulatorKeyMask::a);
+  session->input().setDesktopInputMask(EmulatorKeyMask::a);
   runTicks(30);
   nlohmann::json json = read();
   EXPECT_EQ(json["event"], "frame");
@@ -425,42 +426,42 @@ TEST_F(EmulatorSessionTest, ValidationReportFollowsTheEventsOnlyInValidationMode
 
   // 200 frames keep the last 128 samples; the report shows them as of frame 180.
   runTicks(140);
-  ASSERT_EQ(session->recentInputSamples().size(), 128u);
-  EXPECT_EQ(session->recentInputSamples().front().frame, 73);
-  EXPECT_EQ(session->recentInputSamples().back().frame, 200);
+  ASSERT_EQ(session->counters().recentInputSamples().size(), 128u);
+  EXPECT_EQ(session->counters().recentInputSamples().front().frame, 73);
+  EXPECT_EQ(session->counters().recentInputSamples().back().frame, 200);
   json = read();
   EXPECT_EQ(json["frames"], 180);
   EXPECT_EQ(json["recentInputSamples"].size(), 128u);
   EXPECT_EQ(json["recentInputSamples"][0]["frame"], 53);
 
-  session->saveSelectedSlot();
-  TALVO_WAIT_UNTIL(!session->isBusy());
+  session->slots().saveSelected();
+  TALVO_WAIT_UNTIL(!session->slots().isBusy());
   json = read();
   EXPECT_EQ(json["event"], "save");
   EXPECT_EQ(json["availableSlots"], nlohmann::json::parse("[1]"));
   session->stop();
   EXPECT_EQ(read()["event"], "stop");
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 TEST_F(EmulatorSessionTest, TheLoopSavesTheBatteryEvery600FramesAndDropsAFrameCutShortByAStop) {
   auto session = startedSession(EmulatorSystem::nes, testroms::nesRom());
   runTicks(599);
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
-  EXPECT_EQ(session->batteryWrites(), 0);
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
+  EXPECT_EQ(session->battery().writes(), 0);
   runTicks(1);
-  EXPECT_FALSE(session->batterySavesIdle()) << "frame 600 asks for a save";
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
-  EXPECT_EQ(session->batteryWrites(), 1);
+  EXPECT_FALSE(session->battery().isIdle()) << "frame 600 asks for a save";
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
+  EXPECT_EQ(session->battery().writes(), 1);
 
   // A stop while the engine computes a frame: the frame is dropped whole.
   int pictures = 0;
-  session->signalImageChanged().connect([&] { ++pictures; });
+  session->events().imageChanged.connect([&] { ++pictures; });
   ASSERT_TRUE(fireTick(clock));
   session->stop();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
   testsupport::spinFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(session->frames(), 600);
+  EXPECT_EQ(session->counters().frames(), 600);
   EXPECT_EQ(pictures, 0);
   EXPECT_FALSE(clock.pending);
 }
@@ -469,14 +470,14 @@ TEST_F(EmulatorSessionTest, AFailedFrameShowsItsTextPausesAndTheLoopTicksOnIdle)
   FakeEngineState fake;
   auto session = startedSession(EmulatorSystem::nes, testroms::nesRom(), false, fakeGrivloEngine(fake));
   runTicks(2);
-  ASSERT_EQ(session->frames(), 2);
-  session->setDesktopInputMask(EmulatorKeyMask::start);
+  ASSERT_EQ(session->counters().frames(), 2);
+  session->input().setDesktopInputMask(EmulatorKeyMask::start);
 
   fake.frameFails = true;
   runTicks(1);
   EXPECT_EQ(session->error(), localizedDescription(EmulatorFailure::coreFailed));
   EXPECT_TRUE(session->isPaused());
-  EXPECT_EQ(session->keyMask(), 0u);
+  EXPECT_EQ(session->input().keyMask(), 0u);
   EXPECT_FALSE(session->controller().appIsActive());
   const int engineFrames = fake.frames;
   runTicks(3);
@@ -485,9 +486,9 @@ TEST_F(EmulatorSessionTest, AFailedFrameShowsItsTextPausesAndTheLoopTicksOnIdle)
   fake.frameFails = false;
   session->togglePause();
   runTicks(1);
-  EXPECT_EQ(session->frames(), 3);
+  EXPECT_EQ(session->counters().frames(), 3);
   session->stop();
-  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
   EXPECT_EQ(fake.destroys, 1);
 }
 
@@ -503,8 +504,8 @@ TEST_F(EmulatorSessionTest, AHelperKilledOrFrozenFailsOnlyItsOwnGame) {
     EmulatorSessionModel::Options options;
     options.tickScheduler = std::make_unique<ManualTickScheduler>(otherClock);
     options.validationEnabled = false;
-    auto healthy = std::make_unique<EmulatorSessionModel>(writeGame(EmulatorSystem::nes, testroms::nesRom()),
-                                                          std::move(options));
+    auto healthy =
+        std::make_unique<EmulatorSessionModel>(writeGame(EmulatorSystem::nes, testroms::nesRom()), std::move(options));
     healthy->start();
     TALVO_WAIT_UNTIL(healthy->isReady() || healthy->error());
     ASSERT_TRUE(healthy->isReady()) << healthy->error().value_or("");
@@ -514,7 +515,7 @@ TEST_F(EmulatorSessionTest, AHelperKilledOrFrozenFailsOnlyItsOwnGame) {
     };
     runTicks(2);
     tickHealthy();
-    ASSERT_EQ(failing->frames(), 2);
+    ASSERT_EQ(failing->counters().frames(), 2);
 
     ASSERT_EQ(::kill(helper, signal), 0);
     if (signal == SIGSTOP) {
@@ -526,15 +527,15 @@ TEST_F(EmulatorSessionTest, AHelperKilledOrFrozenFailsOnlyItsOwnGame) {
     EXPECT_TRUE(failing->isPaused());
     EXPECT_FALSE(testroms::processStatus(helper)) << "ended and reaped";
 
-    healthy->setDesktopInputMask(EmulatorKeyMask::start);
+    healthy->input().setDesktopInputMask(EmulatorKeyMask::start);
     for (int i = 0; i < 3; ++i) tickHealthy();
-    EXPECT_EQ(healthy->frames(), 4);
+    EXPECT_EQ(healthy->counters().frames(), 4);
     EXPECT_FALSE(healthy->error());
     EXPECT_FALSE(healthy->isPaused());
 
     failing->stop();
     healthy->stop();
-    TALVO_WAIT_UNTIL(failing->batterySavesIdle() && healthy->batterySavesIdle());
+    TALVO_WAIT_UNTIL(failing->battery().isIdle() && healthy->battery().isIdle());
     EXPECT_EQ(storedBattery(*healthy).at(3), 1) << "Start reached the other game";
   }
 }
@@ -553,11 +554,11 @@ TEST_F(EmulatorSessionTest, TheLoopTicksAtTheCoreRateHeldBetween40And65) {
     clock.deadlines.clear();
     auto session = startedSession(EmulatorSystem::gb, testroms::gameBoyRom(), false, fakeGrivloEngine(fake));
     runTicks(2);
-    EXPECT_EQ(session->frames(), 2);
+    EXPECT_EQ(session->counters().frames(), 2);
     ASSERT_EQ(clock.deadlines.size(), 3u);
     EXPECT_NEAR(clock.deadlines[2] - clock.deadlines[1], interval, 1e-9);
     session->stop();
-    TALVO_WAIT_UNTIL(session->batterySavesIdle());
+    TALVO_WAIT_UNTIL(session->battery().isIdle());
   }
 }
 

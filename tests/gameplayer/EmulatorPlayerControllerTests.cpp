@@ -82,9 +82,9 @@ TEST_F(EmulatorPlayerControllerTest, TheControllerPlaysTheGameAndItsSheetPausesT
 
   const auto button = *content.frameOf(content.buttonIDs().front());
   ASSERT_TRUE(pressAt(content, button.midX(), button.midY()));
-  TALVO_WAIT_UNTIL(session.virtualControllerMask() != 0u);
+  TALVO_WAIT_UNTIL(session.input().virtualControllerMask() != 0u);
   ASSERT_TRUE(release());
-  TALVO_WAIT_UNTIL(session.virtualControllerMask() == 0u);
+  TALVO_WAIT_UNTIL(session.input().virtualControllerMask() == 0u);
 
   session.togglePause();
   TALVO_WAIT_UNTIL(namedWidget<Gtk::Label>(content, "virtualController.status").get_visible());

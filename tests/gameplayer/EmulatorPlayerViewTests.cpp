@@ -45,7 +45,6 @@ namespace Mask = emulator::EmulatorKeyMask;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
-
 class EmulatorPlayerViewTest : public ::testing::Test {
 protected:
   EmulatorPlayerViewTest() {
@@ -93,10 +92,10 @@ protected:
   // The keys the game read, from a battery save made now.
   std::uint32_t keysTheGameRead() {
     auto& session = player->session();
-    const auto frames = session.frames();
-    if (!testsupport::spinUntil([&] { return session.frames() >= frames + 5; })) return 0xFFFFFFFF;
+    const auto frames = session.counters().frames();
+    if (!testsupport::spinUntil([&] { return session.counters().frames() >= frames + 5; })) return 0xFFFFFFFF;
     session.saveBattery();
-    if (!testsupport::spinUntil([&] { return session.batterySavesIdle(); })) return 0xFFFFFFFF;
+    if (!testsupport::spinUntil([&] { return session.battery().isIdle(); })) return 0xFFFFFFFF;
     const auto battery = session.store()->read(std::nullopt);
     if (!battery || battery->size() < 2) return 0xFFFFFFFF;
     return std::uint32_t((*battery)[0]) | (std::uint32_t((*battery)[1]) << 8);
@@ -158,27 +157,27 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   std::uint32_t read = 0;
   for (int attempt = 0; attempt < 3 && (read & (Mask::up | Mask::a)) != (Mask::up | Mask::a); ++attempt) {
     ASSERT_TRUE(xdotool({"keyup", "w", "keyup", "j"}));
-    TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+    TALVO_WAIT_UNTIL(session.input().desktopInputMask() == 0u);
     ASSERT_TRUE(xdotool({"keydown", "w", "keydown", "j"}));
-    if (!testsupport::spinUntil([&] { return session.desktopInputMask() == (Mask::up | Mask::a); })) continue;
-    const auto resets = session.desktopInputReset();
+    if (!testsupport::spinUntil([&] { return session.input().desktopInputMask() == (Mask::up | Mask::a); })) continue;
+    const auto resets = session.input().desktopInputReset();
     read = keysTheGameRead();
-    if (session.desktopInputReset() != resets) read = 0;
+    if (session.input().desktopInputReset() != resets) read = 0;
   }
   EXPECT_EQ(read & (Mask::up | Mask::a), Mask::up | Mask::a);
   ASSERT_TRUE(xdotool({"keyup", "w", "keyup", "j"}));
-  TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+  TALVO_WAIT_UNTIL(session.input().desktopInputMask() == 0u);
 
   // Control blocks: W held through Ctrl+W counts again only after it was let go.
   ASSERT_TRUE(xdotool({"keydown", "w"}));
-  TALVO_WAIT_UNTIL(session.desktopInputMask() == Mask::up);
+  TALVO_WAIT_UNTIL(session.input().desktopInputMask() == Mask::up);
   ASSERT_TRUE(xdotool({"keydown", "ctrl"}));
-  TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+  TALVO_WAIT_UNTIL(session.input().desktopInputMask() == 0u);
   ASSERT_TRUE(xdotool({"keyup", "ctrl"}));
   testsupport::spinFor(std::chrono::milliseconds(200));
-  EXPECT_EQ(session.desktopInputMask(), 0u);
+  EXPECT_EQ(session.input().desktopInputMask(), 0u);
   ASSERT_TRUE(xdotool({"keyup", "w", "keydown", "w"}));
-  TALVO_WAIT_UNTIL(session.desktopInputMask() == Mask::up);
+  TALVO_WAIT_UNTIL(session.input().desktopInputMask() == Mask::up);
   ASSERT_TRUE(xdotool({"keyup", "w"}));
 
   // Space pauses and resumes; a held key does not count across it.
@@ -186,9 +185,9 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   TALVO_WAIT_UNTIL(session.isPaused());
   EXPECT_EQ(std::string(palvik::tooltipText(namedButton(*player, "emulator.pause"))),
             AppLanguage::localized("emulator.resume"));
-  const auto pausedFrames = session.frames();
+  const auto pausedFrames = session.counters().frames();
   testsupport::spinFor(std::chrono::milliseconds(100));
-  EXPECT_EQ(session.frames(), pausedFrames) << "no frame runs while paused";
+  EXPECT_EQ(session.counters().frames(), pausedFrames) << "no frame runs while paused";
   ASSERT_TRUE(xdotool({"key", "space"}));
   TALVO_WAIT_UNTIL(!session.isPaused());
 
@@ -196,9 +195,9 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   pads.push_back({.id = "pad", .mapped = true});
   TALVO_WAIT_UNTIL(player->inputView().state().selectedGamepad() == std::optional<std::string>("pad"));
   pads[0].set(GamepadButton::east, true);
-  TALVO_WAIT_UNTIL(session.desktopInputMask() == Mask::b);
+  TALVO_WAIT_UNTIL(session.input().desktopInputMask() == Mask::b);
   pads.clear();
-  TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+  TALVO_WAIT_UNTIL(session.input().desktopInputMask() == 0u);
 
   // Close: the session stops, the presenter is told, the program is held until the save is written.
   click(player->controls().closeButton());
@@ -219,12 +218,12 @@ TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
   EXPECT_EQ(std::string(controls.slotButton(1).get_label()), "1");
 
   controls.slotButton(2).set_active(true);
-  EXPECT_EQ(session.selectedSlot(), 2);
+  EXPECT_EQ(session.slots().selected(), 2);
   click(namedButton(*player, "emulator.save"));
-  EXPECT_TRUE(session.isBusy());
+  EXPECT_TRUE(session.slots().isBusy());
   EXPECT_FALSE(namedButton(*player, "emulator.save").get_sensitive());
   EXPECT_FALSE(player->acceptsDesktopInput());
-  TALVO_WAIT_UNTIL(!session.isBusy() && session.availableSlots().contains(2));
+  TALVO_WAIT_UNTIL(!session.slots().isBusy() && session.slots().available().contains(2));
   EXPECT_TRUE(namedButton(*player, "emulator.load").get_sensitive());
   auto& status = namedWidget<Gtk::Label>(*player, "emulator.status");
   EXPECT_TRUE(status.get_visible());
@@ -243,7 +242,7 @@ TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
   EXPECT_FALSE(controls.menuItem(3).get_sensitive());
   controls.slotButton(2).set_active(true);
   click(controls.menuItem(3));
-  TALVO_WAIT_UNTIL(!session.isBusy() && session.status() == AppLanguage::localized("emulator.loaded"));
+  TALVO_WAIT_UNTIL(!session.slots().isBusy() && session.slots().status() == AppLanguage::localized("emulator.loaded"));
   EXPECT_FALSE(session.error());
 
   // The licence sheet switches the keys off until it goes.

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       controller = std::make_unique<readaloud::ReaderSpeechController>();
       const std::string language = argc > 2 ? "zh-CN" : "en-US";
       sheet = std::make_unique<ReaderTTSVoiceSheet>(
-          ReaderTTSVoiceSheetInputs{.values = {.voices = controller->voicesFor(language),
+          ReaderTTSVoiceSheetInputs{.values = {.voices = controller->voices().voicesFor(language),
                                                .selection = std::nullopt,
                                                .preferredSelections = {},
                                                .currentLanguageIdentifier = language,

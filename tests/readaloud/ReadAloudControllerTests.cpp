@@ -57,18 +57,18 @@ TEST_F(SpeechControllerTest, ChapterStartsIgnoreOutsideEntriesAndTheLaterTitleWi
   controller.start(chunksOf(5),
                    {Chapter{"Three", 3}, Chapter{"Three again", 3}, Chapter{"Zero", 0}, Chapter{"Seven", 7}}, 3, 0,
                    "Book", 0);
-  EXPECT_EQ(controller.chapterStartIndices(), (std::vector<int>{0, 3}));
+  EXPECT_EQ(controller.progress().chapterStartIndices(), (std::vector<int>{0, 3}));
   EXPECT_EQ(controller.nowPlayingState().chapter, "Three again");
-  EXPECT_EQ(controller.currentChapterRange(), (std::pair<int, int>{3, 5}));
+  EXPECT_EQ(controller.progress().currentChapterRange(), (std::pair<int, int>{3, 5}));
   controller.moveChapter(-1);
   EXPECT_EQ(controller.nowPlayingState().chapter, "Zero");
-  EXPECT_EQ(ReaderSpeechController::chapterStartsFrom({}, 0), (std::vector<int>{0}));
+  EXPECT_EQ(ReaderSpeechProgress::chapterStartsFrom({}, 0), (std::vector<int>{0}));
 }
 
 TEST_F(SpeechControllerTest, WordsMoveThePositionAndReadingGoesOnToTheEnd) {
   auto& controller = make();
   controller.start({english, chinese}, {}, 0, 0, "Mixed", 0);
-  EXPECT_EQ(controller.currentLanguageIdentifier(), "en");
+  EXPECT_EQ(controller.voices().currentLanguageIdentifier(), "en");
   engine->started();
   engine->word(4, 5);
   EXPECT_EQ(controller.characterOffset(), 4);
@@ -86,8 +86,8 @@ TEST_F(SpeechControllerTest, WordsMoveThePositionAndReadingGoesOnToTheEnd) {
   engine->finish();
   settle();
   EXPECT_EQ(controller.currentChunkIndex(), 1);
-  EXPECT_EQ(controller.currentLanguageIdentifier(), "zh");
-  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("sit/cmn"));
+  EXPECT_EQ(controller.voices().currentLanguageIdentifier(), "zh");
+  EXPECT_EQ(controller.voices().selectedVoiceID(), std::optional<std::string>("sit/cmn"));
   EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("sit/cmn"));
   EXPECT_EQ(engine->last().text, "今天天气很好，我们一起去公园散步吧。");
 
@@ -164,12 +164,12 @@ TEST_F(SpeechControllerTest, ChapterMovesJumpsAndSkipsStayInRange) {
   controller.start(chunksOf(6), chapters, 0, 0, "Book", 0);
   controller.moveChapter(-1);
   EXPECT_EQ(controller.currentChunkIndex(), 0);
-  EXPECT_FALSE(controller.canMoveToPreviousChapter());
+  EXPECT_FALSE(controller.progress().canMoveToPreviousChapter());
   controller.moveChapter(1);
   EXPECT_EQ(controller.currentChunkIndex(), 2);
   controller.moveChapter(5);
   EXPECT_EQ(controller.currentChunkIndex(), 4);
-  EXPECT_FALSE(controller.canMoveToNextChapter());
+  EXPECT_FALSE(controller.progress().canMoveToNextChapter());
   controller.moveChapter(1);
   EXPECT_EQ(controller.currentChunkIndex(), 4);
 
@@ -201,28 +201,28 @@ TEST_F(SpeechControllerTest, SeekingToTheChapterEndMovesOnToTheNextChapter) {
   settle();
   EXPECT_EQ(controller.currentChunkIndex(), 2);
   EXPECT_EQ(engine->last().text, "The quick brown fox jumps over the lazy dog.");
-  EXPECT_DOUBLE_EQ(controller.chapterProgress(), 0.0);
+  EXPECT_DOUBLE_EQ(controller.progress().chapterProgress(), 0.0);
 }
 
 TEST_F(SpeechControllerTest, ProgressTextEstimatesSevenCharactersASecond) {
   auto& controller = make();
   controller.start({std::string(840, 'a')}, {}, 0, 0, "Book", 0);
-  EXPECT_EQ(controller.chapterProgressText(), "00:00/02:00");
+  EXPECT_EQ(controller.progress().chapterProgressText(), "00:00/02:00");
   controller.seekToCharacterOffset(420);
-  EXPECT_EQ(controller.chapterProgressText(), "01:00/02:00");
-  EXPECT_DOUBLE_EQ(controller.chapterProgress(), 0.5);
+  EXPECT_EQ(controller.progress().chapterProgressText(), "01:00/02:00");
+  EXPECT_DOUBLE_EQ(controller.progress().chapterProgress(), 0.5);
 
   controller.start(chunksOf(1, std::string(30000, 'b')), {}, 0, 0, "Book", 0);
-  EXPECT_EQ(controller.chapterProgressText(), "00:00/01:11:25");
-  controller.setSpeed(200);
-  EXPECT_EQ(controller.chapterProgressText(), "00:00/35:42");
+  EXPECT_EQ(controller.progress().chapterProgressText(), "00:00/01:11:25");
+  controller.voices().setSpeed(200);
+  EXPECT_EQ(controller.progress().chapterProgressText(), "00:00/35:42");
 
   struct Case {
     int seconds;
     const char* text;
   };
   for (const auto& c : std::vector<Case>{{-4, "00:00"}, {59, "00:59"}, {3599, "59:59"}, {3600, "01:00:00"}})
-    EXPECT_EQ(ReaderSpeechController::timeText(c.seconds), c.text);
+    EXPECT_EQ(ReaderSpeechProgress::timeText(c.seconds), c.text);
 }
 
 TEST_F(SpeechControllerTest, EnqueueAddsAChapterOrStartsAnIdleController) {
@@ -233,7 +233,7 @@ TEST_F(SpeechControllerTest, EnqueueAddsAChapterOrStartsAnIdleController) {
   engine->word(8, 3);
   controller.enqueue({"Article two.", "More."}, "Two");
   EXPECT_EQ(controller.chunks().size(), 3u);
-  EXPECT_EQ(controller.chapterStartIndices(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(controller.progress().chapterStartIndices(), (std::vector<int>{0, 1}));
   EXPECT_EQ(controller.currentChunkIndex(), 0);
   EXPECT_EQ(controller.characterOffset(), 8);
   EXPECT_EQ(engine->spoken.size(), 1u);
@@ -246,32 +246,32 @@ TEST_F(SpeechControllerTest, AppendsThatDoNotAddUpAreDropped) {
   EXPECT_EQ(controller.chunks().size(), 20u);
   controller.appendChunks(chunksOf(10), {{"One", 0}, {"Two", 25}}, 30);
   EXPECT_EQ(controller.chunks().size(), 30u);
-  EXPECT_EQ(controller.chapterStartIndices(), (std::vector<int>{0, 25}));
+  EXPECT_EQ(controller.progress().chapterStartIndices(), (std::vector<int>{0, 25}));
   EXPECT_EQ(engine->spoken.size(), 1u);
 }
 
 TEST_F(SpeechControllerTest, SleepTimerStopsAfterItsMinutesOrAtTheChapterEnd) {
   auto& controller = make();
   controller.start(chunksOf(4), {{"One", 0}, {"Two", 2}}, 0, 0, "Book", 0);
-  controller.setSleepTimer(15);
+  controller.sleepTimer().set(15);
   scheduler->advance(std::chrono::minutes(10));
-  controller.setSleepTimer(30); // starts anew
+  controller.sleepTimer().set(30); // starts anew
   scheduler->advance(std::chrono::minutes(29));
   EXPECT_TRUE(controller.isActive());
   scheduler->advance(std::chrono::minutes(1));
   EXPECT_FALSE(controller.isActive());
-  EXPECT_EQ(controller.sleepTimerMinutes(), 0);
+  EXPECT_EQ(controller.sleepTimer().minutes(), 0);
 
   controller.start(chunksOf(4), {{"One", 0}, {"Two", 2}}, 1, 0, "Book", 0);
-  controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+  controller.sleepTimer().set(ReaderSpeechSleepTimer::atChapterEnd);
   engine->finish();
   engine->finish();
   EXPECT_FALSE(controller.isActive()) << "stops at the end of chapter one";
   EXPECT_EQ(controller.currentChunkIndex(), 1);
 
   controller.start(chunksOf(4), {{"One", 0}, {"Two", 2}}, 1, 0, "Book", 0);
-  controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
-  controller.setSleepTimer(0);
+  controller.sleepTimer().set(ReaderSpeechSleepTimer::atChapterEnd);
+  controller.sleepTimer().set(0);
   engine->finish();
   engine->finish();
   settle();
@@ -291,7 +291,7 @@ TEST_F(SpeechControllerTest, AStartStopsThePreviousOwnerAndOnlyTheOwnerReleases)
   EXPECT_TRUE(nowPlaying.isOwnedBy(book));
 
   // The stopped controller's release a second later keeps the sound output for the new owner.
-  scheduler->advance(ReaderSpeechController::shutdownDelay);
+  scheduler->advance(ReaderSpeechController::Timing::shutdownDelay);
   EXPECT_EQ(windowEngine->releaseCount, 0);
   window.stop();
   EXPECT_TRUE(nowPlaying.isOwnedBy(book));
@@ -304,14 +304,14 @@ TEST_F(SpeechControllerTest, AStartStopsThePreviousOwnerAndOnlyTheOwnerReleases)
 
   book.stop();
   EXPECT_FALSE(nowPlaying.hasOwner());
-  scheduler->advance(ReaderSpeechController::shutdownDelay);
+  scheduler->advance(ReaderSpeechController::Timing::shutdownDelay);
   EXPECT_EQ(engine->releaseCount, 1);
 }
 
 TEST_F(SpeechControllerTest, AFailedStartStopsTheSessionWithAMessage) {
   auto& controller = make();
   std::vector<std::string> messages;
-  controller.failed.connect([&](const std::string& key) { messages.push_back(key); });
+  controller.events().failed.connect([&](const std::string& key) { messages.push_back(key); });
   controller.start(chunksOf(2), {}, 0, 0, "Book", 0);
   engine->fail(SpeechEngineFailure::noAudioOutput);
   EXPECT_FALSE(controller.isActive());
@@ -359,10 +359,10 @@ TEST_F(SpeechControllerTest, RemoteSeeksScaleToTheChapterAndNeedCharacters) {
 TEST_F(SpeechControllerTest, StopKeepsThePositionAndTurnsTheSleepTimerOff) {
   auto& controller = make();
   controller.start(chunksOf(3), {}, 1, 10, "Book", 0);
-  controller.setSleepTimer(20);
+  controller.sleepTimer().set(20);
   controller.stop();
   EXPECT_FALSE(controller.isActive());
-  EXPECT_EQ(controller.sleepTimerMinutes(), 0);
+  EXPECT_EQ(controller.sleepTimer().minutes(), 0);
   EXPECT_EQ(controller.currentChunkIndex(), 1);
   EXPECT_EQ(controller.characterOffset(), 10);
   scheduler->advance(std::chrono::minutes(30));

@@ -233,9 +233,9 @@ TEST_F(EspeakEngineTest, TheControllerReadsAnEnglishAndAChineseChunkToTheEnd) {
   ReaderSpeechController controller;
   std::vector<std::string> languages;
   std::vector<int> offsets;
-  controller.changed.connect([&] {
-    if (languages.empty() || languages.back() != controller.currentLanguageIdentifier())
-      languages.push_back(controller.currentLanguageIdentifier());
+  controller.events().changed.connect([&] {
+    if (languages.empty() || languages.back() != controller.voices().currentLanguageIdentifier())
+      languages.push_back(controller.voices().currentLanguageIdentifier());
     if (controller.currentChunkIndex() == 0) offsets.push_back(controller.characterOffset());
   });
   controller.start({"Reading aloud works.\nIt moves word by word.", "今天天气很好，我们一起去公园散步吧。"}, {}, 0, 0,
@@ -252,7 +252,7 @@ TEST_F(EspeakEngineTest, TheControllerSaysSoWithoutASoundOutput) {
   g_setenv(runtime::AudioSinkSetting::environmentVariable, "talvonosuchsink", TRUE);
   ReaderSpeechController controller;
   std::optional<std::string> message;
-  controller.failed.connect([&](const std::string& key) { message = key; });
+  controller.events().failed.connect([&](const std::string& key) { message = key; });
   controller.start({"Nothing will be heard."}, {}, 0, 0, "Test", 0);
   TALVO_WAIT_UNTIL(message.has_value());
   EXPECT_EQ(*message, ReaderSpeechController::noAudioOutputKey);
@@ -268,16 +268,16 @@ TEST_F(EspeakEngineTest, ShownAndPublishedTimesAreTheAudioPlayedAtEachSpeedAcros
     CountingSink sink;
     ReaderSpeechController controller(
         {std::make_unique<EspeakSpeechEngine>(sink.options()), mainLoopSpeechScheduler()});
-    controller.setSpeed(speed);
+    controller.voices().setSpeed(speed);
     double playedInChapterOne = -1, shownForChapterOne = -1, publishedAtChapterTwo = -1;
-    controller.changed.connect([&] {
+    controller.events().changed.connect([&] {
       if (!controller.isActive()) return;
-      if (controller.currentChapterIndex() == 0) {
-        shownForChapterOne = controller.chapterSeconds();
+      if (controller.progress().currentChapterIndex() == 0) {
+        shownForChapterOne = controller.progress().chapterSeconds();
       } else if (playedInChapterOne < 0) {
         playedInChapterOne = sink.seconds();
         publishedAtChapterTwo = controller.nowPlayingState().elapsed;
-        controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+        controller.sleepTimer().set(ReaderSpeechSleepTimer::atChapterEnd);
       }
     });
     controller.start(book, {{"One", 0}, {"Two", 2}}, 0, 0, "Book", 0);
@@ -289,12 +289,12 @@ TEST_F(EspeakEngineTest, ShownAndPublishedTimesAreTheAudioPlayedAtEachSpeedAcros
 
     // The second chapter was heard to its end: its times are the audio that played in it.
     const double played = sink.seconds() - playedInChapterOne;
-    EXPECT_NEAR(controller.chapterSeconds(), played, 1.0);
+    EXPECT_NEAR(controller.progress().chapterSeconds(), played, 1.0);
     const auto state = controller.nowPlayingState();
     EXPECT_NEAR(state.duration, played, 1.0);
     EXPECT_NEAR(state.elapsed, played, 1.0);
     EXPECT_DOUBLE_EQ(state.rate, 1);
-    const auto shown = controller.chapterProgressText();
+    const auto shown = controller.progress().chapterProgressText();
     const auto slash = shown.find('/');
     ASSERT_NE(slash, std::string::npos);
     EXPECT_EQ(shown.substr(0, slash), shown.substr(slash + 1));
@@ -316,11 +316,11 @@ TEST_F(EspeakEngineTest, StartedMidChapterThePublishedPositionOnlyMovesOnWithThe
     auto options = sink.options();
     options.output.syncToClock = true;
     ReaderSpeechController controller({std::make_unique<EspeakSpeechEngine>(options), mainLoopSpeechScheduler()});
-    controller.setSpeed(speed);
+    controller.voices().setSpeed(speed);
     std::vector<double> published;
     double playedAtEnd = -1, publishedAtEnd = -1;
-    controller.changed.connect([&] {
-      if (!controller.isActive() || controller.currentChapterIndex() != 0) return;
+    controller.events().changed.connect([&] {
+      if (!controller.isActive() || controller.progress().currentChapterIndex() != 0) return;
       published.push_back(controller.nowPlayingState().elapsed);
       if (controller.isSpeaking()) {
         playedAtEnd = sink.seconds();
@@ -331,7 +331,7 @@ TEST_F(EspeakEngineTest, StartedMidChapterThePublishedPositionOnlyMovesOnWithThe
     runtime::ScopedConnection seeked =
         ReaderNowPlayingController::shared().seeked.connect([&](double seconds) { seeks.push_back(seconds); });
     controller.start(book, {{"One", 0}, {"Two", 2}}, 1, 0, "Book", 0);
-    controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+    controller.sleepTimer().set(ReaderSpeechSleepTimer::atChapterEnd);
     TALVO_WAIT_UNTIL(!controller.isActive());
     ASSERT_EQ(controller.errorKey(), std::nullopt);
     ASSERT_GT(published.size(), 3u);

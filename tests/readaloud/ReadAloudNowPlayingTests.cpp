@@ -241,7 +241,7 @@ TEST_F(NowPlayingTest, PeerCommandsDriveTheOwner) {
   // Writes to Rate are ignored.
   peer.call("Set", g_variant_new("(ssv)", "org.mpris.MediaPlayer2.Player", "Rate", g_variant_new_double(0)),
             "org.freedesktop.DBus.Properties");
-  EXPECT_EQ(book.speedValue(), 100);
+  EXPECT_EQ(book.voices().speedValue(), 100);
 
   EXPECT_EQ(peer.call("Stop"), "");
   TALVO_WAIT_UNTIL(!book.isActive());

@@ -154,7 +154,7 @@ TEST_F(ReadAloudPanelTest, SheetValuesShowTheBackdropAndTheSheetsChoicesLeadBack
   ASSERT_NE(testsupport::findWidget(*view, "test.speedSheet"), nullptr);
   ASSERT_TRUE(lastContext.has_value());
   lastContext->chooseSpeed(150);
-  EXPECT_EQ(controller.speedValue(), 150);
+  EXPECT_EQ(controller.voices().speedValue(), 150);
   EXPECT_EQ(panel, TalvoReaderPanel::ttsSpeed);
   EXPECT_EQ(speedSheetsMade, 1);
   lastContext->close();
@@ -247,7 +247,7 @@ TEST_F(ReadAloudPanelTest, ShownTimesAndTheSkipsFollowTheAudioHeard) {
   ASSERT_EQ(controller.characterOffset(), 71) << "the second paragraph is read";
   // Heard: 71 characters (the line break took no time) in 5 seconds; the rest at that pace.
   const double total = 5 + 700 / 14.2;
-  EXPECT_NEAR(controller.chapterSeconds(), total, 1e-6);
+  EXPECT_NEAR(controller.progress().chapterSeconds(), total, 1e-6);
   EXPECT_EQ(bar.pillText(), "00:05/00:54");
   EXPECT_NEAR(controller.nowPlayingState().duration, total, 1e-6);
   EXPECT_NEAR(controller.nowPlayingState().elapsed, 5, 1e-6);
@@ -264,9 +264,9 @@ TEST_F(ReadAloudPanelTest, ShownTimesAndTheSkipsFollowTheAudioHeard) {
   EXPECT_EQ(bar.pillText(), "00:02/00:54");
 
   // Twice the speed: what was heard takes the words-per-minute's share of its time.
-  controller.setSpeed(200);
+  controller.voices().setSpeed(200);
   const double faster = SpeechSettings::speechRate(100) / SpeechSettings::speechRate(200);
-  EXPECT_NEAR(controller.chapterSeconds(), total * faster, 1e-3);
+  EXPECT_NEAR(controller.progress().chapterSeconds(), total * faster, 1e-3);
 }
 
 TEST_F(ReadAloudPanelTest, TheSleepTimerButtonShowsTheTimeLeft) {
@@ -282,13 +282,13 @@ TEST_F(ReadAloudPanelTest, TheSleepTimerButtonShowsTheTimeLeft) {
     return text;
   };
   EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));
-  controller.setSleepTimer(30);
+  controller.sleepTimer().set(30);
   EXPECT_EQ(shown(), "30:00");
   scheduler->advance(std::chrono::seconds(61));
   EXPECT_EQ(shown(), "28:59");
-  controller.setSleepTimer(ReaderSpeechController::sleepTimerAtChapterEnd);
+  controller.sleepTimer().set(ReaderSpeechSleepTimer::atChapterEnd);
   EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));
-  controller.setSleepTimer(1);
+  controller.sleepTimer().set(1);
   scheduler->advance(std::chrono::seconds(60));
   EXPECT_FALSE(controller.isActive()) << "the timer ran out";
   EXPECT_EQ(shown(), AppLanguage::localized("reader.tts.timer"));

@@ -43,19 +43,19 @@ TEST_F(SpeechControllerTest, StoredSpeedsOffTheStepsReadAsNormal) {
   for (const auto& [stored, expected] : std::vector<std::pair<nlohmann::json, int>>{
            {125, 100}, {7, 100}, {350, 100}, {"x", 100}, {150.0, 100}, {250, 250}}) {
     defaults.setJson(SpeechSettings::speedKey, stored);
-    EXPECT_EQ(make().speedValue(), expected) << stored.dump();
+    EXPECT_EQ(make().voices().speedValue(), expected) << stored.dump();
   }
 }
 
 TEST_F(SpeechControllerTest, SettingTheSpeedStoresItAndRestartsTheParagraph) {
   auto& controller = make();
-  controller.setSpeed(120);
+  controller.voices().setSpeed(120);
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(SpeechSettings::speedKey)) << "already 100: nothing written";
   controller.start({"One two three four."}, {}, 0, 0, "Book", 0);
   engine->word(4, 3);
-  controller.setSpeed(260);
+  controller.voices().setSpeed(260);
   settle();
-  EXPECT_EQ(controller.speedValue(), 250);
+  EXPECT_EQ(controller.voices().speedValue(), 250);
   EXPECT_EQ(runtime::UserDefaults::standard().integerValue(SpeechSettings::speedKey), 250);
   ASSERT_EQ(engine->spoken.size(), 2u);
   EXPECT_EQ(engine->last().text, "two three four.");
@@ -65,16 +65,16 @@ TEST_F(SpeechControllerTest, SettingTheSpeedStoresItAndRestartsTheParagraph) {
 TEST_F(SpeechControllerTest, AStoredVoicesValueWithANonStringIsIgnoredWhole) {
   runtime::UserDefaults::standard().setJson(SpeechSettings::voicesKey, {{"en", "gmw/en"}, {"de", 5}});
   auto& controller = make();
-  EXPECT_TRUE(controller.preferredVoiceIDs().empty());
+  EXPECT_TRUE(controller.voices().preferredVoiceIDs().empty());
   runtime::UserDefaults::standard().setJson(SpeechSettings::voicesKey, {{"en", "gmw/en"}});
-  EXPECT_EQ(make().preferredVoiceIDs(), (std::set<std::string>{"gmw/en"}));
+  EXPECT_EQ(make().voices().preferredVoiceIDs(), (std::set<std::string>{"gmw/en"}));
 }
 
 TEST_F(SpeechControllerTest, TheOldSingleVoiceIsAdoptedOnceForItsLanguage) {
   runtime::UserDefaults::standard().setString(SpeechSettings::legacyVoiceKey, "gmw/en");
   auto& controller = make();
   controller.start({"An English chunk that is long enough to tell."}, {}, 0, 0, "Book", 0);
-  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en"));
+  EXPECT_EQ(controller.voices().selectedVoiceID(), std::optional<std::string>("gmw/en"));
   EXPECT_EQ(SpeechSettings::storedVoices(), (std::map<std::string, std::string>{{"en", "gmw/en"}}));
   EXPECT_EQ(SpeechSettings::storedLegacyVoice(), std::optional<std::string>("gmw/en")) << "the old key stays";
 }
@@ -83,48 +83,48 @@ TEST_F(SpeechControllerTest, AChosenVoiceReadsTheTextWhateverLanguageItIsMadeFor
   auto& controller = make();
   controller.start({"An English chunk that is long enough to tell.\nAnd more."}, {}, 0, 0, "Book", 0);
   // The first English voice in list order ("United Kingdom" before "United States").
-  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en"));
-  controller.selectVoice("gmw/en-US");
+  EXPECT_EQ(controller.voices().selectedVoiceID(), std::optional<std::string>("gmw/en"));
+  controller.voices().selectVoice("gmw/en-US");
   settle();
   ASSERT_EQ(engine->spoken.size(), 2u);
   EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("gmw/en-US"));
   EXPECT_EQ(SpeechSettings::storedLegacyVoice(), std::optional<std::string>("gmw/en-US"));
 
   // A voice of another language reads the English text from now on and is remembered for both languages.
-  controller.selectVoice("gmw/de");
+  controller.voices().selectVoice("gmw/de");
   settle();
   ASSERT_EQ(engine->spoken.size(), 3u);
   EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("gmw/de"));
-  EXPECT_EQ(controller.selectedVoiceName(), "German");
+  EXPECT_EQ(controller.voices().selectedVoiceName(), "German");
   EXPECT_EQ(SpeechSettings::storedVoices(), (std::map<std::string, std::string>{{"en", "gmw/de"}, {"de", "gmw/de"}}));
-  controller.selectVoice("no/such-voice");
-  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/de"));
+  controller.voices().selectVoice("no/such-voice");
+  EXPECT_EQ(controller.voices().selectedVoiceID(), std::optional<std::string>("gmw/de"));
 
   // Traditional Chinese has no voice of its own: Mandarin chosen for it reads it, the next chunk too and
   // the next time, while simplified Chinese keeps its own choice.
   auto& later = make();
   later.start({"今天天氣很好，我們一起去公園散步吧。這是一本繁體中文的書。", "我們明天再見，祝你們週末愉快。"}, {}, 0,
               0, "Book", 0);
-  EXPECT_EQ(SpeechLanguage::languageKey(later.currentLanguageIdentifier()), "zh-hant");
-  EXPECT_EQ(later.selectedVoiceID(), std::nullopt);
-  later.selectVoice("sit/cmn");
+  EXPECT_EQ(SpeechLanguage::languageKey(later.voices().currentLanguageIdentifier()), "zh-hant");
+  EXPECT_EQ(later.voices().selectedVoiceID(), std::nullopt);
+  later.voices().selectVoice("sit/cmn");
   settle();
   EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("sit/cmn"));
   later.jumpToChunk(1);
   settle();
-  EXPECT_EQ(later.selectedVoiceID(), std::optional<std::string>("sit/cmn"));
+  EXPECT_EQ(later.voices().selectedVoiceID(), std::optional<std::string>("sit/cmn"));
   EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("sit/cmn"));
-  EXPECT_EQ(make().preferredVoiceIDs(), (std::set<std::string>{"gmw/de", "sit/cmn"}));
+  EXPECT_EQ(make().voices().preferredVoiceIDs(), (std::set<std::string>{"gmw/de", "sit/cmn"}));
 }
 
 TEST_F(SpeechControllerTest, WithoutAVoiceForTheLanguageTheEngineChooses) {
   auto& controller = make({sampleVoices()[0]});
   controller.start({"今天天气很好，我们一起去公园散步吧。"}, {}, 0, 0, "Book", 0);
-  EXPECT_EQ(controller.currentLanguageIdentifier(), "zh");
-  EXPECT_EQ(controller.selectedVoiceID(), std::nullopt);
+  EXPECT_EQ(controller.voices().currentLanguageIdentifier(), "zh");
+  EXPECT_EQ(controller.voices().selectedVoiceID(), std::nullopt);
   EXPECT_EQ(engine->last().voiceID, std::nullopt);
   EXPECT_EQ(engine->last().languageIdentifier, "zh");
-  EXPECT_EQ(controller.selectedVoiceName(), AppLanguage::localized("reader.tts.systemVoice"));
+  EXPECT_EQ(controller.voices().selectedVoiceName(), AppLanguage::localized("reader.tts.systemVoice"));
 }
 
 TEST_F(SpeechControllerTest, TheInstalledVoicesAreEspeaksOwnWithoutVariants) {

@@ -41,7 +41,8 @@ protected:
 
   // Lets a restart's polls run out.
   void settle() {
-    scheduler->advance(ReaderSpeechController::restartPollInterval * ReaderSpeechController::restartPollLimit);
+    scheduler->advance(ReaderSpeechController::Timing::restartPollInterval *
+                       ReaderSpeechController::Timing::restartPollLimit);
   }
 
   testsupport::TempTalvoHome home;

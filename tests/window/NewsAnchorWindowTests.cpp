@@ -175,7 +175,7 @@ TEST_F(NewsAnchorWindowTest, TheMenuRowRunsTheTaskAndSpeechStartsWithOneChapterP
   EXPECT_EQ(chunks[0], "Herons. Herons wade in the shallows at dawn.");
   EXPECT_EQ(chunks[1], "Owls. Owls hunt over the fields at night.");
   EXPECT_EQ(chunks[2], chunks[0]);
-  EXPECT_EQ(speech.chapterStartIndices(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(speech.progress().chapterStartIndices(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(speech.nowPlayingTitle(), "Front Page");
   EXPECT_EQ(speech.currentChunkIndex(), 0);
 }

@@ -145,7 +145,7 @@ TEST_F(ReadAloudWindowTest, ThePanelsButtonsOpenTheirSheetsAndAChoiceSetsTheRead
   ASSERT_NE(shownSheet(*panel), nullptr);
   EXPECT_EQ(shownSheet(*panel)->get_name(), "reader.tts.timerSheet");
   click(shown.button(*shownSheet(*panel), "reader.tts.timer.30"));
-  EXPECT_EQ(shown.speech().sleepTimerMinutes(), 30);
+  EXPECT_EQ(shown.speech().sleepTimer().minutes(), 30);
   TALVO_WAIT_UNTIL(shown.readAloud().panel() == TalvoReaderPanel::tts);
 
   // The speed sheet shows the controller's speed and closes back to the panel.
@@ -213,7 +213,7 @@ TEST_F(ReadAloudWindowTest, APrivateTabReadsAsAPrivateSessionAndTheAgentJoinsThe
   shown.readAloud().speakAgentText("A short summary.", "Summary", url, true);
   EXPECT_EQ(shown.readAloud().chunks().size(), 2u);
   EXPECT_EQ(shown.speech().chunks().size(), 2u);
-  EXPECT_EQ(shown.speech().chapterStartIndices(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(shown.speech().progress().chapterStartIndices(), (std::vector<int>{0, 1}));
   shown.speech().stop();
 
   // Idle, the agent starts a session of its own under the custom task's title.

@@ -4,7 +4,7 @@
 #include "language/AppLanguage.h"
 #include "readaloud/engine/EspeakSpeechEngine.h"
 #include "readaloud/nowplaying/ReaderNowPlayingController.h"
-#include "readaloud/voices/SpeechLanguage.h"
+#include "readaloud/text/ReaderSpeechParagraph.h"
 #include "readaloud/voices/SpeechSettings.h"
 #include "reader/text/Unicode.h"
 
@@ -15,11 +15,14 @@ namespace readaloud {
 
 namespace {
 
-constexpr std::chrono::minutes oneMinute{1};
-constexpr std::chrono::seconds oneSecond{1};
-
 reader::ReaderNavigationChapter chapterAt(int chunkIndex, const std::string& title) {
   return reader::ReaderNavigationChapter{title, chunkIndex};
+}
+
+UtteranceID nextUtteranceID() {
+  // Unique across controllers, so an id never means two utterances.
+  static UtteranceID last = 0;
+  return ++last;
 }
 
 } // namespace
@@ -28,12 +31,14 @@ ReaderSpeechController::ReaderSpeechController()
     : ReaderSpeechController({std::make_unique<EspeakSpeechEngine>(), mainLoopSpeechScheduler()}) {}
 
 ReaderSpeechController::ReaderSpeechController(ReaderSpeechControllerDependencies dependencies)
-    : engine(std::move(dependencies.engine)), scheduler(std::move(dependencies.scheduler)) {
-  speed = SpeechSettings::storedSpeed();
-  legacyVoiceID = SpeechSettings::storedLegacyVoice();
-  selectedVoice = legacyVoiceID;
-  preferredVoiceIDsByLanguage = SpeechSettings::storedVoices();
-  languageIdentifier = SpeechLanguage::systemLanguage();
+    : engine(std::move(dependencies.engine)), scheduler(std::move(dependencies.scheduler)),
+      voices_(std::make_unique<ReaderSpeechVoiceSettings>(*engine, events_.changed)),
+      sleepTimer_(std::make_unique<ReaderSpeechSleepTimer>(*scheduler, events_.changed)),
+      progress_({active, chunkIndex, offset, chunkLengths, chapterStarts, timeline, *voices_}) {
+  partConnections += voices_->chosen.connect([this] {
+    if (active) restartSpeech();
+  });
+  partConnections += sleepTimer_->ranOut.connect([this] { stop(); });
   engine->setEventHandler([this](const SpeechEngineEvent& event) { handleEngineEvent(event); });
 }
 
@@ -41,19 +46,8 @@ ReaderSpeechController::~ReaderSpeechController() {
   restartTimer.reset();
   shutdownTimer.reset();
   retirementTimer.reset();
-  sleepTimer.reset();
+  sleepTimer_->clear();
   ReaderNowPlayingController::shared().release(*this);
-}
-
-std::set<std::string> ReaderSpeechController::preferredVoiceIDs() const {
-  std::set<std::string> ids;
-  for (const auto& [key, id] : preferredVoiceIDsByLanguage) ids.insert(id);
-  return ids;
-}
-
-int ReaderSpeechController::chunkLength(int index) const {
-  if (index < 0 || index >= static_cast<int>(chunkLengths.size())) return 0;
-  return chunkLengths[static_cast<std::size_t>(index)];
 }
 
 void ReaderSpeechController::setChunks(reader::ReaderChunkList texts) {
@@ -69,19 +63,6 @@ void ReaderSpeechController::appendChunkTexts(std::vector<std::string> texts) {
     chunkLengths.push_back(static_cast<int>(foundation::utf16Length(text)));
     chunkTexts.push_back(std::move(text));
   }
-}
-
-std::vector<int> ReaderSpeechController::chapterStartsFrom(const std::vector<reader::ReaderNavigationChapter>& chapters,
-                                                           int chunkCount) {
-  if (chunkCount < 1) return {0};
-  std::vector<int> starts{0};
-  for (const auto& chapter : chapters) {
-    if (chapter.chunkIndex >= 0 && chapter.chunkIndex < chunkCount)
-      starts.push_back(static_cast<int>(chapter.chunkIndex));
-  }
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  return starts;
 }
 
 void ReaderSpeechController::rebuildChapterTitles(const std::vector<reader::ReaderNavigationChapter>& chapters) {
@@ -103,20 +84,20 @@ void ReaderSpeechController::start(reader::ReaderChunkList chunks,
   title = trimmed.empty() ? AppLanguage::localized("reader.readAloud") : std::string(trimmed);
   coverIndex = std::max(cover, 0);
   rebuildChapterTitles(chapters);
-  chapterStarts = ReaderSpeechController::chapterStartsFrom(chapters, static_cast<int>(chunkTexts.size()));
+  chapterStarts = ReaderSpeechProgress::chapterStartsFrom(chapters, static_cast<int>(chunkTexts.size()));
   chunkIndex = std::clamp(startChunk, 0, static_cast<int>(chunkTexts.size()) - 1);
   offset = std::clamp(startOffset, 0, chunkLength(chunkIndex));
   active = true;
   pausedByUser = false;
   audioInterrupted = false;
   resumesAfterInterruption = false;
-  stopAtChapterEnd = false;
+  sleepTimer_->forgetChapterEnd();
   error.reset();
   // A previous owner that still reads stops here.
   ReaderNowPlayingController::shared().claim(*this);
-  updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
+  voices_->updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
   restartSpeech();
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::enqueue(std::vector<std::string> chunks, const std::string& articleTitle) {
@@ -127,7 +108,7 @@ void ReaderSpeechController::enqueue(std::vector<std::string> chunks, const std:
     if (chapterStarts.empty() || chapterStarts.back() != first) chapterStarts.push_back(first);
     chapterTitles[first] = articleTitle;
     refreshNowPlaying(true);
-    changed.emit();
+    events_.changed.emit();
     return;
   }
   start(std::move(chunks), {chapterAt(0, articleTitle)}, 0, 0, articleTitle, 0);
@@ -139,10 +120,10 @@ void ReaderSpeechController::appendChunks(std::vector<std::string> newChunks,
   if (!active) return;
   if (static_cast<int>(chunkTexts.size() + newChunks.size()) != expectedCount) return;
   appendChunkTexts(std::move(newChunks));
-  chapterStarts = ReaderSpeechController::chapterStartsFrom(chapters, expectedCount);
+  chapterStarts = ReaderSpeechProgress::chapterStartsFrom(chapters, expectedCount);
   rebuildChapterTitles(chapters);
   refreshNowPlaying(true);
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::stop() {
@@ -151,22 +132,19 @@ void ReaderSpeechController::stop() {
   shutdownTimer.reset();
   retireCurrentUtterance();
   engine->stopSpeaking();
-  sleepTimer.reset();
+  sleepTimer_->clear();
   active = false;
   speaking = false;
   pausedByUser = false;
   audioInterrupted = false;
   resumesAfterInterruption = false;
-  sleepMinutes = 0;
-  sleepSecondsLeft = 0;
-  stopAtChapterEnd = false;
   ReaderNowPlayingController::shared().release(*this);
   scheduleShutdown();
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::scheduleShutdown() {
-  shutdownTimer = scheduler->runAfter(shutdownDelay, [this] {
+  shutdownTimer = scheduler->runAfter(Timing::shutdownDelay, [this] {
     if (active) return;
     retiredUtterances.clear();
     // Another controller reading now keeps the sound output.
@@ -181,7 +159,7 @@ void ReaderSpeechController::pause() {
   if (engine->isSpeaking()) engine->pauseAtNextWord();
   speaking = false;
   refreshNowPlaying(true);
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::resume() {
@@ -194,7 +172,7 @@ void ReaderSpeechController::resume() {
     restartSpeech();
     refreshNowPlaying(true);
   }
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::togglePause() {
@@ -204,52 +182,10 @@ void ReaderSpeechController::togglePause() {
     pause();
 }
 
-int ReaderSpeechController::currentChapterIndex() const {
-  int index = 0;
-  for (std::size_t i = 0; i < chapterStarts.size(); ++i) {
-    if (chapterStarts[i] <= chunkIndex) index = static_cast<int>(i);
-  }
-  return index;
-}
-
-std::pair<int, int> ReaderSpeechController::currentChapterRange() const {
-  const int count = static_cast<int>(chunkTexts.size());
-  if (count == 0 || chapterStarts.empty()) return {0, 0};
-  const std::size_t i = std::min(chapterStarts.size() - 1, static_cast<std::size_t>(currentChapterIndex()));
-  const int start = chapterStarts[i];
-  const int end = i + 1 < chapterStarts.size() ? chapterStarts[i + 1] : count;
-  return {std::min(start, count), std::min(std::max(start, end), count)};
-}
-
-bool ReaderSpeechController::canMoveToPreviousChapter() const { return active && currentChapterIndex() > 0; }
-
-bool ReaderSpeechController::canMoveToNextChapter() const {
-  return active && currentChapterIndex() < static_cast<int>(chapterStarts.size()) - 1;
-}
-
-void ReaderSpeechController::setSleepTimer(int minutes) {
-  sleepTimer.reset();
-  stopAtChapterEnd = minutes == sleepTimerAtChapterEnd;
-  sleepMinutes = minutes;
-  sleepSecondsLeft = minutes >= 1 ? static_cast<int>(std::chrono::seconds(minutes * oneMinute).count()) : 0;
-  if (minutes >= 1) sleepTimer = scheduler->runAfter(oneSecond, [this] { countDownSleepTimer(); });
-  changed.emit();
-}
-
-void ReaderSpeechController::countDownSleepTimer() {
-  if (--sleepSecondsLeft <= 0) {
-    stop();
-    return;
-  }
-  // Second by second, so the panel can show what is left.
-  sleepTimer = scheduler->runAfter(oneSecond, [this] { countDownSleepTimer(); });
-  changed.emit();
-}
-
 ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   ReaderNowPlayingState state;
   state.title = title;
-  const int chapterIndex = currentChapterIndex();
+  const int chapterIndex = progress_.currentChapterIndex();
   const int chapterStart = chapterStarts.empty() ? 0 : chapterStarts[static_cast<std::size_t>(chapterIndex)];
   if (auto found = chapterTitles.find(chapterStart); found != chapterTitles.end())
     state.chapter = found->second;
@@ -259,8 +195,8 @@ ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   state.chapterIndex = chapterIndex;
   state.chapterCount = static_cast<int>(chapterStarts.size());
   // Times are heard seconds at the chosen speed, so they run at rate 1.
-  state.duration = chapterSeconds();
-  state.elapsed = std::min(chapterElapsedSeconds(), state.duration);
+  state.duration = progress_.chapterSeconds();
+  state.elapsed = std::min(progress_.chapterElapsedSeconds(), state.duration);
   state.rate = 1;
   state.isPlaying = speaking;
   state.isPrivate = privateSession;
@@ -273,7 +209,8 @@ void ReaderSpeechController::handleRemoteCommand(const ReaderNowPlayingCommand& 
   switch (command.kind) {
   case Kind::skip: skip(command.skipSeconds); break;
   case Kind::seek:
-    if (std::isfinite(command.seekSeconds)) seekToChapterSeconds(std::min(command.seekSeconds, chapterSeconds()));
+    if (std::isfinite(command.seekSeconds))
+      seekToChapterSeconds(std::min(command.seekSeconds, progress_.chapterSeconds()));
     break;
   case Kind::play: resume(); break;
   case Kind::pause: pause(); break;
@@ -298,7 +235,7 @@ void ReaderSpeechController::handleAudioInterruption(bool began, bool shouldResu
     const bool resumes = std::exchange(resumesAfterInterruption, false);
     if (resumes && shouldResume) resume();
   }
-  changed.emit();
+  events_.changed.emit();
 }
 
 void ReaderSpeechController::refreshNowPlaying(bool force) {
@@ -309,8 +246,235 @@ void ReaderSpeechController::failSession(SpeechEngineFailure failure) {
   const char* key = failure == SpeechEngineFailure::noAudioOutput ? noAudioOutputKey : engineUnavailableKey;
   stop();
   error = key;
-  changed.emit();
-  failed.emit(key);
+  events_.changed.emit();
+  events_.failed.emit(key);
+}
+
+// MARK: Utterances, engine events and navigation
+void ReaderSpeechController::restartSpeech() {
+  if (!active || !hasCurrentChunk()) return;
+  shutdownTimer.reset();
+  refreshNowPlaying(true);
+  const std::uint64_t generation = ++speechRequestGeneration;
+  const bool restartWasPending = restartTimer != nullptr;
+  restartTimer.reset();
+  if (!currentUtteranceID && !engine->isSpeaking() && !engine->isPaused()) {
+    retireCurrentUtterance();
+    speakCurrent(generation);
+    return;
+  }
+  retireCurrentUtterance();
+  if (!restartWasPending) engine->stopSpeaking();
+  speaking = false;
+  refreshNowPlaying(true);
+  pollRestart(generation, 1);
+}
+
+void ReaderSpeechController::pollRestart(std::uint64_t generation, int poll) {
+  restartTimer = scheduler->runAfter(Timing::restartPollInterval, [this, generation, poll] {
+    // Past the last poll the next utterance goes out whatever the engine says.
+    if ((!engine->isSpeaking() && !engine->isPaused()) || poll >= Timing::restartPollLimit)
+      speakCurrent(generation);
+    else
+      pollRestart(generation, poll + 1);
+  });
+}
+
+void ReaderSpeechController::speakCurrent(std::uint64_t generation) {
+  if (!active || generation != speechRequestGeneration || !hasCurrentChunk()) return;
+  restartTimer.reset();
+  if (pausedByUser || audioInterrupted) {
+    speaking = false;
+    refreshNowPlaying(true);
+    events_.changed.emit();
+    return;
+  }
+  auto segment = ReaderSpeechParagraph::utteranceSegment(chunkTexts[static_cast<std::size_t>(chunkIndex)], offset);
+  // Blank text between paragraphs takes no time of its own.
+  if (timeline.hasMeasurements())
+    timeline.record(chunkIndex, offset, segment ? segment->range.location : chunkLength(chunkIndex), 0,
+                    SpeechSettings::speechRate(voices_->speedValue()));
+  settleUnheardBefore(segment ? segment->range.location : chunkLength(chunkIndex));
+  if (!segment) {
+    advanceToNextChunk();
+    return;
+  }
+  offset = segment->range.location;
+  utteranceStartOffset = segment->range.location;
+  utteranceEndOffset = segment->range.end();
+  heardOffset = utteranceStartOffset;
+  heardSeconds = 0;
+  const UtteranceID id = nextUtteranceID();
+  currentUtteranceID = id;
+  utteranceWordsPerMinute = SpeechSettings::speechRate(voices_->speedValue());
+  engine->speak({.id = id,
+                 .text = std::move(segment->text),
+                 .voiceID = voices_->resolvedVoice(),
+                 .languageIdentifier = voices_->currentLanguageIdentifier(),
+                 .wordsPerMinute = utteranceWordsPerMinute});
+  speaking = true;
+  refreshNowPlaying(true);
+  events_.changed.emit();
+}
+
+void ReaderSpeechController::retireCurrentUtterance() {
+  if (!currentUtteranceID) return;
+  retiredUtterances.push_back(*currentUtteranceID);
+  currentUtteranceID.reset();
+  retirementTimer = scheduler->runAfter(Timing::retirementDelay, [this] { retiredUtterances.clear(); });
+}
+
+void ReaderSpeechController::handleEngineEvent(const SpeechEngineEvent& event) {
+  // Events of replaced, cancelled or stale utterances change nothing.
+  if (!currentUtteranceID || *currentUtteranceID != event.utterance) return;
+  using Kind = SpeechEngineEvent::Kind;
+  switch (event.kind) {
+  case Kind::started:
+    if (pausedByUser) engine->pauseAtNextWord();
+    speaking = !pausedByUser;
+    refreshNowPlaying(true);
+    break;
+  case Kind::willSpeakRange:
+    offset = std::clamp(utteranceStartOffset + event.range.location, 0, chunkLength(chunkIndex));
+    if (event.audioSeconds) recordHeard(offset, *event.audioSeconds);
+    refreshNowPlaying(false);
+    break;
+  case Kind::finished:
+    if (event.audioSeconds) recordHeard(utteranceEndOffset, *event.audioSeconds);
+    currentUtteranceID.reset();
+    finishCurrentUtterance();
+    break;
+  case Kind::cancelled:
+    currentUtteranceID.reset();
+    speaking = false;
+    refreshNowPlaying(true);
+    break;
+  case Kind::failed:
+    currentUtteranceID.reset();
+    failSession(event.failure.value_or(SpeechEngineFailure::engineUnavailable));
+    return;
+  }
+  events_.changed.emit();
+}
+
+void ReaderSpeechController::finishCurrentUtterance() {
+  offset = utteranceEndOffset;
+  currentUtteranceID.reset();
+  if (!pausedByUser)
+    speakCurrent(speechRequestGeneration);
+  else
+    speaking = false;
+}
+
+void ReaderSpeechController::advanceToNextChunk() {
+  if (pausedByUser) {
+    speaking = false;
+    events_.changed.emit();
+    return;
+  }
+  const int next = chunkIndex + 1;
+  if (sleepTimer_->stopsAtChapterEnd() && progress_.currentChapterRange().second <= next) {
+    stop();
+    return;
+  }
+  if (next >= static_cast<int>(chunkTexts.size())) {
+    stop();
+    return;
+  }
+  chunkIndex = next;
+  offset = 0;
+  events_.chunkMoved.emit(chunkIndex);
+  voices_->updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
+  restartSpeech();
+  events_.changed.emit();
+}
+
+void ReaderSpeechController::finishNavigation(bool followsChunk) {
+  if (followsChunk) {
+    events_.chunkMoved.emit(chunkIndex);
+    voices_->updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
+  }
+  restartSpeech();
+  events_.changed.emit();
+}
+
+void ReaderSpeechController::moveChapter(int delta) {
+  if (!active || chunkTexts.empty() || delta == 0) return;
+  const int current = progress_.currentChapterIndex();
+  const int target = std::clamp(current + delta, 0, static_cast<int>(chapterStarts.size()) - 1);
+  if (target == current) return;
+  chunkIndex = chapterStarts[static_cast<std::size_t>(target)];
+  offset = 0;
+  finishNavigation(true);
+}
+
+void ReaderSpeechController::jumpToChunk(int index) {
+  if (!active || index < 0 || index >= static_cast<int>(chunkTexts.size())) return;
+  chunkIndex = index;
+  offset = 0;
+  finishNavigation(true);
+}
+
+void ReaderSpeechController::seekToCharacterOffset(int characterOffset) {
+  if (!hasCurrentChunk()) return;
+  offset = std::clamp(characterOffset, 0, chunkLength(chunkIndex));
+  finishNavigation(false);
+}
+
+void ReaderSpeechController::seekToChapterSeconds(double seconds) {
+  const auto [lower, upper] = progress_.currentChapterRange();
+  if (lower >= upper) return;
+  const auto now = progress_.pace();
+  double left = seconds > 0 ? seconds : 0;
+  int target = lower;
+  for (int index = lower; index < upper; ++index) {
+    target = index;
+    const double length = timeline.chunksSeconds(index, index + 1, chunkLengths, now);
+    if (left <= length || index + 1 == upper) break;
+    left -= length;
+  }
+  chunkIndex = target;
+  offset = timeline.offsetAt(target, chunkLength(target), left, now);
+  finishNavigation(true);
+}
+
+void ReaderSpeechController::seekToChapterCharacter(int character) {
+  const auto [lower, upper] = progress_.currentChapterRange();
+  if (lower >= upper) return;
+  int remaining = std::clamp(character, 0, progress_.characterCount(lower, upper));
+  int target = lower;
+  for (int index = lower; index < upper; ++index) {
+    target = index;
+    if (chunkLength(index) >= remaining) break;
+    remaining -= chunkLength(index);
+  }
+  chunkIndex = target;
+  offset = std::min(remaining, chunkLength(target));
+  finishNavigation(true);
+}
+
+void ReaderSpeechController::seekToChapterProgress(double fraction) {
+  const auto [lower, upper] = progress_.currentChapterRange();
+  if (progress_.characterCount(lower, upper) < 1 || std::isnan(fraction)) return;
+  seekToChapterSeconds(std::clamp(fraction, 0.0, 1.0) * progress_.chapterSeconds());
+}
+
+void ReaderSpeechController::skip(int seconds) { seekToChapterSeconds(progress_.chapterElapsedSeconds() + seconds); }
+
+void ReaderSpeechController::recordHeard(int upTo, double secondsIntoUtterance) {
+  // Word by word, so that a seek into heard text lands on the second it was heard.
+  if (upTo <= heardOffset || secondsIntoUtterance < heardSeconds) return;
+  timeline.record(chunkIndex, heardOffset, upTo, secondsIntoUtterance - heardSeconds, utteranceWordsPerMinute);
+  heardOffset = upTo;
+  heardSeconds = secondsIntoUtterance;
+}
+
+void ReaderSpeechController::settleUnheardBefore(int upTo) {
+  const auto [lower, upper] = progress_.currentChapterRange();
+  if (chunkIndex < lower || chunkIndex >= upper) return;
+  const auto now = progress_.pace();
+  for (int index = lower; index < chunkIndex; ++index) timeline.settle(index, chunkLength(index), now);
+  timeline.settle(chunkIndex, upTo, now);
 }
 
 } // namespace readaloud

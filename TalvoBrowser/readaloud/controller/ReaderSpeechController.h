@@ -11,20 +11,22 @@
 // bad indices and offsets are clamped or ignored. The one failure people see
 // is a speech engine or sound output that cannot start: the session stops and
 // errorKey() names the message.
+#include "readaloud/controller/ReaderSpeechEvents.h"
+#include "readaloud/controller/ReaderSpeechProgress.h"
+#include "readaloud/controller/ReaderSpeechSleepTimer.h"
 #include "readaloud/controller/ReaderSpeechTimeline.h"
+#include "readaloud/controller/ReaderSpeechVoiceSettings.h"
 #include "readaloud/engine/SpeechEngine.h"
 #include "readaloud/engine/SpeechScheduler.h"
 #include "readaloud/nowplaying/ReaderNowPlaying.h"
 #include "readaloud/voices/ReaderSpeechVoice.h"
 #include "reader/formats/ReaderDocument.h"
-
-#include <sigc++/signal.h>
+#include "runtime/ScopedConnection.h"
 
 #include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,18 +38,23 @@ struct ReaderSpeechControllerDependencies {
   std::shared_ptr<SpeechScheduler> scheduler;
 };
 
+// Its parts: events() tells the views, voices() holds the voice, language and
+// speed, sleepTimer() the sleep timer, progress() answers where reading is in
+// its chapters and times.
 class ReaderSpeechController : public ReaderNowPlayingPlayback {
 public:
-  // Reading time before anything was heard: 7 characters a second at speed
-  // 100. Once audio played, times follow it (ReaderSpeechTimeline).
-  static constexpr double charactersPerSecond = 7.0;
-  static constexpr std::chrono::milliseconds restartPollInterval{25};
-  static constexpr int restartPollLimit = 20;
-  static constexpr std::chrono::milliseconds retirementDelay{1000};
-  static constexpr std::chrono::milliseconds shutdownDelay{1000};
-  static constexpr int sleepTimerAtChapterEnd = -1;
   static constexpr const char* noAudioOutputKey = "reader.tts.error.noAudioOutput";
   static constexpr const char* engineUnavailableKey = "reader.tts.error.engineUnavailable";
+  // How long the controller waits on the engine.
+  struct Timing {
+    // A restart waits for the engine to fall silent, looking this often, this many times at most.
+    static constexpr std::chrono::milliseconds restartPollInterval{25};
+    static constexpr int restartPollLimit = 20;
+    // Events of a replaced utterance are told apart this long.
+    static constexpr std::chrono::milliseconds retirementDelay{1000};
+    // The sound output is let go this long after reading stopped.
+    static constexpr std::chrono::milliseconds shutdownDelay{1000};
+  };
 
   // espeak-ng through the sound-output setting, timers on the main loop.
   ReaderSpeechController();
@@ -56,33 +63,24 @@ public:
   ReaderSpeechController(const ReaderSpeechController&) = delete;
   ReaderSpeechController& operator=(const ReaderSpeechController&) = delete;
 
+  ReaderSpeechEvents& events() { return events_; }
+  ReaderSpeechVoiceSettings& voices() { return *voices_; }
+  ReaderSpeechSleepTimer& sleepTimer() { return *sleepTimer_; }
+  const ReaderSpeechProgress& progress() const { return progress_; }
+
   // Published state.
   bool isActive() const { return active; }
   bool isSpeaking() const { return speaking; }
   int currentChunkIndex() const { return chunkIndex; }
   int characterOffset() const { return offset; }
-  int speedValue() const { return speed; }
-  int sleepTimerMinutes() const { return sleepMinutes; }
-  // Seconds until a timed sleep timer stops reading; 0 without one.
-  int sleepTimerSecondsLeft() const { return sleepSecondsLeft; }
-  const std::vector<ReaderSpeechVoice>& availableVoices() const { return voices; }
-  const std::optional<std::string>& selectedVoiceID() const { return selectedVoice; }
-  std::set<std::string> preferredVoiceIDs() const;
-  const std::string& currentLanguageIdentifier() const { return languageIdentifier; }
   bool isPausedByUser() const { return pausedByUser; }
   // The message key of the failure that ended the last session, until the next start.
   const std::optional<std::string>& errorKey() const { return error; }
   // Shared texts: the panel and the reader hand the same list on without copying a book.
   const reader::ReaderChunkList& chunks() const { return chunkTexts; }
-  const std::vector<int>& chapterStartIndices() const { return chapterStarts; }
   const std::string& nowPlayingTitle() const { return title; }
   // A private tab's reading: desktop media controls get a neutral title and no cover.
   void setPrivateSession(bool isPrivate) { privateSession = isPrivate; }
-
-  // After any published value changed.
-  sigc::signal<void()> changed;
-  // A session ended because speech could not start; the argument is the message key.
-  sigc::signal<void(const std::string&)> failed;
 
   // Session.
   void start(reader::ReaderChunkList chunks, const std::vector<reader::ReaderNavigationChapter>& chapters,
@@ -95,14 +93,6 @@ public:
   void resume();
   void togglePause();
 
-  // Chapters.
-  int currentChapterIndex() const;
-  std::pair<int, int> currentChapterRange() const; // lower ..< upper
-  bool canMoveToPreviousChapter() const;
-  bool canMoveToNextChapter() const;
-  static std::vector<int> chapterStartsFrom(const std::vector<reader::ReaderNavigationChapter>& chapters,
-                                            int chunkCount);
-
   // Navigation.
   void moveChapter(int delta);
   void jumpToChunk(int index);
@@ -113,37 +103,10 @@ public:
   void seekToChapterSeconds(double seconds);
   void seekToChapterCharacter(int character);
 
-  // Progress, in seconds heard at the current speed.
-  double chapterProgress() const;
-  std::string chapterProgressText() const;
-  static std::string timeText(int seconds);
-  double chapterSeconds() const;
-  double chapterElapsedSeconds() const;
-  int characterCount(int fromChunk, int toChunk) const;
-  int chapterCharacterPosition() const;
-
-  // Voices, language and speed.
-  std::vector<ReaderSpeechVoice> voicesFor(const std::string& languageIdentifier);
-  void updateLanguage(const std::string& text);
-  void selectVoice(const std::string& voiceID);
-  void selectPreferredVoice(const std::string& languageIdentifier);
-  // The voice sheet's refresh: the voices for the current language, then its choice.
-  void refreshVoices();
-  void setSpeed(int speed);
-  std::string selectedVoiceName() const;
-  // The voice of the next utterance; none lets the engine choose.
-  std::optional<std::string> resolvedVoice();
-
-  // Sleep timer: 0 off, -1 end of chapter, n > 0 minutes.
-  void setSleepTimer(int minutes);
-
   // Now playing.
   ReaderNowPlayingState nowPlayingState() const override;
   void handleRemoteCommand(const ReaderNowPlayingCommand& command) override;
   void handleAudioInterruption(bool began, bool shouldResume) override;
-
-  // Called after a navigation changes the chunk (nobody sets it yet).
-  std::function<void(int)> onChunkChange;
 
 private:
   void restartSpeech();
@@ -157,18 +120,17 @@ private:
   void rebuildChapterTitles(const std::vector<reader::ReaderNavigationChapter>& chapters);
   void finishNavigation(bool followsChunk);
   void scheduleShutdown();
-  void countDownSleepTimer();
   void failSession(SpeechEngineFailure failure);
   void setChunks(reader::ReaderChunkList texts);
   void appendChunkTexts(std::vector<std::string> texts);
-  int chunkLength(int index) const;
-  ReaderSpeechTimeline::Pace pace() const;
+  int chunkLength(int index) const { return progress_.chunkLength(index); }
   // The current utterance's audio reached `upTo` in the chunk after this many seconds.
   void recordHeard(int upTo, double secondsIntoUtterance);
   // Text passed over unheard keeps the time it was given when reading reached it.
   void settleUnheardBefore(int upTo);
   bool hasCurrentChunk() const { return chunkIndex >= 0 && chunkIndex < static_cast<int>(chunkTexts.size()); }
 
+  ReaderSpeechEvents events_;
   std::unique_ptr<SpeechEngine> engine;
   std::shared_ptr<SpeechScheduler> scheduler;
 
@@ -176,12 +138,6 @@ private:
   bool speaking = false;
   int chunkIndex = 0;
   int offset = 0;
-  int speed = 100;
-  int sleepMinutes = 0;
-  int sleepSecondsLeft = 0;
-  std::vector<ReaderSpeechVoice> voices;
-  std::optional<std::string> selectedVoice;
-  std::string languageIdentifier;
   std::optional<std::string> error;
 
   reader::ReaderChunkList chunkTexts;
@@ -207,14 +163,12 @@ private:
   std::unique_ptr<SpeechScheduler::Timer> shutdownTimer;
   std::unique_ptr<SpeechScheduler::Timer> retirementTimer;
   std::uint64_t speechRequestGeneration = 0;
-  bool stopAtChapterEnd = false;
   bool pausedByUser = false;
-  std::unique_ptr<SpeechScheduler::Timer> sleepTimer;
-  std::map<std::string, std::string> preferredVoiceIDsByLanguage;
-  std::optional<std::string> legacyVoiceID;
-  // The sorted voice list of the last language asked for, with the app language it was sorted in.
-  std::optional<std::pair<std::string, std::string>> sortedVoicesKey;
-  std::vector<ReaderSpeechVoice> sortedVoices;
+
+  std::unique_ptr<ReaderSpeechVoiceSettings> voices_;
+  std::unique_ptr<ReaderSpeechSleepTimer> sleepTimer_;
+  ReaderSpeechProgress progress_;
+  runtime::ConnectionSet partConnections;
 };
 
 } // namespace readaloud

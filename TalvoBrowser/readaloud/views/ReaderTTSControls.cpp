@@ -115,16 +115,17 @@ Gtk::Button& ReaderTTSControls::addTransport(TalvoIconAsset icon, std::function<
 void ReaderTTSControls::setBottomInset(double inset) { set_margin_bottom(bottomPadding(inset)); }
 
 void ReaderTTSControls::refresh() {
-  const auto& c = inputs.controller;
+  auto& c = inputs.controller;
   const auto look = playPauseLook(c.isSpeaking(), c.isActive());
   playPauseIcon.setAsset(look.icon);
   setAccessibleLabel(playPause, AppLanguage::localized(look.labelKey));
   palvik::setTooltip(playPause, AppLanguage::localized(look.labelKey));
-  previousChapter->set_sensitive(c.canMoveToPreviousChapter());
-  nextChapter->set_sensitive(c.canMoveToNextChapter());
-  progressBar.update(c.chapterProgress(), languageDigits(c.chapterProgressText(), AppLanguage::currentTag()));
+  previousChapter->set_sensitive(c.progress().canMoveToPreviousChapter());
+  nextChapter->set_sensitive(c.progress().canMoveToNextChapter());
+  progressBar.update(c.progress().chapterProgress(),
+                     languageDigits(c.progress().chapterProgressText(), AppLanguage::currentTag()));
   // A voice name that is a key of the tables shows its text.
-  const auto voiceName = c.selectedVoiceName();
+  const auto voiceName = c.voices().selectedVoiceName();
   const auto shownName = AppLanguage::hasEnglishText(voiceName) ? AppLanguage::localized(voiceName) : voiceName;
   if (std::string(voices.title.get_text()) != shownName) {
     voices.title.set_text(shownName);
@@ -136,8 +137,8 @@ void ReaderTTSControls::refresh() {
 
 void ReaderTTSControls::refreshTimerTitle() {
   // A running timer shows what is left of it.
-  const int left = inputs.controller.sleepTimerSecondsLeft();
-  const auto text = left > 0 ? languageDigits(ReaderSpeechController::timeText(left), AppLanguage::currentTag())
+  const int left = inputs.controller.sleepTimer().secondsLeft();
+  const auto text = left > 0 ? languageDigits(ReaderSpeechProgress::timeText(left), AppLanguage::currentTag())
                              : AppLanguage::localized("reader.tts.timer");
   if (std::string(timer.title.get_text()) != text) timer.title.set_text(text);
 }

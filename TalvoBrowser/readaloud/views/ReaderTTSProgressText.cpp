@@ -75,7 +75,7 @@ std::string timeLabelText(const std::string& progressText, std::optional<double>
   const auto total = totalSeconds(progressText);
   if (!total) return progressText;
   const int at = static_cast<int>(std::round(clampedProgress(displayed) * *total));
-  return ReaderSpeechController::timeText(at) + "/" + ReaderSpeechController::timeText(*total);
+  return ReaderSpeechProgress::timeText(at) + "/" + ReaderSpeechProgress::timeText(*total);
 }
 
 } // namespace readaloud

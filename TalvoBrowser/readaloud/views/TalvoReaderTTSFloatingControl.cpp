@@ -97,7 +97,7 @@ TalvoReaderTTSFloatingControl::TalvoReaderTTSFloatingControl(TalvoReaderTTSFloat
   drag->signal_drag_end().connect([this](double dx, double dy) { dragEnded(dx, dy); });
   add_controller(drag);
 
-  controllerConnection = inputs.controller.changed.connect([this] { refresh(); });
+  controllerConnection = inputs.controller.events().changed.connect([this] { refresh(); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
   if (auto settings = Gtk::Settings::get_default())

@@ -66,7 +66,7 @@ TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoRead
       *this, [this] { return get_mapped() && current.panel == TalvoReaderPanel::tts; },
       [this] { setPanel(std::nullopt); });
 
-  controllerConnection = controller.changed.connect([this] { refresh(); });
+  controllerConnection = controller.events().changed.connect([this] { refresh(); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   signal_map().connect([this] { followWindowActivity(); });
   signal_unmap().connect([this] { activeConnection.reset(); });
@@ -191,11 +191,11 @@ TalvoReaderTTSSheetContext TalvoReaderTTSView::sheetContext() {
           },
       .chooseSleepTimer =
           [this](int minutes) {
-            controller.setSleepTimer(minutes);
+            controller.sleepTimer().set(minutes);
             setPanel(TalvoReaderPanel::tts);
           },
-      .chooseSpeed = [this](int speed) { controller.setSpeed(speed); },
-      .chooseVoice = [this](const std::string& id) { controller.selectVoice(id); },
+      .chooseSpeed = [this](int speed) { controller.voices().setSpeed(speed); },
+      .chooseVoice = [this](const std::string& id) { controller.voices().selectVoice(id); },
       .refreshVoices = [this] { refreshVoices(); },
       .close = [this] { setPanel(TalvoReaderPanel::tts); },
   };
@@ -210,7 +210,7 @@ void TalvoReaderTTSView::setPanel(std::optional<TalvoReaderPanel> panel) {
   if (actions.setPanel) actions.setPanel(panel);
 }
 
-void TalvoReaderTTSView::refreshVoices() { controller.refreshVoices(); }
+void TalvoReaderTTSView::refreshVoices() { controller.voices().refreshVoices(); }
 
 void TalvoReaderTTSView::followWindowActivity() {
   activeConnection.reset();

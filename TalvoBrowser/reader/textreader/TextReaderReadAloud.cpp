@@ -26,13 +26,13 @@ void TextReaderReadAloud::ensureSpeechController() {
   if (speechController) return;
   speechController =
       makeSpeechController ? makeSpeechController() : std::make_unique<readaloud::ReaderSpeechController>();
-  speechChanged = speechController->changed.connect([this] { handleSpeechChange(); });
-  speechActivityChanged = speechController->changed.connect([this] {
+  speechChanged = speechController->events().changed.connect([this] { handleSpeechChange(); });
+  speechActivityChanged = speechController->events().changed.connect([this] {
     if (isSpeechActive() == speechActivityShown) return;
     speechActivityShown = !speechActivityShown;
     activityChanged.emit();
   });
-  speechFailed = speechController->failed.connect([this](const std::string& key) {
+  speechFailed = speechController->events().failed.connect([this](const std::string& key) {
     speechFailureKey = key;
     overlaysChanged.emit();
   });

@@ -149,10 +149,10 @@ int main(int argc, char** argv) {
 
   const auto runStep = [&](const Step& step) {
     std::printf("tick %ld: %s %s (frames %lld)\n", step.tick, step.command.c_str(), step.argument.c_str(),
-                static_cast<long long>(session->frames()));
+                static_cast<long long>(session->counters().frames()));
     using Kind = ControllerKeyTransition::Kind;
     if (step.command == "mask") {
-      session->setDesktopInputMask(static_cast<std::uint32_t>(std::strtoul(step.argument.c_str(), nullptr, 0)));
+      session->input().setDesktopInputMask(static_cast<std::uint32_t>(std::strtoul(step.argument.c_str(), nullptr, 0)));
     } else if (step.command == "press" || step.command == "release") {
       const auto button = buttonNamed(step.argument);
       if (!button) return std::fprintf(stderr, "no console button %s\n", step.argument.c_str()), void();
@@ -161,23 +161,23 @@ int main(int argc, char** argv) {
       transition.kind = step.command == "press" ? Kind::down : Kind::up;
       transition.code = key.code;
       transition.key = key.key;
-      session->applyControllerTransitions({transition});
+      session->input().applyControllerTransitions({transition});
     } else if (step.command == "blur" || step.command == "focus") {
       session->setDesktopWindowFocused(step.command == "focus");
     } else if (step.command == "pause") {
       session->togglePause();
     } else if (step.command == "slot") {
-      session->setSelectedSlot(std::strtoll(step.argument.c_str(), nullptr, 0));
+      session->slots().select(std::strtoll(step.argument.c_str(), nullptr, 0));
     } else if (step.command == "save") {
-      session->saveSelectedSlot();
+      session->slots().saveSelected();
     } else if (step.command == "load") {
-      session->loadSelectedSlot();
+      session->slots().loadSelected();
     } else if (step.command == "mute") {
       session->toggleMute();
     } else if (step.command == "stop") {
       session->stop();
       exitWatch = runtime::runEvery(std::chrono::milliseconds(5), [&] {
-        if (!session->batterySavesIdle() || session->isBusy()) return true;
+        if (!session->battery().isIdle() || session->slots().isBusy()) return true;
         g_main_loop_quit(loop);
         return false;
       });
@@ -188,13 +188,13 @@ int main(int argc, char** argv) {
 
   EmulatorSessionModel::Options options;
   options.tickScheduler = std::make_unique<ScriptedScheduler>(
-      paced ? makeMainLoopTickScheduler() : nullptr, [&] { return !session->isBusy(); },
+      paced ? makeMainLoopTickScheduler() : nullptr, [&] { return !session->slots().isBusy(); },
       [&](long tick) {
         while (nextStep < steps.size() && steps[nextStep].tick <= tick) runStep(steps[nextStep++]);
       });
   EmulatorSessionModel model(*game, std::move(options));
   session = &model;
-  model.signalChanged().connect([&] {
+  model.events().changed.connect([&] {
     if (model.error() && (errors.empty() || errors.back() != *model.error())) {
       errors.push_back(*model.error());
       std::printf("error: %s\n", model.error()->c_str());
@@ -209,13 +209,13 @@ int main(int argc, char** argv) {
   std::printf("ready: %s\n", model.isReady() ? "yes" : "no");
   if (model.info())
     std::printf("core: %s at %.4f frames per second\n", model.info()->version.c_str(), model.info()->fps);
-  std::printf("frames: %lld\n", static_cast<long long>(model.frames()));
-  std::printf("audible samples: %lld\n", static_cast<long long>(model.audibleSamples()));
-  std::printf("key downs/ups: %lld/%lld\n", static_cast<long long>(model.inputDowns()),
-              static_cast<long long>(model.inputUps()));
+  std::printf("frames: %lld\n", static_cast<long long>(model.counters().frames()));
+  std::printf("audible samples: %lld\n", static_cast<long long>(model.counters().audibleSamples()));
+  std::printf("key downs/ups: %lld/%lld\n", static_cast<long long>(model.input().downs()),
+              static_cast<long long>(model.input().ups()));
   std::printf("slots:");
-  for (const auto slot : model.availableSlots()) std::printf(" %lld", static_cast<long long>(slot));
-  std::printf("\nbattery writes: %lld\n", static_cast<long long>(model.batteryWrites()));
+  for (const auto slot : model.slots().available()) std::printf(" %lld", static_cast<long long>(slot));
+  std::printf("\nbattery writes: %lld\n", static_cast<long long>(model.battery().writes()));
   if (model.store()) {
     if (const auto battery = model.store()->read(std::nullopt); battery && battery->size() >= 2)
       std::printf("battery starts: %02x %02x\n", (*battery)[0], (*battery)[1]);
@@ -223,5 +223,5 @@ int main(int argc, char** argv) {
   const auto report = EmulatorValidationReport::fileURL(game->system);
   std::printf("validation report: %s\n", std::filesystem::exists(report) ? report.string().c_str() : "none");
   g_main_loop_unref(loop);
-  return model.isReady() && model.frames() > 0 ? 0 : 1;
+  return model.isReady() && model.counters().frames() > 0 ? 0 : 1;
 }

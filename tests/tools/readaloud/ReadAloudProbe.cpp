@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       ReaderSpeechControllerDependencies{std::make_unique<EspeakSpeechEngine>(options), mainLoopSpeechScheduler()});
 
   if (!script.listVoicesFor.empty()) {
-    for (const auto& voice : controller.voicesFor(script.listVoicesFor))
+    for (const auto& voice : controller.voices().voicesFor(script.listVoicesFor))
       std::printf("%-28s %-12s %s\n", voice.id.c_str(), voice.language.c_str(), voice.name.c_str());
     return 0;
   }
@@ -146,26 +146,27 @@ int main(int argc, char** argv) {
   auto chunks = ReadAloudTextChunker::chunks(text.str(), ReadAloudTextChunker::pageChunkLength);
   std::printf("sink %s, %zu chunks\n", script.wavPath.empty() ? runtime::AudioSinkSetting::sinkName().c_str() : "wav",
               chunks.size());
-  if (script.speed) controller.setSpeed(script.speed);
+  if (script.speed) controller.voices().setSpeed(script.speed);
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int words = 0;
   int lastChunk = -1, lastOffset = -1;
   std::string lastLanguage;
   runtime::SourceHandle resumeTimer;
-  controller.failed.connect(
+  controller.events().failed.connect(
       [&](const std::string& key) { std::printf("error %s: %s\n", key.c_str(), AppLanguage::localized(key).c_str()); });
-  controller.changed.connect([&] {
-    if (controller.currentLanguageIdentifier() != lastLanguage) {
-      lastLanguage = controller.currentLanguageIdentifier();
+  controller.events().changed.connect([&] {
+    if (controller.voices().currentLanguageIdentifier() != lastLanguage) {
+      lastLanguage = controller.voices().currentLanguageIdentifier();
       std::printf("language %s voice %s\n", lastLanguage.c_str(),
-                  controller.resolvedVoice().value_or("(engine's choice)").c_str());
+                  controller.voices().resolvedVoice().value_or("(engine's choice)").c_str());
     }
     if (controller.currentChunkIndex() == lastChunk && controller.characterOffset() == lastOffset) return;
     const bool moved = controller.currentChunkIndex() == lastChunk && controller.characterOffset() > lastOffset;
     lastChunk = controller.currentChunkIndex();
     lastOffset = controller.characterOffset();
-    std::printf("position chunk %d offset %d %s %s\n", lastChunk, lastOffset, controller.chapterProgressText().c_str(),
+    std::printf("position chunk %d offset %d %s %s\n", lastChunk, lastOffset,
+                controller.progress().chapterProgressText().c_str(),
                 controller.isSpeaking() ? "speaking" : (controller.isPausedByUser() ? "paused" : "waiting"));
     std::fflush(stdout);
     if (!moved || !controller.isSpeaking()) return;
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     }
   });
   bool wasActive = false;
-  controller.changed.connect([&] {
+  controller.events().changed.connect([&] {
     if (controller.isActive())
       wasActive = true;
     else if (wasActive)

@@ -18,20 +18,21 @@ ReaderTTSPlaylistSheetInputs playlistInputs(const TalvoReaderTTSSheetContext& co
       .chapters = context.chapters,
       .currentIndex = context.displayedChunkIndex,
       .bottomInset = bottomInset(context),
-      .select = [choose = context.choosePlaylistChunk](std::int64_t chunk) {
-        if (choose) choose(static_cast<int>(chunk));
-      },
+      .select =
+          [choose = context.choosePlaylistChunk](std::int64_t chunk) {
+            if (choose) choose(static_cast<int>(chunk));
+          },
       .close = context.close,
   };
 }
 
 ReaderTTSVoiceSheetValues voiceValues(const TalvoReaderTTSSheetContext& context) {
-  const auto& controller = context.controller;
+  auto& controller = context.controller;
   return ReaderTTSVoiceSheetValues{
-      .voices = controller.availableVoices(),
-      .selection = controller.selectedVoiceID(),
-      .preferredSelections = controller.preferredVoiceIDs(),
-      .currentLanguageIdentifier = controller.currentLanguageIdentifier(),
+      .voices = controller.voices().availableVoices(),
+      .selection = controller.voices().selectedVoiceID(),
+      .preferredSelections = controller.voices().preferredVoiceIDs(),
+      .currentLanguageIdentifier = controller.voices().currentLanguageIdentifier(),
       .height = static_cast<int>(context.voiceSheetHeight),
   };
 }
@@ -44,38 +45,42 @@ readaloud::TalvoReaderTTSSheetFactories readerTTSPanelSheets() {
       .make = [](const TalvoReaderTTSSheetContext& context) -> std::unique_ptr<Gtk::Widget> {
         return std::make_unique<ReaderTTSPlaylistSheet>(playlistInputs(context));
       },
-      .update = [](Gtk::Widget& widget, const TalvoReaderTTSSheetContext& context) {
-        if (auto* sheet = dynamic_cast<ReaderTTSPlaylistSheet*>(&widget)) sheet->update(playlistInputs(context));
-      },
+      .update =
+          [](Gtk::Widget& widget, const TalvoReaderTTSSheetContext& context) {
+            if (auto* sheet = dynamic_cast<ReaderTTSPlaylistSheet*>(&widget)) sheet->update(playlistInputs(context));
+          },
   };
   sheets.timer = TalvoReaderTTSSheetFactory{
       .make = [](const TalvoReaderTTSSheetContext& context) -> std::unique_ptr<Gtk::Widget> {
         return std::make_unique<ReaderTTSTimerSheet>(ReaderTTSTimerSheetInputs{
-            .selection = context.controller.sleepTimerMinutes(),
+            .selection = context.controller.sleepTimer().minutes(),
             .bottomInset = bottomInset(context),
             .select = context.chooseSleepTimer,
             .close = context.close,
             .choices = ReaderTTSTimerSheet::standardChoices(),
         });
       },
-      .update = [](Gtk::Widget& widget, const TalvoReaderTTSSheetContext& context) {
-        if (auto* sheet = dynamic_cast<ReaderTTSTimerSheet*>(&widget))
-          sheet->setSelection(context.controller.sleepTimerMinutes());
-      },
+      .update =
+          [](Gtk::Widget& widget, const TalvoReaderTTSSheetContext& context) {
+            if (auto* sheet = dynamic_cast<ReaderTTSTimerSheet*>(&widget))
+              sheet->setSelection(context.controller.sleepTimer().minutes());
+          },
   };
   sheets.speed = TalvoReaderTTSSheetFactory{
       .make = [](const TalvoReaderTTSSheetContext& context) -> std::unique_ptr<Gtk::Widget> {
         return std::make_unique<ReaderTTSSpeedSheet>(ReaderTTSSpeedSheetInputs{
-            .speed = context.controller.speedValue(),
+            .speed = context.controller.voices().speedValue(),
             .bottomInset = bottomInset(context),
             .select = context.chooseSpeed,
             .close = context.close,
             .speeds = ReaderTTSSpeedSheet::standardSpeeds(),
         });
       },
-      .update = [](Gtk::Widget& widget, const TalvoReaderTTSSheetContext& context) {
-        if (auto* sheet = dynamic_cast<ReaderTTSSpeedSheet*>(&widget)) sheet->setSpeed(context.controller.speedValue());
-      },
+      .update =
+          [](Gtk::Widget& widget, const TalvoReaderTTSSheetContext& context) {
+            if (auto* sheet = dynamic_cast<ReaderTTSSpeedSheet*>(&widget))
+              sheet->setSpeed(context.controller.voices().speedValue());
+          },
   };
   sheets.voices = TalvoReaderTTSSheetFactory{
       .make = [](const TalvoReaderTTSSheetContext& context) -> std::unique_ptr<Gtk::Widget> {
@@ -86,9 +91,10 @@ readaloud::TalvoReaderTTSSheetFactories readerTTSPanelSheets() {
             .close = context.close,
         });
       },
-      .update = [](Gtk::Widget& widget, const TalvoReaderTTSSheetContext& context) {
-        if (auto* sheet = dynamic_cast<ReaderTTSVoiceSheet*>(&widget)) sheet->update(voiceValues(context));
-      },
+      .update =
+          [](Gtk::Widget& widget, const TalvoReaderTTSSheetContext& context) {
+            if (auto* sheet = dynamic_cast<ReaderTTSVoiceSheet*>(&widget)) sheet->update(voiceValues(context));
+          },
   };
   return sheets;
 }

@@ -105,7 +105,7 @@ void ReaderSpeechOverlay::bind(readaloud::ReaderSpeechController* controller) {
   }
   boundController = controller;
   if (!controller) return;
-  controllerConnection = controller->changed.connect([this] { refresh(); });
+  controllerConnection = controller->events().changed.connect([this] { refresh(); });
   floating = std::make_unique<readaloud::TalvoReaderTTSFloatingControl>(readaloud::TalvoReaderTTSFloatingControlInputs{
       .controller = *controller,
       .open =

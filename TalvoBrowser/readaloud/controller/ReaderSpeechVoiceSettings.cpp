@@ -1,7 +1,7 @@
-// Language, voices and speed of the speech controller.
-#include "readaloud/controller/ReaderSpeechController.h"
+#include "readaloud/controller/ReaderSpeechVoiceSettings.h"
 
 #include "language/AppLanguage.h"
+#include "readaloud/engine/SpeechEngine.h"
 #include "readaloud/voices/SpeechLanguage.h"
 #include "readaloud/voices/SpeechSettings.h"
 #include "readaloud/voices/SpeechVoiceOrdering.h"
@@ -10,31 +10,42 @@
 
 namespace readaloud {
 
-std::vector<ReaderSpeechVoice> ReaderSpeechController::voicesFor(const std::string& language) {
+ReaderSpeechVoiceSettings::ReaderSpeechVoiceSettings(SpeechEngine& engine, sigc::signal<void()>& changed)
+    : engine(engine), changed(changed), speed(SpeechSettings::storedSpeed()),
+      selectedVoice(SpeechSettings::storedLegacyVoice()), languageIdentifier(SpeechLanguage::systemLanguage()),
+      preferredVoiceIDsByLanguage(SpeechSettings::storedVoices()), legacyVoiceID(selectedVoice) {}
+
+std::set<std::string> ReaderSpeechVoiceSettings::preferredVoiceIDs() const {
+  std::set<std::string> ids;
+  for (const auto& [key, id] : preferredVoiceIDsByLanguage) ids.insert(id);
+  return ids;
+}
+
+std::vector<ReaderSpeechVoice> ReaderSpeechVoiceSettings::voicesFor(const std::string& language) {
   // Sorting names every language through ICU: keep the last list while nothing changed.
   std::pair<std::string, std::string> key{language, AppLanguage::currentTag()};
   if (sortedVoicesKey != key) {
-    sortedVoices = SpeechVoiceOrdering::sorted(engine->installedVoices(), language);
+    sortedVoices = SpeechVoiceOrdering::sorted(engine.installedVoices(), language);
     sortedVoicesKey = std::move(key);
   }
   return sortedVoices;
 }
 
-void ReaderSpeechController::updateLanguage(const std::string& text) {
+void ReaderSpeechVoiceSettings::updateLanguage(const std::string& text) {
   languageIdentifier = SpeechLanguage::detect(text, languageIdentifier);
   voices = voicesFor(languageIdentifier);
   selectPreferredVoice(languageIdentifier);
   changed.emit();
 }
 
-void ReaderSpeechController::refreshVoices() {
+void ReaderSpeechVoiceSettings::refreshVoices() {
   sortedVoicesKey.reset();
   voices = voicesFor(languageIdentifier);
   selectPreferredVoice(languageIdentifier);
   changed.emit();
 }
 
-void ReaderSpeechController::selectPreferredVoice(const std::string& language) {
+void ReaderSpeechVoiceSettings::selectPreferredVoice(const std::string& language) {
   const std::string key = SpeechLanguage::languageKey(language);
   std::vector<const ReaderSpeechVoice*> candidates;
   for (const auto& voice : voices) {
@@ -57,7 +68,7 @@ void ReaderSpeechController::selectPreferredVoice(const std::string& language) {
     preferredVoiceIDsByLanguage[key] = *legacyVoiceID;
     SpeechSettings::storeVoices(preferredVoiceIDsByLanguage);
     legacyVoiceID.reset();
-  } else if (auto engineChoice = engine->defaultVoiceID(language); engineChoice && isCandidate(*engineChoice)) {
+  } else if (auto engineChoice = engine.defaultVoiceID(language); engineChoice && isCandidate(*engineChoice)) {
     // All espeak voices share one quality, so the list's first is only the
     // alphabetically first region; the engine's own voice for the language reads better.
     selectedVoice = *engineChoice;
@@ -67,7 +78,7 @@ void ReaderSpeechController::selectPreferredVoice(const std::string& language) {
   changed.emit();
 }
 
-void ReaderSpeechController::selectVoice(const std::string& voiceID) {
+void ReaderSpeechVoiceSettings::selectVoice(const std::string& voiceID) {
   const auto found =
       std::find_if(voices.begin(), voices.end(), [&](const ReaderSpeechVoice& voice) { return voice.id == voiceID; });
   if (found == voices.end()) return;
@@ -79,11 +90,11 @@ void ReaderSpeechController::selectVoice(const std::string& voiceID) {
   SpeechSettings::storeVoices(preferredVoiceIDsByLanguage);
   selectedVoice = voiceID;
   SpeechSettings::storeLegacyVoice(voiceID);
-  if (active) restartSpeech();
+  chosen.emit();
   changed.emit();
 }
 
-std::optional<std::string> ReaderSpeechController::resolvedVoice() {
+std::optional<std::string> ReaderSpeechVoiceSettings::resolvedVoice() {
   const std::string key = SpeechLanguage::languageKey(languageIdentifier);
   if (selectedVoice) {
     const auto found = std::find_if(voices.begin(), voices.end(),
@@ -93,14 +104,14 @@ std::optional<std::string> ReaderSpeechController::resolvedVoice() {
     if (found != voices.end() && (chosenForLanguage || SpeechLanguage::languageKey(found->language) == key))
       return found->id;
   }
-  if (auto fallback = engine->defaultVoiceID(languageIdentifier)) return fallback;
+  if (auto fallback = engine.defaultVoiceID(languageIdentifier)) return fallback;
   for (const auto& voice : voices) {
     if (SpeechLanguage::languageKey(voice.language) == key) return voice.id;
   }
   return std::nullopt;
 }
 
-std::string ReaderSpeechController::selectedVoiceName() const {
+std::string ReaderSpeechVoiceSettings::selectedVoiceName() const {
   if (selectedVoice) {
     for (const auto& voice : voices) {
       if (voice.id == *selectedVoice) return voice.name;
@@ -109,12 +120,12 @@ std::string ReaderSpeechController::selectedVoiceName() const {
   return AppLanguage::localized("reader.tts.systemVoice");
 }
 
-void ReaderSpeechController::setSpeed(int value) {
+void ReaderSpeechVoiceSettings::setSpeed(int value) {
   const int normalized = SpeechSettings::normalizedSpeed(value);
   if (normalized == speed) return;
   speed = normalized;
   SpeechSettings::storeSpeed(speed);
-  if (active) restartSpeech();
+  chosen.emit();
   changed.emit();
 }
 
