@@ -12,7 +12,7 @@ contents and read-aloud from the keyboard alone (the Book menu's keys); finds a 
 goes to the match, Escape gives Page Down back to the pages); starts reading
 aloud into a silent sound sink and picks a later chapter from the playlist,
 which jumps there and reads on; quits, opens the book again and checks that
-the page read last is still on screen; reads aloud into a silent sink that
+the spread read last is back with the same first page; reads aloud into a silent sink that
 plays in real time and checks that the position the desktop's media controls
 get (MPRIS, on the walk's own session bus) moves as the sound is played; opens
 a right-to-left EPUB in Arabic (its spine says so) and checks that its first
@@ -639,7 +639,8 @@ def check_reader_walk(program, environment):
         browser.quit()
         check_renderer(errors)
 
-        # Opened again, the page read last is still on screen, on either side.
+        # Opened again (in a window that takes its size after the book is back), the spread read last leads
+        # with the same first page.
         shot = open_book(browser, book, errors)
         shot = stable_shot(browser.window)
 
@@ -648,9 +649,10 @@ def check_reader_walk(program, environment):
             same = sum(1 for a, b in zip(pixels, last_read) if a == b)
             return same / max(len(pixels), 1)
 
-        if max(matching(0), matching(1)) < 0.97:
+        if matching(0) < 0.97:
             save_failure(shot, "reader-reopened")
-            raise Failure("the page read last is not on screen after opening the book again")
+            raise Failure("the spread read last does not lead with its first page after opening the book again "
+                          f"({matching(0):.2f} of the left page and {matching(1):.2f} of the right the same)")
         check_read_aloud(browser, shot)
         browser.quit()
         check_renderer(errors)

@@ -1,8 +1,10 @@
 // The timer, speed and playlist sheets in a shown window: their rows and
-// buttons as a person presses them, the marks they show, and Escape.
+// buttons as a person presses them, the marks they show, and Escape; the
+// light sheets' faces in both schemes and at night.
 #include <gtest/gtest.h>
 
 #include "language/AppLanguage.h"
+#include "look/ContrastProbe.h"
 #include "look/SchemeSwitch.h"
 #include "readaloud-sheets/SheetFixtures.h"
 #include "readaloud/views/TalvoReaderTTSSheets.h"
@@ -11,6 +13,7 @@
 #include "readaloud/views/sheets/ReaderTTSPlaylistSheet.h"
 #include "readaloud/views/sheets/ReaderTTSSpeedSheet.h"
 #include "readaloud/views/sheets/ReaderTTSTimerSheet.h"
+#include "readaloud/views/sheets/ReaderTTSVoiceSheet.h"
 #include "support/DrawnPixels.h"
 #include "support/FindWidget.h"
 #include "support/PaintedFrame.h"
@@ -123,6 +126,78 @@ TEST(ReadAloudTimerSheet, TheCardAndItsTextsTurnDarkInTheDarkSchemeAndInTheReade
     } else {
       EXPECT_GE(red + green + blue, 3 * 240) << "a white card";
       EXPECT_LT(rowText(), 0.2) << "ink on it";
+    }
+  }
+  looktest::useScheme(palvik::ColorScheme::light);
+}
+
+// The playlist and the voice sheet follow the scheme and the reader's night as the timer does:
+// a white face by day in the light scheme; a dark one in the dark scheme and at night, on which
+// every text of theirs reads.
+TEST(ReadAloudSheets, ThePlaylistAndTheVoicesTurnDarkInTheDarkSchemeAndAtNightAndTheirTextsRead) {
+  constexpr int width = 800;
+  constexpr int height = 700;
+  struct Sheet {
+    const char* name;
+    std::function<std::unique_ptr<Gtk::Widget>()> make;
+    // A point of the sheet's face beside its rows.
+    std::pair<int, int> face;
+  };
+  const auto playlistCard = readerTTSPlaylistCardFrame(width, height);
+  const int voiceHeight = readerTTSVoiceSheetHeight(height, 0);
+  const Sheet sheets[] = {
+      {"playlist",
+       [] {
+         return std::make_unique<ReaderTTSPlaylistSheet>(ReaderTTSPlaylistSheetInputs{
+             .title = "Book",
+             .chapters = numberedChapters(30, 2),
+             .currentIndex = 4,
+             .bottomInset = 0,
+             .select = [](std::int64_t) {},
+             .close = [] {},
+         });
+       },
+       {playlistCard.x + 6, playlistCard.y + playlistCard.height / 2}},
+      {"voices",
+       [voiceHeight] {
+         return std::make_unique<ReaderTTSVoiceSheet>(ReaderTTSVoiceSheetInputs{
+             .values = {.voices = sheettest::fakeVoices(),
+                        .selection = std::string("en-gb-enhanced"),
+                        .preferredSelections = {"en-gb-enhanced"},
+                        .currentLanguageIdentifier = "en-US",
+                        .height = voiceHeight},
+             .refresh = [] {},
+             .select = [](const std::string&) {},
+             .close = [] {},
+             .openURL = [](const std::string&) {},
+         });
+       },
+       {width / 2, height - voiceHeight + 6}},
+  };
+  struct Look {
+    palvik::ColorScheme scheme;
+    bool night;
+    bool dark;
+  };
+  for (const auto& sheet : sheets) {
+    ShownSheet shown(sheet.make(), width, height);
+    for (const auto& [scheme, night, dark] :
+         {Look{palvik::ColorScheme::light, false, false}, Look{palvik::ColorScheme::dark, false, true},
+          Look{palvik::ColorScheme::light, true, true}}) {
+      SCOPED_TRACE(std::string(sheet.name) + ", " + looktest::schemeName(scheme) + (night ? " night" : ""));
+      looktest::useScheme(scheme);
+      if (night)
+        shown.window.add_css_class(readaloud::readerTTSNightClass);
+      else
+        shown.window.remove_css_class(readaloud::readerTTSNightClass);
+      const auto [red, green, blue] = drawnPixel(shown.window, sheet.face.first, sheet.face.second);
+      if (!dark) {
+        EXPECT_GE(red + green + blue, 3 * 240) << "a white face";
+        continue;
+      }
+      EXPECT_LE(red + green + blue, 3 * 60) << "a dark face";
+      const auto unreadable = looktest::lowContrastTexts(shown.window);
+      EXPECT_TRUE(unreadable.empty()) << looktest::describe(unreadable);
     }
   }
   looktest::useScheme(palvik::ColorScheme::light);

@@ -46,6 +46,9 @@ TEST_F(SettingBindingsTest, ALayoutWriteKeepsTheWritersTextAndReachesEveryOpenRe
   settingstest::SettingsReaderWindow other(book);
   TALVO_WAIT_UNTIL(showsPages(writer.model()) && showsPages(other.model()));
   for (int i = 0; i < 3; ++i) writer.model().pageTurning().turnPage(true);
+  // A book just opened keeps its first page as its anchor until it is turned.
+  EXPECT_TRUE(other.model().pagination().layoutAnchorOffset().has_value());
+  other.model().pageTurning().turnPage(true);
   const auto before = shownRange(writer.model());
   const auto firstPageBefore = writer.model().pagination().currentPages().front().range;
   ASSERT_GT(before.location, 0);

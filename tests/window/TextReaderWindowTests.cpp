@@ -61,7 +61,8 @@ struct TemporaryHome {
 };
 
 struct ReaderWindow : TemporaryHome, testsupport::ShownRootView {
-  explicit ReaderWindow(const std::string& scene = "text-reader-scene") : testsupport::ShownRootView(scene) {}
+  explicit ReaderWindow(const std::string& scene = "text-reader-scene", Size size = {})
+      : testsupport::ShownRootView(scene, size) {}
 
   ReaderLibraryStore& library() { return root->readerLibrary(); }
 
@@ -177,6 +178,74 @@ TEST(WindowTextReader, TextBookTurnsAcrossChunksClosesWithTheWindowAndReopensThe
   // Page Up from the first page of a chunk goes back into the one before.
   for (int turns = 0; turns <= page; ++turns) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Up));
   EXPECT_EQ(reopened.pagination().currentChunkIndex(), chunk - 1);
+}
+
+// Closed after some turns, a book opens on the spread that was shown: its first page
+// leads again, whatever layouts came between (a window that reaches its size only
+// after the book is back; a layout change after the last turn, which keeps the middle
+// of the pages in view and must not be taken for the place to come back to).
+TEST(WindowTextReader, TheSpreadShownAtCloseLeadsWhenTheBookOpensAgain) {
+  using Size = testsupport::ShownRootViewSize;
+  struct Case {
+    const char* name;
+    std::optional<Size> reopenedAt;
+    double fontSizeBeforeClosing = 0;
+    Size size{1200, 800};
+    std::int64_t spreadCount = 2;
+    reader::ReaderPageTurnMode mode = reader::ReaderPageTurnMode::direct;
+  };
+  const Case cases[] = {
+      {"the window takes its size after the book is back", Size{800, 560}},
+      {"the font grew after the last turn", std::nullopt, 30},
+      {"one page a spread, turned by cover, in a window that takes its size late", Size{640, 500}, 0, Size{760, 800}, 1,
+       reader::ReaderPageTurnMode::cover},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderWindow window("spread-restore-scene", c.size);
+    runtime::UserDefaults::standard().setInteger(TextReaderSettingKeys::pageTurnMode, reader::toRaw(c.mode));
+    const auto book = window.import(writeFile(window.files, "long story.txt", longTextBook()));
+    window.open(book);
+    window.waitForPages();
+    auto* model = &window.reader()->model();
+    ASSERT_EQ(model->pagination().paginationSpreadCount(), c.spreadCount);
+    for (int turns = 0; turns < 5; ++turns) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+    if (c.fontSizeBeforeClosing > 0) {
+      window.waitForPages();
+      const auto pages = model->pagination().currentPages();
+      runtime::UserDefaults::standard().setDouble(TextReaderSettingKeys::fontSize.key, c.fontSizeBeforeClosing);
+      TALVO_WAIT_UNTIL(model->pagination().paginationReady() && model->pagination().currentPages() != pages);
+    }
+    window.waitForPages();
+    const auto chunk = model->pagination().currentChunkIndex();
+    const auto spread = model->pagination().currentSpreadPages();
+    ASSERT_EQ(static_cast<std::int64_t>(spread.size()), c.spreadCount);
+    const auto viewport = model->pagination().paginationViewport();
+    const auto text = window.shownText();
+
+    EXPECT_TRUE(window.closeWithWindowCommand());
+    TALVO_WAIT_UNTIL(window.presentation() == nullptr);
+    const auto saved = window.library().readingProgress(book.id);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->chunkIndex, chunk);
+    EXPECT_EQ(saved->characterOffset, spread.front().range.location);
+
+    if (c.reopenedAt) window.window->set_default_size(c.reopenedAt->width, c.reopenedAt->height);
+    window.open(book);
+    window.waitForPages();
+    model = &window.reader()->model();
+    if (c.reopenedAt) {
+      TALVO_WAIT_UNTIL(model->pagination().paginationViewport() != viewport);
+      window.window->set_default_size(c.size.width, c.size.height);
+    }
+    TALVO_WAIT_UNTIL(model->pagination().paginationReady() && model->pagination().paginationViewport() == viewport);
+    window.waitForPages();
+    EXPECT_EQ(model->pagination().currentChunkIndex(), chunk);
+    const auto shown = model->pagination().currentSpreadPages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().range.location, spread.front().range.location);
+    EXPECT_EQ(window.shownText(), text);
+  }
 }
 
 TEST(WindowTextReader, TheBookShownWhenTheWindowWentComesBackWithItsScene) {

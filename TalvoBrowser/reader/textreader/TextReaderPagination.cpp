@@ -87,6 +87,10 @@ void TextReaderPagination::restoreInitialPosition() {
   const std::int64_t offset = std::max<std::int64_t>(saved ? saved->characterOffset.value_or(0) : 0, 0);
   // A file that shrank since the save keeps the position inside its chunk.
   characterOffset = count > 0 ? std::min(offset, loading.chunkLength(chunkIndex)) : 0;
+  // The saved text leads the spread until the first turn, through every layout on the way (the
+  // window reaching its size, the book finishing loading, the fonts arriving).
+  layoutAnchor.offset = characterOffset;
+  anchorIsSpreadStart = true;
   pendingPageIndex.reset();
   ready = false;
 }
@@ -546,6 +550,14 @@ void TextReaderPagination::showPosition(std::int64_t chunk, std::int64_t offset,
     refreshPaginationSoon();
   }
   changed.emit();
+}
+
+std::int64_t TextReaderPagination::spreadStartOffset() const {
+  if (layoutAnchor.offset && anchorIsSpreadStart) return *layoutAnchor.offset;
+  if (ready && pageIndex >= 0 && pageIndex < static_cast<std::int64_t>(pagesNow.size()) &&
+      pagesNow[static_cast<std::size_t>(pageIndex)].chunkIndex == chunkIndex)
+    return pagesNow[static_cast<std::size_t>(pageIndex)].range.location;
+  return characterOffset;
 }
 
 std::vector<ReaderPageSlice> TextReaderPagination::currentSpreadPages() const {

@@ -94,6 +94,9 @@ public:
   std::int64_t currentChunkIndex() const { return chunkIndex; }
   std::int64_t currentPageIndex() const { return pageIndex; }
   std::int64_t currentCharacterOffset() const { return characterOffset; }
+  // Where the shown spread starts: what brings the same spread back. The current offset may lie
+  // further on (the middle of the pages a layout change keeps in view, a found match).
+  std::int64_t spreadStartOffset() const;
   const std::vector<ReaderPageSlice>& currentPages() const { return pagesNow; }
   bool paginationReady() const { return ready; }
   // The viewport the current pages were laid out for.

@@ -27,7 +27,7 @@ void TextReaderProgressSaving::saveProgressNow() {
   progress.chunkIndex = pagination.currentChunkIndex();
   progress.totalChunks = static_cast<std::int64_t>(shownDocument->chunks.size());
   progress.updatedAt = foundation::Date::now();
-  progress.characterOffset = pagination.currentCharacterOffset();
+  progress.characterOffset = pagination.spreadStartOffset();
   auto saved = inputs.onProgressChange(progress);
   if (saved) return;
   saveError = saved.error();

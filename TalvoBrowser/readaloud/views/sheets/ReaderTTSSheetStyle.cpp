@@ -85,17 +85,49 @@ button.reader-tts-prominent { background-color: rgb(45,111,200); color: white; b
   border: none; box-shadow: none; background-image: none; font-weight: 600; }
 )css";
 
-// The sleep timer's dark face: the speed sheet's card with white text. Under `scope`
-// ("" for the whole display in the dark scheme, the panel's night class otherwise).
-std::string timerSheetDarkCss(std::string_view scope) {
+// The light sheets' dark face (the sleep timer, the playlist, the voices): the speed sheet's
+// card colour with light text and the accent lifted for it. Under `scope` ("" for the whole
+// display in the dark scheme, the panel's night class otherwise). The voice guide stays light.
+std::string darkSheetsCss(std::string_view scope) {
   return fmt::format(R"css(
 {0}.reader-tts-timer-sheet .reader-tts-card {{ background-color: rgb(43,52,54); }}
 {0}.reader-tts-timer-sheet .reader-tts-title.ink {{ color: rgba(255,255,255,0.94); }}
 {0}.reader-tts-timer-sheet button.reader-tts-timer-row {{ color: rgba(255,255,255,0.86);
   border-bottom-color: rgba(255,255,255,0.08); }}
 {0}.reader-tts-timer-sheet button.reader-tts-timer-row.selected {{ color: rgb(255,122,92); }}
-{0}.reader-tts-timer-sheet button.reader-tts-capsule.light {{ color: rgba(255,255,255,0.94);
+{0}.reader-tts-timer-sheet button.reader-tts-capsule.light,
+{0}.reader-tts-playlist-card button.reader-tts-capsule.light {{ color: rgba(255,255,255,0.94);
   background-color: rgba(255,255,255,0.12); }}
+{0}.reader-tts-playlist-card {{ background-color: rgb(43,52,54); }}
+{0}.reader-tts-playlist-card .reader-tts-playlist-header {{ color: rgba(255,255,255,0.94); }}
+{0}.reader-tts-playlist-card button.reader-tts-chapter {{ color: rgba(255,255,255,0.86);
+  border-bottom-color: rgba(255,255,255,0.08); }}
+{0}.reader-tts-playlist-card button.reader-tts-chapter.current,
+{0}.reader-tts-playlist-card .reader-tts-chapter-indicator {{ color: rgb(255,122,92); }}
+{0}.reader-tts-voice-sheet {{ background-color: rgb(43,52,54); color: rgba(255,255,255,0.94); }}
+{0}.reader-tts-voice-sheet .reader-tts-grabber {{ background-color: rgba(255,255,255,0.24); }}
+{0}.reader-tts-voice-sheet .reader-tts-badge, {0}.reader-tts-voice-sheet .reader-tts-count {{
+  color: rgb(176,186,196); background-color: rgba(255,255,255,0.10); }}
+{0}.reader-tts-voice-sheet .reader-tts-search {{ background-color: rgba(255,255,255,0.10); }}
+{0}.reader-tts-voice-sheet .reader-tts-search entry, {0}.reader-tts-voice-sheet .reader-tts-search text,
+{0}.reader-tts-voice-sheet .reader-tts-search button {{ color: rgba(255,255,255,0.94); }}
+{0}.reader-tts-voice-sheet .reader-tts-grey, {0}.reader-tts-voice-sheet .reader-tts-search image.reader-tts-grey,
+{0}.reader-tts-voice-sheet .reader-tts-note, {0}.reader-tts-voice-sheet .reader-tts-no-match,
+{0}.reader-tts-voice-sheet .reader-tts-no-voices, {0}.reader-tts-voice-sheet .reader-tts-voice-detail {{
+  color: rgb(176,186,196); }}
+{0}.reader-tts-voice-sheet .reader-tts-detected-name {{ color: rgb(130,178,245); }}
+{0}.reader-tts-voice-sheet button.reader-tts-voice.marked {{ background-color: rgba(255,122,92,0.10); }}
+{0}.reader-tts-voice-sheet .reader-tts-voice-initial {{ color: rgb(214,220,226);
+  background-color: rgba(255,255,255,0.10); }}
+{0}.reader-tts-voice-sheet button.marked .reader-tts-voice-initial {{ color: white; background-color: rgb(200,70,45); }}
+{0}.reader-tts-voice-sheet .reader-tts-voice-name, {0}.reader-tts-voice-sheet .reader-tts-download-title {{
+  color: rgba(255,255,255,0.94); }}
+{0}.reader-tts-voice-sheet button.marked .reader-tts-voice-name, {0}.reader-tts-voice-sheet .reader-tts-check {{
+  color: rgb(255,150,125); }}
+{0}.reader-tts-voice-sheet button.reader-tts-download {{ background-color: rgba(83,145,230,0.20); }}
+{0}.reader-tts-voice-sheet .reader-tts-download-icon {{ color: rgb(130,178,245); }}
+{0}.reader-tts-voice-sheet button.reader-tts-capsule.blue {{ color: rgb(150,190,248);
+  background-color: rgba(83,145,230,0.20); }}
 )css",
                      scope);
 }
@@ -104,8 +136,8 @@ std::string timerSheetDarkCss(std::string_view scope) {
 
 void installReaderTTSSheetStyle() {
   palvik::installDisplayStyle("talvo-readaloud-sheets", Gdk::Display::get_default(), [](palvik::ColorScheme scheme) {
-    std::string css = sheetCss + timerSheetDarkCss(fmt::format(".{} ", readaloud::readerTTSNightClass));
-    if (scheme == palvik::ColorScheme::dark) css += timerSheetDarkCss("");
+    std::string css = sheetCss + darkSheetsCss(fmt::format(".{} ", readaloud::readerTTSNightClass));
+    if (scheme == palvik::ColorScheme::dark) css += darkSheetsCss("");
     return css;
   });
 }

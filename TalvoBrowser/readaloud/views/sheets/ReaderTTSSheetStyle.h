@@ -1,8 +1,9 @@
 #pragma once
-// The read-aloud sheets' look: fixed colours of their own (not the palette),
-// so a sheet looks the same in the light and the dark theme (but for the sleep
-// timer, dark in the dark scheme and the reader's night mode), and the two
-// pieces every sheet shares, the title line and the full-width capsule button.
+// The read-aloud sheets' look: fixed colours of their own (not the palette).
+// The speed sheet is dark always; the sleep timer, the playlist and the voice
+// sheet are light, and dark in the dark scheme and the reader's night mode (the
+// voice guide stays light). With the two pieces every sheet shares, the title
+// line and the full-width capsule button.
 #include <gtkmm.h>
 
 #include <string>
