@@ -79,6 +79,7 @@ void ReaderSpeechController::start(reader::ReaderChunkList chunks,
   chapterStarts = ReaderSpeechProgress::chapterStartsFrom(chapters, static_cast<int>(chunkTexts.size()));
   chunkIndex = std::clamp(startChunk, 0, static_cast<int>(chunkTexts.size()) - 1);
   offset = std::clamp(startOffset, 0, chunkLength(chunkIndex));
+  startedPastChapterStart = progress_.chapterCharacterPosition() > 0;
   active = true;
   pausedByUser = false;
   audioInterrupted = false;
@@ -186,9 +187,13 @@ ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   state.coverIndex = coverIndex;
   state.chapterIndex = chapterIndex;
   state.chapterCount = static_cast<int>(chapterStarts.size());
-  // Times are heard seconds at the chosen speed, so they run at rate 1.
-  state.duration = progress_.chapterSeconds();
-  state.elapsed = std::min(progress_.chapterElapsedSeconds(), state.duration);
+  // Times are heard seconds at the chosen speed, so they run at rate 1. Text
+  // skipped at the start is timed at the engine's pace once that is known; its
+  // guess until then would jump, so the desktop gets no length or position.
+  if (!startedPastChapterStart || timeline.paceKnown()) {
+    state.duration = progress_.chapterSeconds();
+    state.elapsed = std::min(progress_.chapterElapsedSeconds(), state.duration);
+  }
   state.rate = 1;
   state.isPlaying = speaking;
   state.isPrivate = privateSession;

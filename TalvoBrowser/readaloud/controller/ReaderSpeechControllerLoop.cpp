@@ -233,9 +233,12 @@ void ReaderSpeechController::skip(int seconds) { seekToChapterSeconds(progress_.
 void ReaderSpeechController::recordHeard(int upTo, double secondsIntoUtterance) {
   // Word by word, so that a seek into heard text lands on the second it was heard.
   if (upTo <= heardOffset || secondsIntoUtterance < heardSeconds) return;
+  const bool knewPace = timeline.paceKnown();
   timeline.record(chunkIndex, heardOffset, upTo, secondsIntoUtterance - heardSeconds, utteranceWordsPerMinute);
   heardOffset = upTo;
   heardSeconds = secondsIntoUtterance;
+  // The desktop learns the length and position as soon as there is one.
+  if (!knewPace && timeline.paceKnown()) refreshNowPlaying(true);
 }
 
 void ReaderSpeechController::settleUnheardBefore(int upTo) {
