@@ -304,27 +304,52 @@ TEST_F(EspeakEngineTest, ShownAndPublishedTimesAreTheAudioPlayedAtEachSpeedAcros
 }
 
 TEST_F(EspeakEngineTest, StartedMidChapterThePublishedPositionOnlyMovesOnWithTheAudioPlayed) {
-  // Far more text before the start than is heard: its estimate dwarfs the heard part.
-  std::string before;
-  for (int line = 0; line < 60; ++line) before += "This line comes before the place where reading starts.\n";
-  const std::vector<std::string> book{before, "Reading starts here and goes on for a while.\nIt ends the chapter.",
-                                      "The next chapter."};
-  for (const int speed : {50, 300}) {
-    SCOPED_TRACE(speed);
+  // Far more text before the start than is heard: its time dwarfs the heard part, and the
+  // engine's pace is far from the 7 characters a second guessed before anything played.
+  struct Case {
+    const char* name;
+    std::string skippedLine;
+    int skippedLines;
+    std::string heard;
+    std::string lastLine;
+    int speed;
+  };
+  const std::string englishLine = "This line comes before the place where reading starts.\n";
+  const std::string englishHeard = "Reading starts here and goes on for a while, long enough to learn the pace. ";
+  const std::string chineseLine = "这一行在开始朗读的地方之前。\n";
+  const std::string chineseHeard = "今天天气很好，我们一起去公园散步吧。";
+  for (const auto& c : std::vector<Case>{
+           {"fast English", englishLine, 60, englishHeard + englishHeard + englishHeard, "It ends the chapter.", 300},
+           {"slow English", englishLine, 60, englishHeard, "It ends the chapter.", 50},
+           {"Chinese", chineseLine, 100, chineseHeard, "这一章到此结束。", 100}}) {
+    SCOPED_TRACE(c.name);
+    std::string before;
+    for (int line = 0; line < c.skippedLines; ++line) before += c.skippedLine;
+    const std::vector<std::string> book{before, c.heard + "\n" + c.lastLine, "The next chapter."};
     // In real time, so that the desktop's running position can be told from a seek.
     CountingSink sink;
     auto options = sink.options();
     options.output.syncToClock = true;
     ReaderSpeechController controller({std::make_unique<EspeakSpeechEngine>(options), mainLoopSpeechScheduler()});
-    controller.voices().setSpeed(speed);
+    controller.voices().setSpeed(c.speed);
+    // What the desktop was given before the pace was known, then from then on.
+    std::vector<ReaderNowPlayingState> unknown;
     std::vector<double> published;
-    double playedAtEnd = -1, publishedAtEnd = -1;
+    double playedAtSettling = -1, playedAtEnd = -1, publishedAtEnd = -1;
+    int offsetAtEnd = 0;
     controller.events().changed.connect([&] {
       if (!controller.isActive() || controller.progress().currentChapterIndex() != 0) return;
-      published.push_back(controller.nowPlayingState().elapsed);
-      if (controller.isSpeaking()) {
+      const auto state = controller.nowPlayingState();
+      if (published.empty() && !(state.duration > 0)) {
+        unknown.push_back(state);
+        return;
+      }
+      if (published.empty()) playedAtSettling = sink.seconds();
+      published.push_back(state.elapsed);
+      if (controller.isSpeaking() && controller.currentChunkIndex() == 1) {
         playedAtEnd = sink.seconds();
-        publishedAtEnd = published.back();
+        publishedAtEnd = state.elapsed;
+        offsetAtEnd = controller.characterOffset();
       }
     });
     std::vector<double> seeks;
@@ -334,12 +359,27 @@ TEST_F(EspeakEngineTest, StartedMidChapterThePublishedPositionOnlyMovesOnWithThe
     controller.sleepTimer().set(ReaderSpeechSleepTimer::atChapterEnd);
     TALVO_WAIT_UNTIL(!controller.isActive());
     ASSERT_EQ(controller.errorKey(), std::nullopt);
-    ASSERT_GT(published.size(), 3u);
+    ASSERT_GT(published.size(), 3u) << "the pace was never known";
+    for (const auto& state : unknown) {
+      EXPECT_EQ(state.duration, 0) << "a length before the pace was known";
+      EXPECT_EQ(state.elapsed, 0) << "a position before the pace was known";
+    }
     const auto back =
         std::adjacent_find(published.begin(), published.end(), [](double a, double b) { return b < a - 1e-9; });
     EXPECT_TRUE(back == published.end()) << "went back from " << *back << " to " << *std::next(back);
-    EXPECT_GT(playedAtEnd, 1.0);
-    EXPECT_NEAR(publishedAtEnd - published.front(), playedAtEnd, 1.0) << "the position moved with the audio";
-    EXPECT_TRUE(seeks.empty()) << "the desktop was told of a seek to " << seeks.front();
+    ASSERT_GT(playedAtEnd, playedAtSettling);
+    EXPECT_NEAR(publishedAtEnd - published.front(), playedAtEnd - playedAtSettling, 1.0)
+        << "the position moved with the audio";
+
+    // The published position is the skipped text's time plus the audio played; that time is
+    // the engine's pace (the heard part's), not the first guess.
+    const double skipped = publishedAtEnd - playedAtEnd;
+    const double pace = offsetAtEnd / playedAtEnd;
+    const double skippedCharacters = static_cast<double>(foundation::utf16Length(before));
+    EXPECT_NEAR(skipped, skippedCharacters / pace, 0.25 * skippedCharacters / pace)
+        << "at " << pace << " characters a second, not " << skippedCharacters / skipped;
+    // Once the length and position are known, the desktop is told of them once.
+    for (const double seek : seeks) EXPECT_NEAR(seek, published.front(), 1.0);
+    EXPECT_LE(seeks.size(), 1u);
   }
 }

@@ -8,6 +8,7 @@
 #include "readaloud/nowplaying/ReaderNowPlayingArtwork.h"
 #include "readaloud/nowplaying/ReaderNowPlayingController.h"
 #include "runtime/AppFolders.h"
+#include "runtime/ScopedConnection.h"
 
 #include <cmath>
 #include <limits>
@@ -204,6 +205,31 @@ TEST_F(NowPlayingTest, PlayerPropertiesAndMetadataReachAPeer) {
   const std::string art = metadataString(peer, "mpris:artUrl");
   EXPECT_EQ(art.rfind("file://", 0), 0u);
   EXPECT_EQ(art.find("Moby"), std::string::npos);
+}
+
+TEST_F(NowPlayingTest, AStartMidChapterReachesAPeerWithALengthOnlyOnceTheEnginesPaceIsKnown) {
+  auto& book = make();
+  book.start({sevenHundred, sevenHundred, sevenHundred}, {{"One", 0}, {"Two", 2}}, 1, 0, "Book", 2);
+  engine->started();
+  MprisTestPeer peer(ownBusName());
+  EXPECT_EQ(metadataEntry(peer, "mpris:length"), nullptr) << "the skipped text's time is only a guess";
+  EXPECT_FALSE(peer.boolean("CanSeek"));
+  std::vector<double> seeks;
+  runtime::ScopedConnection seeked = nowPlaying.seeked.connect([&](double seconds) { seeks.push_back(seconds); });
+  // 63 characters in 3 seconds: the skipped 700 take a third of the guessed 100 seconds.
+  engine->word(63, 1, 3.0);
+  const double skipped = 700 / 21.0;
+  GVariant* length = metadataEntry(peer, "mpris:length");
+  ASSERT_TRUE(length);
+  EXPECT_NEAR(static_cast<double>(g_variant_get_int64(length)) / 1e6, 2 * skipped, 1e-3);
+  g_variant_unref(length);
+  EXPECT_TRUE(peer.boolean("CanSeek"));
+  GVariant* position = peer.get("Position");
+  ASSERT_TRUE(position);
+  EXPECT_NEAR(static_cast<double>(g_variant_get_int64(position)) / 1e6, skipped + 3, 1e-3);
+  g_variant_unref(position);
+  ASSERT_EQ(seeks.size(), 1u) << "the desktop is told where reading is";
+  EXPECT_NEAR(seeks[0], skipped + 3, 1e-6);
 }
 
 TEST_F(NowPlayingTest, PeerCommandsDriveTheOwner) {

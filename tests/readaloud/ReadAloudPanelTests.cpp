@@ -269,6 +269,41 @@ TEST_F(ReadAloudPanelTest, ShownTimesAndTheSkipsFollowTheAudioHeard) {
   EXPECT_NEAR(controller.progress().chapterSeconds(), total * faster, 1e-3);
 }
 
+TEST_F(ReadAloudPanelTest, StartedMidChapterTheSkippedTextTakesTheEnginesPaceOnceItIsKnown) {
+  // 700 characters skipped, then a paragraph whose first words set the pace.
+  struct Case {
+    const char* name;
+    int heardBy3Seconds; // characters heard in the first 3 seconds
+    const char* shownOnceKnown;
+  };
+  for (const auto& c : std::vector<Case>{{"fast, like English", 63, "00:36"}, {"slow, like Chinese", 9, "03:56"}}) {
+    SCOPED_TRACE(c.name);
+    auto& controller = make();
+    controller.start({std::string(700, 'a'), std::string(200, 'b') + "."}, {{"One", 0}}, 1, 0, "Page", 0);
+    auto view = makePanel(controller);
+    show(*view, 500, 700);
+    auto& bar = view->controls().progress();
+    const auto shownElapsed = [&] { return bar.pillText().substr(0, bar.pillText().find('/')); };
+    EXPECT_EQ(shownElapsed(), "01:40") << "the skipped text at 7 characters a second before anything was heard";
+    engine->started();
+    engine->word(c.heardBy3Seconds / 3, 1, 1.0);
+    EXPECT_EQ(shownElapsed(), "01:41") << "a second heard does not tell the pace yet";
+    EXPECT_EQ(controller.nowPlayingState().duration, 0) << "no length for the desktop while the pace is unknown";
+    EXPECT_EQ(controller.nowPlayingState().elapsed, 0);
+
+    engine->word(c.heardBy3Seconds, 1, 3.0);
+    const double pace = c.heardBy3Seconds / 3.0;
+    EXPECT_EQ(shownElapsed(), c.shownOnceKnown);
+    EXPECT_NEAR(controller.nowPlayingState().elapsed, 700 / pace + 3, 1e-6);
+    EXPECT_GT(controller.nowPlayingState().duration, controller.nowPlayingState().elapsed);
+    // The pace heard later changes what is ahead, never the skipped text's time.
+    engine->word(c.heardBy3Seconds + 1, 1, 5.0);
+    EXPECT_NEAR(controller.progress().chapterElapsedSeconds(), 700 / pace + 5, 1e-6);
+    window->unset_child();
+    window.reset();
+  }
+}
+
 TEST_F(ReadAloudPanelTest, TheSleepTimerButtonShowsTheTimeLeft) {
   auto& controller = make();
   controller.start(pageChunks, {{"Page", 0}}, 0, 0, "Page", 0);

@@ -87,6 +87,7 @@ void ReaderSpeechController::start(reader::ReaderChunkList chunks,
   chapterStarts = ReaderSpeechProgress::chapterStartsFrom(chapters, static_cast<int>(chunkTexts.size()));
   chunkIndex = std::clamp(startChunk, 0, static_cast<int>(chunkTexts.size()) - 1);
   offset = std::clamp(startOffset, 0, chunkLength(chunkIndex));
+  startedPastChapterStart = progress_.chapterCharacterPosition() > 0;
   active = true;
   pausedByUser = false;
   audioInterrupted = false;
@@ -194,9 +195,13 @@ ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   state.coverIndex = coverIndex;
   state.chapterIndex = chapterIndex;
   state.chapterCount = static_cast<int>(chapterStarts.size());
-  // Times are heard seconds at the chosen speed, so they run at rate 1.
-  state.duration = progress_.chapterSeconds();
-  state.elapsed = std::min(progress_.chapterElapsedSeconds(), state.duration);
+  // Times are heard seconds at the chosen speed, so they run at rate 1. Text
+  // skipped at the start is timed at the engine's pace once that is known; its
+  // guess until then would jump, so the desktop gets no length or position.
+  if (!startedPastChapterStart || timeline.paceKnown()) {
+    state.duration = progress_.chapterSeconds();
+    state.elapsed = std::min(progress_.chapterElapsedSeconds(), state.duration);
+  }
   state.rate = 1;
   state.isPlaying = speaking;
   state.isPrivate = privateSession;
@@ -464,9 +469,12 @@ void ReaderSpeechController::skip(int seconds) { seekToChapterSeconds(progress_.
 void ReaderSpeechController::recordHeard(int upTo, double secondsIntoUtterance) {
   // Word by word, so that a seek into heard text lands on the second it was heard.
   if (upTo <= heardOffset || secondsIntoUtterance < heardSeconds) return;
+  const bool knewPace = timeline.paceKnown();
   timeline.record(chunkIndex, heardOffset, upTo, secondsIntoUtterance - heardSeconds, utteranceWordsPerMinute);
   heardOffset = upTo;
   heardSeconds = secondsIntoUtterance;
+  // The desktop learns the length and position as soon as there is one.
+  if (!knewPace && timeline.paceKnown()) refreshNowPlaying(true);
 }
 
 void ReaderSpeechController::settleUnheardBefore(int upTo) {

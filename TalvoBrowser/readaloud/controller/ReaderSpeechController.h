@@ -158,6 +158,8 @@ private:
   double heardSeconds = 0;
   // How long the text that played took, for the times shown and published.
   ReaderSpeechTimeline timeline;
+  // The run started mid-chapter: its published times wait for the engine's pace.
+  bool startedPastChapterStart = false;
   std::vector<UtteranceID> retiredUtterances;
   std::unique_ptr<SpeechScheduler::Timer> restartTimer;
   std::unique_ptr<SpeechScheduler::Timer> shutdownTimer;

@@ -31,7 +31,7 @@ void ReaderSpeechTimeline::record(int chunk, int from, int to, double seconds, f
     const double perCharacter = segment.units / (segment.to - segment.from);
     for (const auto& [start, end] : {std::pair{segment.from, from}, std::pair{to, segment.to}}) {
       if (start >= end) continue;
-      kept.push_back({start, end, perCharacter * (end - start), segment.heard});
+      kept.push_back({start, end, perCharacter * (end - start), segment.heard, segment.estimated});
       if (!segment.heard) continue;
       measuredCharacters += end - start;
       measuredUnits += perCharacter * (end - start);
@@ -42,10 +42,24 @@ void ReaderSpeechTimeline::record(int chunk, int from, int to, double seconds, f
   measuredUnits += seconds * wordsPerMinute;
   std::sort(kept.begin(), kept.end(), [](const Segment& a, const Segment& b) { return a.from < b.from; });
   list = std::move(kept);
+  playedSeconds += seconds;
+  if (hasEstimatedSkips && paceKnown()) settleEstimatedSkips();
+}
+
+void ReaderSpeechTimeline::settleEstimatedSkips() {
+  const double unitsPerCharacter = measuredUnits / measuredCharacters;
+  for (auto& [chunk, list] : segments)
+    for (auto& segment : list) {
+      if (!segment.estimated) continue;
+      segment.units = unitsPerCharacter * (segment.to - segment.from);
+      segment.estimated = false;
+    }
+  hasEstimatedSkips = false;
 }
 
 void ReaderSpeechTimeline::settle(int chunk, int upTo, const Pace& pace) {
   if (chunk < 0 || upTo <= 0) return;
+  const bool estimated = !paceKnown();
   const double unitsPerCharacter = pace.wordsPerMinute / charactersPerSecond(pace);
   auto& list = segments[chunk];
   std::vector<Segment> gaps;
@@ -53,11 +67,12 @@ void ReaderSpeechTimeline::settle(int chunk, int upTo, const Pace& pace) {
   for (const auto& segment : list) {
     if (position >= upTo) break;
     const int end = std::min(segment.from, upTo);
-    if (position < end) gaps.push_back({position, end, unitsPerCharacter * (end - position), false});
+    if (position < end) gaps.push_back({position, end, unitsPerCharacter * (end - position), false, estimated});
     position = std::max(position, segment.to);
   }
-  if (position < upTo) gaps.push_back({position, upTo, unitsPerCharacter * (upTo - position), false});
+  if (position < upTo) gaps.push_back({position, upTo, unitsPerCharacter * (upTo - position), false, estimated});
   if (gaps.empty()) return;
+  hasEstimatedSkips = hasEstimatedSkips || estimated;
   list.insert(list.end(), gaps.begin(), gaps.end());
   std::sort(list.begin(), list.end(), [](const Segment& a, const Segment& b) { return a.from < b.from; });
 }
@@ -66,6 +81,8 @@ void ReaderSpeechTimeline::clear() {
   segments.clear();
   measuredCharacters = 0;
   measuredUnits = 0;
+  playedSeconds = 0;
+  hasEstimatedSkips = false;
 }
 
 double ReaderSpeechTimeline::charactersPerSecond(const Pace& pace) const {

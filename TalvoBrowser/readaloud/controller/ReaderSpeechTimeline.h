@@ -2,10 +2,11 @@
 // Read-aloud times in seconds heard. Text already played keeps the length its
 // audio had; the rest is estimated at the pace measured so far, or at a fixed
 // pace before anything was heard. Text passed over without being heard (reading
-// started or moved on mid-chapter) is settled once at the pace of that moment,
-// so the elapsed time never moves back as the measured pace changes. A pace is kept per words-per-minute of the
-// synthesizer, so a change of speed rescales what was heard. Positions are
-// UTF-16 units of a chunk's text.
+// started or moved on mid-chapter) is settled once at the measured pace, so the
+// elapsed time never moves back as that pace changes; passed over before the
+// pace is known, it holds the estimate of that moment until then. A pace is kept
+// per words-per-minute of the synthesizer, so a change of speed rescales what
+// was heard. Positions are UTF-16 units of a chunk's text.
 #include <map>
 #include <vector>
 
@@ -22,10 +23,15 @@ public:
   // Text [from, to) of a chunk took `seconds` of audio at `wordsPerMinute`;
   // what was recorded over the same text before is replaced.
   void record(int chunk, int from, int to, double seconds, float wordsPerMinute);
-  // Fixes the estimate of what was not heard in [0, upTo) of a chunk.
+  // Fixes the estimate of what was not heard in [0, upTo) of a chunk; until
+  // the pace is known, the estimate is measured again once then.
   void settle(int chunk, int upTo, const Pace& pace);
   void clear();
   bool hasMeasurements() const { return measuredUnits > 0; }
+  // Audio played before the measured pace is trusted: the first words alone
+  // mislead, and pauses between words weigh too much.
+  static constexpr double paceKnownAfterSeconds = 3.0;
+  bool paceKnown() const { return playedSeconds >= paceKnownAfterSeconds && measuredUnits > 0; }
 
   double charactersPerSecond(const Pace& pace) const;
   // Seconds heard of whole chunks [fromChunk, toChunk) whose lengths are `lengths`.
@@ -42,11 +48,17 @@ private:
     double units = 0;
     // Settled estimates take part in the times but not in the measured pace.
     bool heard = true;
+    // Settled before the pace was known; measured again once it is.
+    bool estimated = false;
   };
+  void settleEstimatedSkips();
+
   // Segments of a chunk, sorted and without overlaps.
   std::map<int, std::vector<Segment>> segments;
   double measuredCharacters = 0;
   double measuredUnits = 0;
+  double playedSeconds = 0;
+  bool hasEstimatedSkips = false;
 };
 
 } // namespace readaloud

@@ -243,7 +243,9 @@ GVariant* MprisNowPlayingService::metadata() const {
   if (const auto& state = controller.lastState()) {
     const std::string track = trackID(controller.sessionID(), state->chapterIndex);
     g_variant_builder_add(&builder, "{sv}", "mpris:trackid", g_variant_new_object_path(track.c_str()));
-    g_variant_builder_add(&builder, "{sv}", "mpris:length", g_variant_new_int64(microseconds(state->duration)));
+    // An unknown length is left out rather than told as none.
+    if (state->duration > 0)
+      g_variant_builder_add(&builder, "{sv}", "mpris:length", g_variant_new_int64(microseconds(state->duration)));
     g_variant_builder_add(&builder, "{sv}", "xesam:title", g_variant_new_string(state->title.c_str()));
     const char* artists[] = {state->chapter.c_str(), nullptr};
     g_variant_builder_add(&builder, "{sv}", "xesam:artist", g_variant_new_strv(artists, 1));
