@@ -124,12 +124,14 @@ void RenderingWarmUp::startWhenPageShown() {
     turns = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenderingWarmUp::runStep), Glib::PRIORITY_LOW);
   };
   if (!pageComing || !pageComing()) return start();
-  // Looked at now and then: the page's first frames come a moment after its load ends.
+  // Looked at now and then. The page's first frames come a moment after its
+  // load ends: the turns begin once it was found loaded at two looks in a row.
   constexpr auto interval = std::chrono::milliseconds(200);
   auto looks = std::chrono::duration_cast<std::chrono::milliseconds>(longestHold) / interval;
   pageWait = Glib::signal_timeout().connect(
-      [this, start, looks]() mutable {
-        if (pageComing() && --looks > 0) return true;
+      [this, start, looks, loadedLooks = 0]() mutable {
+        loadedLooks = pageComing() ? 0 : loadedLooks + 1;
+        if (loadedLooks < 2 && --looks > 0) return true;
         start();
         return false;
       },
