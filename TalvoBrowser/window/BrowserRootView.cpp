@@ -512,6 +512,12 @@ void BrowserRootView::followSelectedTab() {
   refreshWindowTitle();
 }
 
+bool BrowserRootView::isLoadingSelectedPage() const {
+  const auto tab = workspace_->tabs().selectedTab();
+  const auto* page = tab ? workspace_->tabs().page(tab->id) : nullptr;
+  return page && page->isLoading();
+}
+
 std::string BrowserRootView::windowTitle() const {
   const auto program = AppLanguage::localized("app.name");
   // A game or a book over the page names the window.

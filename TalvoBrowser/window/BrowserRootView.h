@@ -125,6 +125,8 @@ public:
 
   // The title of the window: the game's or the book's over the page, else the selected tab's, with the
   // program's name.
+  // The selected tab's page is loading (a tab on the home page has none).
+  bool isLoadingSelectedPage() const;
   std::string windowTitle() const;
 
   // The window's commands, the "win" and "tab" actions on this view; with a

@@ -29,8 +29,11 @@ bool SceneSnapshotKeeper::restoreIfNeeded(std::string_view sceneIdentifier, std:
 
 void SceneSnapshotKeeper::save(const std::string& snapshot) {
   if (!restored || snapshot.empty()) return;
-  defaults.setString(regularSessionKey, snapshot);
-  if (scene) (void)store.saveSnapshot(snapshot, *scene);
+  // Written on worker threads: a page's load changes the session several times
+  // while the window has its first page to show, and each write ends in a disk
+  // flush. Readers in this process see the text at once; quitting waits for it.
+  defaults.setJsonInBackground(regularSessionKey, snapshot);
+  if (scene) (void)store.saveSnapshotInBackground(snapshot, *scene);
 }
 
 std::string SceneSnapshotKeeper::shownBookEntry() const {

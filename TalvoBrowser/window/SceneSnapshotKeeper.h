@@ -4,7 +4,8 @@
 // that a window alone falls back to. The restore runs once; nothing is saved
 // before it, so a fresh session never replaces a stored one. An empty text (a
 // session that could not be encoded) is never saved, and a stored text that
-// does not decode is copied aside before the next save replaces it.
+// does not decode is copied aside before the next save replaces it. Saves are
+// written off the main thread, in order.
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "runtime/UserDefaults.h"
 

@@ -22,8 +22,10 @@ struct SceneSessionTraits {
       return value;
     }
     for (const auto& [scene, snapshot] : it->items()) {
-      if (snapshot.is_string()) value.emplace(scene, snapshot.get<std::string>());
-      else if (problem.empty()) problem = "snapshot of " + scene + " is not text";
+      if (snapshot.is_string())
+        value.emplace(scene, snapshot.get<std::string>());
+      else if (problem.empty())
+        problem = "snapshot of " + scene + " is not text";
     }
     return value;
   }
@@ -52,18 +54,31 @@ std::optional<std::string> BrowserSceneSessionStore::loadSnapshot(std::string_vi
 
 std::expected<void, StoreError> BrowserSceneSessionStore::saveSnapshot(std::string_view snapshot,
                                                                        std::string_view sceneIdentifier) const {
+  return saveSnapshot(snapshot, sceneIdentifier, false);
+}
+
+std::expected<void, StoreError>
+BrowserSceneSessionStore::saveSnapshotInBackground(std::string_view snapshot, std::string_view sceneIdentifier) const {
+  return saveSnapshot(snapshot, sceneIdentifier, true);
+}
+
+std::expected<void, StoreError> BrowserSceneSessionStore::saveSnapshot(std::string_view snapshot,
+                                                                       std::string_view sceneIdentifier,
+                                                                       bool inBackground) const {
   if (snapshot.empty()) return {};
   // Every session change saves; many leave the text as it was (a tab selected
   // again, the same title): writing would only cost a disk flush.
   if (loadSnapshot(sceneIdentifier) == snapshot) return {};
-  return file->update([&](detail::SceneSessionTraits::Value& snapshots) {
+  const auto change = [&](detail::SceneSessionTraits::Value& snapshots) {
     snapshots[std::string(sceneIdentifier)] = std::string(snapshot);
-  });
+  };
+  return inBackground ? file->updateInBackground(change) : file->update(change);
 }
 
 std::expected<void, StoreError> BrowserSceneSessionStore::removeSnapshot(std::string_view sceneIdentifier) const {
   if (!loadSnapshot(sceneIdentifier)) return {};
-  return file->update([&](detail::SceneSessionTraits::Value& snapshots) { snapshots.erase(std::string(sceneIdentifier)); });
+  return file->update(
+      [&](detail::SceneSessionTraits::Value& snapshots) { snapshots.erase(std::string(sceneIdentifier)); });
 }
 
 std::filesystem::path BrowserSceneSessionStore::filePath() const { return file->path(); }

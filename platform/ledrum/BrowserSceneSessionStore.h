@@ -13,7 +13,8 @@
 namespace ledrum {
 
 namespace detail {
-template <class Traits> class StoreFile;
+template <class Traits>
+class StoreFile;
 struct SceneSessionTraits;
 } // namespace detail
 
@@ -30,6 +31,10 @@ public:
   // An empty text (a session that could not be encoded) leaves the stored one;
   // the text already stored for the scene is not written again.
   std::expected<void, StoreError> saveSnapshot(std::string_view snapshot, std::string_view sceneIdentifier) const;
+  // The same, with the file written on a worker thread: the text counts as
+  // stored at once for every reader in this process, and quitting waits for it.
+  std::expected<void, StoreError> saveSnapshotInBackground(std::string_view snapshot,
+                                                           std::string_view sceneIdentifier) const;
   // Forgets the scene's snapshot (its window was closed for good); other
   // scenes' snapshots are re-read and kept. Nothing is written when the scene
   // has none.
@@ -39,6 +44,9 @@ public:
   std::optional<StoreIssue> lastIssue() const;
 
 private:
+  std::expected<void, StoreError> saveSnapshot(std::string_view snapshot, std::string_view sceneIdentifier,
+                                               bool inBackground) const;
+
   std::shared_ptr<detail::StoreFile<detail::SceneSessionTraits>> file;
 };
 

@@ -117,13 +117,12 @@ public:
   // Re-reads the file, applies the change and writes it (keyed stores).
   std::expected<void, StoreError> update(const std::function<void(Value&)>& change,
                                          std::optional<runtime::StoredData> as = std::nullopt) {
-    auto current = readCurrent(/*writeBackSalvage=*/false);
-    if (!current) return refused(current.error(), as);
-    change(*current);
-    if (auto written = write(*current, false); !written) return written;
-    base.reset();
-    lastWrittenIsBase = true;
-    return {};
+    return update(change, false, as);
+  }
+  // The same, with the file written on a worker thread (see FileSlot).
+  std::expected<void, StoreError> updateInBackground(const std::function<void(Value&)>& change,
+                                                     std::optional<runtime::StoredData> as = std::nullopt) {
+    return update(change, true, as);
   }
 
   // update() in two steps, for a change that may fail or find nothing to do:
@@ -144,6 +143,17 @@ public:
   }
 
 private:
+  std::expected<void, StoreError> update(const std::function<void(Value&)>& change, bool background,
+                                         std::optional<runtime::StoredData> as) {
+    auto current = readCurrent(/*writeBackSalvage=*/false);
+    if (!current) return refused(current.error(), as);
+    change(*current);
+    if (auto written = write(*current, background); !written) return written;
+    base.reset();
+    lastWrittenIsBase = true;
+    return {};
+  }
+
   std::expected<void, StoreError> save(const Value& ours, bool background, std::optional<runtime::StoredData> as) {
     // When the file still holds exactly what this store last wrote as its own
     // value, no other window saved in between: nothing to merge, and nothing

@@ -6,6 +6,7 @@
 
 #include "app/style/RenderingWarmUp.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 
 namespace {
 
@@ -30,6 +31,30 @@ TEST(RenderingWarmUp, RunsOnceTheWindowHasPaintedAndStopsWithIt) {
   unfinished.reset();
   closing.reset();
   testsupport::spinFor(300ms);
+}
+
+// The window's page comes first: the turns wait while it loads, and no longer
+// than their longest hold for a page that never ends loading.
+TEST(RenderingWarmUp, WaitsForTheWindowsPageForALimitedTime) {
+  bool loading = true;
+  Gtk::Window settling, endless;
+  app::RenderingWarmUp settlingWarmUp(settling, {}, [&] { return loading; });
+  app::RenderingWarmUp endlessWarmUp(endless, {}, [] { return true; });
+  const auto shown = std::chrono::steady_clock::now();
+  for (auto* window : {&settling, &endless}) {
+    window->present();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return window->get_mapped(); }));
+    ASSERT_TRUE(testsupport::waitForPaintedFrame(*window));
+  }
+  testsupport::spinFor(500ms);
+  EXPECT_FALSE(settlingWarmUp.finished());
+  EXPECT_FALSE(endlessWarmUp.finished());
+
+  loading = false;
+  EXPECT_TRUE(testsupport::spinUntil([&] { return settlingWarmUp.finished(); }));
+  EXPECT_FALSE(endlessWarmUp.finished());
+  EXPECT_TRUE(testsupport::spinUntil([&] { return endlessWarmUp.finished(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, app::RenderingWarmUp::longestHold);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/scene/TalvoBrowserWindow.h"
 #include "app/scene/WindowSceneList.h"
 #include "language/AppLanguage.h"
+#include "ledrum/StoreFileSlot.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
@@ -163,9 +164,11 @@ TEST_F(SceneTest, WindowListIsSavedAndReadBack) {
   WindowSceneList list(folder.path() / "window-scenes.json");
   EXPECT_TRUE(list.load().empty());
   const std::vector<std::string> scenes{"0F8FAD5B-D9CB-469F-A165-70867728950E", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"};
-  ASSERT_TRUE(list.save(scenes));
+  list.save(scenes);
   EXPECT_EQ(list.load(), scenes);
 
+  // Written on a worker thread: it lands before the file is spoilt by hand.
+  ledrum::detail::FileSlot::flushAll();
   folder.write("window-scenes.json", "{ not json");
   EXPECT_TRUE(list.load().empty());
   ASSERT_TRUE(list.movedAsidePath().has_value());

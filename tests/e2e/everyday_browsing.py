@@ -194,6 +194,15 @@ class Browser:
             self.process.wait()
 
 
+def stored_sessions(home):
+    """The text of the windows' stored sessions, as it is on disk."""
+    try:
+        with open(os.path.join(home, "data", "SceneSessions", "scene-sessions-v1.json"), encoding="utf-8") as file:
+            return file.read()
+    except OSError:
+        return ""
+
+
 def screenshot(name):
     folder = os.environ.get("TALVO_E2E_SHOTS")
     if folder and shutil.which("import"):
@@ -284,9 +293,11 @@ def check_everyday_browsing(program, environment, base):
         browser.wait_for_first_frame()
         browser.wait_for_title("Alpha")
 
-        # Killed after a step forward: the tab comes back with its Back and Forward.
+        # Killed after a step forward: the tab comes back with its Back and Forward. The session is
+        # written off the main thread as the page's title comes in; the kill follows its landing.
         browser.open_address(base + "/bravo")
         browser.wait_for_title("Bravo")
+        wait_until("the step stored", lambda: "Bravo" in stored_sessions(home))
         browser.kill()
         browser.start()
         browser.wait_for_first_frame()
@@ -306,6 +317,23 @@ def check_everyday_browsing(program, environment, base):
             raise Failure(f"after Back on the restored tab, {failure}; a second press {second}") from None
         browser.keys("alt+Right")
         browser.wait_for_title("Bravo")
+        browser.quit()
+    finally:
+        browser.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def check_address_at_start_survives_a_kill(program, environment, base):
+    """Started with an address and killed once its window has drawn: the next start shows that page."""
+    home = tempfile.mkdtemp(prefix="talvo-e2e-kill-")
+    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+    try:
+        browser.start(base + "/alpha")
+        browser.wait_for_first_frame()
+        browser.kill()
+        browser.start()
+        browser.wait_for_first_frame()
+        browser.wait_for_title("Alpha")
         browser.quit()
     finally:
         browser.kill()
@@ -339,6 +367,8 @@ def main():
     checks = [
         ("store path holding a FIFO", lambda: check_store_fifo_does_not_hang(program, environment)),
         ("everyday browsing with real keys", lambda: check_everyday_browsing(program, environment, base)),
+        ("address at start kept through a kill", lambda: check_address_at_start_survives_a_kill(program, environment,
+                                                                                                base)),
     ]
     passed = failed = 0
     for name, check in checks:

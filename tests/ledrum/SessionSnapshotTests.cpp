@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "LedrumTestValues.h"
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "ledrum/StoreFileSlot.h"
 #include "runtime/FileStorage.h"
 #include "support/TempTalvoHome.h"
 
@@ -144,6 +147,27 @@ TEST(BrowserSceneSessionStore, EachSceneKeepsItsOwnSnapshotAcrossWindows) {
   EXPECT_EQ(later.loadSnapshot("scene-a"), "snapshot A2");
   EXPECT_EQ(later.loadSnapshot("scene-b"), "snapshot B1");
   EXPECT_EQ(later.loadSnapshot("scene-c"), std::nullopt);
+}
+
+// A window's saves go to disk on a worker thread: every reader in the process
+// sees them at once, and a later change made in place is never undone by them.
+TEST(BrowserSceneSessionStore, BackgroundSavesCountAtOnceAndLandInOrder) {
+  testsupport::TempTalvoHome home;
+  BrowserSceneSessionStore windowA;
+  BrowserSceneSessionStore windowB;
+  ASSERT_TRUE(windowA.saveSnapshotInBackground("snapshot A1", "scene-a"));
+  ASSERT_TRUE(windowB.saveSnapshotInBackground("snapshot B1", "scene-b"));
+  ASSERT_TRUE(windowA.saveSnapshotInBackground("snapshot A2", "scene-a"));
+  ASSERT_TRUE(windowA.removeSnapshot("scene-b")); // window B closed for good
+  EXPECT_EQ(BrowserSceneSessionStore().loadSnapshot("scene-a"), "snapshot A2");
+  EXPECT_EQ(BrowserSceneSessionStore().loadSnapshot("scene-b"), std::nullopt);
+
+  ASSERT_TRUE(windowB.saveSnapshotInBackground("snapshot B2", "scene-b"));
+  ledrum::detail::FileSlot::flushAll();
+  const auto onDisk = runtime::readWholeFile(windowA.filePath(), 1 << 20);
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(nlohmann::json::parse(*onDisk),
+            (nlohmann::json{{"snapshots", {{"scene-a", "snapshot A2"}, {"scene-b", "snapshot B2"}}}}));
 }
 
 TEST(BrowserSceneSessionStore, DamagedFileIsSetAsideAndSavingStillWorks) {

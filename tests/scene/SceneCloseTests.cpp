@@ -9,6 +9,7 @@
 #include "app/scene/WindowSceneList.h"
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "ledrum/StoreFileSlot.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
@@ -75,12 +76,15 @@ TEST_F(SceneCloseTest, UnchangedSavesDoNotRewriteTheFiles) {
   EXPECT_NE(inodeOf(store.filePath()), before);
   EXPECT_EQ(ledrum::BrowserSceneSessionStore().loadSnapshot("scene-a"), "A2");
 
+  // The list is written on a worker thread: each write has landed before its file is looked at.
   WindowSceneList list(WindowSceneList::defaultPath());
-  ASSERT_TRUE(list.save({sceneA}));
+  list.save({sceneA});
+  ledrum::detail::FileSlot::flushAll();
   const auto listed = inodeOf(WindowSceneList::defaultPath());
-  ASSERT_TRUE(list.save({sceneA}));
+  list.save({sceneA});
+  ledrum::detail::FileSlot::flushAll();
   EXPECT_EQ(inodeOf(WindowSceneList::defaultPath()), listed);
-  ASSERT_TRUE(list.save({sceneA, sceneB}));
+  list.save({sceneA, sceneB});
   EXPECT_EQ(list.load(), (std::vector<std::string>{sceneA, sceneB}));
 }
 
@@ -121,7 +125,7 @@ struct TwoWindowStart : SceneCloseTest {
 
   void SetUp() override {
     SceneCloseTest::SetUp();
-    ASSERT_TRUE(WindowSceneList(WindowSceneList::defaultPath()).save({sceneA, sceneB}));
+    WindowSceneList(WindowSceneList::defaultPath()).save({sceneA, sceneB});
     ASSERT_TRUE(store.saveSnapshot(snapshotWithTabs(2), sceneA));
     ASSERT_TRUE(store.saveSnapshot(snapshotWithTabs(3), sceneB));
     app = start(uniqueID());
@@ -216,7 +220,7 @@ namespace {
 // The window restores before it is shown; a URL handed to the starting
 // program still lands in the restored session, after its tabs.
 TEST_F(SceneCloseTest, UrlHandedAtStartOpensBesideTheRestoredTabs) {
-  ASSERT_TRUE(WindowSceneList(WindowSceneList::defaultPath()).save({sceneA}));
+  WindowSceneList(WindowSceneList::defaultPath()).save({sceneA});
   ledrum::BrowserSceneSessionStore store;
   ASSERT_TRUE(store.saveSnapshot(snapshotWithTabs(2), sceneA));
 

@@ -29,3 +29,8 @@ void TalvoBrowserWindow::applyLanguage() {
 void TalvoBrowserWindow::afterFirstFrame(std::function<void()> step) {
   firstFrameSteps.push_back(std::make_unique<app::FirstFrameWatch>(*this, std::move(step)));
 }
+
+bool TalvoBrowserWindow::isLoadingShownPage() {
+  const auto* root = content.rootView();
+  return root && root->isLoadingSelectedPage();
+}

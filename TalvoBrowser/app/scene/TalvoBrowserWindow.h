@@ -29,11 +29,13 @@ public:
   void afterFirstFrame(std::function<void()> step);
 
 private:
+  bool isLoadingShownPage();
+
   std::string scene;
   TalvoBrowserSceneView content;
   ScreenOrientationController orientationController;
   // The first opening of a sheet or long list finds the renderer and fonts ready.
-  app::RenderingWarmUp warmUp{*this, reader::textReaderFaces()};
+  app::RenderingWarmUp warmUp{*this, reader::textReaderFaces(), [this] { return isLoadingShownPage(); }};
   app::WindowFirstFrameLog firstFrameLog{*this};
   std::vector<std::unique_ptr<app::FirstFrameWatch>> firstFrameSteps;
 };

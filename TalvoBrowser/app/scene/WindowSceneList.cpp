@@ -3,24 +3,28 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/UUID.h"
+#include "ledrum/StoreFileSlot.h"
 #include "runtime/AppFolders.h"
 #include "runtime/FileStorage.h"
 #include "runtime/StoreReports.h"
 
-WindowSceneList::WindowSceneList(std::filesystem::path path) : file(std::move(path)) {}
+WindowSceneList::WindowSceneList(std::filesystem::path path)
+    : file(std::move(path)), slot(ledrum::detail::FileSlot::forPath(file)) {
+  slot->describe(runtime::StoredData::openWindows);
+}
 
 std::filesystem::path WindowSceneList::defaultPath() { return runtime::AppFolders::data() / "window-scenes.json"; }
 
 std::vector<std::string> WindowSceneList::load() {
   std::vector<std::string> identifiers;
-  auto bytes = runtime::readWholeFile(file, 1 << 20);
+  auto bytes = slot->read(1 << 20);
   if (!bytes) {
     if (bytes.error() != runtime::FileError::notFound) {
       setAside();
     }
     return identifiers;
   }
-  const auto json = nlohmann::json::parse(*bytes, nullptr, false);
+  const auto json = nlohmann::json::parse(**bytes, nullptr, false);
   if (!json.is_object() || !json.contains("scenes") || !json["scenes"].is_array()) {
     setAside();
     return identifiers;
@@ -35,20 +39,15 @@ std::vector<std::string> WindowSceneList::load() {
   return identifiers;
 }
 
-bool WindowSceneList::save(const std::vector<std::string>& identifiers) {
+void WindowSceneList::save(const std::vector<std::string>& identifiers) {
   nlohmann::ordered_json json;
   json["scenes"] = identifiers;
-  const std::string bytes = json.dump(2);
+  auto bytes = std::make_shared<const std::string>(json.dump(2));
   // Every start saves the list it reopened: leave the file alone when it holds
-  // that list already (a write costs a disk flush before the first page loads).
-  if (auto current = runtime::readWholeFile(file, 1 << 20); current && *current == bytes) return true;
-  const auto written = runtime::writeFileAtomically(file, bytes);
-  if (!written) {
-    runtime::reportStoreNotSaved(runtime::StoredData::openWindows, written.error());
-    return false;
-  }
-  runtime::reportStoreWritten(runtime::StoredData::openWindows);
-  return true;
+  // that list already.
+  if (auto current = slot->read(1 << 20); current && **current == *bytes) return;
+  // Off the main thread: the write ends in a disk flush while the first page loads.
+  slot->writeInBackground(std::move(bytes));
 }
 
 void WindowSceneList::setAside() {

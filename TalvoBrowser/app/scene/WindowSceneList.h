@@ -1,11 +1,18 @@
 #pragma once
 // The scene identifiers of the open windows, in opening order, kept in
 // "window-scenes.json" in the data folder so the next start reopens them.
-// One owner per process (the application object).
+// One owner per process (the application object). Written on a worker thread,
+// in order; the list saved counts as the file's content for every reader in
+// this process at once, and quitting waits for the write.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace ledrum::detail {
+class FileSlot;
+}
 
 class WindowSceneList {
 public:
@@ -15,7 +22,8 @@ public:
   // The saved identifiers (only well-formed ones). An unreadable file is moved
   // aside, announced, and reported through movedAsidePath().
   std::vector<std::string> load();
-  bool save(const std::vector<std::string>& identifiers);
+  // Queues the write; a refused one is told as the stores' are.
+  void save(const std::vector<std::string>& identifiers);
 
   const std::optional<std::filesystem::path>& movedAsidePath() const { return movedAside; }
 
@@ -23,5 +31,6 @@ private:
   void setAside();
 
   std::filesystem::path file;
+  std::shared_ptr<ledrum::detail::FileSlot> slot;
   std::optional<std::filesystem::path> movedAside;
 };

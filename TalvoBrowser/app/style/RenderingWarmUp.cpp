@@ -79,10 +79,9 @@ void drawClippedCard(GtkSnapshot* snapshot) {
 
 } // namespace
 
-RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<InterfaceFace>& screenFaces)
-    : window(shown), firstFrame(shown, [this] {
-        turns = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenderingWarmUp::runStep), Glib::PRIORITY_LOW);
-      }) {
+RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<InterfaceFace>& screenFaces,
+                                 std::function<bool()> pageComing)
+    : window(shown), pageComing(std::move(pageComing)), firstFrame(shown, [this] { startWhenPageShown(); }) {
   std::vector<InterfaceFace> faces(sheetFaces.begin(), sheetFaces.end());
   for (const auto face : screenFaces)
     if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
@@ -118,6 +117,25 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<Interface
       gtk_snapshot_translate(snapshot, &below);
       gtk_snapshot_append_layout(snapshot, layout->gobj(), &accent);
     });
+}
+
+void RenderingWarmUp::startWhenPageShown() {
+  const auto start = [this] {
+    turns = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenderingWarmUp::runStep), Glib::PRIORITY_LOW);
+  };
+  if (!pageComing || !pageComing()) return start();
+  // Looked at now and then. The page's first frames come a moment after its
+  // load ends: the turns begin once it was found loaded at two looks in a row.
+  constexpr auto interval = std::chrono::milliseconds(200);
+  auto looks = std::chrono::duration_cast<std::chrono::milliseconds>(longestHold) / interval;
+  pageWait = Glib::signal_timeout().connect(
+      [this, start, looks, loadedLooks = 0]() mutable {
+        loadedLooks = pageComing() ? 0 : loadedLooks + 1;
+        if (loadedLooks < 2 && --looks > 0) return true;
+        start();
+        return false;
+      },
+      interval.count());
 }
 
 bool RenderingWarmUp::runStep() {

@@ -6,8 +6,11 @@
 // drawings, and the renderer's programs for blurred shadows, rounded clips,
 // borders and text, which are made at their first use (slowly where GL runs in
 // software). One kind per idle turn, so that no turn holds the main loop long.
+// While the window's page is still coming in, the turns wait for it (at most
+// a few seconds): showing that page is what the person waits for first.
 #include <gtkmm.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -20,20 +23,28 @@ namespace app {
 
 class RenderingWarmUp {
 public:
+  // How long the turns wait at most for the window's page.
+  static constexpr std::chrono::seconds longestHold{5};
+
   // screenFaces: the faces of the screens the window opens, beside the sheets' own.
-  explicit RenderingWarmUp(Gtk::Window& window, const std::vector<InterfaceFace>& screenFaces = {});
+  // pageComing: whether the window's page is still loading; asked from the first frame on.
+  explicit RenderingWarmUp(Gtk::Window& window, const std::vector<InterfaceFace>& screenFaces = {},
+                           std::function<bool()> pageComing = {});
   RenderingWarmUp(const RenderingWarmUp&) = delete;
   RenderingWarmUp& operator=(const RenderingWarmUp&) = delete;
 
   bool finished() const { return next >= steps.size(); }
 
 private:
+  void startWhenPageShown();
   bool runStep();
 
   Gtk::Window& window;
   std::vector<std::function<void()>> steps;
   std::size_t next = 0;
+  std::function<bool()> pageComing;
   runtime::ScopedConnection turns;
+  runtime::ScopedConnection pageWait;
   FirstFrameWatch firstFrame;
 };
 
