@@ -13,9 +13,10 @@ namespace sorvane {
 
 namespace {
 
-// Runs the completion later on the main loop, never inside the engine's handler.
+// Runs the completion later on the main loop, never inside the engine's handler. Not at idle priority:
+// while a spinner animates on a slow machine the window's redraws are always due and would hold it forever.
 void scheduleOnMainThread(WebsiteDataClearCompletion completion, WebsiteDataClearOutcome outcome) {
-  runtime::postWhenIdle([completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
+  runtime::postToMainLoop([completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
 }
 
 void logFailure(const WebsiteDataClearOutcome& outcome) {

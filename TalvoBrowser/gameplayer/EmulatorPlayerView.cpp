@@ -381,12 +381,23 @@ void EmulatorPlayerView::followScenePhase() {
   });
 }
 
+void EmulatorPlayerView::on_realize() {
+  Gtk::Overlay::on_realize();
+  // The rows change once the layout pass that learnt the width is over (moving widgets in the middle of
+  // it would upset it) and before the frame is painted: the frame clock lays out again within the same
+  // frame. A later idle would paint a frame in the other arrangement first, and the whole screen would
+  // move under the pointer a moment after it shows.
+  if (auto clock = get_frame_clock())
+    layoutConnection = clock->signal_layout().connect([this] { placePlaybackControls(wideHeader); }, true);
+}
+
+void EmulatorPlayerView::on_unrealize() {
+  layoutConnection.reset();
+  Gtk::Overlay::on_unrealize();
+}
+
 void EmulatorPlayerView::screenWidthChanged(int width) {
-  const bool wide = gameplayer::usesWideHeader(width, currentDynamicTypeSize());
-  if (wide == wideHeader) return;
-  wideHeader = wide;
-  // Moving widgets in the middle of a layout pass would upset it.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { placePlaybackControls(wideHeader); }, *this));
+  wideHeader = gameplayer::usesWideHeader(width, currentDynamicTypeSize());
 }
 
 void EmulatorPlayerView::placePlaybackControls(bool wide) {

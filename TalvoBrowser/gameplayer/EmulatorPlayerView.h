@@ -79,6 +79,8 @@ public:
 
 protected:
   void on_map() override;
+  void on_realize() override;
+  void on_unrealize() override;
 
 private:
   void screenWidthChanged(int width);
@@ -148,6 +150,7 @@ private:
   runtime::ScopedConnection imageConnection;
   runtime::ScopedConnection languageConnection;
   runtime::ScopedConnection phaseConnection;
+  runtime::ScopedConnection layoutConnection;
   runtime::LifetimeToken lifetime;
 };
 

@@ -151,7 +151,8 @@ TEST_F(AICenterModelTest, FailedAnswersKeepTheirTextShowTheErrorAndAreNotRecorde
     testsupport::LoopbackResponse response;
     std::vector<std::string> messages;
     std::string error;
-    // Only the stalled answer waits for the idle limit; the others must fail on their own, however slow the machine.
+    // Only the stalled answer waits for the idle limit (growing while it runs out before the answer's head); the
+    // others must fail on their own, however slow the machine.
     std::chrono::milliseconds idleTimeout = testsupport::defaultWait;
   };
   auto stalled = aitest::eventStream({aitest::openAIEvent("Partial")});
@@ -175,9 +176,14 @@ TEST_F(AICenterModelTest, FailedAnswersKeepTheirTextShowTheErrorAndAreNotRecorde
        }) {
     SCOPED_TRACE(c.name);
     server.handle(chatPath, c.response);
-    auto model = makeModel({.idleTimeout = c.idleTimeout});
-    model->send("Q");
-    TALVO_WAIT_UNTIL(model->errorMessage().has_value());
+    std::unique_ptr<TalvoAICenterModel> model;
+    aitest::withIdleLimitsFrom(c.idleTimeout, [&](std::chrono::milliseconds limit) {
+      model = makeModel({.idleTimeout = limit});
+      model->send("Q");
+      return testsupport::spinUntil([&] { return model->errorMessage().has_value(); }) && !c.messages.empty() &&
+             model->messages().empty();
+    });
+    ASSERT_TRUE(model->errorMessage());
     EXPECT_FALSE(model->isResponding());
     EXPECT_EQ(contents(model->messages()), c.messages);
     EXPECT_EQ(*model->errorMessage(), c.error);

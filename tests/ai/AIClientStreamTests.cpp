@@ -215,15 +215,19 @@ TEST_F(AIClientStream, TransportFailuresPassThrough) {
   stalls.neverFinish = true;
   server.handle("/v1/chat/completions", stalls);
   StreamRun stalled;
-  stalled.stream = TalvoAIClient::stream(requestFor(TalvoAIProviderType::openAI, server.httpsURL("/")),
-                                         {.onPiece = [&](std::string piece) { stalled.pieces.push_back(piece); },
-                                          .onFinish =
-                                              [&](std::optional<TalvoAIStreamError> error) {
-                                                stalled.finished = true;
-                                                stalled.error = error;
-                                              }},
-                                         {.tlsDatabase = LoopbackServer::tlsDatabase(), .idleTimeout = 300ms});
-  ASSERT_TRUE(stalled.waitUntilFinished());
+  withIdleLimitsFrom(300ms, [&](std::chrono::milliseconds limit) {
+    stalled = {};
+    stalled.stream = TalvoAIClient::stream(requestFor(TalvoAIProviderType::openAI, server.httpsURL("/")),
+                                           {.onPiece = [&](std::string piece) { stalled.pieces.push_back(piece); },
+                                            .onFinish =
+                                                [&](std::optional<TalvoAIStreamError> error) {
+                                                  stalled.finished = true;
+                                                  stalled.error = error;
+                                                }},
+                                           {.tlsDatabase = LoopbackServer::tlsDatabase(), .idleTimeout = limit});
+    return stalled.waitUntilFinished() && stalled.pieces.empty();
+  });
+  ASSERT_TRUE(stalled.finished);
   EXPECT_EQ(stalled.pieces, std::vector<std::string>{"partial"});
   // What came stays; the answer says it was cut off.
   EXPECT_EQ(clientError(stalled.error), TalvoAIClientError::interrupted());

@@ -1,6 +1,8 @@
 #pragma once
 // Provider fakes for the AI suites: event lines in each dialect, a loopback
 // HTTPS answer made of them, and a collector that runs one stream.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +83,14 @@ struct StreamRun {
     return testsupport::spinUntil([this] { return finished; });
   }
 };
+
+// A short idle limit also runs while the request connects and waits for the answer's head, which takes
+// longer on a busy machine. `attempt` runs with the limit given, and again with longer ones while it says
+// the limit ran out before the answer's first piece came; the run to check is the last one.
+inline void withIdleLimitsFrom(std::chrono::milliseconds first,
+                               const std::function<bool(std::chrono::milliseconds)>& attempt) {
+  for (auto limit = first; attempt(limit) && limit < testsupport::defaultWait; limit *= 4) {}
+}
 
 inline std::optional<TalvoAIClientError> clientError(const std::optional<TalvoAIStreamError>& error) {
   if (!error) return std::nullopt;

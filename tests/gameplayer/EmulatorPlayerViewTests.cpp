@@ -266,6 +266,30 @@ TEST_F(EmulatorPlayerViewTest, NarrowWindowsPutThePlaybackControlsOnASecondRow) 
                        player->controls().closeButton().get_parent());
 }
 
+// The rows are chosen in the layout that learns the width: a frame drawn in the
+// other arrangement first would move the whole screen under the pointer.
+TEST_F(EmulatorPlayerViewTest, AWideWindowsFirstFrameHasThePlaybackControlsInTheFirstRow) {
+  show(writeGame("Game.gb", testroms::gameBoyRom()), 1000);
+  struct FirstFrame {
+    EmulatorPlayerView* player;
+    std::optional<bool> inFirstRow;
+  } first{player.get(), std::nullopt};
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+  ASSERT_NE(clock, nullptr);
+  const gulong handler =
+      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](FirstFrame* frame) {
+                                 if (frame->inFirstRow || frame->player->get_width() == 0) return;
+                                 auto* row = frame->player->controls().playbackControls().get_parent();
+                                 frame->inFirstRow =
+                                     row && row->get_parent() == frame->player->controls().closeButton().get_parent();
+                               }),
+                               &first);
+  const bool seen = testsupport::spinUntil([&] { return first.inFirstRow.has_value(); });
+  g_signal_handler_disconnect(clock, handler);
+  ASSERT_TRUE(seen) << "a frame was painted";
+  EXPECT_TRUE(*first.inFirstRow);
+}
+
 TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilRetryWorks) {
   const auto game = writeGame("Broken.gba", std::string(64, 'x'));
   show(game);

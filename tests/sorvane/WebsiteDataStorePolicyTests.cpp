@@ -154,6 +154,19 @@ TEST_F(PolicyTest, ClearingAllSitesTouchesOnlyTheDefaultStoreAndCompletesLaterOn
   EXPECT_EQ(completions, 1);
 }
 
+// A window whose spinner turns on a slow machine always has a redraw due.
+TEST_F(PolicyTest, AClearingCompletesWhileRedrawsAreAlwaysDue) {
+  const guint redraws = g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE + 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  int completions = 0;
+  policy.clearStandardData(std::string("example.com"), StandardWebsiteDataSelection::siteData,
+                           [&](WebsiteDataClearOutcome outcome) { completions += outcome.has_value(); });
+  backend->answerAll();
+  const bool completed = testsupport::spinUntil([&] { return completions == 1; });
+  g_source_remove(redraws);
+  EXPECT_TRUE(completed);
+}
+
 TEST_F(PolicyTest, ClearingOneHostRemovesOnlyMatchingRecordsInEngineOrder) {
   backend->recordNames = {"example.com", "other.org", "news.example.com", "notexample.com", "com"};
   int completions = 0;
