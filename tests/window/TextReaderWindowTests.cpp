@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../reader-pages/DrawnPages.h"
 #include "../reader/TestArchives.h"
 #include "chrome/addresstoolbar/ToolbarSlotContent.h"
 #include "chrome/commands/DesktopMenuCommand.h"
@@ -28,6 +29,7 @@
 #include "support/GesturePresses.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
 #include "window/BrowserScreens.h"
@@ -246,6 +248,75 @@ TEST(WindowTextReader, TheSpreadShownAtCloseLeadsWhenTheBookOpensAgain) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front().range.location, spread.front().range.location);
     EXPECT_EQ(window.shownText(), text);
+  }
+}
+
+// Cover chosen on the page settings sheet, from another mode, at the book's start
+// or a few turns in: once the reader settles, every page of the spread has text
+// and the window's renderer draws ink on each of its lines.
+TEST(WindowTextReader, TheFirstSpreadAfterChoosingCoverShowsTextOnEveryPage) {
+  using Size = testsupport::ShownRootViewSize;
+  using Mode = reader::ReaderPageTurnMode;
+  struct Case {
+    const char* name;
+    Size size;
+    std::int64_t spreadCount;
+    Mode from;
+    int turns;
+  };
+  const Case cases[] = {
+      {"two pages, from slide, at the start", {1200, 800}, 2, Mode::direct, 0},
+      {"two pages, from slide, after two turns", {1200, 800}, 2, Mode::direct, 2},
+      {"two pages, from scroll, at the start", {1200, 800}, 2, Mode::vertical, 0},
+      {"two pages, from scroll, after two turns", {1200, 800}, 2, Mode::vertical, 2},
+      {"one page, from slide, after two turns", {760, 800}, 1, Mode::direct, 2},
+      {"one page, from scroll, at the start", {760, 800}, 1, Mode::vertical, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderWindow window("cover-choice-scene", c.size);
+    runtime::UserDefaults::standard().setInteger(TextReaderSettingKeys::pageTurnMode, reader::toRaw(c.from));
+    const auto book = window.import(writeFile(window.files, "long story.txt", longTextBook()));
+    window.open(book);
+    window.waitForPages();
+    auto& model = window.reader()->model();
+    for (int turn = 0; turn < c.turns; ++turn) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+    window.waitForPages();
+
+    model.commands().openPageSettings();
+    Gtk::Button* cover = nullptr;
+    TALVO_WAIT_UNTIL((cover = dynamic_cast<Gtk::Button*>(
+                          testsupport::findWidget(*window.window, "reader.pageSettings.pageTurn.cover"))) &&
+                     cover->get_mapped());
+    cover->activate();
+    TALVO_WAIT_UNTIL(model.settings().pageTurnMode() == Mode::cover);
+    ASSERT_TRUE(window.pressKey(GDK_KEY_Escape));
+    TALVO_WAIT_UNTIL(!model.overlays().panel());
+    TALVO_WAIT_UNTIL(model.pagination().paginationReady() && !window.reader()->pageArea().isTurning() &&
+                     !window.reader()->pageArea().pageViews().empty());
+
+    const auto pages = model.pagination().currentSpreadPages();
+    ASSERT_EQ(static_cast<std::int64_t>(pages.size()), c.spreadCount);
+    // Drawn without the chrome, which lies over the pages' head and foot.
+    auto* chrome = testsupport::findWidget(*window.reader(), "reader.chrome");
+    if (chrome) chrome->set_opacity(0);
+    ASSERT_TRUE(testsupport::waitForPaintedFrame(*window.reader()));
+    const auto pixels = readertest::drawn(*window.reader());
+    if (chrome) chrome->set_opacity(1);
+    ASSERT_TRUE(pixels.has_value());
+    const auto& geometry = model.pagination().screenGeometry();
+    const auto style = model.pagination().textStyle();
+    const int paper = readertest::pageLuminance(*pixels, geometry);
+    const double step = geometry.viewport.width + std::max(geometry.gap, 0.0);
+    for (std::size_t slot = 0; slot < pages.size(); ++slot) {
+      SCOPED_TRACE("page " + pages[slot].id());
+      EXPECT_GT(pages[slot].range.length, 0);
+      const auto lines = readertest::visibleLines(pages[slot], style, geometry.viewport);
+      EXPECT_FALSE(lines.empty());
+      const reader::ReaderRect frame{geometry.contentOrigin.x + step * static_cast<double>(slot),
+                                     geometry.contentOrigin.y, geometry.viewport.width, geometry.viewport.height};
+      EXPECT_EQ(readertest::inkDifferences(lines, readertest::inkRows(*pixels, frame, paper)), "");
+    }
   }
 }
 
