@@ -138,7 +138,7 @@ void TalvoAIStore::saveProvider(TalvoAIProvider provider, std::optional<std::str
     return;
   }
   // Through the main loop like a keychain answer, so callers see one order of events.
-  runtime::postWhenIdle([apply]() mutable { apply(std::expected<void, TalvoAICredentialError>()); });
+  runtime::postToMainLoop([apply]() mutable { apply(std::expected<void, TalvoAICredentialError>()); });
 }
 
 void TalvoAIStore::deleteProvider(const foundation::UUID& id, Completion completion) {

@@ -236,7 +236,7 @@ runtime::Cancellable SearchSuggestionClient::fetchSuggestions(std::string_view q
   const auto target = trimmed.empty() ? std::nullopt : endpoint(engineID, trimmed, languageCode);
   if (!target) {
     // Still asynchronous, so callers see one behaviour.
-    runtime::postWhenIdle([completion = std::move(completion)] { completion({}); });
+    runtime::postToMainLoop([completion = std::move(completion)] { completion({}); });
     return cancellable;
   }
   const auto format = target->format;

@@ -213,4 +213,16 @@ TEST_F(SuggestionServer, CancelledRequestCompletesEmpty) {
   EXPECT_TRUE(result->empty());
 }
 
+TEST_F(SuggestionServer, AnEmptyQueryCompletesWhileRedrawsAreAlwaysDue) {
+  // A busy screen always has a redraw due; the answer must not wait behind it.
+  const guint redraws = g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE + 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  std::optional<Strings> result;
+  auto token = client->fetchSuggestions("   ", "duckduckgo", "en", [&](Strings s) { result = std::move(s); });
+  const bool completed = testsupport::spinUntil([&] { return result.has_value(); });
+  g_source_remove(redraws);
+  ASSERT_TRUE(completed);
+  EXPECT_TRUE(result->empty());
+}
+
 } // namespace

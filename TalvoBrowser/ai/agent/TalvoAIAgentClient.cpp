@@ -447,7 +447,7 @@ struct TalvoAIAgentTransfer::Impl {
   void finish(TalvoAIAgentResult result) {
     auto done = std::exchange(completion, nullptr);
     if (!done) return;
-    runtime::postWhenIdle(
+    runtime::postToMainLoop(
         lifetime.guard([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); }));
   }
 

@@ -218,7 +218,7 @@ void TalvoBrowserAgentSession::end(std::optional<TalvoAIStreamError> error) {
   toolbox->setVisitHandler(nullptr);
   // The hidden page goes with the run, so nothing it does later acts on its own;
   // not from inside a completion the page itself may be running.
-  runtime::postWhenIdle(lifetime.guard([this] {
+  runtime::postToMainLoop(lifetime.guard([this] {
     if (!running) toolbox->endRun();
   }));
   // Nothing answered the request: it goes, so asking again does not ask twice.

@@ -304,7 +304,7 @@ void TalvoBrowserAgentToolbox::pollLoad(const foundation::URL& requested, std::c
     if (!isCurrent(generation)) return false;
     if (backgroundPage && backgroundPage->isLoading() && std::chrono::steady_clock::now() < deadline) return true;
     // The handle goes before the completion, which may start the next load.
-    runtime::postWhenIdle(lifetime.guard([this, generation, requested, completion] {
+    runtime::postToMainLoop(lifetime.guard([this, generation, requested, completion] {
       if (isCurrent(generation)) finishLoad(requested, completion);
     }));
     return false;

@@ -134,7 +134,7 @@ void ReaderNowPlayingController::queueCommand(const ReaderNowPlayingCommand& com
   if (!capturedOwner) return;
   // The slot lives for the whole process; the owner and session tests drop
   // what a release or a new claim made stale.
-  runtime::postWhenIdle([this, capturedOwner, capturedSession, command] {
+  runtime::postToMainLoop([this, capturedOwner, capturedSession, command] {
     if (owner != capturedOwner || session != capturedSession) return;
     owner->handleRemoteCommand(command);
   });

@@ -40,7 +40,7 @@ public:
   void afterNextPaint(Gtk::Widget& widget, std::function<void()> done) override {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
     if (!clock) {
-      runtime::postWhenIdle(std::move(done));
+      runtime::postToMainLoop(std::move(done));
       return;
     }
     struct Pending {

@@ -23,7 +23,7 @@ SearchEngineIconLoader::~SearchEngineIconLoader() = default;
 void SearchEngineIconLoader::load(const std::string& url, runtime::Cancellable cancellable, Completion completion) {
   if (!client) {
     // Still asynchronous, so callers see one behaviour whichever loader they have.
-    runtime::postWhenIdle([cancellable, completion = std::move(completion)] {
+    runtime::postToMainLoop([cancellable, completion = std::move(completion)] {
       if (!cancellable.isCancelled()) completion({});
     });
     return;
