@@ -50,6 +50,8 @@ void BrowserAddressEntry::dismissAddressInput() {
 }
 
 void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
+  // The book closes before its cover is hidden: hidden, it would still count as open.
+  if (inputs.leaveBook) inputs.leaveBook();
   inputs.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::readerPresentation);
     state.hide(BrowserPanel::collection);

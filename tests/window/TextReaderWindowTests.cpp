@@ -782,18 +782,32 @@ TEST(WindowTextReader, TheToolbarsBackOverABookLeavesTheBook) {
 }
 
 // An address typed in the toolbar over a book loads in view: the book closes first.
-TEST(WindowTextReader, AnAddressTypedOverABookLeavesTheBookForThePage) {
+TEST(WindowTextReader, AnAddressTypedOrOpenedOverABookLeavesTheBookForThePage) {
   testsupport::LoopbackServer server;
   server.handle("/page", testsupport::LoopbackResponse::html("<title>Page</title><p>page</p>"));
-  ReaderChromeWindow window;
-  window.root->commands().activate(BrowserWindowCommand::focusAddress);
-  window.root->address().setAddressText(server.url("/page"));
-  window.root->commands().activate(BrowserWindowCommand::submitAddress);
-  window.waitUntilClosed();
-  auto* page = window.root->workspace().tabs().selectedPage();
-  ASSERT_NE(page, nullptr);
-  TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/page"));
-  EXPECT_NE(window.root->pageArea().shownPageView(), nullptr);
+  // Typed into the address field, or opened from a sheet over the book (a bookmark, a download's source).
+  const std::vector<std::pair<std::string, std::function<void(BrowserRootView&, const std::string&)>>> ways = {
+      {"typed",
+       [](BrowserRootView& root, const std::string& url) {
+         root.commands().activate(BrowserWindowCommand::focusAddress);
+         root.address().setAddressText(url);
+         root.commands().activate(BrowserWindowCommand::submitAddress);
+       }},
+      {"opened from a sheet",
+       [](BrowserRootView& root, const std::string& url) {
+         root.address().openURLFromReader(*foundation::URL::parse(url));
+       }},
+  };
+  for (const auto& [name, open] : ways) {
+    SCOPED_TRACE(name);
+    ReaderChromeWindow window;
+    open(*window.root, server.url("/page"));
+    window.waitUntilClosed();
+    auto* page = window.root->workspace().tabs().selectedPage();
+    ASSERT_NE(page, nullptr);
+    TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/page"));
+    EXPECT_NE(window.root->pageArea().shownPageView(), nullptr);
+  }
 }
 
 TEST(WindowTextReader, SettingsOverTheBookOffersNoToolThatActsOnTheHiddenPage) {
