@@ -71,6 +71,7 @@ struct WebPageModel::Signals {
     auto* page = self(data);
     if (event == WEBKIT_LOAD_STARTED) {
       page->loadAsked = true;
+      if (page->restoredLoadStarting) page->takeHeldHistoryStep();
       if (page->controllerInput) page->controllerInput->mainFrameLoadStarted();
       page->setError(std::nullopt);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
@@ -274,6 +275,7 @@ void WebPageModel::prepareForDestruction() {
   cancelLoadTimeout();
   fallbackLoad.cancel();
   forgetRequestedLoad();
+  dropHeldHistoryStep();
   signIn_->end();
   find_->end();
   events_.dropAnswers();
@@ -457,6 +459,7 @@ void WebPageModel::load(const foundation::URL& url) {
 
 void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
+  dropHeldHistoryStep();
   loadAsked = true;
   committingReload = false;
   fallbackLoad.cancel();
@@ -537,6 +540,7 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
   if (relative.empty() || *relative.begin() == "..") return false;
   setError(std::nullopt);
   forgetRequestedLoad();
+  dropHeldHistoryStep();
   siteUserAgent.reset();
   applyUserAgent();
   loadAsked = true;
@@ -555,12 +559,14 @@ void WebPageModel::reload() {
   committingReload = true;
   setError(std::nullopt);
   forgetRequestedLoad();
+  dropHeldHistoryStep();
   if (currentURL_) prepareNavigationTo(*currentURL_);
   webkit_web_view_reload(view.get());
 }
 
 void WebPageModel::stop() {
   if (destroyed) return;
+  dropHeldHistoryStep();
   cancelLoadTimeout();
   forgetRequestedLoad();
   fallbackLoad.cancel();
@@ -593,7 +599,9 @@ void WebPageModel::goBack() {
 void WebPageModel::goForward() { navigateInHistory(true); }
 
 void WebPageModel::navigateInHistory(bool forward) {
-  if (destroyed || !(forward ? canGoForward() : canGoBack())) return;
+  if (destroyed) return;
+  if (restoredLoadStarting) return holdHistoryStep(forward);
+  if (!(forward ? canGoForward() : canGoBack())) return;
   forgetRequestedLoad();
   // Cover the view with its current look until the other page has loaded.
   const int startRevision = revision;
@@ -609,6 +617,32 @@ void WebPageModel::navigateInHistory(bool forward) {
     webkit_web_view_go_forward(view.get());
   else
     webkit_web_view_go_back(view.get());
+}
+
+void WebPageModel::holdHistoryStep(bool forward) {
+  const int offset = heldHistoryOffset + (forward ? 1 : -1);
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view.get());
+  if (offset == 0 || webkit_back_forward_list_get_nth_item(list, offset)) heldHistoryOffset = offset;
+}
+
+void WebPageModel::takeHeldHistoryStep() {
+  restoredLoadStarting = false;
+  const int offset = std::exchange(heldHistoryOffset, 0);
+  if (offset == 0) return;
+  // Not from inside the engine's signal.
+  heldHistoryStep = runtime::runAfter(std::chrono::milliseconds(0), [this, offset] {
+    WebKitBackForwardListItem* item =
+        webkit_back_forward_list_get_nth_item(webkit_web_view_get_back_forward_list(view.get()), offset);
+    if (!item) return;
+    forgetRequestedLoad();
+    webkit_web_view_go_to_back_forward_list_item(view.get(), item);
+  });
+}
+
+void WebPageModel::dropHeldHistoryStep() {
+  restoredLoadStarting = false;
+  heldHistoryOffset = 0;
+  heldHistoryStep.cancel();
 }
 
 void WebPageModel::armLoadTimeout(std::optional<std::chrono::milliseconds> timeout) {
@@ -900,6 +934,7 @@ bool WebPageModel::restoreSessionHistory(std::string_view bytes, const foundatio
   setError(std::nullopt);
   prepareNavigationTo(url);
   webkit_web_view_go_to_back_forward_list_item(view.get(), current);
+  restoredLoadStarting = true;
   return true;
 }
 

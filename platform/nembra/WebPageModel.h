@@ -100,8 +100,12 @@ public:
   // The last load's failure; none after a load without error.
   const std::optional<WebPageLoadError>& loadError() const { return loadError_; }
   // Its detail and its kind alone.
-  std::optional<std::string> errorMessage() const { return loadError_ ? std::optional(loadError_->detail) : std::nullopt; }
-  std::optional<WebPageErrorKind> errorKind() const { return loadError_ ? std::optional(loadError_->kind) : std::nullopt; }
+  std::optional<std::string> errorMessage() const {
+    return loadError_ ? std::optional(loadError_->detail) : std::nullopt;
+  }
+  std::optional<WebPageErrorKind> errorKind() const {
+    return loadError_ ? std::optional(loadError_->kind) : std::nullopt;
+  }
   bool shouldRecordCurrentVisit() const { return shouldRecordVisit; }
   GdkTexture* navigationTransitionSnapshot() const { return transitionSnapshot.get(); }
   int documentRevision() const { return revision; }
@@ -109,7 +113,9 @@ public:
   int accelerationPercent() const { return acceleration; }
   bool isNightModeEnabled() const { return nightMode; }
   // The agent the page was given: its site's own, else the custom one; none for defaultUserAgent.
-  std::optional<std::string> appliedCustomUserAgent() const { return siteUserAgent ? siteUserAgent : userAgentOverride; }
+  std::optional<std::string> appliedCustomUserAgent() const {
+    return siteUserAgent ? siteUserAgent : userAgentOverride;
+  }
   WebKitWebView* webView() const { return view.get(); }
   // On-screen controller input into the page; none once the page is torn down.
   WebControllerInputBridge* controllerInputBridge() const { return controllerInput.get(); }
@@ -220,6 +226,15 @@ private:
   // Loads the request again for a dropped attempt at its address; false when no try is left.
   bool retryDroppedAttempt(const std::optional<foundation::URL>& failedAddress);
   void forgetRequestedLoad();
+  // A restored history's first load, until the engine starts it: a step back or
+  // forward asked meanwhile is lost by the engine while the page's process starts,
+  // so it is held (as an offset from the restored entry) and taken once it has.
+  bool restoredLoadStarting = false;
+  int heldHistoryOffset = 0;
+  runtime::SourceHandle heldHistoryStep;
+  void holdHistoryStep(bool forward);
+  void takeHeldHistoryStep();
+  void dropHeldHistoryStep();
 
   // The parts, made once the view is: they go before it.
   std::unique_ptr<WebPageScripts> scripts_;

@@ -5,6 +5,8 @@
 #include "support/ShownWebPage.h"
 #include "support/TempTalvoHome.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 using namespace pagetest;
@@ -47,6 +49,36 @@ TEST_F(PageTest, LoadsPublishStateAndNavigateBackAndForward) {
   page->reload();
   ASSERT_TRUE(shown->waitForNextLoad(before));
   EXPECT_FALSE(page->shouldRecordCurrentVisit()) << "a reload is not a new visit";
+}
+
+// A restarted window's tab gets its history back before its page process runs:
+// Back or Forward pressed at once must land where they point, not be lost to the
+// restored entry's own load.
+TEST_F(PageTest, StepsAskedBeforeARestoredHistoryLoadsAreTaken) {
+  for (const char* path : {"/one", "/two", "/three"})
+    server.handle(path, LoopbackResponse::html(fmt::format("<title>{}</title>", path + 1)));
+  for (const char* path : {"/one", "/two", "/three"}) ASSERT_TRUE(shown->loadAndWait(server.url(path)));
+  int before = shown->loads->finished;
+  page->goBack();
+  ASSERT_TRUE(shown->waitForNextLoad(before));
+  const auto history = page->sessionHistory();
+  ASSERT_TRUE(history);
+
+  struct Case {
+    std::vector<bool> forwardSteps;
+    const char* lands;
+  };
+  for (const auto& [steps, lands] :
+       {Case{{false}, "/one"}, Case{{true}, "/three"}, Case{{false, false}, "/one"}, Case{{false, true}, "/two"}}) {
+    SCOPED_TRACE(lands);
+    ShownPage restored(policy);
+    ASSERT_TRUE(restored.page->restoreSessionHistory(*history, url(server.url("/two"))));
+    for (const bool forward : steps) forward ? restored.page->goForward() : restored.page->goBack();
+    TALVO_WAIT_UNTIL(restored.page->currentURL() == url(server.url(lands)) && !restored.page->isLoading());
+    testsupport::spinFor(std::chrono::milliseconds(300)); // no later load takes it away
+    EXPECT_EQ(restored.page->currentURL(), url(server.url(lands)));
+    EXPECT_EQ(restored.page->title(), lands + 1);
+  }
 }
 
 TEST_F(PageTest, FailedLoadsReportTheirKindAndClearOnTheNextLoad) {
@@ -140,9 +172,8 @@ TEST_F(PageTest, LocalFilesLoadOnlyFromInsideTheirFolder) {
 }
 
 TEST_F(PageTest, OtherSchemesUserScriptLinksAndControlItemsReachTheirHandlers) {
-  server.handle("/links", LoopbackResponse::html(
-                              "<a id=mail href='mailto:someone@talvobrowser.example'>m</a>"
-                              "<a id=script href='/tool.user.js'>s</a>"));
+  server.handle("/links", LoopbackResponse::html("<a id=mail href='mailto:someone@talvobrowser.example'>m</a>"
+                                                 "<a id=script href='/tool.user.js'>s</a>"));
   server.handle("/tool.user.js", LoopbackResponse::text("// ==UserScript=="));
   server.handle("/control", LoopbackResponse::html("<title>control</title>"));
   std::vector<std::string> external, scripts, controls;
@@ -244,7 +275,8 @@ TEST_F(PageTest, PreparingForDestructionStopsHandlersAndLoads) {
 
 TEST(PrivateSessions, TabsOfOneSessionShareCookiesAndANewSessionStartsEmpty) {
   LoopbackServer server;
-  server.handle("/set", LoopbackResponse::html("<script>document.cookie = 'secret=1; path=/';</script><title>set</title>"));
+  server.handle("/set",
+                LoopbackResponse::html("<script>document.cookie = 'secret=1; path=/';</script><title>set</title>"));
   server.handle("/read", LoopbackResponse::html("<script>document.title = 'cookies:' + document.cookie;</script>"));
   sorvane::WebsiteDataStorePolicy policy;
   const foundation::UUID session;
