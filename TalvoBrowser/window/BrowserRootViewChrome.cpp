@@ -65,9 +65,8 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.tabCount = tabs_.tabCount();
   values.isEnabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   values.isWebContentActive = isWebContentActive();
-  // Back leaves an open book as it leaves the bookshelf.
-  values.canLeaveBookshelf =
-      presentation_.isShowing(BrowserPanel::homeBookshelf) || presentation_.isShowing(BrowserPanel::readerPresentation);
+  values.canLeaveBookshelf = canLeaveWithBack(presentation_.isShowing(BrowserPanel::homeBookshelf),
+                                              presentation_.isShowing(BrowserPanel::readerPresentation));
   const auto tab = workspace_->tabs().selectedTab();
   values.canShowSiteControls = screens_->siteControls().canShowSiteControls();
   values.accelerationPercent = workspace_->siteSettings().selectedTabAccelerationPercent();
@@ -187,6 +186,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   DesktopWindowCommandInputs inputs;
   inputs.tab = selectedTabState(*workspace_, screens_->aiCenter());
   inputs.isShowingHomeBookshelf = presentation_.isShowing(BrowserPanel::homeBookshelf);
+  inputs.isShowingBook = presentation_.isShowing(BrowserPanel::readerPresentation);
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->siteSettings().font().boldEnabled;

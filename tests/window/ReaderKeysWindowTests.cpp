@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chrome/DesktopBrowserCommands.h"
+#include "chrome/commands/DesktopWindowKeyCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "downloads/views/TalvoDownloadConfirmationView.h"
@@ -77,10 +78,14 @@ struct KeysWindow : TemporaryHome, testsupport::ShownRootView {
     auto keys = Gtk::ShortcutController::create();
     keys->set_scope(Gtk::ShortcutScope::GLOBAL);
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    for (const auto& info : desktopMenuCommands())
-      if (!info.accelerator.empty())
-        keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(std::string(info.accelerator)),
-                                                 Gtk::NamedAction::create("app." + std::string(info.actionName))));
+    const auto addKey = [&](std::string_view key, std::string_view action) {
+      keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(std::string(key)),
+                                               Gtk::NamedAction::create("app." + std::string(action))));
+    };
+    for (const auto& info : desktopMenuCommands()) {
+      if (!info.accelerator.empty()) addKey(info.accelerator, info.actionName);
+      for (const auto key : desktopMenuAdditionalAccelerators(info.command)) addKey(key, info.actionName);
+    }
     window->add_controller(keys);
     DesktopCommandFocus::shared().setKeyWindow(window.get());
   }
@@ -235,6 +240,20 @@ TEST(WindowReaderKeys, TheWheelTurnsAPagePerNotchInEveryModeAndSpaceTurnsToo) {
   // Space stops automatic paging.
   ASSERT_TRUE(xdotool({"key", "space"}));
   TALVO_WAIT_UNTIL(!model.overlays().isAutoPaging());
+}
+
+// Back leaves a book from the keyboard as from the toolbar, even over a tab with no page to go back to.
+TEST(WindowReaderKeys, BackFromTheKeyboardLeavesTheBook) {
+  KeysWindow window;
+  window.installMenuKeys();
+  for (const char* chord : {"alt+Left", "ctrl+bracketleft"}) {
+    SCOPED_TRACE(chord);
+    window.openZebraBook();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(xdotool({"key", chord}));
+    TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::readerPresentation));
+    EXPECT_FALSE(window.root->readerSession().presentation().has_value());
+  }
 }
 
 TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAndReadAloud) {

@@ -6,6 +6,10 @@ bool isShowingInternalHomePage(const DesktopSelectedTabState& tab, bool isShowin
   return !tab.hasSelectedPage || !tab.pageHasCurrentURL;
 }
 
+bool canLeaveWithBack(bool isShowingHomeBookshelf, bool isShowingBook) {
+  return isShowingHomeBookshelf || isShowingBook;
+}
+
 bool isWebContentActive(const DesktopSelectedTabState& tab, bool isShowingHomeBookshelf) {
   return tab.hasSelectedTab && !tab.hasAIChat && !isShowingInternalHomePage(tab, isShowingHomeBookshelf);
 }
@@ -23,7 +27,7 @@ DesktopBrowserCommandContext makeDesktopCommandContext(const DesktopWindowComman
   context.isEnabled = !inputs.isShowingDesktopHomeModal && inputs.isBrowserContentFrontmost;
   context.canCloseTab = inputs.tab.hasSelectedTab;
   context.isWebContentActive = isWebContentActive(inputs.tab, inputs.isShowingHomeBookshelf);
-  context.canLeaveBookshelf = inputs.isShowingHomeBookshelf;
+  context.canLeaveBookshelf = canLeaveWithBack(inputs.isShowingHomeBookshelf, inputs.isShowingBook);
   context.isSavingPage = inputs.isSavingPageArchive;
   context.isBoldEnabled = inputs.isGlobalBoldEnabled;
   context.readerContext = std::move(readerContext);

@@ -8,9 +8,9 @@
 // What the window knows about its selected tab when it builds the context.
 struct DesktopSelectedTabState {
   bool hasSelectedTab = false;
-  bool hasAIChat = false;        // the tab shows an AI chat instead of a page
-  bool tabHasURL = false;        // the tab's own stored address
-  bool hasSelectedPage = false;  // a page model exists for the tab
+  bool hasAIChat = false;       // the tab shows an AI chat instead of a page
+  bool tabHasURL = false;       // the tab's own stored address
+  bool hasSelectedPage = false; // a page model exists for the tab
   bool pageHasCurrentURL = false;
 
   bool operator==(const DesktopSelectedTabState&) const = default;
@@ -20,12 +20,15 @@ struct DesktopSelectedTabState {
 // loaded anything (and always while the home bookshelf is shown).
 bool isShowingInternalHomePage(const DesktopSelectedTabState& tab, bool isShowingHomeBookshelf);
 
+// Back leaves what the window shows over its page: the bookshelf or a book.
+bool canLeaveWithBack(bool isShowingHomeBookshelf, bool isShowingBook);
 // A tab is selected, it shows neither the home page nor an AI chat.
 bool isWebContentActive(const DesktopSelectedTabState& tab, bool isShowingHomeBookshelf);
 
 struct DesktopWindowCommandInputs {
   DesktopSelectedTabState tab;
   bool isShowingHomeBookshelf = false;
+  bool isShowingBook = false;
   bool isShowingDesktopHomeModal = false;
   bool isBrowserContentFrontmost = true; // no panel, sheet or other presentation is up
   bool isSavingPageArchive = false;
