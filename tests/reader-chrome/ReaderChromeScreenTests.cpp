@@ -24,6 +24,7 @@
 #include "reader/textreader/TextReaderChromeInputs.h"
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/GLibOwnership.h"
+#include "support/FieldHandlers.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
@@ -58,23 +59,6 @@ T* findOfType(Gtk::Widget& root) {
   for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
     if (auto* found = findOfType<T>(*child)) return found;
   return nullptr;
-}
-
-// Handlers on a widget's own text and on its focus and key controllers.
-std::size_t handlersOf(GtkWidget* widget) {
-  const auto pending = [](gpointer instance, const char* name) {
-    return g_signal_has_handler_pending(instance, g_signal_lookup(name, G_OBJECT_TYPE(instance)), 0, FALSE) ? 1u : 0u;
-  };
-  std::size_t count = pending(widget, "changed");
-  GListModel* controllers = gtk_widget_observe_controllers(widget);
-  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-    if (GTK_IS_EVENT_CONTROLLER_FOCUS(object)) count += pending(object, "enter") + pending(object, "leave");
-    if (GTK_IS_EVENT_CONTROLLER_KEY(object)) count += pending(object, "key-pressed");
-    g_object_unref(object);
-  }
-  g_object_unref(controllers);
-  return count;
 }
 
 ReaderDocument fourChapterBook() {
@@ -484,7 +468,7 @@ TEST(TextReaderChrome, ABookClosedWhileItsFindFieldHasTheKeysHearsNothingFromThe
     screen->view.reset();
     // Nothing of the gone bar and field listens on the field the window still holds.
     if (!closedFirst) {
-      EXPECT_EQ(handlersOf(field.get()), 0u);
+      EXPECT_EQ(testsupport::fieldHandlers(field.get()), 0u);
     }
     ASSERT_TRUE(testsupport::spinUntil([&] { return gtk_window_get_focus(screen->window.gobj()) != focus; }));
     testsupport::runQueuedWork();
