@@ -357,17 +357,20 @@ TEST_F(HttpClientTest, TheConnectionLimitStopsAnUnansweredHandshakeButNotASlowAn
     while (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) > 0) {}
   });
   // The limit must let a normal handshake through on this machine in this build (the sanitizers slow it
-  // several times): a few times what a whole exchange with the loopback server takes, on a client of
-  // its own so that the checked requests make their own connections.
+  // several times): a few times what a whole exchange with the loopback server takes, each on a client of
+  // its own so that it makes its own connection. The first one also pays for setting up TLS in this process.
   server.handle("/quick", LoopbackResponse::text("quick"));
-  HttpClient probe{HttpClient::Options{.tlsDatabase = LoopbackServer::tlsDatabase()}};
-  const auto started = std::chrono::steady_clock::now();
-  HttpRequest quick;
-  quick.url = server.httpsURL("/quick");
-  auto answered = run(probe, quick);
-  ASSERT_TRUE(answered) << toRaw(answered.error());
-  const auto exchange =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  const auto exchangeTime = [&] {
+    HttpClient probe{HttpClient::Options{.tlsDatabase = LoopbackServer::tlsDatabase()}};
+    HttpRequest quick;
+    quick.url = server.httpsURL("/quick");
+    const auto started = std::chrono::steady_clock::now();
+    auto answered = run(probe, quick);
+    EXPECT_TRUE(answered) << toRaw(answered.error());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  };
+  exchangeTime();
+  const auto exchange = exchangeTime();
 
   HttpRequest request;
   request.timeout = 0ms;
