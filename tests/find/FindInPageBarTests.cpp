@@ -5,6 +5,8 @@
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
+#include "runtime/GLibOwnership.h"
+#include "support/FieldHandlers.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/XdotoolClick.h"
@@ -49,8 +51,8 @@ struct FindBarTest : ::testing::Test {
   int dismissed = 0;
 
   void SetUp() override {
-    server.handle("/words", testsupport::LoopbackResponse::html(
-                                "<p>lantern one</p><p>a lantern two</p><p>the last lantern</p>"));
+    server.handle("/words",
+                  testsupport::LoopbackResponse::html("<p>lantern one</p><p>a lantern two</p><p>the last lantern</p>"));
     server.handle("/other", testsupport::LoopbackResponse::html("<p>nothing here</p>"));
     server.handle("/eleven", testsupport::LoopbackResponse::html(needlePage(11)));
     server.handle("/many", testsupport::LoopbackResponse::html(needlePage(800)));
@@ -68,7 +70,7 @@ struct FindBarTest : ::testing::Test {
     load("/words");
   }
   void TearDown() override {
-    column->remove(*bar);
+    if (bar) column->remove(*bar);
     bar.reset();
     window->unset_child();
     column.reset();
@@ -79,11 +81,12 @@ struct FindBarTest : ::testing::Test {
 
   void load(const std::string& path) {
     page->load(foundation::URL::parse(server.url(path)).value());
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-      return page->currentURL() && page->currentURL()->string() == server.url(path) && !page->isLoading();
-    }));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return page->currentURL() && page->currentURL()->string() == server.url(path) && !page->isLoading(); }));
   }
-  std::string counter() const { return TalvoFindInPageBar::counterText(bar->session().currentMatch(), bar->session().totalMatches()); }
+  std::string counter() const {
+    return TalvoFindInPageBar::counterText(bar->session().currentMatch(), bar->session().totalMatches());
+  }
   // What the bar shows once no answer is outstanding.
   std::string settledCounter() {
     EXPECT_TRUE(testsupport::spinUntil([&] { return !bar->session().isRequestPending(); }));
@@ -114,7 +117,8 @@ struct FindBarTest : ::testing::Test {
     };
     auto shot = std::make_shared<Snapshot>(); // outlives a wait that timed out
     webkit_web_view_get_snapshot(
-        page->webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_INCLUDE_SELECTION_HIGHLIGHTING, nullptr,
+        page->webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_INCLUDE_SELECTION_HIGHLIGHTING,
+        nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<std::shared_ptr<Snapshot>> shot(static_cast<std::shared_ptr<Snapshot>*>(data));
           (*shot)->texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
@@ -130,8 +134,10 @@ struct FindBarTest : ::testing::Test {
     gdk_texture_download(texture, data.data(), static_cast<gsize>(width) * 4); // B, G, R, A
     for (std::size_t i = 0; i < data.size(); i += 4) {
       const int b = data[i], g = data[i + 1], r = data[i + 2];
-      if (r > 230 && g > 120 && g < 180 && b < 90) ++pixels.current;
-      else if (r > 230 && g > 230 && b < 60) ++pixels.others;
+      if (r > 230 && g > 120 && g < 180 && b < 90)
+        ++pixels.current;
+      else if (r > 230 && g > 230 && b < 60)
+        ++pixels.others;
     }
     g_clear_object(&shot->texture);
     return pixels;
@@ -163,6 +169,19 @@ TEST_F(FindBarTest, CountsStepsWithReturnAndShiftReturnAndClosesWithEscape) {
   EXPECT_EQ(dismissed, 1);
   EXPECT_EQ(bar->queryField().get_text(), "");
   EXPECT_EQ(counter(), "0/0");
+}
+
+TEST_F(FindBarTest, ABarGoneWhileItsFieldHasTheKeysLeavesNothingListeningOnIt) {
+  TALVO_WAIT_UNTIL(bar->queryField().holdsFocus());
+  bar->queryField().set_text("lantern");
+  // The window keeps its focused field until it moves the focus, after the bar has gone.
+  const auto field = runtime::GObjectRef<GtkWidget>::retain(GTK_WIDGET(bar->queryField().gobj()));
+  GtkWidget* focus = gtk_window_get_focus(window->gobj());
+  ASSERT_TRUE(focus && gtk_widget_is_ancestor(focus, field.get()));
+  column->remove(*bar);
+  bar.reset();
+  EXPECT_EQ(testsupport::fieldHandlers(field.get()), 0u);
+  TALVO_WAIT_UNTIL(gtk_window_get_focus(window->gobj()) != focus);
 }
 
 TEST_F(FindBarTest, NavigationResetsTheSearchButKeepsTheBar) {

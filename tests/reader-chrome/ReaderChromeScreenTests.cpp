@@ -3,7 +3,8 @@
 // downloads list shown inside the reader, night mode written to the settings
 // and a bookmark deleted from the store through the catalog's dialog; the
 // chrome's controls reaching the reader's own actions, settings sheets,
-// read-aloud panel and chips; the windows badge asking for its count.
+// read-aloud panel and chips; the windows badge asking for its count; a book
+// closed while its find field has the keys.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,8 +20,11 @@
 #include "reader/surfaces/ReaderAutoPageCoverProgress.h"
 
 #include "reader/chrome/TalvoReaderChrome.h"
+#include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/TextReaderChromeInputs.h"
 #include "reader/textreader/TextReaderView.h"
+#include "runtime/GLibOwnership.h"
+#include "support/FieldHandlers.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
@@ -394,7 +398,8 @@ TEST(TextReaderChrome, TheReadAloudPillHidesNoLineInOneAndTwoPageViewsAndBesideT
   // Where the pill hides a shown line, in the reader's pixels; empty when it hides none.
   const auto hiddenLines = [&] {
     graphene_rect_t bounds{};
-    if (!gtk_widget_compute_bounds(pill.gobj(), GTK_WIDGET(screen.view->gobj()), &bounds)) return std::string("no pill");
+    if (!gtk_widget_compute_bounds(pill.gobj(), GTK_WIDGET(screen.view->gobj()), &bounds))
+      return std::string("no pill");
     const auto& geometry = model.pagination().screenGeometry();
     const auto style = model.pagination().textStyle();
     const auto pages = model.pagination().currentSpreadPages();
@@ -438,6 +443,37 @@ TEST(TextReaderChrome, TheReadAloudPillHidesNoLineInOneAndTwoPageViewsAndBesideT
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.pagination().screenGeometry().viewport.height > withPill; }));
   EXPECT_DOUBLE_EQ(model.pagination().screenGeometry().viewport.height - withPill,
                    ReaderChromeChipRules::speechPillBand());
+}
+
+TEST(TextReaderChrome, ABookClosedWhileItsFindFieldHasTheKeysHearsNothingFromTheFieldAfterwards) {
+  // The window keeps its focused field until it moves the focus, after the book has gone: with the bar
+  // still shown, and with the bar just closed by the screen and kept until its handler's end.
+  for (const bool closedFirst : {false, true}) {
+    SCOPED_TRACE(closedFirst ? "the bar closed first" : "the bar shown");
+    auto screen = std::make_unique<ReaderScreen>();
+    auto& find = screen->model().find();
+    find.openFind();
+    TalvoReaderFindBar* bar = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+      bar = dynamic_cast<TalvoReaderFindBar*>(testsupport::findWidget(*screen->view, "reader.find.bar"));
+      return bar && bar->queryField().holdsFocus();
+    }));
+    bar->queryField().set_text("line");
+    const auto field = runtime::GObjectRef<GtkWidget>::retain(GTK_WIDGET(bar->queryField().gobj()));
+    GtkWidget* focus = gtk_window_get_focus(screen->window.gobj());
+    ASSERT_TRUE(focus && gtk_widget_is_ancestor(focus, field.get()));
+    if (closedFirst) find.closeFind();
+    // The window lets the book go as it does when the reader is closed.
+    screen->window.unset_child();
+    screen->view.reset();
+    // Nothing of the gone bar and field listens on the field the window still holds.
+    if (!closedFirst) {
+      EXPECT_EQ(testsupport::fieldHandlers(field.get()), 0u);
+    }
+    ASSERT_TRUE(testsupport::spinUntil([&] { return gtk_window_get_focus(screen->window.gobj()) != focus; }));
+    testsupport::runQueuedWork();
+    screen.reset();
+  }
 }
 
 TEST(TextReaderChrome, TheReadAloudPanelShowsTheBooksOwnCoverPictureOrElseItsGeneratedCover) {

@@ -16,10 +16,11 @@ namespace {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-  HttpResult run(HttpRequest request) {
+  HttpResult run(HttpRequest request) { return run(client, std::move(request)); }
+  HttpResult run(HttpClient& through, HttpRequest request) {
     // Shared: an answer arriving after the wait gave up must not write into a finished call's frame.
     auto result = std::make_shared<std::optional<HttpResult>>();
-    client.send(std::move(request), [result](HttpResult r) { *result = std::move(r); });
+    through.send(std::move(request), [result](HttpResult r) { *result = std::move(r); });
     EXPECT_TRUE(spinUntil([&] { return result->has_value(); }));
     return result->value_or(std::unexpected(HttpError::transferFailed));
   }
@@ -355,13 +356,30 @@ TEST_F(HttpClientTest, TheConnectionLimitStopsAnUnansweredHandshakeButNotASlowAn
     char buffer[1024];
     while (g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr) > 0) {}
   });
-  auto late = LoopbackResponse::text("late");
-  late.delay = 1s;
-  server.handle("/late", late);
+  // The limit must let a normal handshake through on this machine in this build (the sanitizers slow it
+  // several times): a few times what a whole exchange with the loopback server takes, each on a client of
+  // its own so that it makes its own connection. The first one also pays for setting up TLS in this process.
+  server.handle("/quick", LoopbackResponse::text("quick"));
+  const auto exchangeTime = [&] {
+    HttpClient probe{HttpClient::Options{.tlsDatabase = LoopbackServer::tlsDatabase()}};
+    HttpRequest quick;
+    quick.url = server.httpsURL("/quick");
+    const auto started = std::chrono::steady_clock::now();
+    auto answered = run(probe, quick);
+    EXPECT_TRUE(answered) << toRaw(answered.error());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  };
+  exchangeTime();
+  const auto exchange = exchangeTime();
 
   HttpRequest request;
   request.timeout = 0ms;
-  request.connectTimeout = 300ms;
+  request.connectTimeout = std::max<std::chrono::milliseconds>(300ms, 4 * exchange);
+  // The answer comes well after the connection limit would have run out.
+  auto late = LoopbackResponse::text("late");
+  late.delay = request.connectTimeout + 700ms;
+  server.handle("/late", late);
+
   request.url = "https://127.0.0.1:" + std::to_string(mute.port()) + "/";
   EXPECT_EQ(run(request).error(), HttpError::timedOut);
 

@@ -82,17 +82,23 @@ TalvoReaderFindBar::TalvoReaderFindBar(TalvoReaderFindBarValues values, TalvoRea
     submitQuery();
   };
   field.cancel = [this] { closeBar(); };
-  field.signal_changed().connect([this] {
-    if (syncingText) return;
-    // The screen's answer comes back through update().
-    if (actions.queryChanged) actions.queryChanged(field.get_text());
-  });
+  // The window keeps its focused field (and the widgets around it) until it moves the focus, which
+  // may be after this bar has gone: handlers on them go with the bar.
+  field.signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (syncingText) return;
+        // The screen's answer comes back through update().
+        if (actions.queryChanged) actions.queryChanged(field.get_text());
+      },
+      *this));
   auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_enter().connect([this] { setQueryFocused(true); });
-  focus->signal_leave().connect([this] {
-    // A click on a step button brings the focus back at once: not a loss.
-    if (!field.holdsFocus()) setQueryFocused(false);
-  });
+  focus->signal_enter().connect(sigc::track_obj([this] { setQueryFocused(true); }, *this));
+  focus->signal_leave().connect(sigc::track_obj(
+      [this] {
+        // A click on a step button brings the focus back at once: not a loss.
+        if (!field.holdsFocus()) setQueryFocused(false);
+      },
+      *this));
   field.add_controller(focus);
   fieldBox.set_name("reader.find.field");
   fieldBox.set_hexpand(true);
@@ -121,36 +127,39 @@ TalvoReaderFindBar::TalvoReaderFindBar(TalvoReaderFindBarValues values, TalvoRea
   setupIconButton(previousControl, previousIcon, "reader.find.previous");
   setupIconButton(nextControl, nextIcon, "reader.find.next");
   setupIconButton(closeControl, closeIcon, "reader.find.close");
-  previousControl.signal_clicked().connect([this] { stepPrevious(); });
-  nextControl.signal_clicked().connect([this] { stepNext(); });
-  closeControl.signal_clicked().connect([this] { closeBar(); });
+  previousControl.signal_clicked().connect(sigc::track_obj([this] { stepPrevious(); }, *this));
+  nextControl.signal_clicked().connect(sigc::track_obj([this] { stepNext(); }, *this));
+  closeControl.signal_clicked().connect(sigc::track_obj([this] { closeBar(); }, *this));
   append(previousControl);
   append(nextControl);
   append(closeControl);
 
   // Escape anywhere in the bar closes it, not only in the field.
   auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Escape) return false;
-        closeBar();
-        return true;
-      },
-      false);
+  keys->signal_key_pressed().connect(sigc::track_obj(
+                                         [this](guint key, guint, Gdk::ModifierType) {
+                                           if (key != GDK_KEY_Escape) return false;
+                                           closeBar();
+                                           return true;
+                                         },
+                                         *this),
+                                     false);
   add_controller(keys);
 
   // Once the bar is in place, the screen decides whether the field takes the focus.
-  signal_map().connect([this] {
-    Glib::signal_idle().connect_once(sigc::track_obj(
-                                         [this] {
-                                           if (!get_mapped()) return;
-                                           const bool wants =
-                                               actions.focusOnAppearance && actions.focusOnAppearance(generation);
-                                           setQueryFocused(wants);
-                                         },
-                                         *this),
-                                     Glib::PRIORITY_HIGH_IDLE);
-  });
+  signal_map().connect(sigc::track_obj(
+      [this] {
+        Glib::signal_idle().connect_once(sigc::track_obj(
+                                             [this] {
+                                               if (!get_mapped()) return;
+                                               const bool wants =
+                                                   actions.focusOnAppearance && actions.focusOnAppearance(generation);
+                                               setQueryFocused(wants);
+                                             },
+                                             *this),
+                                         Glib::PRIORITY_HIGH_IDLE);
+      },
+      *this));
 
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/TextReaderPageRanges.h"
 
 namespace reader {
@@ -18,6 +19,21 @@ ReaderScriptVariant scriptOf(ReaderFindTextVariant variant) {
 
 TextReaderFind::TextReaderFind(Parts parts)
     : loading(parts.loading), pagination(parts.pagination), overlays(parts.overlays), settings(parts.settings) {}
+
+TextReaderFind::~TextReaderFind() { lifetime.end(); }
+
+TalvoReaderFindBarActions TextReaderFind::barActions() {
+  return {
+      .queryChanged = lifetime.guard([this](const std::string& query) { setFindQuery(query); }),
+      .previous = lifetime.guard([this] { stepFind(true); }),
+      .next = lifetime.guard([this] { stepFind(false); }),
+      .close = lifetime.guard([this] { closeFind(); }),
+      .focusOnAppearance = lifetime.guard(
+          [this](const foundation::UUID& generation) { return findShouldFocusOnAppearance(generation); }),
+      .focusChanged = lifetime.guard(
+          [this](bool focused, const foundation::UUID& generation) { findFocusChanged(focused, generation); }),
+  };
+}
 
 ReaderFindTextVariant TextReaderFind::findTextVariant() const {
   // Both scripts are searched in simplified: the query and the text, as shown

@@ -18,9 +18,12 @@
 #include "reader/textreader/TextReaderLoading.h"
 #include "reader/textreader/TextReaderOverlays.h"
 #include "reader/textreader/TextReaderPagination.h"
+#include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 
 namespace reader {
+
+struct TalvoReaderFindBarActions;
 
 class TextReaderFind {
 public:
@@ -32,6 +35,7 @@ public:
   };
 
   explicit TextReaderFind(Parts parts);
+  ~TextReaderFind();
   TextReaderFind(const TextReaderFind&) = delete;
   TextReaderFind& operator=(const TextReaderFind&) = delete;
 
@@ -53,6 +57,9 @@ public:
   void dismissFindKeyboard();
   bool findShouldFocusOnAppearance(const foundation::UUID& generation) const;
   void findFocusChanged(bool focused, const foundation::UUID& generation);
+  // What a find bar's field and buttons do here. A bar can outlive this screen (its field's
+  // focus-out comes once the window moves the focus, after the book has closed): they then do nothing.
+  TalvoReaderFindBarActions barActions();
   bool isFindSearching() const;
   bool findShowsNotFound() const;
   // Where the active match lies among the book's matches, once they are counted.
@@ -101,6 +108,7 @@ private:
   runtime::ScopedConnection findControllerChanged{
       readerFindController->changed.connect([this] { handleFindResultChange(); })};
   runtime::ScopedConnection findSettingsWatch{settings.changed.connect([this] { handleSettingsChange(); })};
+  runtime::LifetimeToken lifetime;
 };
 
 } // namespace reader

@@ -34,20 +34,8 @@ void TextReaderFindBarLayer::sync() {
     shownBar->update(values());
     return;
   }
-  TalvoReaderFindBarActions actions{
-      .queryChanged = [this](const std::string& query) { model.find().setFindQuery(query); },
-      .previous = [this] { model.find().stepFind(true); },
-      .next = [this] { model.find().stepFind(false); },
-      .close = [this] { model.find().closeFind(); },
-      .focusOnAppearance =
-          [this](const foundation::UUID& generation) { return model.find().findShouldFocusOnAppearance(generation); },
-      .focusChanged =
-          [this](bool focused, const foundation::UUID& generation) {
-            model.find().findFocusChanged(focused, generation);
-          },
-  };
-  shownBar =
-      std::make_unique<TalvoReaderFindBar>(values(), std::move(actions), model.find().readerFindFocusGeneration());
+  shownBar = std::make_unique<TalvoReaderFindBar>(values(), model.find().barActions(),
+                                                  model.find().readerFindFocusGeneration());
   append(*shownBar);
 }
 

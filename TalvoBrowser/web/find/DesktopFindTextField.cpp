@@ -8,22 +8,26 @@ DesktopFindTextField::DesktopFindTextField() {
 
   auto keys = Gtk::EventControllerKey::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  // The window keeps the focused field until it moves the focus, which may be after this wrapper
+  // has gone: the handlers go with it.
   keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType state) {
-        if (!is_sensitive()) return false;
-        if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
-          if (submit) submit((state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK);
-          return true;
-        }
-        if (key == GDK_KEY_Escape) {
-          if (cancel) cancel();
-          return true;
-        }
-        return false;
-      },
+      sigc::track_obj(
+          [this](guint key, guint, Gdk::ModifierType state) {
+            if (!is_sensitive()) return false;
+            if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
+              if (submit) submit((state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK);
+              return true;
+            }
+            if (key == GDK_KEY_Escape) {
+              if (cancel) cancel();
+              return true;
+            }
+            return false;
+          },
+          *this),
       false);
   add_controller(keys);
-  signal_map().connect([this] { focusIfPossible(); });
+  signal_map().connect(sigc::track_obj([this] { focusIfPossible(); }, *this));
 }
 
 void DesktopFindTextField::setFocusRequest(std::int64_t request) {

@@ -74,17 +74,21 @@ TalvoFindInPageBar::TalvoFindInPageBar(nembra::WebPageModel& page, std::string i
   setupIconButton(nextButton, nextIcon, "browser.find.next", "find.next");
   setupIconButton(closeButton, closeIcon, "browser.find.close", "find.close");
   palvik::setTooltip(closeButton, AppLanguage::localized("find.close"));
-  previousButton.signal_clicked().connect([this] { navigate(true); });
-  nextButton.signal_clicked().connect([this] { navigate(false); });
-  closeButton.signal_clicked().connect([this] { close(); });
+  // The window keeps its focused field (and the widgets around it) until it moves the focus, which
+  // may be after this bar has gone: handlers on them go with the bar.
+  previousButton.signal_clicked().connect(sigc::track_obj([this] { navigate(true); }, *this));
+  nextButton.signal_clicked().connect(sigc::track_obj([this] { navigate(false); }, *this));
+  closeButton.signal_clicked().connect(sigc::track_obj([this] { close(); }, *this));
   append(previousButton);
   append(nextButton);
   append(closeButton);
 
   search.onChange = [this] { sync(); };
-  field.signal_changed().connect([this] {
-    if (!syncing) search.setQuery(field.get_text());
-  });
+  field.signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (!syncing) search.setQuery(field.get_text());
+      },
+      *this));
   navigationConnection = page.events().currentURLChanged.connect([this] { search.reset(); });
 
   // Shown with the focus in the field; a given query searches at once.
