@@ -71,7 +71,7 @@ struct WebPageModel::Signals {
     auto* page = self(data);
     if (event == WEBKIT_LOAD_STARTED) {
       page->loadAsked = true;
-      if (page->restoredLoadStarting) page->takeHeldHistoryStep();
+      if (page->restoredLoadStarting) page->takeHeldNavigation();
       if (page->controllerInput) page->controllerInput->mainFrameLoadStarted();
       page->setError(std::nullopt);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
@@ -90,6 +90,7 @@ struct WebPageModel::Signals {
   }
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
+    if (self(data)->restoredLoadStarting) self(data)->takeHeldNavigation();
     if (isDroppedAttempt(*error) && self(data)->retryDroppedAttempt(urlFromEngine(failingURI))) return TRUE;
     auto failure = webPageLoadError(*error, g_network_monitor_get_network_available(g_network_monitor_get_default()));
     const auto address = urlFromEngine(failingURI);
@@ -118,6 +119,8 @@ struct WebPageModel::Signals {
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    // The restored load will not start now: what was asked meanwhile goes ahead.
+    if (self(data)->restoredLoadStarting) self(data)->takeHeldNavigation();
     if (self(data)->controllerInput) self(data)->controllerInput->contentTerminated();
     self(data)->setError(
         WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
@@ -275,7 +278,7 @@ void WebPageModel::prepareForDestruction() {
   cancelLoadTimeout();
   fallbackLoad.cancel();
   forgetRequestedLoad();
-  dropHeldHistoryStep();
+  dropHeldNavigation();
   signIn_->end();
   find_->end();
   events_.dropAnswers();
@@ -459,7 +462,11 @@ void WebPageModel::load(const foundation::URL& url) {
 
 void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
-  dropHeldHistoryStep();
+  if (restoredLoadStarting) {
+    heldHistoryOffset = 0;
+    heldLoad = [this, request] { load(request); };
+    return;
+  }
   loadAsked = true;
   committingReload = false;
   fallbackLoad.cancel();
@@ -538,9 +545,13 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
   if (error) return false;
   const auto relative = fileCanonical.lexically_relative(folderCanonical);
   if (relative.empty() || *relative.begin() == "..") return false;
+  if (restoredLoadStarting) {
+    heldHistoryOffset = 0;
+    heldLoad = [this, file, readAccessFolder] { loadFile(file, readAccessFolder); };
+    return true;
+  }
   setError(std::nullopt);
   forgetRequestedLoad();
-  dropHeldHistoryStep();
   siteUserAgent.reset();
   applyUserAgent();
   loadAsked = true;
@@ -559,14 +570,14 @@ void WebPageModel::reload() {
   committingReload = true;
   setError(std::nullopt);
   forgetRequestedLoad();
-  dropHeldHistoryStep();
+  dropHeldNavigation();
   if (currentURL_) prepareNavigationTo(*currentURL_);
   webkit_web_view_reload(view.get());
 }
 
 void WebPageModel::stop() {
   if (destroyed) return;
-  dropHeldHistoryStep();
+  dropHeldNavigation();
   cancelLoadTimeout();
   forgetRequestedLoad();
   fallbackLoad.cancel();
@@ -620,17 +631,20 @@ void WebPageModel::navigateInHistory(bool forward) {
 }
 
 void WebPageModel::holdHistoryStep(bool forward) {
+  heldLoad = nullptr;
   const int offset = heldHistoryOffset + (forward ? 1 : -1);
   WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view.get());
   if (offset == 0 || webkit_back_forward_list_get_nth_item(list, offset)) heldHistoryOffset = offset;
 }
 
-void WebPageModel::takeHeldHistoryStep() {
+void WebPageModel::takeHeldNavigation() {
   restoredLoadStarting = false;
   const int offset = std::exchange(heldHistoryOffset, 0);
-  if (offset == 0) return;
+  auto asked = std::exchange(heldLoad, nullptr);
+  if (offset == 0 && !asked) return;
   // Not from inside the engine's signal.
-  heldHistoryStep = runtime::runAfter(std::chrono::milliseconds(0), [this, offset] {
+  heldNavigation = runtime::runAfter(std::chrono::milliseconds(0), [this, offset, asked = std::move(asked)] {
+    if (asked) return asked();
     WebKitBackForwardListItem* item =
         webkit_back_forward_list_get_nth_item(webkit_web_view_get_back_forward_list(view.get()), offset);
     if (!item) return;
@@ -639,10 +653,11 @@ void WebPageModel::takeHeldHistoryStep() {
   });
 }
 
-void WebPageModel::dropHeldHistoryStep() {
+void WebPageModel::dropHeldNavigation() {
   restoredLoadStarting = false;
   heldHistoryOffset = 0;
-  heldHistoryStep.cancel();
+  heldLoad = nullptr;
+  heldNavigation.cancel();
 }
 
 void WebPageModel::armLoadTimeout(std::optional<std::chrono::milliseconds> timeout) {

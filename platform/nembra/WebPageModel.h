@@ -226,15 +226,17 @@ private:
   // Loads the request again for a dropped attempt at its address; false when no try is left.
   bool retryDroppedAttempt(const std::optional<foundation::URL>& failedAddress);
   void forgetRequestedLoad();
-  // A restored history's first load, until the engine starts it: a step back or
-  // forward asked meanwhile is lost by the engine while the page's process starts,
-  // so it is held (as an offset from the restored entry) and taken once it has.
+  // A restored history's first load, until the engine starts it: a load or a step
+  // back or forward asked meanwhile is lost by the engine while the page's process
+  // starts, so the last one asked waits (a step as an offset from the restored
+  // entry) and is taken once the load has started.
   bool restoredLoadStarting = false;
   int heldHistoryOffset = 0;
-  runtime::SourceHandle heldHistoryStep;
+  std::function<void()> heldLoad;
+  runtime::SourceHandle heldNavigation;
   void holdHistoryStep(bool forward);
-  void takeHeldHistoryStep();
-  void dropHeldHistoryStep();
+  void takeHeldNavigation();
+  void dropHeldNavigation();
 
   // The parts, made once the view is: they go before it.
   std::unique_ptr<WebPageScripts> scripts_;

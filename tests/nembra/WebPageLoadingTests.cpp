@@ -52,10 +52,10 @@ TEST_F(PageTest, LoadsPublishStateAndNavigateBackAndForward) {
 }
 
 // A restarted window's tab gets its history back before its page process runs:
-// Back or Forward pressed at once must land where they point, not be lost to the
-// restored entry's own load.
-TEST_F(PageTest, StepsAskedBeforeARestoredHistoryLoadsAreTaken) {
-  for (const char* path : {"/one", "/two", "/three"})
+// an address, Back or Forward asked at once must land where they point, not be
+// lost to the restored entry's own load.
+TEST_F(PageTest, NavigationsAskedBeforeARestoredHistoryLoadsAreTaken) {
+  for (const char* path : {"/one", "/two", "/three", "/typed"})
     server.handle(path, LoopbackResponse::html(fmt::format("<title>{}</title>", path + 1)));
   for (const char* path : {"/one", "/two", "/three"}) ASSERT_TRUE(shown->loadAndWait(server.url(path)));
   int before = shown->loads->finished;
@@ -64,20 +64,28 @@ TEST_F(PageTest, StepsAskedBeforeARestoredHistoryLoadsAreTaken) {
   const auto history = page->sessionHistory();
   ASSERT_TRUE(history);
 
+  enum class Ask { back, forward, typed };
   struct Case {
-    std::vector<bool> forwardSteps;
+    std::vector<Ask> asked;
     const char* lands;
   };
-  for (const auto& [steps, lands] :
-       {Case{{false}, "/one"}, Case{{true}, "/three"}, Case{{false, false}, "/one"}, Case{{false, true}, "/two"}}) {
+  for (const auto& [asked, lands] :
+       {Case{{Ask::back}, "/one"}, Case{{Ask::forward}, "/three"}, Case{{Ask::back, Ask::back}, "/one"},
+        Case{{Ask::back, Ask::forward}, "/two"}, Case{{Ask::typed}, "/typed"}, Case{{Ask::typed, Ask::back}, "/one"},
+        Case{{Ask::back, Ask::typed}, "/typed"}}) {
     SCOPED_TRACE(lands);
     ShownPage restored(policy);
-    ASSERT_TRUE(restored.page->restoreSessionHistory(*history, url(server.url("/two"))));
-    for (const bool forward : steps) forward ? restored.page->goForward() : restored.page->goBack();
-    TALVO_WAIT_UNTIL(restored.page->currentURL() == url(server.url(lands)) && !restored.page->isLoading());
+    auto& model = *restored.page;
+    ASSERT_TRUE(model.restoreSessionHistory(*history, url(server.url("/two"))));
+    for (const auto ask : asked) {
+      if (ask == Ask::back) model.goBack();
+      if (ask == Ask::forward) model.goForward();
+      if (ask == Ask::typed) model.load(url(server.url("/typed")));
+    }
+    TALVO_WAIT_UNTIL(model.currentURL() == url(server.url(lands)) && !model.isLoading());
     testsupport::spinFor(std::chrono::milliseconds(300)); // no later load takes it away
-    EXPECT_EQ(restored.page->currentURL(), url(server.url(lands)));
-    EXPECT_EQ(restored.page->title(), lands + 1);
+    EXPECT_EQ(model.currentURL(), url(server.url(lands)));
+    EXPECT_EQ(model.title(), lands + 1);
   }
 }
 
