@@ -50,25 +50,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       webSpeechController_(std::make_unique<readaloud::ReaderSpeechController>()),
       translationController_(std::make_unique<WebTranslationController>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
-      pageArea_(BrowserPageAreaInputs{
-          .tabs = workspace_->tabs(),
-          .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
-          .updateTabMetadata =
-              [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
-                tabs_.updateTabMetadata(id, title, url);
-              },
-          .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); },
-          .keysAreIn = [this](Gtk::Widget& area) { return keysAreIn(area); },
-          .hasKeyFocus = [this] { return keyFocus() != nullptr; },
-          .refreshed = [this] { refreshChrome(); },
-          .pageViewLeaving = [this] { screens_->touchPaging().pageViewLeaving(); },
-          .showsAIChat = [this](const foundation::UUID& id) { return screens_->aiCenter().hasAITab(id); },
-          .showsAISplit = [this](const foundation::UUID& id) { return screens_->aiSplits().showsSplit(id); },
-          .splitPageView = [this](const foundation::UUID& id) { return screens_->aiSplits().pageView(id); },
-          .refreshAISplits = [this] { screens_->aiSplits().refresh(); },
-          .makeHomeView = [this] { return screens_->homePage().makeHomeView(); },
-          .homeViewGone = [this] { screens_->homePage().homeViewGone(); },
-      }),
+      pageArea_(workspace_->tabs(), *this),
       tabs_(BrowserTabCommandInputs{
           .tabs = workspace_->tabs(),
           .downloads = *downloadManager_,
@@ -333,6 +315,29 @@ void BrowserRootView::showWaitingStoreNotices() {
 }
 
 // --- Page area -----------------------------------------------------------
+
+void BrowserRootView::updateTabMetadata(const foundation::UUID& tab, const std::string& title,
+                                        const std::optional<foundation::URL>& url) {
+  tabs_.updateTabMetadata(tab, title, url);
+}
+
+bool BrowserRootView::hasKeyFocus() { return keyFocus() != nullptr; }
+
+void BrowserRootView::pageAreaRefreshed() { refreshChrome(); }
+
+void BrowserRootView::pageViewLeaving() { screens_->touchPaging().pageViewLeaving(); }
+
+bool BrowserRootView::showsAIChat(const foundation::UUID& tab) { return screens_->aiCenter().hasAITab(tab); }
+
+bool BrowserRootView::showsAISplit(const foundation::UUID& tab) { return screens_->aiSplits().showsSplit(tab); }
+
+WebPageView* BrowserRootView::splitPageView(const foundation::UUID& tab) { return screens_->aiSplits().pageView(tab); }
+
+void BrowserRootView::refreshAISplits() { screens_->aiSplits().refresh(); }
+
+std::unique_ptr<Gtk::Widget> BrowserRootView::makeHomeView() { return screens_->homePage().makeHomeView(); }
+
+void BrowserRootView::homeViewGone() { screens_->homePage().homeViewGone(); }
 
 WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   WebPageViewInputs in;

@@ -63,7 +63,7 @@ struct BrowserIncomingURLsBinding {
   sigc::signal<void()>& appended;
 };
 
-class BrowserRootView : public Gtk::Box {
+class BrowserRootView : public Gtk::Box, private BrowserPageAreaOwner {
 public:
   // The window that holds the view carries its scene identifier as object data under this key.
   static constexpr const char* sceneIdentifierKey = reader::SceneIdentityReader::windowIdentifierKey;
@@ -168,7 +168,7 @@ private:
   // A download the window just started opens the list, unless a reader is up.
   void downloadStarted();
   void shareFile(const foundation::URL& file);
-  bool isShowingInternalHomePage();
+  bool isShowingInternalHomePage() override;
   bool isWebContentActive();
   DesktopBrowserCommandContext desktopCommandContext();
   void toggleBookmarkForCurrentPage();
@@ -202,9 +202,21 @@ private:
   void focusShownPage();
   GtkWidget* keyFocus();
   // The window's keys are on this widget or inside it.
-  bool keysAreIn(Gtk::Widget& area);
+  bool keysAreIn(Gtk::Widget& area) override;
   std::size_t connectedWindowCount() const;
-  WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
+  // What the page area asks of the window.
+  WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab) override;
+  void updateTabMetadata(const foundation::UUID& tab, const std::string& title,
+                         const std::optional<foundation::URL>& url) override;
+  bool hasKeyFocus() override;
+  void pageAreaRefreshed() override;
+  void pageViewLeaving() override;
+  bool showsAIChat(const foundation::UUID& tab) override;
+  bool showsAISplit(const foundation::UUID& tab) override;
+  WebPageView* splitPageView(const foundation::UUID& tab) override;
+  void refreshAISplits() override;
+  std::unique_ptr<Gtk::Widget> makeHomeView() override;
+  void homeViewGone() override;
   BrowserScreensInputs screensInputs();
   DesktopBrowserToolbarValues toolbarValues();
 
