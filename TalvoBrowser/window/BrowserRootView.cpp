@@ -340,47 +340,57 @@ std::unique_ptr<Gtk::Widget> BrowserRootView::makeHomeView() { return screens_->
 void BrowserRootView::homeViewGone() { screens_->homePage().homeViewGone(); }
 
 WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
-  WebPageViewInputs in;
-  in.tabID = tab.id;
-  in.isPrivate = tab.privacy == ostrel::TabPrivacy::privateBrowsing;
-  in.updateMetadata = [this](const foundation::UUID& id, const std::string& title,
-                             const std::optional<foundation::URL>& url) { tabs_.updateTabMetadata(id, title, url); };
-  in.showFailedAddress = [this](const foundation::UUID& id, const foundation::URL& url) {
-    tabs_.showFailedAddress(id, url);
-  };
-  in.beginDownload = [this, id = tab.id](WebKitDownload* download) { tabs_.handleTabDownload(download, id); };
-  in.requestExternalNavigation = [this](const foundation::URL& target, const std::optional<foundation::URL>& source,
-                                        bool isPrivate) {
-    redirectManager_->handleExternalNavigation(target, source, isPrivate);
-  };
-  in.recordVisit = [this](const foundation::UUID& id, const std::string& title, const foundation::URL& url) {
-    workspace_->tabs().recordVisit(id, title, url);
-  };
-  in.requestNewWindow = [this, source = tab.id](const nembra::WebURLRequest& request) {
-    tabs_.openPageRequestInNewTab(request, source);
-  };
-  in.requestNewWebView = [this, source = tab.id](const nembra::WebViewConfiguration& configuration,
-                                                 WebKitNavigationAction* action) {
-    return tabs_.openTargetBlank(configuration, action, source);
-  };
-  in.pageCommitted = [this](const foundation::UUID& id) { tabs_.pageCommitted(id); };
-  in.pageLoaded = [this](nembra::WebPageModel& page) { translationController_->pageDidLoad(page.translation()); };
-  in.requestContextMenu = [this](const nembra::WebPageContextElement& element) {
-    contextMenu_.presentWebContextMenu(element);
-  };
-  in.pageScrolled = [this](const foundation::UUID&, const nembra::WebPageScrollSample&) {
-    notices_.resetPageScrollTracker();
-  };
-  if (!in.isPrivate) {
-    // Private pages leave no icon behind.
-    in.iconStore.storePageFavicon = [](const std::string& data, const foundation::URL& page) {
-      HomeFaviconStore::shared().storePageFavicon(data, page);
-    };
-    in.iconStore.recordDeclaredIcons = [](const foundation::URL& page, const std::vector<foundation::URL>& declared) {
-      HomeFaviconStore::shared().recordDeclaredIcons(page, declared);
-    };
-  }
-  return in;
+  return {.owner = *this, .tabID = tab.id, .isPrivate = tab.privacy == ostrel::TabPrivacy::privateBrowsing};
+}
+
+void BrowserRootView::showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) {
+  tabs_.showFailedAddress(tab, url);
+}
+
+void BrowserRootView::recordVisit(const foundation::UUID& tab, const std::string& title, const foundation::URL& url) {
+  workspace_->tabs().recordVisit(tab, title, url);
+}
+
+void BrowserRootView::beginDownload(const foundation::UUID& tab, WebKitDownload* download) {
+  tabs_.handleTabDownload(download, tab);
+}
+
+void BrowserRootView::requestExternalNavigation(const foundation::URL& target,
+                                                const std::optional<foundation::URL>& source, bool isPrivate) {
+  redirectManager_->handleExternalNavigation(target, source, isPrivate);
+}
+
+void BrowserRootView::requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) {
+  tabs_.openPageRequestInNewTab(request, source);
+}
+
+WebKitWebView* BrowserRootView::requestNewWebView(const foundation::UUID& source,
+                                                  const nembra::WebViewConfiguration& configuration,
+                                                  WebKitNavigationAction* action) {
+  return tabs_.openTargetBlank(configuration, action, source);
+}
+
+void BrowserRootView::pageCommitted(const foundation::UUID& tab) { tabs_.pageCommitted(tab); }
+
+void BrowserRootView::requestContextMenu(const nembra::WebPageContextElement& element) {
+  contextMenu_.presentWebContextMenu(element);
+}
+
+void BrowserRootView::pageLoaded(nembra::WebPageModel& page) {
+  translationController_->pageDidLoad(page.translation());
+}
+
+void BrowserRootView::pageScrolled(const foundation::UUID&, const nembra::WebPageScrollSample&) {
+  notices_.resetPageScrollTracker();
+}
+
+// Private pages leave no icon behind: their views never ask.
+void BrowserRootView::storePageFavicon(const std::string& data, const foundation::URL& page) {
+  HomeFaviconStore::shared().storePageFavicon(data, page);
+}
+
+void BrowserRootView::recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) {
+  HomeFaviconStore::shared().recordDeclaredIcons(page, declared);
 }
 
 void BrowserRootView::refreshPageArea() { pageArea_.refresh(); }

@@ -18,6 +18,7 @@
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
+#include "web/WebPageView.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserContextMenuHandling.h"
@@ -63,7 +64,7 @@ struct BrowserIncomingURLsBinding {
   sigc::signal<void()>& appended;
 };
 
-class BrowserRootView : public Gtk::Box, private BrowserPageAreaOwner {
+class BrowserRootView : public Gtk::Box, private BrowserPageAreaOwner, private WebPageViewOwner {
 public:
   // The window that holds the view carries its scene identifier as object data under this key.
   static constexpr const char* sceneIdentifierKey = reader::SceneIdentityReader::windowIdentifierKey;
@@ -217,6 +218,21 @@ private:
   void refreshAISplits() override;
   std::unique_ptr<Gtk::Widget> makeHomeView() override;
   void homeViewGone() override;
+  // What a tab's page view reports to and asks of the window.
+  void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) override;
+  void recordVisit(const foundation::UUID& tab, const std::string& title, const foundation::URL& url) override;
+  void beginDownload(const foundation::UUID& tab, WebKitDownload* download) override;
+  void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
+                                 bool isPrivate) override;
+  void requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) override;
+  WebKitWebView* requestNewWebView(const foundation::UUID& source, const nembra::WebViewConfiguration& configuration,
+                                   WebKitNavigationAction* action) override;
+  void pageCommitted(const foundation::UUID& tab) override;
+  void requestContextMenu(const nembra::WebPageContextElement& element) override;
+  void pageLoaded(nembra::WebPageModel& page) override;
+  void pageScrolled(const foundation::UUID& tab, const nembra::WebPageScrollSample& sample) override;
+  void storePageFavicon(const std::string& data, const foundation::URL& page) override;
+  void recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) override;
   BrowserScreensInputs screensInputs();
   DesktopBrowserToolbarValues toolbarValues();
 
