@@ -9,7 +9,7 @@ BrowserAddressEntry::~BrowserAddressEntry() = default;
 
 void BrowserAddressEntry::setAddressText(std::string text) {
   addressText_ = std::move(text);
-  inputs.refreshChrome();
+  inputs.window.refreshChrome();
 }
 
 void BrowserAddressEntry::syncAddressText() {
@@ -37,12 +37,12 @@ void BrowserAddressEntry::beginAddressInput() {
   inputs.notices.clearInputError();
   syncAddressText();
   ++focusRequest_;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
+  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
 }
 
 void BrowserAddressEntry::dismissAddressInput() {
   pendingAddressInput.cancel();
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::searchSettings);
     state.isShowingAddressInput = false;
   });
@@ -52,7 +52,7 @@ void BrowserAddressEntry::dismissAddressInput() {
 void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
   // The book closes before its cover is hidden: hidden, it would still count as open.
   if (inputs.leaveBook) inputs.leaveBook();
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::readerPresentation);
     state.hide(BrowserPanel::collection);
   });
@@ -71,7 +71,7 @@ void BrowserAddressEntry::submitAddress() {
   }
   inputs.notices.clearInputError();
   if (inputs.leaveBook) inputs.leaveBook();
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.isShowingAddressInput = false;
     state.hide(BrowserPanel::homeBookshelf);
   });
@@ -80,7 +80,7 @@ void BrowserAddressEntry::submitAddress() {
 }
 
 void BrowserAddressEntry::prepareNewTabInput() {
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::homeBookshelf);
     state.hide(BrowserPanel::tabs);
   });
@@ -93,7 +93,7 @@ void BrowserAddressEntry::prepareNewTabInput() {
 void BrowserAddressEntry::prepareAITab() {
   setAddressText("");
   inputs.notices.clearInputError();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
+  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
 }
 
 void BrowserAddressEntry::makeSuggestions(Gtk::Overlay& overlay, Gtk::Widget& anchor, Gtk::Entry& field) {

@@ -8,7 +8,7 @@
 #include "foundation/UUID.h"
 #include "runtime/MainLoop.h"
 #include "window/BrowserNotices.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
 #include "workspace/WorkspaceTabs.h"
@@ -26,10 +26,8 @@ struct BrowserAddressEntryInputs {
   WorkspaceLibrary& library;
   WorkspaceSearch& search;
   BrowserNotices& notices;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  // The toolbar follows the text.
-  std::function<void()> refreshChrome;
+  // Its toolbar follows the text.
+  BrowserPresentationHost& window;
   // The page area follows a submitted address.
   std::function<void()> refreshPageArea;
   // The address a saved page's copy stands for, which the field shows instead.
@@ -56,7 +54,7 @@ public:
   void beginAddressInput();
   void dismissAddressInput();
   void submitAddress();
-  bool isShowingAddressInput() const { return inputs.presentation().isShowingAddressInput; }
+  bool isShowingAddressInput() const { return inputs.window.presentation().isShowingAddressInput; }
   // Opens an address as typed text, leaving the reader and the collection panel.
   void openURLFromReader(const foundation::URL& url);
 

@@ -22,7 +22,7 @@ void BrowserFullscreen::toggle() {
 
 void BrowserFullscreen::enter() {
   if (isFullscreen()) return;
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.isFullscreen = true;
     state.isShowingAddressInput = false;
   });
@@ -54,7 +54,7 @@ void BrowserFullscreen::exit() {
   menuBarWasShown = false;
   // The controls' own menu entry may be what got here.
   if (controls_) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(controls_.release()));
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
+  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
 }
 
 void BrowserFullscreen::windowStateChanged() {
@@ -71,12 +71,12 @@ void BrowserFullscreen::refresh() {
   controls_->update(TalvoFullscreenControlsInputs{
       .exitFullscreen = [this] { exit(); },
       .showOrientation = {},
-      .goHome = inputs.goHome,
-      .goBack = inputs.goBack,
-      .reload = inputs.reload,
-      .showDownloads = inputs.showDownloads,
+      .goHome = [this] { inputs.commands.activate(SelectedTabCommand::goHome); },
+      .goBack = [this] { inputs.commands.activate(SelectedTabCommand::goBack); },
+      .reload = [this] { inputs.commands.activate(SelectedTabCommand::reload); },
+      .showDownloads = [this] { inputs.commands.activate(BrowserWindowCommand::showDownloads); },
       .accelerationPercent = static_cast<int>(inputs.accelerationPercent()),
-      .showAcceleration = inputs.showAcceleration,
+      .showAcceleration = [this] { inputs.commands.activate(BrowserWindowCommand::showAcceleration); },
       .showVirtualController = {},
   });
 }

@@ -10,20 +10,17 @@
 #include <memory>
 
 #include "runtime/ScopedConnection.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
+#include "window/BrowserWindowCommands.h"
 
 class TalvoFullscreenControls;
 
 struct BrowserFullscreenInputs {
   Gtk::Overlay& pageOverlay;
   Gtk::Widget& view; // its window goes full screen
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  std::function<void()> goHome;
-  std::function<void()> goBack;
-  std::function<void()> reload;
-  std::function<void()> showDownloads;
-  std::function<void()> showAcceleration;
+  BrowserPresentationHost& window;
+  // The menu's entries run the window's commands by name.
+  BrowserWindowCommands& commands;
   std::function<std::int64_t()> accelerationPercent;
 };
 
@@ -34,7 +31,7 @@ public:
   BrowserFullscreen(const BrowserFullscreen&) = delete;
   BrowserFullscreen& operator=(const BrowserFullscreen&) = delete;
 
-  bool isFullscreen() const { return inputs.presentation().isFullscreen; }
+  bool isFullscreen() const { return inputs.window.presentation().isFullscreen; }
   void toggle();
   void enter();
   void exit();

@@ -27,6 +27,7 @@
 #include "window/BrowserFullscreen.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPageArea.h"
+#include "window/BrowserPresentationHost.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
 #include "window/BrowserTabCommands.h"
@@ -64,7 +65,10 @@ struct BrowserIncomingURLsBinding {
   sigc::signal<void()>& appended;
 };
 
-class BrowserRootView : public Gtk::Box, private BrowserPageAreaOwner, private WebPageViewOwner {
+class BrowserRootView : public Gtk::Box,
+                        private BrowserPresentationHost,
+                        private BrowserPageAreaOwner,
+                        private WebPageViewOwner {
 public:
   // The window that holds the view carries its scene identifier as object data under this key.
   static constexpr const char* sceneIdentifierKey = reader::SceneIdentityReader::windowIdentifierKey;
@@ -103,8 +107,8 @@ public:
 
   // What lies over the page. Every change goes through updatePresentation so
   // the chrome, the panels and the published commands follow at once.
-  const BrowserPresentationState& presentation() const { return presentation_; }
-  void updatePresentation(const std::function<void(BrowserPresentationState&)>& change);
+  const BrowserPresentationState& presentation() const override { return presentation_; }
+  void updatePresentation(const BrowserPresentationChange& change) override;
   // A panel of the shell laid over the page makes the page inert until it goes.
   void setPresentingPanel(bool presenting);
 
@@ -182,10 +186,10 @@ private:
   // Shows what the stores could not save or read, once, in the first window.
   void showWaitingStoreNotices();
   void raiseStoreNotice();
-  void refreshChrome();
+  void refreshChrome() override;
   Gtk::Box& findBarPlace();
-  void clearKeyFocus();
-  void refreshPanels();
+  void clearKeyFocus() override;
+  void refreshPanels() override;
   void registerPanels();
   // The placeholder's own close goes through the state; the widget goes on the next refresh.
   void dismissPlaceholderPanel(BrowserPanel panel);
@@ -200,7 +204,7 @@ private:
   void releaseViewsOf(nembra::WebPageModel* page);
   // Keys go to the shown page, unless the user put them elsewhere.
   void returnFocusToPage();
-  void focusShownPage();
+  void focusShownPage() override;
   GtkWidget* keyFocus();
   // The window's keys are on this widget or inside it.
   bool keysAreIn(Gtk::Widget& area) override;
@@ -272,10 +276,8 @@ private:
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
   BrowserFindBar findBar{BrowserFindBarInputs{
-      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .window = *this,
       .place = [this]() -> Gtk::Box& { return findBarPlace(); },
-      .holdsKeys = [this](Gtk::Widget& widget) { return keysAreIn(widget); },
-      .focusShownPage = [this] { focusShownPage(); },
   }};
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
@@ -307,13 +309,8 @@ private:
   BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
       .pageOverlay = pageOverlay,
       .view = *this,
-      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
-      .goHome = [this] { commands_.activate(SelectedTabCommand::goHome); },
-      .goBack = [this] { commands_.activate(SelectedTabCommand::goBack); },
-      .reload = [this] { commands_.activate(SelectedTabCommand::reload); },
-      .showDownloads = [this] { commands_.activate(BrowserWindowCommand::showDownloads); },
-      .showAcceleration = [this] { commands_.activate(BrowserWindowCommand::showAcceleration); },
+      .window = *this,
+      .commands = commands_,
       .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },
   }};
   // Before the screens, which are given it.

@@ -52,7 +52,7 @@ std::int64_t BrowserTabCommands::tabCount() const {
 }
 
 void BrowserTabCommands::selectTab(const foundation::UUID& id) {
-  inputs.updatePresentation(leaveHomeBookshelf);
+  inputs.window.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(id);
   inputs.syncAddressText();
 }
@@ -66,7 +66,7 @@ void BrowserTabCommands::showNeighbourTab(bool next) {
   if (!inputs.acceptsCommands()) return;
   const auto target = neighbourTabID(next);
   if (!target) return;
-  inputs.updatePresentation(leaveHomeBookshelf);
+  inputs.window.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(*target);
   inputs.syncAddressText();
 }
@@ -75,7 +75,7 @@ void BrowserTabCommands::closeTab(const foundation::UUID& id) {
   auto& tabs = inputs.tabs;
   targetBlankSourceTabs.erase(id);
   std::erase_if(targetBlankSourceTabs, [&](const auto& entry) { return entry.second == id; });
-  if (tabs.session().selectedTabID() == id) inputs.updatePresentation(leaveHomeBookshelf);
+  if (tabs.session().selectedTabID() == id) inputs.window.updatePresentation(leaveHomeBookshelf);
   if (auto* page = tabs.page(id)) inputs.releaseViewsOf(page);
   const auto closing = tabs.session().tab(id);
   tabs.closeTab(id);
@@ -138,13 +138,13 @@ void BrowserTabCommands::updateTabMetadata(const foundation::UUID& id, const std
                                            const std::optional<foundation::URL>& url) {
   inputs.tabs.updateTab(id, title, url);
   const auto tab = inputs.tabs.selectedTab();
-  if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
+  if (tab && tab->id == id && !inputs.window.presentation().isShowingAddressInput) inputs.syncAddressText();
 }
 
 void BrowserTabCommands::showFailedAddress(const foundation::UUID& id, const foundation::URL& url) {
   inputs.tabs.showFailedAddress(id, url);
   const auto tab = inputs.tabs.selectedTab();
-  if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
+  if (tab && tab->id == id && !inputs.window.presentation().isShowingAddressInput) inputs.syncAddressText();
 }
 
 void BrowserTabCommands::pageCommitted(const foundation::UUID& tabID) {

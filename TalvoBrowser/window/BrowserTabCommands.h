@@ -12,7 +12,7 @@
 #include <string>
 
 #include "window/BrowserNotices.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 class BrowserDownloadManager;
@@ -23,8 +23,7 @@ struct BrowserTabCommandInputs {
   BrowserDownloadManager& downloads;
   ExternalRedirectManager& redirects;
   BrowserNotices& notices;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
+  BrowserPresentationHost& window;
   // The chrome takes commands: no panel of the shell over it.
   std::function<bool()> acceptsCommands;
   // The address field shows the selected tab's address again.
@@ -56,7 +55,8 @@ public:
   void openPageRequestInNewTab(const nembra::WebURLRequest& request, const foundation::UUID& sourceTabID);
   WebKitWebView* openTargetBlank(const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action,
                                  const foundation::UUID& sourceTabID);
-  void updateTabMetadata(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
+  void updateTabMetadata(const foundation::UUID& id, const std::string& title,
+                         const std::optional<foundation::URL>& url);
   // The tab, its address field and the window title follow an address that failed to load.
   void showFailedAddress(const foundation::UUID& id, const foundation::URL& url);
   void pageCommitted(const foundation::UUID& tabID);

@@ -17,7 +17,7 @@
 #include "controller/ControllerProfileStore.h"
 #include "runtime/ScopedConnection.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 namespace runtime {
@@ -35,7 +35,7 @@ struct BrowserVirtualControllerInputs {
   WorkspaceTabs& tabs;
   // The controller's layer lies over the page, under the window's panels and notices.
   Gtk::Overlay& pageOverlay;
-  std::function<const BrowserPresentationState&()> presentation;
+  BrowserPresentationHost& window;
   // The selected tab shows its web page (not the home page, the bookshelf or an AI chat).
   std::function<bool()> showsWebPage;
   // The controller of the game covering the window, if one does.
