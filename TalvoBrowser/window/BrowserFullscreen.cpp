@@ -26,7 +26,7 @@ void BrowserFullscreen::enter() {
     state.isFullscreen = true;
     state.isShowingAddressInput = false;
   });
-  controls_ = std::make_unique<TalvoFullscreenControls>(TalvoFullscreenControlsInputs{});
+  controls_ = std::make_unique<TalvoFullscreenControls>(static_cast<TalvoFullscreenControlsActions&>(*this));
   controls_->set_name("browser.fullscreenControls");
   inputs.pageOverlay.add_overlay(*controls_);
   inputs.pageOverlay.set_measure_overlay(*controls_, false);
@@ -68,15 +68,16 @@ void BrowserFullscreen::windowStateChanged() {
 
 void BrowserFullscreen::refresh() {
   if (!controls_) return;
-  controls_->update(TalvoFullscreenControlsInputs{
-      .exitFullscreen = [this] { exit(); },
-      .showOrientation = {},
-      .goHome = [this] { inputs.commands.activate(SelectedTabCommand::goHome); },
-      .goBack = [this] { inputs.commands.activate(SelectedTabCommand::goBack); },
-      .reload = [this] { inputs.commands.activate(SelectedTabCommand::reload); },
-      .showDownloads = [this] { inputs.commands.activate(BrowserWindowCommand::showDownloads); },
-      .accelerationPercent = static_cast<int>(inputs.accelerationPercent()),
-      .showAcceleration = [this] { inputs.commands.activate(BrowserWindowCommand::showAcceleration); },
-      .showVirtualController = {},
-  });
+  controls_->update({.accelerationPercent = static_cast<int>(inputs.accelerationPercent())});
+}
+
+void BrowserFullscreen::run(FullscreenMenuEntry entry) {
+  switch (entry) {
+  case FullscreenMenuEntry::exit: exit(); return;
+  case FullscreenMenuEntry::home: inputs.commands.activate(SelectedTabCommand::goHome); return;
+  case FullscreenMenuEntry::back: inputs.commands.activate(SelectedTabCommand::goBack); return;
+  case FullscreenMenuEntry::refresh: inputs.commands.activate(SelectedTabCommand::reload); return;
+  case FullscreenMenuEntry::downloads: inputs.commands.activate(BrowserWindowCommand::showDownloads); return;
+  case FullscreenMenuEntry::acceleration: inputs.commands.activate(BrowserWindowCommand::showAcceleration); return;
+  }
 }

@@ -9,11 +9,10 @@
 #include <functional>
 #include <memory>
 
+#include "panels/fullscreen/TalvoFullscreenControls.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationHost.h"
 #include "window/BrowserWindowCommands.h"
-
-class TalvoFullscreenControls;
 
 struct BrowserFullscreenInputs {
   Gtk::Overlay& pageOverlay;
@@ -24,7 +23,7 @@ struct BrowserFullscreenInputs {
   std::function<std::int64_t()> accelerationPercent;
 };
 
-class BrowserFullscreen {
+class BrowserFullscreen : private TalvoFullscreenControlsActions {
 public:
   explicit BrowserFullscreen(BrowserFullscreenInputs inputs);
   ~BrowserFullscreen();
@@ -43,6 +42,8 @@ public:
 private:
   Gtk::Window* window() const;
   void windowStateChanged();
+  // The controls' menu: the window's commands by name.
+  void run(FullscreenMenuEntry entry) override;
 
   BrowserFullscreenInputs inputs;
   std::unique_ptr<TalvoFullscreenControls> controls_;
