@@ -75,7 +75,7 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     rows.openReaderBook = [this](const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
       if (const auto path = file.filePath()) inputs.readerImport.importDownloadFile(*path, record.fileName);
     };
-    rows.share = inputs.share;
+    rows.share = [this](const foundation::URL& file) { inputs.host.operations.shareFile(file); };
     auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(), std::move(rows));
     list = made.get();
     made->gone.connect(lifetime.guard([this, shown = made.get()] {

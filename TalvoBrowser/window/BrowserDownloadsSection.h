@@ -40,8 +40,6 @@ struct BrowserDownloadsSectionInputs {
   WorkspaceTabs& tabs;
   // Hands a file to the desktop; empty: the desktop's default application.
   std::function<void(const std::filesystem::path&, std::function<void(bool)>)> openWithDesktop = {};
-  // Offers a file through the share sheet.
-  std::function<void(const foundation::URL&)> share;
   // Plays a finished game file.
   BrowserEmulatorCover& emulator;
   // Imports a finished book download (rar, txt, zip).

@@ -57,7 +57,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .redirects = *redirectManager_,
           .notices = notices_,
           .window = *this,
-          .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
+          .operations = *this,
           .syncAddressText = [this] { address_.syncAddressText(); },
           .prepareNewTabInput = [this] { address_.prepareNewTabInput(); },
           .releaseViewsOf = [this](nembra::WebPageModel* page) { releaseViewsOf(page); },
@@ -133,7 +133,8 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
                .commands = commands_,
                .address = address_,
                .view = *this,
-               .window = *this},
+               .window = *this,
+               .operations = *this},
       .workspace = *workspace_,
       .downloads = *downloadManager_,
       .redirects = *redirectManager_,
@@ -148,25 +149,20 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .contextMenu = contextMenu_,
       .pageOverlay = pageOverlay,
       .desktopConfiguredActions = toolbar.configuredActionsArea(),
-      .publishCommandContext = [this] { publishCommandContext(); },
-      .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
-      .isWebContentActive = [this] { return isWebContentActive(); },
-      .hideContent =
-          [this](bool hidden) {
-            for (Gtk::Widget* content : {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(),
-                                         static_cast<Gtk::Widget*>(&noticeLayer)})
-              if (content)
-                gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
-          },
-      .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
-      .overviewConfiguration = [this] { return overviewConfiguration(); },
-      .rotateScreen =
-          [this] {
-            suspendAutomaticFlashOrientation();
-            orientationController.resetMode(snapshots.sceneIdentifier());
-          },
-      .shareFile = [this](const foundation::URL& file) { shareFile(file); },
   };
+}
+
+bool BrowserRootView::acceptsCommands() { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; }
+
+void BrowserRootView::hideContent(bool hidden) {
+  for (Gtk::Widget* content :
+       {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(), static_cast<Gtk::Widget*>(&noticeLayer)})
+    if (content) gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
+}
+
+void BrowserRootView::rotateScreen() {
+  suspendAutomaticFlashOrientation();
+  orientationController.resetMode(snapshots.sceneIdentifier());
 }
 
 void BrowserRootView::buildLayout() {

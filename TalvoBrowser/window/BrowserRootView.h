@@ -67,6 +67,7 @@ struct BrowserIncomingURLsBinding {
 
 class BrowserRootView : public Gtk::Box,
                         private BrowserPresentationHost,
+                        private BrowserWindowOperations,
                         private BrowserPageAreaOwner,
                         private WebPageViewOwner {
 public:
@@ -172,9 +173,9 @@ private:
   void showDownloads();
   // A download the window just started opens the list, unless a reader is up.
   void downloadStarted();
-  void shareFile(const foundation::URL& file);
+  void shareFile(const foundation::URL& file) override;
   bool isShowingInternalHomePage() override;
-  bool isWebContentActive();
+  bool isWebContentActive() override;
   DesktopBrowserCommandContext desktopCommandContext();
   void toggleBookmarkForCurrentPage();
   void buildLayout();
@@ -195,8 +196,11 @@ private:
   void dismissPlaceholderPanel(BrowserPanel panel);
   void httpAuthenticationChanged();
   void externalRedirectChanged();
-  WindowOverviewConfiguration overviewConfiguration();
-  void publishCommandContext();
+  WindowOverviewConfiguration overviewConfiguration() override;
+  void publishCommandContext() override;
+  bool acceptsCommands() override;
+  void hideContent(bool hidden) override;
+  void rotateScreen() override;
   void withdrawCommandContext();
   void connectModels();
   void observeSelectedPage(nembra::WebPageModel* page);

@@ -9,6 +9,7 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationHost.h"
 #include "window/BrowserWindowCommands.h"
+#include "window/BrowserWindowOperations.h"
 #include "window/panels/BrowserPanelHost.h"
 
 class BrowserAddressEntry;
@@ -23,6 +24,8 @@ struct BrowserScreenHost {
   Gtk::Widget& view;
   // The presentation, its refreshes and the key focus.
   BrowserPresentationHost& window;
+  // What else the root view does for its screens.
+  BrowserWindowOperations& operations;
 
   const BrowserPresentationState& presentation() const { return window.presentation(); }
   void updatePresentation(const BrowserPresentationChange& change) const { window.updatePresentation(change); }

@@ -63,7 +63,7 @@ std::optional<foundation::UUID> BrowserTabCommands::neighbourTabID(bool next) co
 }
 
 void BrowserTabCommands::showNeighbourTab(bool next) {
-  if (!inputs.acceptsCommands()) return;
+  if (!inputs.operations.acceptsCommands()) return;
   const auto target = neighbourTabID(next);
   if (!target) return;
   inputs.window.updatePresentation(leaveHomeBookshelf);

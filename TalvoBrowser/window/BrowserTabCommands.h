@@ -13,6 +13,7 @@
 
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationHost.h"
+#include "window/BrowserWindowOperations.h"
 #include "workspace/WorkspaceTabs.h"
 
 class BrowserDownloadManager;
@@ -24,8 +25,8 @@ struct BrowserTabCommandInputs {
   ExternalRedirectManager& redirects;
   BrowserNotices& notices;
   BrowserPresentationHost& window;
-  // The chrome takes commands: no panel of the shell over it.
-  std::function<bool()> acceptsCommands;
+  // Asked whether the chrome takes commands.
+  BrowserWindowOperations& operations;
   // The address field shows the selected tab's address again.
   std::function<void()> syncAddressText;
   // A new tab is ready for its address to be typed.
