@@ -64,19 +64,8 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     ++sheetGeneration;
     // Showing the list is seeing the news.
     inputs.downloads.clearDownloadChanges();
-    BrowserDownloadsContentInputs rows;
-    rows.fileURL = [this](const foundation::UUID& id) { return inputs.downloads.fileURL(id); };
-    rows.togglePause = [this](const foundation::UUID& id) { toggleDownloadPause(id); };
-    rows.deleteDownload = [this](const foundation::UUID& id) { inputs.downloads.deleteDownload(id); };
-    rows.retry = [this](const foundation::UUID& id, const foundation::URL& url) { retryDownload(id, url); };
-    // Books go to the desktop until the reader takes them.
-    rows.openFile = [this](const foundation::URL& file) { openDownloadedFile(file); };
-    rows.openGame = [this](const foundation::URL& file) { inputs.emulator.openGameFile(file); };
-    rows.openReaderBook = [this](const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
-      if (const auto path = file.filePath()) inputs.readerImport.importDownloadFile(*path, record.fileName);
-    };
-    rows.share = [this](const foundation::URL& file) { inputs.host.operations.shareFile(file); };
-    auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(), std::move(rows));
+    auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(),
+                                                          static_cast<BrowserDownloadsContentActions&>(*this));
     list = made.get();
     made->gone.connect(lifetime.guard([this, shown = made.get()] {
       if (list == shown) sheetGone();
@@ -99,6 +88,28 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
   };
   return content;
 }
+
+std::optional<foundation::URL> BrowserDownloadsSection::fileURL(const foundation::UUID& id) {
+  return inputs.downloads.fileURL(id);
+}
+
+void BrowserDownloadsSection::togglePause(const foundation::UUID& id) { toggleDownloadPause(id); }
+
+void BrowserDownloadsSection::deleteDownload(const foundation::UUID& id) { inputs.downloads.deleteDownload(id); }
+
+void BrowserDownloadsSection::retry(const foundation::UUID& id, const foundation::URL& address) {
+  retryDownload(id, address);
+}
+
+void BrowserDownloadsSection::openFile(const foundation::URL& file) { openDownloadedFile(file); }
+
+void BrowserDownloadsSection::openReaderBook(const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
+  if (const auto path = file.filePath()) inputs.readerImport.importDownloadFile(*path, record.fileName);
+}
+
+void BrowserDownloadsSection::openGame(const foundation::URL& file) { inputs.emulator.openGameFile(file); }
+
+void BrowserDownloadsSection::share(const foundation::URL& file) { inputs.host.operations.shareFile(file); }
 
 void BrowserDownloadsSection::enteredBackground() {
   // The Wi-Fi transfer is all of the sheet that runs in the background.

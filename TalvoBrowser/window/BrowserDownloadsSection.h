@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "downloads/list/BrowserDownloadsContent.h"
 #include "foundation/URL.h"
 #include "library/BrowserCollectionView.h"
 #include "runtime/LifetimeToken.h"
@@ -46,7 +47,7 @@ struct BrowserDownloadsSectionInputs {
   BrowserReaderImport& readerImport;
 };
 
-class BrowserDownloadsSection {
+class BrowserDownloadsSection : private BrowserDownloadsContentActions {
 public:
   // The sheet has gone this long before a download it asked for starts.
   static constexpr std::chrono::milliseconds handOverDelay{220};
@@ -91,6 +92,15 @@ public:
 private:
   // The selected tab's page, none without one.
   WebKitWebView* selectedWebView();
+  // The list's questions.
+  std::optional<foundation::URL> fileURL(const foundation::UUID& id) override;
+  void togglePause(const foundation::UUID& id) override;
+  void deleteDownload(const foundation::UUID& id) override;
+  void retry(const foundation::UUID& id, const foundation::URL& address) override;
+  void openFile(const foundation::URL& file) override;
+  void openReaderBook(const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) override;
+  void openGame(const foundation::URL& file) override;
+  void share(const foundation::URL& file) override;
   void downloadsChanged();
   void sheetGone();
   void refreshButtons();
