@@ -146,12 +146,15 @@ Row historySheet() {
   const auto quiet = benchhistory::quietFavicons();
   Stage stage;
   std::unique_ptr<BrowserCollectionView> sheet;
+  // The sheet's requests go nowhere.
+  struct : BrowserCollectionActions {
+  } noRequests;
   return timeAction(
       "history sheet, 2,000 entries", firstRowsBarMs, stage,
       [&] {
         sheet = std::make_unique<BrowserCollectionView>(
-            BrowserCollectionSection::history, std::nullopt, BrowserCollectionValues{{}, {}, history},
-            BrowserCollectionActions{}, std::map<BrowserCollectionSection, BrowserCollectionSectionContent>{}, quiet);
+            BrowserCollectionSection::history, std::nullopt, BrowserCollectionValues{{}, {}, history}, noRequests,
+            std::map<BrowserCollectionSection, BrowserCollectionSectionContent>{}, quiet);
         stage.window.set_child(*sheet);
       },
       [&] { return findNamed(GTK_WIDGET(stage.window.gobj()), "collection.row") != nullptr; });
