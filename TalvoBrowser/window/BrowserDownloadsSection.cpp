@@ -73,12 +73,7 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     return made;
   };
   content.makeActions = [this]() -> std::unique_ptr<Gtk::Widget> {
-    auto made = std::make_unique<DownloadsSectionButtons>(DownloadsSectionButtonsActions{
-        .newDownload = [this] { showNewDownload(); },
-        .importLocalFile = [this] { beginLocalImport(); },
-        .wifiTransfer = [this] { wifi.show(); },
-        .clearDownloads = [this] { requestClearDownloads(); },
-    });
+    auto made = std::make_unique<DownloadsSectionButtons>(static_cast<DownloadsSectionButtonsActions&>(*this));
     buttons = made.get();
     made->gone.connect(lifetime.guard([this, shown = made.get()] {
       if (buttons == shown) buttons = nullptr;
@@ -110,6 +105,15 @@ void BrowserDownloadsSection::openReaderBook(const ostrel::BrowserDownloadRecord
 void BrowserDownloadsSection::openGame(const foundation::URL& file) { inputs.emulator.openGameFile(file); }
 
 void BrowserDownloadsSection::share(const foundation::URL& file) { inputs.host.operations.shareFile(file); }
+
+void BrowserDownloadsSection::run(DownloadsSectionAction action) {
+  switch (action) {
+  case DownloadsSectionAction::newDownload: showNewDownload(); return;
+  case DownloadsSectionAction::importLocalFile: beginLocalImport(); return;
+  case DownloadsSectionAction::wifiTransfer: wifi.show(); return;
+  case DownloadsSectionAction::clearDownloads: requestClearDownloads(); return;
+  }
+}
 
 void BrowserDownloadsSection::enteredBackground() {
   // The Wi-Fi transfer is all of the sheet that runs in the background.

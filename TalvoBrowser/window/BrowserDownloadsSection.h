@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "downloads/list/BrowserDownloadsContent.h"
+#include "downloads/list/DownloadsSectionButtons.h"
 #include "foundation/URL.h"
 #include "library/BrowserCollectionView.h"
 #include "runtime/LifetimeToken.h"
@@ -29,7 +30,7 @@ class BrowserDownloadManager;
 class BrowserEmulatorCover;
 class BrowserReaderImport;
 class BrowserDownloadsContent;
-class DownloadsSectionButtons;
+
 class TalvoNewDownloadOverlay;
 
 struct BrowserDownloadsSectionInputs {
@@ -47,7 +48,7 @@ struct BrowserDownloadsSectionInputs {
   BrowserReaderImport& readerImport;
 };
 
-class BrowserDownloadsSection : private BrowserDownloadsContentActions {
+class BrowserDownloadsSection : private BrowserDownloadsContentActions, private DownloadsSectionButtonsActions {
 public:
   // The sheet has gone this long before a download it asked for starts.
   static constexpr std::chrono::milliseconds handOverDelay{220};
@@ -92,6 +93,8 @@ public:
 private:
   // The selected tab's page, none without one.
   WebKitWebView* selectedWebView();
+  // The section's buttons.
+  void run(DownloadsSectionAction action) override;
   // The list's questions.
   std::optional<foundation::URL> fileURL(const foundation::UUID& id) override;
   void togglePause(const foundation::UUID& id) override;

@@ -435,13 +435,20 @@ TEST(DownloadsList, TextsFollowTheAppLanguage) {
 }
 
 TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
-  std::vector<std::string> log;
-  DownloadsSectionButtons buttons({
-      .newDownload = [&] { log.push_back("new"); },
-      .importLocalFile = [&] { log.push_back("import"); },
-      .wifiTransfer = {},
-      .clearDownloads = [&] { log.push_back("clear"); },
-  });
+  // A section without the Wi-Fi transfer.
+  struct Section : DownloadsSectionButtonsActions {
+    std::vector<std::string> log;
+    bool offers(DownloadsSectionAction action) const override { return action != DownloadsSectionAction::wifiTransfer; }
+    void run(DownloadsSectionAction action) override {
+      static const std::map<DownloadsSectionAction, std::string> names{
+          {DownloadsSectionAction::newDownload, "new"},
+          {DownloadsSectionAction::importLocalFile, "import"},
+          {DownloadsSectionAction::clearDownloads, "clear"}};
+      log.push_back(names.at(action));
+    }
+  } section;
+  auto& log = section.log;
+  DownloadsSectionButtons buttons(section);
   ShownWidget shown(buttons);
   buttons.setState(false, false);
   EXPECT_FALSE(namedButton(buttons, "downloads.clear").get_sensitive());
