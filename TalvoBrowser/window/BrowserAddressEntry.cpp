@@ -16,7 +16,7 @@ void BrowserAddressEntry::syncAddressText() {
   const auto tab = inputs.tabs.selectedTab();
   addressTabID = tab ? std::optional(tab->id) : std::nullopt;
   if (!tab || !tab->url) return setAddressText({});
-  setAddressText(ostrel::displayedAddress(inputs.sourceAddressFor(*tab->url).value_or(tab->url->string())));
+  setAddressText(ostrel::displayedAddress(inputs.owner.sourceAddressFor(*tab->url).value_or(tab->url->string())));
 }
 
 void BrowserAddressEntry::followSelectedTab() {
@@ -51,7 +51,7 @@ void BrowserAddressEntry::dismissAddressInput() {
 
 void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
   // The book closes before its cover is hidden: hidden, it would still count as open.
-  if (inputs.leaveBook) inputs.leaveBook();
+  inputs.owner.leaveBook();
   inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::readerPresentation);
     state.hide(BrowserPanel::collection);
@@ -62,7 +62,7 @@ void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
 
 void BrowserAddressEntry::submitAddress() {
   // An address typed in an AI tab makes it a page tab again.
-  if (const auto tab = inputs.tabs.selectedTab()) inputs.clearAITabContent(tab->id);
+  if (const auto tab = inputs.tabs.selectedTab()) inputs.owner.clearAITabContent(tab->id);
   auto result = inputs.tabs.submitAddress(addressText_);
   if (!result) {
     inputs.notices.showInputError(result.error() == ostrel::BrowserInputError::emptyInput ? emptyInputMessage
@@ -70,12 +70,12 @@ void BrowserAddressEntry::submitAddress() {
     return;
   }
   inputs.notices.clearInputError();
-  if (inputs.leaveBook) inputs.leaveBook();
+  inputs.owner.leaveBook();
   inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.isShowingAddressInput = false;
     state.hide(BrowserPanel::homeBookshelf);
   });
-  inputs.refreshPageArea();
+  inputs.owner.refreshPageArea();
   syncAddressText();
 }
 

@@ -21,6 +21,22 @@
 
 class BrowserAddressSuggestions;
 
+// What the field asks of the window that holds it.
+class BrowserAddressEntryOwner {
+public:
+  // The page area follows a submitted address.
+  virtual void refreshPageArea() = 0;
+  // The address a saved page's copy stands for, which the field shows instead.
+  virtual std::optional<std::string> sourceAddressFor(const foundation::URL& url) = 0;
+  // An address typed in an AI tab makes it a page tab again.
+  virtual void clearAITabContent(const foundation::UUID& tab) = 0;
+  // A submitted address loads in view: a book over the page closes first.
+  virtual void leaveBook() = 0;
+
+protected:
+  ~BrowserAddressEntryOwner() = default;
+};
+
 struct BrowserAddressEntryInputs {
   WorkspaceTabs& tabs;
   WorkspaceLibrary& library;
@@ -28,14 +44,7 @@ struct BrowserAddressEntryInputs {
   BrowserNotices& notices;
   // Its toolbar follows the text.
   BrowserPresentationHost& window;
-  // The page area follows a submitted address.
-  std::function<void()> refreshPageArea;
-  // The address a saved page's copy stands for, which the field shows instead.
-  std::function<std::optional<std::string>(const foundation::URL&)> sourceAddressFor;
-  // An address typed in an AI tab makes it a page tab again.
-  std::function<void(const foundation::UUID&)> clearAITabContent;
-  // A submitted address loads in view: a book over the page closes first.
-  std::function<void()> leaveBook;
+  BrowserAddressEntryOwner& owner;
 };
 
 class BrowserAddressEntry {

@@ -50,32 +50,22 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       webSpeechController_(std::make_unique<readaloud::ReaderSpeechController>()),
       translationController_(std::make_unique<WebTranslationController>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
-      pageArea_(workspace_->tabs(), *this),
-      tabs_(BrowserTabCommandInputs{
-          .tabs = workspace_->tabs(),
-          .downloads = *downloadManager_,
-          .redirects = *redirectManager_,
-          .notices = notices_,
-          .window = *this,
-          .operations = *this,
-          .syncAddressText = [this] { address_.syncAddressText(); },
-          .prepareNewTabInput = [this] { address_.prepareNewTabInput(); },
-          .releaseViewsOf = [this](nembra::WebPageModel* page) { releaseViewsOf(page); },
-      }),
+      pageArea_(workspace_->tabs(), *this), tabs_(BrowserTabCommandInputs{
+                                                .tabs = workspace_->tabs(),
+                                                .downloads = *downloadManager_,
+                                                .redirects = *redirectManager_,
+                                                .notices = notices_,
+                                                .window = *this,
+                                                .operations = *this,
+                                                .owner = *this,
+                                            }),
       address_(BrowserAddressEntryInputs{
           .tabs = workspace_->tabs(),
           .library = workspace_->library(),
           .search = workspace_->search(),
           .notices = notices_,
           .window = *this,
-          .refreshPageArea = [this] { refreshPageArea(); },
-          .sourceAddressFor =
-              [this](const foundation::URL& url) { return screens_->savedPages().sourceAddressFor(url); },
-          .clearAITabContent = [this](const foundation::UUID& id) { screens_->aiCenter().clearAITabContent(id); },
-          .leaveBook =
-              [this] {
-                if (presentation_.isShowing(BrowserPanel::readerPresentation)) readerSession_.closeReader();
-              },
+          .owner = *this,
       }),
       readerSession_(BrowserReaderSessionInputs{
           .library = *readerLibrary_,
@@ -381,6 +371,20 @@ void BrowserRootView::recordDeclaredIcons(const foundation::URL& page, const std
 }
 
 void BrowserRootView::refreshPageArea() { pageArea_.refresh(); }
+
+std::optional<std::string> BrowserRootView::sourceAddressFor(const foundation::URL& url) {
+  return screens_->savedPages().sourceAddressFor(url);
+}
+
+void BrowserRootView::clearAITabContent(const foundation::UUID& tab) { screens_->aiCenter().clearAITabContent(tab); }
+
+void BrowserRootView::leaveBook() {
+  if (presentation_.isShowing(BrowserPanel::readerPresentation)) readerSession_.closeReader();
+}
+
+void BrowserRootView::syncAddressText() { address_.syncAddressText(); }
+
+void BrowserRootView::prepareNewTabInput() { address_.prepareNewTabInput(); }
 
 void BrowserRootView::setPresentingPanel(bool presenting) {
   shellPanelPresented = presenting;

@@ -69,7 +69,9 @@ class BrowserRootView : public Gtk::Box,
                         private BrowserPresentationHost,
                         private BrowserWindowOperations,
                         private BrowserPageAreaOwner,
-                        private WebPageViewOwner {
+                        private WebPageViewOwner,
+                        private BrowserTabCommandsOwner,
+                        private BrowserAddressEntryOwner {
 public:
   // The window that holds the view carries its scene identifier as object data under this key.
   static constexpr const char* sceneIdentifierKey = reader::SceneIdentityReader::windowIdentifierKey;
@@ -182,7 +184,13 @@ private:
   // The address field and the window title follow a change of the selected tab.
   void followSelectedTab();
   void refreshWindowTitle();
-  void refreshPageArea();
+  void refreshPageArea() override;
+  // What the address field and the tab commands ask of the window.
+  std::optional<std::string> sourceAddressFor(const foundation::URL& url) override;
+  void clearAITabContent(const foundation::UUID& tab) override;
+  void leaveBook() override;
+  void syncAddressText() override;
+  void prepareNewTabInput() override;
   void refreshNotices();
   // Shows what the stores could not save or read, once, in the first window.
   void showWaitingStoreNotices();
@@ -205,7 +213,7 @@ private:
   void connectModels();
   void observeSelectedPage(nembra::WebPageModel* page);
   // Everything that shows or watches the page lets go of it before the workspace destroys it.
-  void releaseViewsOf(nembra::WebPageModel* page);
+  void releaseViewsOf(nembra::WebPageModel* page) override;
   // Keys go to the shown page, unless the user put them elsewhere.
   void returnFocusToPage();
   void focusShownPage() override;

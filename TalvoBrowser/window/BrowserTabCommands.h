@@ -19,6 +19,20 @@
 class BrowserDownloadManager;
 class ExternalRedirectManager;
 
+// What the tab commands ask of the window that holds them.
+class BrowserTabCommandsOwner {
+public:
+  // The address field shows the selected tab's address again.
+  virtual void syncAddressText() = 0;
+  // A new tab is ready for its address to be typed.
+  virtual void prepareNewTabInput() = 0;
+  // Everything that shows or watches the page lets go of it.
+  virtual void releaseViewsOf(nembra::WebPageModel* page) = 0;
+
+protected:
+  ~BrowserTabCommandsOwner() = default;
+};
+
 struct BrowserTabCommandInputs {
   WorkspaceTabs& tabs;
   BrowserDownloadManager& downloads;
@@ -27,12 +41,7 @@ struct BrowserTabCommandInputs {
   BrowserPresentationHost& window;
   // Asked whether the chrome takes commands.
   BrowserWindowOperations& operations;
-  // The address field shows the selected tab's address again.
-  std::function<void()> syncAddressText;
-  // A new tab is ready for its address to be typed.
-  std::function<void()> prepareNewTabInput;
-  // Everything that shows or watches the page lets go of it.
-  std::function<void(nembra::WebPageModel*)> releaseViewsOf;
+  BrowserTabCommandsOwner& owner;
 };
 
 class BrowserTabCommands : public sigc::trackable {
