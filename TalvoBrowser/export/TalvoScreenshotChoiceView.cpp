@@ -17,15 +17,16 @@ constexpr palvik::Rgba backdropColor{12, 18, 28, 92.0 / 255.0};
 
 } // namespace
 
-TalvoScreenshotChoiceView::TalvoScreenshotChoiceView(TalvoScreenshotChoiceActions actions_)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), actions(std::move(actions_)),
-      layer(card,
-            [this](int width, int height) {
-              int minimum = 0, natural = 0, ignored = 0;
-              card.measure(Gtk::Orientation::VERTICAL, cardWidth, minimum, natural, ignored, ignored);
-              return PanelSize{std::min(cardWidth, width), std::min(std::max(minimum, natural), height)};
-            },
-            backdropColor) {
+TalvoScreenshotChoiceView::TalvoScreenshotChoiceView(TalvoScreenshotChoiceActions& owner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), actions(owner),
+      layer(
+          card,
+          [this](int width, int height) {
+            int minimum = 0, natural = 0, ignored = 0;
+            card.measure(Gtk::Orientation::VERTICAL, cardWidth, minimum, natural, ignored, ignored);
+            return PanelSize{std::min(cardWidth, width), std::min(std::max(minimum, natural), height)};
+          },
+          backdropColor) {
   set_hexpand(true);
   set_vexpand(true);
   set_name("screenshot.choices");
@@ -38,23 +39,21 @@ TalvoScreenshotChoiceView::TalvoScreenshotChoiceView(TalvoScreenshotChoiceAction
   struct Choice {
     Gtk::Button& button;
     const char* name;
-    std::function<void()> TalvoScreenshotChoiceActions::*action;
+    ScreenshotChoice choice;
   };
-  for (const Choice& choice : {Choice{pdf, "screenshot.savePDF", &TalvoScreenshotChoiceActions::savePDF},
-                               Choice{currentView, "screenshot.saveCurrentView", &TalvoScreenshotChoiceActions::saveCurrentView},
-                               Choice{fullPage, "screenshot.saveFullPage", &TalvoScreenshotChoiceActions::saveFullPage}}) {
+  for (const Choice& choice : {Choice{pdf, "screenshot.savePDF", ScreenshotChoice::pdf},
+                               Choice{currentView, "screenshot.saveCurrentView", ScreenshotChoice::currentView},
+                               Choice{fullPage, "screenshot.saveFullPage", ScreenshotChoice::fullPage}}) {
     choice.button.set_name(choice.name);
     choice.button.add_css_class("talvo-shot-choice");
     choice.button.set_size_request(-1, choiceHeight);
     choice.button.set_hexpand(true);
-    choice.button.signal_clicked().connect([this, action = choice.action] {
-      if (actions.*action) (actions.*action)();
-    });
+    choice.button.signal_clicked().connect([this, which = choice.choice] { actions.save(which); });
     card.append(choice.button);
   }
   cancel.set_name("screenshot.cancel");
   cancel.set_margin_top(cancelExtraSpace);
-  cancel.signal_clicked().connect([this] { actions.dismiss(); });
+  cancel.signal_clicked().connect([this] { actions.dismissChoices(); });
   card.append(cancel);
   for (auto* child = card.get_first_child(); child; child = child->get_next_sibling()) {
     child->set_margin_start(cardInset);
@@ -66,17 +65,18 @@ TalvoScreenshotChoiceView::TalvoScreenshotChoiceView(TalvoScreenshotChoiceAction
   // A click on the backdrop closes; one on the card's own background does nothing.
   auto click = Gtk::GestureClick::create();
   click->signal_released().connect([this](int, double x, double y) {
-    if (!layer.isOnPanel(x, y)) actions.dismiss();
+    if (!layer.isOnPanel(x, y)) actions.dismissChoices();
   });
   layer.add_controller(click);
 
   auto shortcuts = Gtk::ShortcutController::create();
   shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
-  shortcuts->add_shortcut(Gtk::Shortcut::create(
-      Gtk::KeyvalTrigger::create(GDK_KEY_Escape), Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-        actions.dismiss();
-        return true;
-      })));
+  shortcuts->add_shortcut(
+      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                            Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                              actions.dismissChoices();
+                              return true;
+                            })));
   add_controller(shortcuts);
 
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });

@@ -9,11 +9,16 @@
 #include "app/panels/PanelLayer.h"
 #include "runtime/ScopedConnection.h"
 
-struct TalvoScreenshotChoiceActions {
-  std::function<void()> savePDF;
-  std::function<void()> saveCurrentView;
-  std::function<void()> saveFullPage;
-  std::function<void()> dismiss;
+enum class ScreenshotChoice { pdf, currentView, fullPage };
+
+// The window's answers to the card.
+class TalvoScreenshotChoiceActions {
+public:
+  virtual void save(ScreenshotChoice choice) = 0;
+  virtual void dismissChoices() = 0;
+
+protected:
+  ~TalvoScreenshotChoiceActions() = default;
 };
 
 class TalvoScreenshotChoiceView : public Gtk::Box {
@@ -21,14 +26,15 @@ public:
   static constexpr int cardWidth = 300;
   static constexpr int choiceHeight = 58;
 
-  explicit TalvoScreenshotChoiceView(TalvoScreenshotChoiceActions actions);
+  // The window outlives the card.
+  explicit TalvoScreenshotChoiceView(TalvoScreenshotChoiceActions& actions);
   ~TalvoScreenshotChoiceView() override;
 
 private:
   void applyTexts();
   void applyColors();
 
-  TalvoScreenshotChoiceActions actions;
+  TalvoScreenshotChoiceActions& actions;
   Gtk::Box card{Gtk::Orientation::VERTICAL, 14};
   PanelLayer layer;
   Gtk::Button pdf;

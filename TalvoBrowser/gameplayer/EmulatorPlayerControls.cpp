@@ -33,12 +33,12 @@ void showState(Gtk::Button& button, Gtk::Image& image, const EmulatorPlayerContr
 
 } // namespace
 
-EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions given) : actions(std::move(given)) {
+EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions& player) : actions(player) {
   prepare(close, "emulator.close");
   close.set_child(makeSymbolImage(SystemSymbol::close));
   close.set_size_request(barIconSize, barIconSize);
   close.set_valign(Gtk::Align::CENTER);
-  close.signal_clicked().connect([this] { press(actions.close, false); });
+  close.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::closePlayer, false); });
 
   menu.set_name("emulator.menu");
   menu.set_focus_on_click(false);
@@ -56,11 +56,11 @@ EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions give
     if (auto* label = dynamic_cast<Gtk::Label*>(item.get_child())) label->set_xalign(0);
     menuColumn.append(item);
   }
-  menuItems[0].signal_clicked().connect([this] { press(actions.togglePause, true); });
-  menuItems[1].signal_clicked().connect([this] { press(actions.toggleMute, true); });
-  menuItems[2].signal_clicked().connect([this] { press(actions.save, true); });
-  menuItems[3].signal_clicked().connect([this] { press(actions.load, true); });
-  menuItems[4].signal_clicked().connect([this] { press(actions.showLicenses, true); });
+  menuItems[0].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::togglePause, true); });
+  menuItems[1].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::toggleMute, true); });
+  menuItems[2].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::saveSlot, true); });
+  menuItems[3].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::loadSlot, true); });
+  menuItems[4].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::showLicenses, true); });
 
   playback.set_spacing(playbackSpacing);
   playback.set_valign(Gtk::Align::CENTER);
@@ -75,10 +75,10 @@ EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions give
     button->set_size_request(controlMinimumSize, controlMinimumSize);
     button->set_valign(Gtk::Align::CENTER);
   }
-  pause.signal_clicked().connect([this] { press(actions.togglePause, false); });
-  sound.signal_clicked().connect([this] { press(actions.toggleMute, false); });
-  save.signal_clicked().connect([this] { press(actions.save, false); });
-  load.signal_clicked().connect([this] { press(actions.load, false); });
+  pause.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::togglePause, false); });
+  sound.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::toggleMute, false); });
+  save.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::saveSlot, false); });
+  load.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::loadSlot, false); });
 
   slotColumn.set_spacing(slotRowSpacing);
   slotColumn.set_halign(Gtk::Align::CENTER);
@@ -95,7 +95,7 @@ EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions give
     if (slot > 1) segment.set_group(slots[0]);
     segment.signal_toggled().connect([this, slot] {
       if (updating || !slots[std::size_t(slot - 1)].get_active()) return;
-      if (actions.selectSlot) actions.selectSlot(slot);
+      actions.selectSlot(slot);
     });
     slotSegments.append(segment);
   }
@@ -109,9 +109,9 @@ EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions give
   update(values);
 }
 
-void EmulatorPlayerControls::press(const std::function<void()>& action, bool closesMenu) {
+void EmulatorPlayerControls::press(void (EmulatorPlayerControlActions::*action)(), bool closesMenu) {
   if (closesMenu) popover.popdown();
-  if (action) action();
+  (actions.*action)();
 }
 
 void EmulatorPlayerControls::applyTexts() {

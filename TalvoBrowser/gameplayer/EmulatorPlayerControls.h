@@ -6,27 +6,32 @@
 #include <gtkmm.h>
 
 #include <array>
-#include <functional>
 
 #include "gameplayer/EmulatorPlayerRules.h"
 
 namespace gameplayer {
 
-struct EmulatorPlayerControlActions {
-  std::function<void()> close;
-  std::function<void()> togglePause;
-  std::function<void()> toggleMute;
-  std::function<void(std::int64_t slot)> selectSlot;
-  std::function<void()> save;
-  std::function<void()> load;
-  std::function<void()> showLicenses;
+// What the controls ask of the player.
+class EmulatorPlayerControlActions {
+public:
+  virtual void closePlayer() = 0;
+  virtual void togglePause() = 0;
+  virtual void toggleMute() = 0;
+  virtual void selectSlot(std::int64_t slot) = 0;
+  virtual void saveSlot() = 0;
+  virtual void loadSlot() = 0;
+  virtual void showLicenses() = 0;
+
+protected:
+  ~EmulatorPlayerControlActions() = default;
 };
 
 class EmulatorPlayerControls {
 public:
   static constexpr std::int64_t slotCount = 3;
 
-  explicit EmulatorPlayerControls(EmulatorPlayerControlActions actions);
+  // The player outlives its controls.
+  explicit EmulatorPlayerControls(EmulatorPlayerControlActions& actions);
 
   void update(const EmulatorPlayerSessionValues& values);
   void applyTexts();
@@ -39,9 +44,9 @@ public:
   Gtk::Button& menuItem(std::size_t index) { return menuItems[index]; }
 
 private:
-  void press(const std::function<void()>& action, bool closesMenu);
+  void press(void (EmulatorPlayerControlActions::*action)(), bool closesMenu);
 
-  EmulatorPlayerControlActions actions;
+  EmulatorPlayerControlActions& actions;
   EmulatorPlayerControlStates states;
   EmulatorPlayerSessionValues values;
   bool updating = false;

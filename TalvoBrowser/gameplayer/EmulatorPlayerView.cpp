@@ -110,15 +110,7 @@ void installPlayerStyle() {
 } // namespace
 
 EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
-    : inputs(std::move(given)), controls_(EmulatorPlayerControlActions{
-                                    .close = [this] { closePlayer(); },
-                                    .togglePause = [this] { session_->togglePause(); },
-                                    .toggleMute = [this] { session_->toggleMute(); },
-                                    .selectSlot = [this](std::int64_t slot) { session_->slots().select(slot); },
-                                    .save = [this] { session_->slots().saveSelected(); },
-                                    .load = [this] { session_->slots().loadSelected(); },
-                                    .showLicenses = [this] { setShowsLicenses(true); },
-                                }) {
+    : inputs(std::move(given)), controls_(static_cast<EmulatorPlayerControlActions&>(*this)) {
   if (!inputs.makeSession)
     inputs.makeSession = [](const emulator::EmulatorGame& game) {
       return std::make_unique<emulator::EmulatorSessionModel>(game);
@@ -568,5 +560,17 @@ void EmulatorPlayerView::setControllerSheet(bool opacity, bool settings) {
   }
   if (changed) refreshInput();
 }
+
+void EmulatorPlayerView::togglePause() { session_->togglePause(); }
+
+void EmulatorPlayerView::toggleMute() { session_->toggleMute(); }
+
+void EmulatorPlayerView::selectSlot(std::int64_t slot) { session_->slots().select(slot); }
+
+void EmulatorPlayerView::saveSlot() { session_->slots().saveSelected(); }
+
+void EmulatorPlayerView::loadSlot() { session_->slots().loadSelected(); }
+
+void EmulatorPlayerView::showLicenses() { setShowsLicenses(true); }
 
 } // namespace gameplayer

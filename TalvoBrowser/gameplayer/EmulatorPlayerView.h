@@ -44,7 +44,7 @@ struct EmulatorPlayerViewInputs {
   std::function<void(const std::filesystem::path&)> shareFile = {};
 };
 
-class EmulatorPlayerView : public Gtk::Overlay {
+class EmulatorPlayerView : public Gtk::Overlay, private EmulatorPlayerControlActions {
 public:
   explicit EmulatorPlayerView(EmulatorPlayerViewInputs inputs);
   ~EmulatorPlayerView() override;
@@ -56,7 +56,7 @@ public:
   EmulatorPlayerControls& controls() { return controls_; }
 
   // The close action: stops the session, then the presenter closes.
-  void closePlayer();
+  void closePlayer() override;
   // A failed load: a new session for the same game.
   void retry();
 
@@ -83,6 +83,13 @@ protected:
   void on_unrealize() override;
 
 private:
+  // The controls' presses.
+  void togglePause() override;
+  void toggleMute() override;
+  void selectSlot(std::int64_t slot) override;
+  void saveSlot() override;
+  void loadSlot() override;
+  void showLicenses() override;
   void screenWidthChanged(int width);
   void buildHeader();
   void buildGameArea();

@@ -33,7 +33,16 @@ const std::vector<ostrel::BrowserHistoryEntry>& noHistory() {
 
 } // namespace
 
-TalvoHomeView::TalvoHomeView(TalvoHomeViewInputs in) : Gtk::Box(Gtk::Orientation::VERTICAL), inputs(std::move(in)) {
+const std::vector<ostrel::BrowserHistoryEntry>& TalvoHomeViewActions::history() { return noHistory(); }
+
+std::unique_ptr<Gtk::Widget> TalvoHomeViewActions::makeBookshelfCard(std::function<double()>) { return nullptr; }
+
+void TalvoHomeViewActions::share(const std::string&, std::function<void()> closed) { closed(); }
+
+std::string TalvoHomeViewActions::languageTag() { return AppLanguage::currentTag(); }
+
+TalvoHomeView::TalvoHomeView(TalvoHomeViewActions& owner, TalvoHomeViewInputs in)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), actions(owner), inputs(std::move(in)) {
   installHomeStyle(Gdk::Display::get_default());
   build();
   auto& stored = defaults();
@@ -50,7 +59,7 @@ TalvoHomeView::TalvoHomeView(TalvoHomeViewInputs in) : Gtk::Box(Gtk::Orientation
   refresh();
   refreshSponsored();
   // The host hears the state the page comes up with.
-  if (inputs.modalPresentationChanged) inputs.modalPresentationChanged(isModalPresented());
+  actions.modalPresentationChanged(isModalPresented());
 }
 
 TalvoHomeView::~TalvoHomeView() {
@@ -72,9 +81,7 @@ runtime::UserDefaults& TalvoHomeView::defaults() const {
   return inputs.defaults ? *inputs.defaults : runtime::UserDefaults::standard();
 }
 
-std::string TalvoHomeView::languageTag() const {
-  return inputs.languageTag ? inputs.languageTag() : AppLanguage::currentTag();
-}
+std::string TalvoHomeView::languageTag() const { return actions.languageTag(); }
 
 bool TalvoHomeView::accessibility() const { return isAccessibilitySize(currentDynamicTypeSize()); }
 
@@ -137,10 +144,8 @@ void TalvoHomeView::build() {
   grid->set_name("home.grid");
   grid->set_margin_top(static_cast<int>(HomePageLayout::gridTopPadding));
   column.append(*grid);
-  if (inputs.makeBookshelfCard) {
-    bookshelfCard = inputs.makeBookshelfCard([this] { return widthColumn ? widthColumn->givenWidth() : 0.0; });
-    if (bookshelfCard) column.append(*bookshelfCard);
-  }
+  bookshelfCard = actions.makeBookshelfCard([this] { return widthColumn ? widthColumn->givenWidth() : 0.0; });
+  if (bookshelfCard) column.append(*bookshelfCard);
 
   widthColumn = std::make_unique<HomeWidthColumn>(column, [](double width) {
     return HomeWidthColumn::Frame{HomePageLayout::contentMaxWidth(width), HomePageLayout::sidePadding,
@@ -170,8 +175,10 @@ void TalvoHomeView::applyTexts() {
 void TalvoHomeView::update(bool isPrivate) {
   if (isPrivate != inputs.isPrivate) {
     inputs.isPrivate = isPrivate;
-    if (isPrivate) add_css_class("talvo-home-private");
-    else remove_css_class("talvo-home-private");
+    if (isPrivate)
+      add_css_class("talvo-home-private");
+    else
+      remove_css_class("talvo-home-private");
     if (auto* row = badge.get_parent()) row->set_visible(isPrivate);
   }
   refresh();
@@ -185,13 +192,12 @@ HomeShortcutStorage::Lists TalvoHomeView::storedLists() const {
 
 std::vector<HomeShortcut> TalvoHomeView::catalogShortcuts() const {
   const auto lists = storedLists();
-  const auto& history = inputs.isPrivate || !inputs.history ? noHistory() : inputs.history();
+  const auto& history = inputs.isPrivate ? noHistory() : actions.history();
   const std::string tag = languageTag();
   const std::string code = tag.substr(0, tag.find('-'));
-  return HomeShortcutCatalog::shortcuts(lists.custom, history,
-                                        code.empty() ? std::nullopt : std::optional<std::string_view>(code),
-                                        foundation::Date::now(), foundation::Calendar::current(),
-                                        HomeGrid::catalogLimit, lists.hidden);
+  return HomeShortcutCatalog::shortcuts(
+      lists.custom, history, code.empty() ? std::nullopt : std::optional<std::string_view>(code),
+      foundation::Date::now(), foundation::Calendar::current(), HomeGrid::catalogLimit, lists.hidden);
 }
 
 void TalvoHomeView::refresh() {
@@ -214,7 +220,7 @@ void TalvoHomeView::rebuildGrid() {
         .sizes = {HomePageLayout::tileOuterSize, HomePageLayout::tileImageSize, HomePageLayout::tileLabelWidth},
         .accessibility = builtForAccessibility,
         .coordinateSpace = &area,
-        .open = inputs.openShortcut,
+        .open = [this](const std::string& text) { actions.openShortcut(text); },
         .showActions = [this](const HomeShortcutPreviewItem& tile, HomeRect frame) { presentActions(tile, frame); },
         .iconServices = inputs.iconServices,
     }));
@@ -321,8 +327,7 @@ void TalvoHomeView::sharePresented() {
     sharePayload.reset();
     syncPresentations();
   });
-  if (inputs.share) inputs.share(text, closed);
-  else closed();
+  actions.share(text, closed);
 }
 
 void TalvoHomeView::presentEditor(std::optional<HomeShortcut> shortcut) {
@@ -338,9 +343,9 @@ void TalvoHomeView::cancelEditor() {
 void TalvoHomeView::saveEditedShortcut(const std::string& title, const std::string& address) {
   if (!editorRequest) return;
   const auto lists = storedLists();
-  const auto next = editorRequest->shortcut
-                        ? HomeShortcutStorage::updating(*editorRequest->shortcut, title, address, lists.custom, lists.hidden)
-                        : HomeShortcutStorage::adding(title, address, lists.custom, lists.hidden);
+  const auto next = editorRequest->shortcut ? HomeShortcutStorage::updating(*editorRequest->shortcut, title, address,
+                                                                            lists.custom, lists.hidden)
+                                            : HomeShortcutStorage::adding(title, address, lists.custom, lists.hidden);
   saveShortcutLists(next);
   editorRequest.reset();
   syncPresentations();
@@ -363,11 +368,12 @@ void TalvoHomeView::syncPresentations() {
         .accessibility = accessibility(),
         .coordinateSpace = &area,
         .back = [this] { leaveAllShortcuts(); },
-        .open = [this](const std::string& address) {
-          showingAll = false;
-          syncPresentations();
-          if (inputs.openShortcut) inputs.openShortcut(address);
-        },
+        .open =
+            [this](const std::string& address) {
+              showingAll = false;
+              syncPresentations();
+              actions.openShortcut(address);
+            },
         .showActions = [this](const HomeShortcutPreviewItem& tile, HomeRect frame) { presentActions(tile, frame); },
         .iconServices = inputs.iconServices,
     });
@@ -411,7 +417,7 @@ void TalvoHomeView::syncPresentations() {
   const bool modal = isModalPresented();
   if (modal != reportedModal) {
     reportedModal = modal;
-    if (inputs.modalPresentationChanged) inputs.modalPresentationChanged(modal);
+    actions.modalPresentationChanged(modal);
   }
   refresh();
 }

@@ -41,32 +41,39 @@ struct ShortcutSharePayload {
   HomeShortcut shortcut;
 };
 
+// What the home page asks of its window. A question the window leaves
+// unanswered gets the answer given here.
+class TalvoHomeViewActions {
+public:
+  // The visited pages the tiles are chosen from; none here.
+  virtual const std::vector<ostrel::BrowserHistoryEntry>& history();
+  // A tile's address text, to be submitted like typed input.
+  virtual void openShortcut(const std::string& text) {}
+  // The bookshelf card under the shortcuts, given the page's width; none here.
+  virtual std::unique_ptr<Gtk::Widget> makeBookshelfCard(std::function<double()> availableWidth);
+  // Whether the editor, the action panel or the share sheet is up.
+  virtual void modalPresentationChanged(bool modal) {}
+  // Shows the share sheet for the text; `closed` runs when it goes (here at once).
+  virtual void share(const std::string& text, std::function<void()> closed);
+  // The app language's tag ("zh-Hans"); here the current one.
+  virtual std::string languageTag();
+
+protected:
+  ~TalvoHomeViewActions() = default;
+};
+
 struct TalvoHomeViewInputs {
   bool isPrivate = false;
-  std::function<const std::vector<ostrel::BrowserHistoryEntry>&()> history = {};
-  // A tile's address text, to be submitted like typed input.
-  std::function<void(const std::string&)> openShortcut = {};
-  // For the home bookshelf.
-  std::function<void(const ReaderBook&)> openBook = {};
-  std::function<void()> importBook = {};
-  std::function<void()> showBookshelf = {};
-  // The bookshelf card under the shortcuts, given the page's width; none without it.
-  std::function<std::unique_ptr<Gtk::Widget>(std::function<double()> availableWidth)> makeBookshelfCard = {};
-  // Whether the editor, the action panel or the share sheet is up.
-  std::function<void(bool)> modalPresentationChanged = {};
-  // Shows the share sheet for the text; `closed` runs when it goes.
-  std::function<void(const std::string& text, std::function<void()> closed)> share = {};
   // Where the lists are kept; the standard defaults when null.
   runtime::UserDefaults* defaults = nullptr;
   HomeShortcutIcon::Services iconServices = {};
   HomeSponsoredShortcutStore* sponsoredStore = nullptr;
-  // The app language's tag ("zh-Hans"); the current one when empty.
-  std::function<std::string()> languageTag = {};
 };
 
 class TalvoHomeView : public Gtk::Box {
 public:
-  explicit TalvoHomeView(TalvoHomeViewInputs inputs);
+  // The window outlives its home page.
+  TalvoHomeView(TalvoHomeViewActions& actions, TalvoHomeViewInputs inputs);
   ~TalvoHomeView() override;
 
   // A new privacy or history: the grid is composed again.
@@ -111,6 +118,7 @@ private:
   std::string languageTag() const;
   runtime::UserDefaults& defaults() const;
 
+  TalvoHomeViewActions& actions;
   TalvoHomeViewInputs inputs;
   bool showingAll = false;
   std::optional<ShortcutEditorRequest> editorRequest;

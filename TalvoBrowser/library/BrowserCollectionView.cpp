@@ -19,19 +19,17 @@ constexpr int pickerMaximumWidth = 460;
 constexpr int searchHeight = 32;
 constexpr int titleMinimumSpacer = 8;
 
-std::string widgetName(BrowserCollectionSection section) {
-  return "collection.section." + std::string(toRaw(section));
-}
+std::string widgetName(BrowserCollectionSection section) { return "collection.section." + std::string(toRaw(section)); }
 
 } // namespace
 
 BrowserCollectionView::BrowserCollectionView(BrowserCollectionSection initial, std::optional<std::int64_t> limit,
-                                             BrowserCollectionValues lists, BrowserCollectionActions given,
+                                             BrowserCollectionValues lists, BrowserCollectionActions& given,
                                              std::map<BrowserCollectionSection, BrowserCollectionSectionContent> others,
                                              CollectionFavicon::Services icons)
     : Gtk::Box(Gtk::Orientation::VERTICAL), section(initial),
       historyLimit(initial == BrowserCollectionSection::history ? limit : std::nullopt), values(std::move(lists)),
-      actions(std::move(given)), otherSections(std::move(others)), iconServices(std::move(icons)) {
+      actions(given), otherSections(std::move(others)), iconServices(std::move(icons)) {
   installLibraryStyle();
   set_name("collection");
   set_hexpand(true);
@@ -48,7 +46,7 @@ BrowserCollectionView::BrowserCollectionView(BrowserCollectionSection initial, s
   // Leaving the screen stops what runs in the background as well.
   signal_unmap().connect([this] {
     stopWatchingToplevel();
-    if (actions.enteredBackground) actions.enteredBackground();
+    actions.enteredBackground();
   });
 }
 
@@ -114,8 +112,10 @@ void BrowserCollectionView::build() {
   for (const auto each : allBrowserCollectionSections) {
     auto* segment = Gtk::make_managed<Gtk::ToggleButton>();
     segment->set_name(widgetName(each));
-    if (first) segment->set_group(*first);
-    else first = segment;
+    if (first)
+      segment->set_group(*first);
+    else
+      first = segment;
     segment->signal_toggled().connect([this, each, segment] {
       if (!settingSection && segment->get_active()) selectSection(each);
     });
@@ -219,10 +219,8 @@ void BrowserCollectionView::refreshContent() {
     }
     if (placeholder.get_parent()) contentArea.remove(placeholder);
     if (!library) {
-      auto libraryActions = actions.library;
-      libraryActions.openFolder = [this](const ostrel::BrowserBookmarkFolder& folder) { openFolder(folder); };
-      libraryActions.deleteHistoryEntry = [this](const foundation::UUID& id) { removeHistoryEntry(id); };
-      library = std::make_unique<BrowserLibraryContent>(libraryValues(), std::move(libraryActions), iconServices);
+      library = std::make_unique<BrowserLibraryContent>(
+          libraryValues(), static_cast<BrowserLibraryContentActions&>(*this), iconServices);
       contentArea.append(*library);
     } else {
       library->update(libraryValues());
@@ -236,8 +234,10 @@ void BrowserCollectionView::refreshContent() {
   if (content || placeholder.get_parent()) return;
   const auto other = otherSections.find(section);
   if (other != otherSections.end() && other->second.makeContent) content = other->second.makeContent();
-  if (content) contentArea.append(*content);
-  else contentArea.append(placeholder);
+  if (content)
+    contentArea.append(*content);
+  else
+    contentArea.append(placeholder);
   if (other != otherSections.end() && other->second.makeActions) {
     otherActions = other->second.makeActions();
     if (otherActions) sectionActions.append(*otherActions);
@@ -280,15 +280,35 @@ void BrowserCollectionView::leaveFolder() {
   refresh();
 }
 
+void BrowserCollectionView::openURL(const foundation::URL& url) { actions.openURL(url); }
+
+void BrowserCollectionView::openURLInNewTab(const foundation::URL& url) { actions.openURLInNewTab(url); }
+
+void BrowserCollectionView::updateBookmark(const foundation::UUID& id, const std::string& title,
+                                           const std::optional<foundation::UUID>& folder) {
+  actions.updateBookmark(id, title, folder);
+}
+
+std::optional<foundation::UUID>
+BrowserCollectionView::createBookmarkFolder(const std::string& title, const std::optional<foundation::UUID>& parent) {
+  return actions.createBookmarkFolder(title, parent);
+}
+
+void BrowserCollectionView::deleteBookmark(const foundation::UUID& id) { actions.deleteBookmark(id); }
+
+void BrowserCollectionView::deleteBookmarkFolder(const foundation::UUID& id) { actions.deleteBookmarkFolder(id); }
+
+void BrowserCollectionView::deleteHistoryEntry(const foundation::UUID& id) { removeHistoryEntry(id); }
+
 void BrowserCollectionView::removeHistoryEntry(const foundation::UUID& id) {
   historyLimit.reset();
-  if (actions.library.deleteHistoryEntry) actions.library.deleteHistoryEntry(id);
+  actions.deleteHistoryEntry(id);
   refreshContent();
 }
 
 void BrowserCollectionView::clearHistoryRange(BrowserHistoryClearRange range) {
   historyLimit.reset();
-  if (actions.clearHistory) actions.clearHistory(range);
+  actions.clearHistory(range);
   refreshContent();
 }
 
@@ -311,9 +331,7 @@ void BrowserCollectionView::requestClearHistory(BrowserHistoryClearRange range) 
   clearConfirmation.ask(*this, "collection.clearHistory.confirm", texts, [this, range] { clearHistoryRange(range); });
 }
 
-void BrowserCollectionView::pressDone() {
-  if (actions.dismiss) actions.dismiss();
-}
+void BrowserCollectionView::pressDone() { actions.dismiss(); }
 
 bool BrowserCollectionView::handleEscape() {
   if (library && library->handleEscape()) return true;
@@ -333,9 +351,9 @@ void BrowserCollectionView::watchToplevel() {
   windowVisibility = window->property_visible().signal_changed().connect([this] { toplevelChanged(); });
   if (auto surface = window->get_surface(); surface && GDK_IS_TOPLEVEL(surface->gobj())) {
     watchedToplevel = GDK_TOPLEVEL(surface->gobj());
-    toplevelHandler = g_signal_connect_swapped(watchedToplevel, "notify::state",
-                                               G_CALLBACK(+[](BrowserCollectionView* view) { view->toplevelChanged(); }),
-                                               this);
+    toplevelHandler =
+        g_signal_connect_swapped(watchedToplevel, "notify::state",
+                                 G_CALLBACK(+[](BrowserCollectionView* view) { view->toplevelChanged(); }), this);
   }
 }
 
@@ -352,6 +370,6 @@ void BrowserCollectionView::toplevelChanged() {
   const GdkToplevelState state = watchedToplevel ? gdk_toplevel_get_state(watchedToplevel) : GdkToplevelState(0);
   const bool background = isBackgroundState(state, watchedWindow && watchedWindow->get_visible());
   // Runs once on the way into the background; focus loss alone is not it.
-  if (background && !inBackground && actions.enteredBackground) actions.enteredBackground();
+  if (background && !inBackground) actions.enteredBackground();
   inBackground = background;
 }

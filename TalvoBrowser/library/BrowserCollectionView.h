@@ -27,15 +27,30 @@ struct BrowserCollectionValues {
   std::vector<ostrel::BrowserHistoryEntry> history;
 };
 
-struct BrowserCollectionActions {
-  // The bookmark and history lists' closures, handed on unchanged but for
-  // deleteHistoryEntry, which first lifts the history limit.
-  BrowserLibraryContentActions library;
-  std::function<void(BrowserHistoryClearRange)> clearHistory;
-  std::function<void()> dismiss;
+// What the sheet asks of its window. A request the window leaves unanswered
+// does nothing (and makes no folder).
+class BrowserCollectionActions {
+public:
+  // The lists' requests; the sheet itself opens folders and lifts the history
+  // limit before an entry goes.
+  virtual void openURL(const foundation::URL&) {}
+  virtual void openURLInNewTab(const foundation::URL&) {}
+  virtual void updateBookmark(const foundation::UUID&, const std::string&, const std::optional<foundation::UUID>&) {}
+  virtual std::optional<foundation::UUID> createBookmarkFolder(const std::string&,
+                                                               const std::optional<foundation::UUID>&) {
+    return std::nullopt;
+  }
+  virtual void deleteBookmark(const foundation::UUID&) {}
+  virtual void deleteBookmarkFolder(const foundation::UUID&) {}
+  virtual void deleteHistoryEntry(const foundation::UUID&) {}
+  virtual void clearHistory(BrowserHistoryClearRange) {}
+  virtual void dismiss() {}
   // The window went to the background (minimised or hidden) or the sheet
   // went away: transfers the sheet runs stop.
-  std::function<void()> enteredBackground;
+  virtual void enteredBackground() {}
+
+protected:
+  ~BrowserCollectionActions() = default;
 };
 
 // A section drawn by another part of the window (downloads): its content and
@@ -46,10 +61,10 @@ struct BrowserCollectionSectionContent {
   std::function<std::unique_ptr<Gtk::Widget>()> makeActions;
 };
 
-class BrowserCollectionView : public Gtk::Box {
+class BrowserCollectionView : public Gtk::Box, private BrowserLibraryContentActions {
 public:
   BrowserCollectionView(BrowserCollectionSection section, std::optional<std::int64_t> historyLimit,
-                        BrowserCollectionValues values, BrowserCollectionActions actions,
+                        BrowserCollectionValues values, BrowserCollectionActions& actions,
                         std::map<BrowserCollectionSection, BrowserCollectionSectionContent> otherSections = {},
                         CollectionFavicon::Services iconServices = {});
   ~BrowserCollectionView() override;
@@ -64,7 +79,7 @@ public:
   void setSearchText(const std::string& text);
   std::optional<std::int64_t> visibleHistoryLimit() const { return historyLimit; }
   const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolderPath() const { return folderPath; }
-  void openFolder(const ostrel::BrowserBookmarkFolder& folder);
+  void openFolder(const ostrel::BrowserBookmarkFolder& folder) override;
   void leaveFolder();
   void removeHistoryEntry(const foundation::UUID& id);
   void clearHistoryRange(BrowserHistoryClearRange range);
@@ -84,6 +99,16 @@ public:
   BrowserLibraryContent* libraryContent() { return library.get(); }
 
 private:
+  // The lists' requests, handed on to the window but for opening a folder.
+  void openURL(const foundation::URL& url) override;
+  void openURLInNewTab(const foundation::URL& url) override;
+  void updateBookmark(const foundation::UUID& id, const std::string& title,
+                      const std::optional<foundation::UUID>& folder) override;
+  std::optional<foundation::UUID> createBookmarkFolder(const std::string& title,
+                                                       const std::optional<foundation::UUID>& parent) override;
+  void deleteBookmark(const foundation::UUID& id) override;
+  void deleteBookmarkFolder(const foundation::UUID& id) override;
+  void deleteHistoryEntry(const foundation::UUID& id) override;
   void build();
   void applyTexts();
   void refresh();
@@ -97,7 +122,7 @@ private:
   BrowserCollectionSection section;
   std::optional<std::int64_t> historyLimit;
   BrowserCollectionValues values;
-  BrowserCollectionActions actions;
+  BrowserCollectionActions& actions;
   std::map<BrowserCollectionSection, BrowserCollectionSectionContent> otherSections;
   CollectionFavicon::Services iconServices;
   std::string search;

@@ -96,10 +96,9 @@ private:
   Gtk::Box filler;
 };
 
-BrowserLibraryContent::BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentActions given,
+BrowserLibraryContent::BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentActions& given,
                                              CollectionFavicon::Services icons)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), shown(std::move(values)), actions(std::move(given)),
-      iconServices(std::move(icons)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), shown(std::move(values)), actions(given), iconServices(std::move(icons)) {
   installLibraryStyle();
   set_name("collection.content");
   set_hexpand(true);
@@ -231,50 +230,22 @@ TalvoLibraryRowActions BrowserLibraryContent::rowActions(const BookmarkListItem&
   TalvoLibraryRowActions row;
   if (item.isFolder()) {
     const auto folder = item.folder();
-    row.open = [this, folder] {
-      later([this, folder] {
-        if (actions.openFolder) actions.openFolder(folder);
-      });
-    };
-    row.remove = [this, id = folder.id] {
-      later([this, id] {
-        if (actions.deleteBookmarkFolder) actions.deleteBookmarkFolder(id);
-      });
-    };
+    row.open = [this, folder] { later([this, folder] { actions.openFolder(folder); }); };
+    row.remove = [this, id = folder.id] { later([this, id] { actions.deleteBookmarkFolder(id); }); };
     return row;
   }
   const auto bookmark = item.bookmark();
-  row.open = [this, url = bookmark.url] {
-    later([this, url] {
-      if (actions.openURL) actions.openURL(url);
-    });
-  };
-  row.iconOpen = [this, url = bookmark.url] {
-    later([this, url] {
-      if (actions.openURLInNewTab) actions.openURLInNewTab(url);
-    });
-  };
+  row.open = [this, url = bookmark.url] { later([this, url] { actions.openURL(url); }); };
+  row.iconOpen = [this, url = bookmark.url] { later([this, url] { actions.openURLInNewTab(url); }); };
   row.edit = [this, bookmark] { editBookmark(bookmark); };
-  row.remove = [this, id = bookmark.id] {
-    later([this, id] {
-      if (actions.deleteBookmark) actions.deleteBookmark(id);
-    });
-  };
+  row.remove = [this, id = bookmark.id] { later([this, id] { actions.deleteBookmark(id); }); };
   return row;
 }
 
 TalvoLibraryRowActions BrowserLibraryContent::rowActions(const ostrel::BrowserHistoryEntry& entry) {
   TalvoLibraryRowActions row;
-  row.open = [this, url = entry.url] {
-    later([this, url] {
-      if (actions.openURL) actions.openURL(url);
-    });
-  };
-  row.remove = [this, id = entry.id] {
-    later([this, id] {
-      if (actions.deleteHistoryEntry) actions.deleteHistoryEntry(id);
-    });
-  };
+  row.open = [this, url = entry.url] { later([this, url] { actions.openURL(url); }); };
+  row.remove = [this, id = entry.id] { later([this, id] { actions.deleteHistoryEntry(id); }); };
   return row;
 }
 
@@ -285,13 +256,10 @@ void BrowserLibraryContent::editBookmark(const ostrel::BrowserBookmark& bookmark
       BookmarkEditorActions{
           .createFolder =
               [this](const std::string& title, const std::optional<foundation::UUID>& parent) {
-                return actions.createBookmarkFolder ? actions.createBookmarkFolder(title, parent) : std::nullopt;
+                return actions.createBookmarkFolder(title, parent);
               },
-          .save =
-              [this](const foundation::UUID& id, const std::string& title,
-                     const std::optional<foundation::UUID>& folder) {
-                if (actions.updateBookmark) actions.updateBookmark(id, title, folder);
-              },
+          .save = [this](const foundation::UUID& id, const std::string& title,
+                         const std::optional<foundation::UUID>& folder) { actions.updateBookmark(id, title, folder); },
           // The editor's own button is on the stack: it goes on the next turn.
           .dismiss = [this] { later([this] { closeEditor(); }); },
       });

@@ -32,22 +32,28 @@ struct BrowserLibraryContentValues {
   std::string searchText;
 };
 
-struct BrowserLibraryContentActions {
-  std::function<void(const foundation::URL&)> openURL;
-  std::function<void(const foundation::URL&)> openURLInNewTab;
-  std::function<void(const ostrel::BrowserBookmarkFolder&)> openFolder;
-  std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::UUID>&)>
-      updateBookmark;
-  std::function<std::optional<foundation::UUID>(const std::string&, const std::optional<foundation::UUID>&)>
-      createBookmarkFolder;
-  std::function<void(const foundation::UUID&)> deleteBookmark;
-  std::function<void(const foundation::UUID&)> deleteBookmarkFolder;
-  std::function<void(const foundation::UUID&)> deleteHistoryEntry;
+// What the lists ask of the sheet that holds them.
+class BrowserLibraryContentActions {
+public:
+  virtual void openURL(const foundation::URL& url) = 0;
+  virtual void openURLInNewTab(const foundation::URL& url) = 0;
+  virtual void openFolder(const ostrel::BrowserBookmarkFolder& folder) = 0;
+  virtual void updateBookmark(const foundation::UUID& id, const std::string& title,
+                              const std::optional<foundation::UUID>& folder) = 0;
+  virtual std::optional<foundation::UUID> createBookmarkFolder(const std::string& title,
+                                                               const std::optional<foundation::UUID>& parent) = 0;
+  virtual void deleteBookmark(const foundation::UUID& id) = 0;
+  virtual void deleteBookmarkFolder(const foundation::UUID& id) = 0;
+  virtual void deleteHistoryEntry(const foundation::UUID& id) = 0;
+
+protected:
+  ~BrowserLibraryContentActions() = default;
 };
 
 class BrowserLibraryContent : public Gtk::Box {
 public:
-  BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentActions actions,
+  // The sheet outlives its lists.
+  BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentActions& actions,
                         CollectionFavicon::Services iconServices = {});
   ~BrowserLibraryContent() override;
 
@@ -86,7 +92,7 @@ private:
   TalvoLibraryRowActions rowActions(const ostrel::BrowserHistoryEntry& entry);
 
   BrowserLibraryContentValues shown;
-  BrowserLibraryContentActions actions;
+  BrowserLibraryContentActions& actions;
   CollectionFavicon::Services iconServices;
   std::vector<LibraryLine> lines_;
   int columns_ = 1;

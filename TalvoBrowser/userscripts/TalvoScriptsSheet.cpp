@@ -34,8 +34,8 @@ std::string_view labelKey(ScriptInstallAction action) {
   return "script.installAction";
 }
 
-TalvoScriptsSheet::TalvoScriptsSheet(TalvoScriptsInputs inputs, TalvoScriptsActions actions)
-    : inputs_(std::move(inputs)), actions(std::move(actions)) {}
+TalvoScriptsSheet::TalvoScriptsSheet(TalvoScriptsInputs inputs, TalvoScriptsActions& actions)
+    : inputs_(std::move(inputs)), actions(actions) {}
 
 TalvoScriptsSheet::~TalvoScriptsSheet() { lifetime.end(); }
 
@@ -118,7 +118,7 @@ void TalvoScriptsSheet::navigate(ScriptsScreen screen) {
 void TalvoScriptsSheet::closeOrGoBack() {
   switch (state_.screen) {
   case ScriptsScreen::manager:
-    if (actions.dismiss) actions.dismiss();
+    actions.dismiss();
     return;
   case ScriptsScreen::addMethod:
   case ScriptsScreen::installing:
@@ -155,11 +155,11 @@ void TalvoScriptsSheet::openDetail(const std::string& id) {
 }
 
 void TalvoScriptsSheet::toggleScript(const std::string& id) {
-  if (actions.setEnabled) actions.setEnabled(id, !isEnabledHere(id));
+  actions.setEnabled(id, !isEnabledHere(id));
 }
 
 void TalvoScriptsSheet::resetDomainOverride() {
-  if (inputs_.scope && actions.resetDomainOverride) actions.resetDomainOverride();
+  if (inputs_.scope) actions.resetDomainOverride();
 }
 
 void TalvoScriptsSheet::startNewScript() {
@@ -217,7 +217,6 @@ void TalvoScriptsSheet::installScript(const foundation::URL& address) {
     s.errorMessage.reset();
     s.screen = ScriptsScreen::installing;
   });
-  if (!actions.download) return;
   // Leaving the installing screen does not stop it: the answer still lands.
   actions.download(address, [this, address, alive = lifetime.weak()](TalvoScriptsActions::DownloadResult result) {
     if (alive.isAlive()) downloaded(address, result);
@@ -279,7 +278,7 @@ void TalvoScriptsSheet::cancelUninstall() {
 void TalvoScriptsSheet::confirmUninstall() {
   if (!state_.deleteCandidate) return;
   const auto id = state_.deleteCandidate->id;
-  if (actions.remove) actions.remove(id);
+  actions.remove(id);
   change([](TalvoScriptsViewState& s) {
     s.deleteCandidate.reset();
     s.selectedScriptID.reset();
@@ -290,7 +289,7 @@ void TalvoScriptsSheet::confirmUninstall() {
 void TalvoScriptsSheet::confirmInstall() {
   if (!state_.installCandidate) return;
   const auto record = *state_.installCandidate;
-  if (actions.install) actions.install(record);
+  actions.install(record);
   change([&](TalvoScriptsViewState& s) {
     s.installCandidate.reset();
     s.candidateAddress.reset();
@@ -309,7 +308,7 @@ void TalvoScriptsSheet::setEditorDraft(std::string text) {
 void TalvoScriptsSheet::saveEditorDraft() {
   if (!draftRecord) return;
   const auto record = *draftRecord;
-  if (actions.save) actions.save(record);
+  actions.save(record);
   change([&](TalvoScriptsViewState& s) {
     s.selectedScriptID = record.id;
     s.installCandidate.reset();
@@ -319,6 +318,6 @@ void TalvoScriptsSheet::saveEditorDraft() {
 }
 
 void TalvoScriptsSheet::openAndDismiss(const foundation::URL& address) {
-  if (actions.openURL) actions.openURL(address);
-  if (actions.dismiss) actions.dismiss();
+  actions.openURL(address);
+  actions.dismiss();
 }

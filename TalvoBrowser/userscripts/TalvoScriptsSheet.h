@@ -38,18 +38,23 @@ struct TalvoScriptsInputs {
   bool operator==(const TalvoScriptsInputs&) const = default;
 };
 
-struct TalvoScriptsActions {
+// What the manager asks of the window, for the scope the window shows.
+class TalvoScriptsActions {
+public:
   using DownloadResult = std::expected<UserScriptRecord, UserScriptDownloadError>;
 
-  std::function<void(const std::string& id, bool enabled)> setEnabled;
-  std::function<void()> resetDomainOverride;
-  std::function<void(const UserScriptRecord&)> install;
-  std::function<void(const UserScriptRecord&)> save;
-  std::function<void(const std::string& id)> remove;
+  virtual void setEnabled(const std::string& id, bool enabled) = 0;
+  virtual void resetDomainOverride() = 0;
+  virtual void install(const UserScriptRecord& record) = 0;
+  virtual void save(const UserScriptRecord& record) = 0;
+  virtual void remove(const std::string& id) = 0;
   // Fetches and reads the script at the address; installs nothing.
-  std::function<void(const foundation::URL&, std::function<void(DownloadResult)>)> download;
-  std::function<void(const foundation::URL&)> openURL;
-  std::function<void()> dismiss;
+  virtual void download(const foundation::URL& address, std::function<void(DownloadResult)> done) = 0;
+  virtual void openURL(const foundation::URL& url) = 0;
+  virtual void dismiss() = 0;
+
+protected:
+  ~TalvoScriptsActions() = default;
 };
 
 struct TalvoScriptsViewState {
@@ -74,7 +79,8 @@ extern const std::string_view newUserScriptTemplate;
 
 class TalvoScriptsSheet {
 public:
-  TalvoScriptsSheet(TalvoScriptsInputs inputs, TalvoScriptsActions actions);
+  // The window outlives the manager.
+  TalvoScriptsSheet(TalvoScriptsInputs inputs, TalvoScriptsActions& actions);
   ~TalvoScriptsSheet();
   TalvoScriptsSheet(const TalvoScriptsSheet&) = delete;
   TalvoScriptsSheet& operator=(const TalvoScriptsSheet&) = delete;
@@ -140,7 +146,7 @@ private:
   const UserScriptRecord* installedByID(const std::optional<std::string>& id) const;
 
   TalvoScriptsInputs inputs_;
-  TalvoScriptsActions actions;
+  TalvoScriptsActions& actions;
   TalvoScriptsViewState state_;
   std::optional<UserScriptRecord> draftRecord;
   runtime::LifetimeToken lifetime;

@@ -123,29 +123,33 @@ void WebPageView::refreshLayers() {
 void WebPageView::attachPageHandlers() {
   attached = true;
   auto& events = model.events();
-  nembra::answerWith(events.downloadStarted, inputs.beginDownload);
+  auto* owner = &inputs.owner;
+  const auto tab = inputs.tabID;
+  nembra::answerWith(events.downloadStarted,
+                     [owner, tab](WebKitDownload* download) { owner->beginDownload(tab, download); });
   nembra::answerWith(events.externalNavigationRequested,
-                     [forward = inputs.requestExternalNavigation, isPrivate = inputs.isPrivate](
-                         const foundation::URL& target, const std::optional<foundation::URL>& source) {
-                       if (forward) forward(target, source, isPrivate);
+                     [owner, isPrivate = inputs.isPrivate](const foundation::URL& target,
+                                                           const std::optional<foundation::URL>& source) {
+                       owner->requestExternalNavigation(target, source, isPrivate);
                      });
-  nembra::answerWith(events.newWindowRequested, inputs.requestNewWindow);
-  nembra::answerWith(events.newWebViewRequested, inputs.requestNewWebView);
-  nembra::answerWith(events.navigationCommitted, [forward = inputs.pageCommitted, tab = inputs.tabID] {
-    if (forward) forward(tab);
-  });
-  nembra::answerWith(events.contextMenuRequested, inputs.requestContextMenu);
+  nembra::answerWith(events.newWindowRequested,
+                     [owner, tab](const nembra::WebURLRequest& request) { owner->requestNewWindow(tab, request); });
+  nembra::answerWith(events.newWebViewRequested,
+                     [owner, tab](const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action) {
+                       return owner->requestNewWebView(tab, configuration, action);
+                     });
+  nembra::answerWith(events.navigationCommitted, [owner, tab] { owner->pageCommitted(tab); });
+  nembra::answerWith(events.contextMenuRequested,
+                     [owner](const nembra::WebPageContextElement& element) { owner->requestContextMenu(element); });
   nembra::answerWith(events.verticallyScrolled,
-                     [forward = inputs.pageScrolled, tab = inputs.tabID](const nembra::WebPageScrollSample& sample) {
-                       if (forward) forward(tab, sample);
-                     });
+                     [owner, tab](const nembra::WebPageScrollSample& sample) { owner->pageScrolled(tab, sample); });
   // Values seen from here on are what later changes compare against.
   seenTitle = model.title();
   seenCurrentURL = model.currentURL();
   seenRestorationURL = model.sessionRestorationURL();
   seenLoading = model.isLoading();
   if (!model.isLoading() && !model.loadError() && model.currentURL()) {
-    if (inputs.pageLoaded) inputs.pageLoaded(model);
+    inputs.owner.pageLoaded(model);
     loadTabIcon();
   }
 }
@@ -163,19 +167,19 @@ void WebPageView::detachPageHandlers() {
 void WebPageView::reportMetadata() {
   if (const auto& failure = model.loadError(); failure && failure->address) {
     reportedFailure = true;
-    if (inputs.showFailedAddress) inputs.showFailedAddress(inputs.tabID, *failure->address);
+    inputs.owner.showFailedAddress(inputs.tabID, *failure->address);
     return;
   }
   reportedFailure = false;
-  if (inputs.updateMetadata) inputs.updateMetadata(inputs.tabID, model.title(), model.sessionRestorationURL());
+  inputs.owner.updateTabMetadata(inputs.tabID, model.title(), model.sessionRestorationURL());
 }
 
 void WebPageView::recordVisitIfNeeded() {
   if (model.isLoading() || model.loadError()) return;
   const auto visited = model.currentURL();
   if (!visited) return;
-  if (model.shouldRecordCurrentVisit() && inputs.recordVisit) inputs.recordVisit(inputs.tabID, model.title(), *visited);
-  if (inputs.pageLoaded) inputs.pageLoaded(model);
+  if (model.shouldRecordCurrentVisit()) inputs.owner.recordVisit(inputs.tabID, model.title(), *visited);
+  inputs.owner.pageLoaded(model);
   loadTabIcon();
 }
 
@@ -183,7 +187,7 @@ void WebPageView::loadTabIcon() {
   if (inputs.isPrivate) return;
   const auto pageAddress = model.currentURL();
   if (!pageAddress) return;
-  auto store = inputs.iconStore;
+  auto* store = &inputs.owner;
   nembra::WebPageModel* page = &model;
   auto stillThere = [viewAlive = lifetime.weak(), page, pageAddress] {
     return viewAlive.isAlive() && page->currentURL() == pageAddress;
@@ -193,13 +197,13 @@ void WebPageView::loadTabIcon() {
       maximumIconBytes, [stillThere, store, page, pageAddress](std::optional<std::string> data) {
         if (!stillThere()) return;
         if (data) {
-          if (store.storePageFavicon) store.storePageFavicon(*data, *pageAddress);
+          store->storePageFavicon(*data, *pageAddress);
           return;
         }
         page->scripts().declaredIconURLs(maximumDeclaredIcons,
                                          [stillThere, store, pageAddress](std::vector<foundation::URL> urls) {
                                            if (!stillThere()) return;
-                                           if (store.recordDeclaredIcons) store.recordDeclaredIcons(*pageAddress, urls);
+                                           store->recordDeclaredIcons(*pageAddress, urls);
                                          });
       });
 }

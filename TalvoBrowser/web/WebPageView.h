@@ -1,13 +1,13 @@
 #pragma once
 // Shows one tab's page: its web content, the navigation-transition cover and
-// the error page, and hands what the page reports to the owner's callbacks.
+// the error page, and hands what the page reports to its owner.
 // It keeps no browser state: everything shown is read from the page model.
 //
 // The view answers the page's requests (nembra::answerWith) when it is mapped
 // and most answers go when it is unmapped; downloads and requests to open
 // other applications stay with the view that attached last, so a page off
-// screen still hands them on. The answers capture copies of the callbacks,
-// never the view.
+// screen still hands them on. The answers go to the owner, never through the
+// view; the owner outlives the page.
 #include "foundation/URL.h"
 #include "foundation/UUID.h"
 #include "nembra/WebPageModel.h"
@@ -20,37 +20,45 @@
 #include <gtkmm/picture.h>
 #include <gtkmm/revealer.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Where the icon a page declares is kept; the shared favicon store when there is one.
-struct WebPageIconStore {
-  std::function<void(const std::string& data, const foundation::URL& page)> storePageFavicon;
-  std::function<void(const foundation::URL& page, const std::vector<foundation::URL>& declared)> recordDeclaredIcons;
+// What a tab's page reports to and asks of the window, each with the tab it concerns.
+class WebPageViewOwner {
+public:
+  virtual void updateTabMetadata(const foundation::UUID& tab, const std::string& title,
+                                 const std::optional<foundation::URL>& url) = 0;
+  // A load failed: the tab stands for the address that failed, not the page before it.
+  virtual void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) = 0;
+  virtual void recordVisit(const foundation::UUID& tab, const std::string& title, const foundation::URL& url) = 0;
+  virtual void beginDownload(const foundation::UUID& tab, WebKitDownload* download) = 0;
+  virtual void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
+                                         bool isPrivate) = 0;
+  virtual void requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) = 0;
+  virtual WebKitWebView* requestNewWebView(const foundation::UUID& source,
+                                           const nembra::WebViewConfiguration& configuration,
+                                           WebKitNavigationAction* action) = 0;
+  virtual void pageCommitted(const foundation::UUID& tab) = 0;
+  virtual void requestContextMenu(const nembra::WebPageContextElement& element) = 0;
+  virtual void pageLoaded(nembra::WebPageModel& page) = 0;
+  virtual void pageScrolled(const foundation::UUID& tab, const nembra::WebPageScrollSample& sample) = 0;
+  // Where the icon a page that is not private declares is kept.
+  virtual void storePageFavicon(const std::string& data, const foundation::URL& page) = 0;
+  virtual void recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) = 0;
+
+protected:
+  ~WebPageViewOwner() = default;
 };
 
 struct WebPageViewInputs {
+  WebPageViewOwner& owner;
   foundation::UUID tabID;
   bool isPrivate = false;
-  std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::URL>&)> updateMetadata;
-  // A load failed: the tab stands for the address that failed, not the page before it.
-  std::function<void(const foundation::UUID&, const foundation::URL&)> showFailedAddress;
-  std::function<void(const foundation::UUID&, const std::string&, const foundation::URL&)> recordVisit;
-  std::function<void(WebKitDownload*)> beginDownload;
-  std::function<void(const foundation::URL&, const std::optional<foundation::URL>&, bool)> requestExternalNavigation;
-  std::function<void(const nembra::WebURLRequest&)> requestNewWindow;
-  std::function<WebKitWebView*(const nembra::WebViewConfiguration&, WebKitNavigationAction*)> requestNewWebView;
-  std::function<void(const foundation::UUID&)> pageCommitted;
-  std::function<void(const nembra::WebPageContextElement&)> requestContextMenu;
-  std::function<void(nembra::WebPageModel&)> pageLoaded;
-  std::function<void(const foundation::UUID&, const nembra::WebPageScrollSample&)> pageScrolled;
   bool ignoresHorizontalSafeArea = false;
   double bottomViewportInset = 0;
   bool isFullscreen = false;
-  WebPageIconStore iconStore;
 };
 
 class WebPageView : public Gtk::Overlay {

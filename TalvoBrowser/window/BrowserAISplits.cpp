@@ -122,7 +122,7 @@ TalvoAICenterView* BrowserAISplits::centerView(const foundation::UUID& tabID) {
 
 void BrowserAISplits::build(Split& split, const TalvoAISplitPresentation& presentation) {
   const auto tabID = presentation.tab.id;
-  auto pageInputs = inputs.pageInputs(presentation.tab);
+  auto pageInputs = inputs.host.operations.pageInputs(presentation.tab);
   // Beside the pane the page never goes fullscreen and keeps no room below.
   pageInputs.ignoresHorizontalSafeArea = false;
   pageInputs.bottomViewportInset = 0;

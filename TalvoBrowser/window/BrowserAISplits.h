@@ -51,8 +51,6 @@ struct BrowserAISplitsInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
   TalvoAIStore& store;
-  // What the view of a tab's page reports to and asks of the window.
-  std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
   // Its width now (a new split starts stacked below 700); it follows a split that opens or closes.
   BrowserPageArea& pageArea;
   // A shown page view is about to go: touch paging, which may hang on it, lets go first.

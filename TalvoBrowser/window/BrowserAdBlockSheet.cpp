@@ -7,7 +7,7 @@
 BrowserAdBlockSheet::BrowserAdBlockSheet(BrowserAdBlockSheetInputs in) : inputs(std::move(in)) {
   inputs.host.panels.registry().add<TalvoAdBlockView>(
       BrowserPanel::adBlock, {
-                                 .make = [this] { return std::make_unique<TalvoAdBlockView>(values(), actions()); },
+                                 .make = [this] { return std::make_unique<TalvoAdBlockView>(values(), static_cast<TalvoAdBlockActions&>(*this)); },
                                  .update = [this](TalvoAdBlockView& view) { view.update(values()); },
                                  // Opened for another scope: a fresh screen.
                                  .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
@@ -33,28 +33,32 @@ TalvoAdBlockValues BrowserAdBlockSheet::values() const {
   };
 }
 
-TalvoAdBlockActions BrowserAdBlockSheet::actions() {
-  // Each action reads the scope when it runs, not when the screen was made.
-  auto& contentBlocking = inputs.contentBlocking;
-  return TalvoAdBlockActions{
-      .setEnabled = [this, &contentBlocking](bool value) { contentBlocking.setEnabled(value, scope_); },
-      .setBuiltInEnabled = [this, &contentBlocking](bool value) { contentBlocking.setUsesBuiltInRules(value, scope_); },
-      .saveCustomRules = [&contentBlocking](std::string text) { contentBlocking.setCustomRules(std::move(text)); },
-      .setSubscription = [this, &contentBlocking](const std::string& id,
-                                                  bool value) { contentBlocking.setSubscription(id, value, scope_); },
-      .updateSubscriptions =
-          [&contentBlocking](const std::set<std::string>& ids) { contentBlocking.downloadSubscriptions(ids); },
-      .cancelSubscriptionUpdates =
-          [&contentBlocking](const std::set<std::string>& ids) { contentBlocking.cancelSubscriptionDownloads(ids); },
-      .addSubscription =
-          [this, &contentBlocking](const std::string& name, const foundation::URL& url) {
-            const std::string id = contentBlocking.addSubscription(name, url);
-            contentBlocking.setSubscription(id, true, scope_);
-          },
-      .removeSubscription = [&contentBlocking](const std::string& id) { contentBlocking.removeSubscription(id); },
-      .dismiss = [this] { closeAdBlock(); },
-  };
+void BrowserAdBlockSheet::setEnabled(bool on) { inputs.contentBlocking.setEnabled(on, scope_); }
+
+void BrowserAdBlockSheet::setBuiltInEnabled(bool on) { inputs.contentBlocking.setUsesBuiltInRules(on, scope_); }
+
+void BrowserAdBlockSheet::saveCustomRules(std::string text) { inputs.contentBlocking.setCustomRules(std::move(text)); }
+
+void BrowserAdBlockSheet::setSubscription(const std::string& id, bool on) {
+  inputs.contentBlocking.setSubscription(id, on, scope_);
 }
+
+void BrowserAdBlockSheet::updateSubscriptions(const std::set<std::string>& ids) {
+  inputs.contentBlocking.downloadSubscriptions(ids);
+}
+
+void BrowserAdBlockSheet::cancelSubscriptionUpdates(const std::set<std::string>& ids) {
+  inputs.contentBlocking.cancelSubscriptionDownloads(ids);
+}
+
+void BrowserAdBlockSheet::addSubscription(const std::string& title, const foundation::URL& url) {
+  const std::string id = inputs.contentBlocking.addSubscription(title, url);
+  inputs.contentBlocking.setSubscription(id, true, scope_);
+}
+
+void BrowserAdBlockSheet::removeSubscription(const std::string& id) { inputs.contentBlocking.removeSubscription(id); }
+
+void BrowserAdBlockSheet::dismiss() { closeAdBlock(); }
 
 void BrowserAdBlockSheet::showAdBlock() {
   scope_.reset();

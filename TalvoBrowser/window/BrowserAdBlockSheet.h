@@ -2,11 +2,11 @@
 // The window's content-blocking screen: whether it edits the global settings
 // or one site, how it is opened from the more menu and from the site
 // controls, and how its actions reach the workspace.
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "contentblocking/AdBlockState.h"
+#include "contentblocking/screen/TalvoAdBlockActions.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserScreenHost.h"
@@ -14,14 +14,13 @@
 #include "workspace/WorkspaceContentBlocking.h"
 
 struct TalvoAdBlockValues;
-struct TalvoAdBlockActions;
 
 struct BrowserAdBlockSheetInputs {
   const BrowserScreenHost& host;
   WorkspaceContentBlocking& contentBlocking;
 };
 
-class BrowserAdBlockSheet {
+class BrowserAdBlockSheet : private TalvoAdBlockActions {
 public:
   // Adds the screen's row to the host's registry.
   explicit BrowserAdBlockSheet(BrowserAdBlockSheetInputs inputs);
@@ -42,7 +41,16 @@ public:
 
 private:
   TalvoAdBlockValues values() const;
-  TalvoAdBlockActions actions();
+  // The screen's requests, each for the scope it reads when it runs.
+  void setEnabled(bool on) override;
+  void setBuiltInEnabled(bool on) override;
+  void saveCustomRules(std::string text) override;
+  void setSubscription(const std::string& id, bool on) override;
+  void updateSubscriptions(const std::set<std::string>& ids) override;
+  void cancelSubscriptionUpdates(const std::set<std::string>& ids) override;
+  void addSubscription(const std::string& title, const foundation::URL& url) override;
+  void removeSubscription(const std::string& id) override;
+  void dismiss() override;
 
   BrowserAdBlockSheetInputs inputs;
   std::optional<AdBlockScope> scope_;

@@ -9,14 +9,14 @@ BrowserAddressEntry::~BrowserAddressEntry() = default;
 
 void BrowserAddressEntry::setAddressText(std::string text) {
   addressText_ = std::move(text);
-  inputs.refreshChrome();
+  inputs.window.refreshChrome();
 }
 
 void BrowserAddressEntry::syncAddressText() {
   const auto tab = inputs.tabs.selectedTab();
   addressTabID = tab ? std::optional(tab->id) : std::nullopt;
   if (!tab || !tab->url) return setAddressText({});
-  setAddressText(ostrel::displayedAddress(inputs.sourceAddressFor(*tab->url).value_or(tab->url->string())));
+  setAddressText(ostrel::displayedAddress(inputs.owner.sourceAddressFor(*tab->url).value_or(tab->url->string())));
 }
 
 void BrowserAddressEntry::followSelectedTab() {
@@ -37,12 +37,12 @@ void BrowserAddressEntry::beginAddressInput() {
   inputs.notices.clearInputError();
   syncAddressText();
   ++focusRequest_;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
+  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
 }
 
 void BrowserAddressEntry::dismissAddressInput() {
   pendingAddressInput.cancel();
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::searchSettings);
     state.isShowingAddressInput = false;
   });
@@ -51,8 +51,8 @@ void BrowserAddressEntry::dismissAddressInput() {
 
 void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
   // The book closes before its cover is hidden: hidden, it would still count as open.
-  if (inputs.leaveBook) inputs.leaveBook();
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.owner.leaveBook();
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::readerPresentation);
     state.hide(BrowserPanel::collection);
   });
@@ -62,7 +62,7 @@ void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
 
 void BrowserAddressEntry::submitAddress() {
   // An address typed in an AI tab makes it a page tab again.
-  if (const auto tab = inputs.tabs.selectedTab()) inputs.clearAITabContent(tab->id);
+  if (const auto tab = inputs.tabs.selectedTab()) inputs.owner.clearAITabContent(tab->id);
   auto result = inputs.tabs.submitAddress(addressText_);
   if (!result) {
     inputs.notices.showInputError(result.error() == ostrel::BrowserInputError::emptyInput ? emptyInputMessage
@@ -70,17 +70,17 @@ void BrowserAddressEntry::submitAddress() {
     return;
   }
   inputs.notices.clearInputError();
-  if (inputs.leaveBook) inputs.leaveBook();
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.owner.leaveBook();
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.isShowingAddressInput = false;
     state.hide(BrowserPanel::homeBookshelf);
   });
-  inputs.refreshPageArea();
+  inputs.owner.refreshPageArea();
   syncAddressText();
 }
 
 void BrowserAddressEntry::prepareNewTabInput() {
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::homeBookshelf);
     state.hide(BrowserPanel::tabs);
   });
@@ -93,7 +93,7 @@ void BrowserAddressEntry::prepareNewTabInput() {
 void BrowserAddressEntry::prepareAITab() {
   setAddressText("");
   inputs.notices.clearInputError();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
+  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
 }
 
 void BrowserAddressEntry::makeSuggestions(Gtk::Overlay& overlay, Gtk::Widget& anchor, Gtk::Entry& field) {

@@ -8,7 +8,7 @@
 #include "foundation/UUID.h"
 #include "runtime/MainLoop.h"
 #include "window/BrowserNotices.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
 #include "workspace/WorkspaceTabs.h"
@@ -21,23 +21,30 @@
 
 class BrowserAddressSuggestions;
 
+// What the field asks of the window that holds it.
+class BrowserAddressEntryOwner {
+public:
+  // The page area follows a submitted address.
+  virtual void refreshPageArea() = 0;
+  // The address a saved page's copy stands for, which the field shows instead.
+  virtual std::optional<std::string> sourceAddressFor(const foundation::URL& url) = 0;
+  // An address typed in an AI tab makes it a page tab again.
+  virtual void clearAITabContent(const foundation::UUID& tab) = 0;
+  // A submitted address loads in view: a book over the page closes first.
+  virtual void leaveBook() = 0;
+
+protected:
+  ~BrowserAddressEntryOwner() = default;
+};
+
 struct BrowserAddressEntryInputs {
   WorkspaceTabs& tabs;
   WorkspaceLibrary& library;
   WorkspaceSearch& search;
   BrowserNotices& notices;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  // The toolbar follows the text.
-  std::function<void()> refreshChrome;
-  // The page area follows a submitted address.
-  std::function<void()> refreshPageArea;
-  // The address a saved page's copy stands for, which the field shows instead.
-  std::function<std::optional<std::string>(const foundation::URL&)> sourceAddressFor;
-  // An address typed in an AI tab makes it a page tab again.
-  std::function<void(const foundation::UUID&)> clearAITabContent;
-  // A submitted address loads in view: a book over the page closes first.
-  std::function<void()> leaveBook;
+  // Its toolbar follows the text.
+  BrowserPresentationHost& window;
+  BrowserAddressEntryOwner& owner;
 };
 
 class BrowserAddressEntry {
@@ -56,7 +63,7 @@ public:
   void beginAddressInput();
   void dismissAddressInput();
   void submitAddress();
-  bool isShowingAddressInput() const { return inputs.presentation().isShowingAddressInput; }
+  bool isShowingAddressInput() const { return inputs.window.presentation().isShowingAddressInput; }
   // Opens an address as typed text, leaving the reader and the collection panel.
   void openURLFromReader(const foundation::URL& url);
 

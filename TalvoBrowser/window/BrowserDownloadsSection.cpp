@@ -64,19 +64,8 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     ++sheetGeneration;
     // Showing the list is seeing the news.
     inputs.downloads.clearDownloadChanges();
-    BrowserDownloadsContentInputs rows;
-    rows.fileURL = [this](const foundation::UUID& id) { return inputs.downloads.fileURL(id); };
-    rows.togglePause = [this](const foundation::UUID& id) { toggleDownloadPause(id); };
-    rows.deleteDownload = [this](const foundation::UUID& id) { inputs.downloads.deleteDownload(id); };
-    rows.retry = [this](const foundation::UUID& id, const foundation::URL& url) { retryDownload(id, url); };
-    // Books go to the desktop until the reader takes them.
-    rows.openFile = [this](const foundation::URL& file) { openDownloadedFile(file); };
-    rows.openGame = [this](const foundation::URL& file) { inputs.emulator.openGameFile(file); };
-    rows.openReaderBook = [this](const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
-      if (const auto path = file.filePath()) inputs.readerImport.importDownloadFile(*path, record.fileName);
-    };
-    rows.share = inputs.share;
-    auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(), std::move(rows));
+    auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(),
+                                                          static_cast<BrowserDownloadsContentActions&>(*this));
     list = made.get();
     made->gone.connect(lifetime.guard([this, shown = made.get()] {
       if (list == shown) sheetGone();
@@ -84,12 +73,7 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     return made;
   };
   content.makeActions = [this]() -> std::unique_ptr<Gtk::Widget> {
-    auto made = std::make_unique<DownloadsSectionButtons>(DownloadsSectionButtonsActions{
-        .newDownload = [this] { showNewDownload(); },
-        .importLocalFile = [this] { beginLocalImport(); },
-        .wifiTransfer = [this] { wifi.show(); },
-        .clearDownloads = [this] { requestClearDownloads(); },
-    });
+    auto made = std::make_unique<DownloadsSectionButtons>(static_cast<DownloadsSectionButtonsActions&>(*this));
     buttons = made.get();
     made->gone.connect(lifetime.guard([this, shown = made.get()] {
       if (buttons == shown) buttons = nullptr;
@@ -98,6 +82,37 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     return made;
   };
   return content;
+}
+
+std::optional<foundation::URL> BrowserDownloadsSection::fileURL(const foundation::UUID& id) {
+  return inputs.downloads.fileURL(id);
+}
+
+void BrowserDownloadsSection::togglePause(const foundation::UUID& id) { toggleDownloadPause(id); }
+
+void BrowserDownloadsSection::deleteDownload(const foundation::UUID& id) { inputs.downloads.deleteDownload(id); }
+
+void BrowserDownloadsSection::retry(const foundation::UUID& id, const foundation::URL& address) {
+  retryDownload(id, address);
+}
+
+void BrowserDownloadsSection::openFile(const foundation::URL& file) { openDownloadedFile(file); }
+
+void BrowserDownloadsSection::openReaderBook(const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
+  if (const auto path = file.filePath()) inputs.readerImport.importDownloadFile(*path, record.fileName);
+}
+
+void BrowserDownloadsSection::openGame(const foundation::URL& file) { inputs.emulator.openGameFile(file); }
+
+void BrowserDownloadsSection::share(const foundation::URL& file) { inputs.host.operations.shareFile(file); }
+
+void BrowserDownloadsSection::run(DownloadsSectionAction action) {
+  switch (action) {
+  case DownloadsSectionAction::newDownload: showNewDownload(); return;
+  case DownloadsSectionAction::importLocalFile: beginLocalImport(); return;
+  case DownloadsSectionAction::wifiTransfer: wifi.show(); return;
+  case DownloadsSectionAction::clearDownloads: requestClearDownloads(); return;
+  }
 }
 
 void BrowserDownloadsSection::enteredBackground() {

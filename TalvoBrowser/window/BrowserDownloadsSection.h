@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "downloads/list/BrowserDownloadsContent.h"
+#include "downloads/list/DownloadsSectionButtons.h"
 #include "foundation/URL.h"
 #include "library/BrowserCollectionView.h"
 #include "runtime/LifetimeToken.h"
@@ -28,7 +30,7 @@ class BrowserDownloadManager;
 class BrowserEmulatorCover;
 class BrowserReaderImport;
 class BrowserDownloadsContent;
-class DownloadsSectionButtons;
+
 class TalvoNewDownloadOverlay;
 
 struct BrowserDownloadsSectionInputs {
@@ -40,15 +42,13 @@ struct BrowserDownloadsSectionInputs {
   WorkspaceTabs& tabs;
   // Hands a file to the desktop; empty: the desktop's default application.
   std::function<void(const std::filesystem::path&, std::function<void(bool)>)> openWithDesktop = {};
-  // Offers a file through the share sheet.
-  std::function<void(const foundation::URL&)> share;
   // Plays a finished game file.
   BrowserEmulatorCover& emulator;
   // Imports a finished book download (rar, txt, zip).
   BrowserReaderImport& readerImport;
 };
 
-class BrowserDownloadsSection {
+class BrowserDownloadsSection : private BrowserDownloadsContentActions, private DownloadsSectionButtonsActions {
 public:
   // The sheet has gone this long before a download it asked for starts.
   static constexpr std::chrono::milliseconds handOverDelay{220};
@@ -93,6 +93,17 @@ public:
 private:
   // The selected tab's page, none without one.
   WebKitWebView* selectedWebView();
+  // The section's buttons.
+  void run(DownloadsSectionAction action) override;
+  // The list's questions.
+  std::optional<foundation::URL> fileURL(const foundation::UUID& id) override;
+  void togglePause(const foundation::UUID& id) override;
+  void deleteDownload(const foundation::UUID& id) override;
+  void retry(const foundation::UUID& id, const foundation::URL& address) override;
+  void openFile(const foundation::URL& file) override;
+  void openReaderBook(const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) override;
+  void openGame(const foundation::URL& file) override;
+  void share(const foundation::URL& file) override;
   void downloadsChanged();
   void sheetGone();
   void refreshButtons();

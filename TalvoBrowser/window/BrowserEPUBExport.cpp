@@ -47,6 +47,18 @@ BrowserEPUBExport::BrowserEPUBExport(BrowserEPUBExportInputs in) : inputs(std::m
   });
 }
 
+void BrowserEPUBExport::createNew() { chooseEPUBExport(); }
+
+void BrowserEPUBExport::appendToBook(const ReaderBook& book) { chooseEPUBAppend(book); }
+
+void BrowserEPUBExport::openPicker() { chooseEPUBImport(); }
+
+void BrowserEPUBExport::openBook(const ReaderBook& book) { openRecentEPUBBook(book); }
+
+void BrowserEPUBExport::removeRecent(const ReaderBook& book) { hideRecentEPUBBook(book.id); }
+
+void BrowserEPUBExport::dismissOperation() { closeEPUBOperation(); }
+
 BrowserEPUBExport::~BrowserEPUBExport() { lifetime.end(); }
 
 void BrowserEPUBExport::syncPresentation() {
@@ -346,27 +358,19 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
 
 void BrowserEPUBExport::registerPanels() {
   auto& registry = inputs.host.panels.registry();
-  registry.add<TalvoEPUBOperationView>(
-      BrowserPanel::epubOperation,
-      {
-          .make = [this]() -> std::unique_ptr<TalvoEPUBOperationView> {
-            if (!operation) return nullptr;
-            return std::make_unique<TalvoEPUBOperationView>(
-                recentItems(), TalvoEPUBOperationActions{
-                                   .createNew = [this] { chooseEPUBExport(); },
-                                   .appendToBook = [this](const ReaderBook& book) { chooseEPUBAppend(book); },
-                                   .openPicker = [this] { chooseEPUBImport(); },
-                                   .openBook = [this](const ReaderBook& book) { openRecentEPUBBook(book); },
-                                   .removeRecent = [this](const ReaderBook& book) { hideRecentEPUBBook(book.id); },
-                                   .dismiss = [this] { closeEPUBOperation(); },
-                               });
-          },
-          .update =
-              [this](TalvoEPUBOperationView& view) {
-                auto items = recentItems();
-                if (items != view.items()) view.update(std::move(items));
-              },
-      });
+  registry.add<TalvoEPUBOperationView>(BrowserPanel::epubOperation,
+                                       {
+                                           .make = [this]() -> std::unique_ptr<TalvoEPUBOperationView> {
+                                             if (!operation) return nullptr;
+                                             return std::make_unique<TalvoEPUBOperationView>(
+                                                 recentItems(), static_cast<TalvoEPUBOperationActions&>(*this));
+                                           },
+                                           .update =
+                                               [this](TalvoEPUBOperationView& view) {
+                                                 auto items = recentItems();
+                                                 if (items != view.items()) view.update(std::move(items));
+                                               },
+                                       });
   registry.add<TalvoEPUBExportView>(
       BrowserPanel::epubExport,
       {

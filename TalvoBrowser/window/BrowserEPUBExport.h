@@ -17,6 +17,7 @@
 
 #include "export/epub/TalvoEPUBImageLoader.h"
 #include "export/epub/TalvoEPUBRequests.h"
+#include "export/epub/views/TalvoEPUBOperationView.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
@@ -44,7 +45,7 @@ struct BrowserEPUBExportInputs {
   GTlsDatabase* imageTLSDatabase = nullptr;
 };
 
-class BrowserEPUBExport {
+class BrowserEPUBExport : private TalvoEPUBOperationActions {
 public:
   using Failure = std::string; // a text for the user
 
@@ -88,6 +89,13 @@ public:
   void clearEPUBExportError();
 
 private:
+  // The operation sheet's rows.
+  void createNew() override;
+  void appendToBook(const ReaderBook& book) override;
+  void openPicker() override;
+  void openBook(const ReaderBook& book) override;
+  void removeRecent(const ReaderBook& book) override;
+  void dismissOperation() override;
   void registerPanels();
   void syncPresentation();
   nembra::WebPageModel* pageIfUnmoved(const TalvoEPUBExportRequest& request);

@@ -43,14 +43,14 @@ void BrowserEmulatorCover::openDesktopEmulatorGame(const emulator::EmulatorGame&
     state.hide(BrowserPanel::readerPresentation);
     state.show(BrowserPanel::desktopEmulator);
   });
-  if (inputs.hideContent) inputs.hideContent(true);
+  inputs.host.operations.hideContent(true);
 }
 
 void BrowserEmulatorCover::closeDesktopEmulator() {
   if (!game) return;
   game.reset();
   inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::desktopEmulator); });
-  if (inputs.hideContent) inputs.hideContent(false);
+  inputs.host.operations.hideContent(false);
 }
 
 gameplayer::EmulatorPlayerView* BrowserEmulatorCover::shownPlayer() const {

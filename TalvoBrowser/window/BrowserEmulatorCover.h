@@ -21,8 +21,6 @@ class VirtualControllerSessionModel;
 
 struct BrowserEmulatorCoverInputs {
   const BrowserScreenHost& host;
-  // Hides (true) or shows again the window content under the cover for accessibility.
-  std::function<void(bool hidden)> hideContent;
 };
 
 class BrowserEmulatorCover : public sigc::trackable {

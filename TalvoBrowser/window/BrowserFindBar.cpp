@@ -13,7 +13,7 @@ void BrowserFindBar::detach() {
 void BrowserFindBar::refresh(nembra::WebPageModel* page, const std::string& initialQuery, bool enabled) {
   if (bar_ && barPage != page) {
     // Keys typed into the bar go back to the page, not to the next toolbar button.
-    if (inputs.holdsKeys(*bar_)) inputs.focusShownPage();
+    if (inputs.window.keysAreIn(*bar_)) inputs.window.focusShownPage();
     detach();
     bar_.reset();
     barPage = nullptr;
@@ -47,7 +47,7 @@ void BrowserFindBar::close() {
   // The bar's own close handler is on the stack: let it return before the bar goes.
   Glib::signal_idle().connect_once(sigc::track_obj(
       [this] {
-        inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; });
+        inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; });
       },
       lifetime));
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
 
 class TalvoFindInPageBar;
 namespace nembra {
@@ -15,12 +15,9 @@ class WebPageModel;
 }
 
 struct BrowserFindBarInputs {
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  BrowserPresentationHost& window;
   // Where the bar sits in the chrome's current layout.
   std::function<Gtk::Box&()> place;
-  // Whether the window's keys are inside the widget.
-  std::function<bool(Gtk::Widget&)> holdsKeys;
-  std::function<void()> focusShownPage;
 };
 
 class BrowserFindBar {

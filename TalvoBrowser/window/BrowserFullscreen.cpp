@@ -22,11 +22,11 @@ void BrowserFullscreen::toggle() {
 
 void BrowserFullscreen::enter() {
   if (isFullscreen()) return;
-  inputs.updatePresentation([](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.isFullscreen = true;
     state.isShowingAddressInput = false;
   });
-  controls_ = std::make_unique<TalvoFullscreenControls>(TalvoFullscreenControlsInputs{});
+  controls_ = std::make_unique<TalvoFullscreenControls>(static_cast<TalvoFullscreenControlsActions&>(*this));
   controls_->set_name("browser.fullscreenControls");
   inputs.pageOverlay.add_overlay(*controls_);
   inputs.pageOverlay.set_measure_overlay(*controls_, false);
@@ -54,7 +54,7 @@ void BrowserFullscreen::exit() {
   menuBarWasShown = false;
   // The controls' own menu entry may be what got here.
   if (controls_) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(controls_.release()));
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
+  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
 }
 
 void BrowserFullscreen::windowStateChanged() {
@@ -68,15 +68,16 @@ void BrowserFullscreen::windowStateChanged() {
 
 void BrowserFullscreen::refresh() {
   if (!controls_) return;
-  controls_->update(TalvoFullscreenControlsInputs{
-      .exitFullscreen = [this] { exit(); },
-      .showOrientation = {},
-      .goHome = inputs.goHome,
-      .goBack = inputs.goBack,
-      .reload = inputs.reload,
-      .showDownloads = inputs.showDownloads,
-      .accelerationPercent = static_cast<int>(inputs.accelerationPercent()),
-      .showAcceleration = inputs.showAcceleration,
-      .showVirtualController = {},
-  });
+  controls_->update({.accelerationPercent = static_cast<int>(inputs.accelerationPercent())});
+}
+
+void BrowserFullscreen::run(FullscreenMenuEntry entry) {
+  switch (entry) {
+  case FullscreenMenuEntry::exit: exit(); return;
+  case FullscreenMenuEntry::home: inputs.commands.activate(SelectedTabCommand::goHome); return;
+  case FullscreenMenuEntry::back: inputs.commands.activate(SelectedTabCommand::goBack); return;
+  case FullscreenMenuEntry::refresh: inputs.commands.activate(SelectedTabCommand::reload); return;
+  case FullscreenMenuEntry::downloads: inputs.commands.activate(BrowserWindowCommand::showDownloads); return;
+  case FullscreenMenuEntry::acceleration: inputs.commands.activate(BrowserWindowCommand::showAcceleration); return;
+  }
 }

@@ -9,32 +9,28 @@
 #include <functional>
 #include <memory>
 
+#include "panels/fullscreen/TalvoFullscreenControls.h"
 #include "runtime/ScopedConnection.h"
-#include "window/BrowserPresentationState.h"
-
-class TalvoFullscreenControls;
+#include "window/BrowserPresentationHost.h"
+#include "window/BrowserWindowCommands.h"
 
 struct BrowserFullscreenInputs {
   Gtk::Overlay& pageOverlay;
   Gtk::Widget& view; // its window goes full screen
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  std::function<void()> goHome;
-  std::function<void()> goBack;
-  std::function<void()> reload;
-  std::function<void()> showDownloads;
-  std::function<void()> showAcceleration;
+  BrowserPresentationHost& window;
+  // The menu's entries run the window's commands by name.
+  BrowserWindowCommands& commands;
   std::function<std::int64_t()> accelerationPercent;
 };
 
-class BrowserFullscreen {
+class BrowserFullscreen : private TalvoFullscreenControlsActions {
 public:
   explicit BrowserFullscreen(BrowserFullscreenInputs inputs);
   ~BrowserFullscreen();
   BrowserFullscreen(const BrowserFullscreen&) = delete;
   BrowserFullscreen& operator=(const BrowserFullscreen&) = delete;
 
-  bool isFullscreen() const { return inputs.presentation().isFullscreen; }
+  bool isFullscreen() const { return inputs.window.presentation().isFullscreen; }
   void toggle();
   void enter();
   void exit();
@@ -46,6 +42,8 @@ public:
 private:
   Gtk::Window* window() const;
   void windowStateChanged();
+  // The controls' menu: the window's commands by name.
+  void run(FullscreenMenuEntry entry) override;
 
   BrowserFullscreenInputs inputs;
   std::unique_ptr<TalvoFullscreenControls> controls_;

@@ -36,35 +36,44 @@ bool BrowserHomePage::selectedTabIsPrivate() const {
 }
 
 std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
-  TalvoHomeViewInputs home;
-  home.isPrivate = selectedTabIsPrivate();
-  home.history = [this]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return inputs.library.history(); };
-  home.openShortcut = [this](const std::string& text) { inputs.host.openAddress(text); };
-  home.openBook = [this](const ReaderBook& book) {
-    inputs.host.dismissShownAddressInput();
-    inputs.readerSession.openBookOrAlert(book);
-  };
-  home.importBook = [this] {
-    inputs.host.dismissShownAddressInput();
-    inputs.host.run(BrowserScreenCommand::showReaderImport);
-  };
-  home.showBookshelf = [this] {
-    inputs.host.dismissShownAddressInput();
-    inputs.host.run(BrowserWindowCommand::showBookshelf);
-  };
-  home.makeBookshelfCard = [this, openBook = home.openBook, importBook = home.importBook,
-                            showAll = home.showBookshelf](std::function<double()> width) {
-    return inputs.bookshelf.makeHomeCard(HomeBookshelfCardInputs{std::move(width), openBook, importBook, showAll});
-  };
-  home.modalPresentationChanged = [this](bool modal) { setModal(modal); };
-  home.share = [this](const std::string& text, std::function<void()> closed) {
-    auto* window = windowOf(inputs.host.view);
-    if (!window) return closed();
-    ShareSheet::present(*window, text, std::move(closed));
-  };
-  auto view = std::make_unique<TalvoHomeView>(std::move(home));
+  auto view = std::make_unique<TalvoHomeView>(static_cast<TalvoHomeViewActions&>(*this),
+                                              TalvoHomeViewInputs{.isPrivate = selectedTabIsPrivate()});
   shown = view.get();
   return view;
+}
+
+const std::vector<ostrel::BrowserHistoryEntry>& BrowserHomePage::history() { return inputs.library.history(); }
+
+void BrowserHomePage::openShortcut(const std::string& text) { inputs.host.openAddress(text); }
+
+std::unique_ptr<Gtk::Widget> BrowserHomePage::makeBookshelfCard(std::function<double()> availableWidth) {
+  // The card's books open after address entry ends.
+  return inputs.bookshelf.makeHomeCard(HomeBookshelfCardInputs{
+      .availableWidth = std::move(availableWidth),
+      .openBook =
+          [this](const ReaderBook& book) {
+            inputs.host.dismissShownAddressInput();
+            inputs.readerSession.openBookOrAlert(book);
+          },
+      .importBook =
+          [this] {
+            inputs.host.dismissShownAddressInput();
+            inputs.host.run(BrowserScreenCommand::showReaderImport);
+          },
+      .showAll =
+          [this] {
+            inputs.host.dismissShownAddressInput();
+            inputs.host.run(BrowserWindowCommand::showBookshelf);
+          },
+  });
+}
+
+void BrowserHomePage::modalPresentationChanged(bool modal) { setModal(modal); }
+
+void BrowserHomePage::share(const std::string& text, std::function<void()> closed) {
+  auto* window = windowOf(inputs.host.view);
+  if (!window) return closed();
+  ShareSheet::present(*window, text, std::move(closed));
 }
 
 void BrowserHomePage::homeViewGone() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "home/HomeBookshelfCardInputs.h"
+#include "home/TalvoHomeView.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -22,8 +23,6 @@
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
 #include "workspace/WorkspaceTabs.h"
-
-class TalvoHomeView;
 
 struct BrowserHomePageInputs {
   const BrowserScreenHost& host;
@@ -38,7 +37,7 @@ struct BrowserHomePageInputs {
   std::function<bool()> makeDefaultBrowser = {};
 };
 
-class BrowserHomePage {
+class BrowserHomePage : private TalvoHomeViewActions {
 public:
   // Adds the home settings sheet to the host's registry.
   explicit BrowserHomePage(BrowserHomePageInputs inputs);
@@ -58,6 +57,12 @@ public:
 
 private:
   void setModal(bool modal);
+  // The home view's questions.
+  const std::vector<ostrel::BrowserHistoryEntry>& history() override;
+  void openShortcut(const std::string& text) override;
+  std::unique_ptr<Gtk::Widget> makeBookshelfCard(std::function<double()> availableWidth) override;
+  void modalPresentationChanged(bool modal) override;
+  void share(const std::string& text, std::function<void()> closed) override;
   bool selectedTabIsPrivate() const;
 
   BrowserHomePageInputs inputs;

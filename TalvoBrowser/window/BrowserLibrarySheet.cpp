@@ -61,27 +61,29 @@ BrowserCollectionValues BrowserLibrarySheet::values() const {
                                  inputs.library.history()};
 }
 
-BrowserCollectionActions BrowserLibrarySheet::actions() {
-  auto& library = inputs.library;
-  BrowserCollectionActions sheet;
-  sheet.library.openURL = [this](const foundation::URL& url) { inputs.host.address.openURLFromReader(url); };
-  sheet.library.openURLInNewTab = [this](const foundation::URL& url) { openURLInNewTab(url); };
-  sheet.library.updateBookmark = [&library](const foundation::UUID& id, const std::string& title,
-                                            const std::optional<foundation::UUID>& folder) {
-    library.updateBookmark(id, title, folder);
-  };
-  sheet.library.createBookmarkFolder = [&library](const std::string& title,
-                                                  const std::optional<foundation::UUID>& parent) {
-    return library.createBookmarkFolder(title, parent);
-  };
-  sheet.library.deleteBookmark = [&library](const foundation::UUID& id) { library.deleteBookmark(id); };
-  sheet.library.deleteBookmarkFolder = [&library](const foundation::UUID& id) { library.deleteBookmarkFolder(id); };
-  sheet.library.deleteHistoryEntry = [&library](const foundation::UUID& id) { library.deleteHistoryEntry(id); };
-  sheet.clearHistory = [&library](BrowserHistoryClearRange range) { library.clearHistory(range); };
-  sheet.dismiss = [this] { close(); };
-  sheet.enteredBackground = [this] { inputs.downloads.enteredBackground(); };
-  return sheet;
+void BrowserLibrarySheet::openURL(const foundation::URL& url) { inputs.host.address.openURLFromReader(url); }
+
+void BrowserLibrarySheet::updateBookmark(const foundation::UUID& id, const std::string& title,
+                                         const std::optional<foundation::UUID>& folder) {
+  inputs.library.updateBookmark(id, title, folder);
 }
+
+std::optional<foundation::UUID>
+BrowserLibrarySheet::createBookmarkFolder(const std::string& title, const std::optional<foundation::UUID>& parent) {
+  return inputs.library.createBookmarkFolder(title, parent);
+}
+
+void BrowserLibrarySheet::deleteBookmark(const foundation::UUID& id) { inputs.library.deleteBookmark(id); }
+
+void BrowserLibrarySheet::deleteBookmarkFolder(const foundation::UUID& id) { inputs.library.deleteBookmarkFolder(id); }
+
+void BrowserLibrarySheet::deleteHistoryEntry(const foundation::UUID& id) { inputs.library.deleteHistoryEntry(id); }
+
+void BrowserLibrarySheet::clearHistory(BrowserHistoryClearRange range) { inputs.library.clearHistory(range); }
+
+void BrowserLibrarySheet::dismiss() { close(); }
+
+void BrowserLibrarySheet::enteredBackground() { inputs.downloads.enteredBackground(); }
 
 void BrowserLibrarySheet::registerPanel() {
   inputs.host.panels.registry().add<BrowserCollectionView>(
@@ -92,9 +94,9 @@ void BrowserLibrarySheet::registerPanel() {
                                       shownPresentationID = presentation->id();
                                       std::map<BrowserCollectionSection, BrowserCollectionSectionContent> others;
                                       others[BrowserCollectionSection::downloads] = inputs.downloads.section();
-                                      return std::make_unique<BrowserCollectionView>(sectionOf(presentation->kind),
-                                                                                     presentation->limit, values(),
-                                                                                     actions(), std::move(others));
+                                      return std::make_unique<BrowserCollectionView>(
+                                          sectionOf(presentation->kind), presentation->limit, values(),
+                                          static_cast<BrowserCollectionActions&>(*this), std::move(others));
                                     },
                                     .update = [this](BrowserCollectionView& sheet) { sheet.update(values()); },
                                     .isCurrent =

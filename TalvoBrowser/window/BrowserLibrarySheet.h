@@ -24,7 +24,7 @@ struct BrowserLibrarySheetInputs {
   BrowserDownloadsSection& downloads;
 };
 
-class BrowserLibrarySheet {
+class BrowserLibrarySheet : private BrowserCollectionActions {
 public:
   // The recent-history press shows this many entries at first.
   static constexpr std::int64_t recentHistoryLimit = 6;
@@ -40,7 +40,7 @@ public:
   void showRecentHistory();
   void close();
   // Leaves the sheet and any reader, then opens the address in a new standard tab.
-  void openURLInNewTab(const foundation::URL& url);
+  void openURLInNewTab(const foundation::URL& url) override;
 
   // The sheet shown now, if any.
   BrowserCollectionView* shownSheet() const;
@@ -49,7 +49,18 @@ private:
   void registerPanel();
   void present(const BrowserCollectionPresentation& presentation);
   BrowserCollectionValues values() const;
-  BrowserCollectionActions actions();
+  // The sheet's requests.
+  void openURL(const foundation::URL& url) override;
+  void updateBookmark(const foundation::UUID& id, const std::string& title,
+                      const std::optional<foundation::UUID>& folder) override;
+  std::optional<foundation::UUID> createBookmarkFolder(const std::string& title,
+                                                       const std::optional<foundation::UUID>& parent) override;
+  void deleteBookmark(const foundation::UUID& id) override;
+  void deleteBookmarkFolder(const foundation::UUID& id) override;
+  void deleteHistoryEntry(const foundation::UUID& id) override;
+  void clearHistory(BrowserHistoryClearRange range) override;
+  void dismiss() override;
+  void enteredBackground() override;
 
   BrowserLibrarySheetInputs inputs;
   std::string shownPresentationID;

@@ -50,7 +50,8 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   values.fontScale = inputs.siteSettings.font().scale;
   const auto& presentation = inputs.host.presentation();
   values.isScreenshotEnabled = !presentation.isShowing(BrowserPanel::homeBookshelf) &&
-                               !presentation.isShowing(BrowserPanel::readerPresentation) && inputs.isWebContentActive();
+                               !presentation.isShowing(BrowserPanel::readerPresentation) &&
+                               inputs.host.operations.isWebContentActive();
   return values;
 }
 

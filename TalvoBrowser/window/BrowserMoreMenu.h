@@ -25,7 +25,6 @@ struct BrowserMoreMenuInputs {
   const ScreenOrientationController& orientation;
   // The translate entry shows whether pages are translated.
   const BrowserTranslationPanels& translation;
-  std::function<bool()> isWebContentActive;
 };
 
 struct TalvoMoreMenuValues;

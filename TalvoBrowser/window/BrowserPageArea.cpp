@@ -19,7 +19,7 @@ Gdk::RGBA plainPageColor(bool isPrivate) {
 
 } // namespace
 
-BrowserPageArea::BrowserPageArea(BrowserPageAreaInputs in) : inputs(std::move(in)) {
+BrowserPageArea::BrowserPageArea(WorkspaceTabs& tabs, BrowserPageAreaOwner& owner) : tabs(tabs), owner(owner) {
   area.set_hexpand(true);
   area.set_vexpand(true);
   stage.drawnAtRest = [this](const Glib::RefPtr<Gdk::Paintable>& picture) { keepPicture(picture); };
@@ -28,13 +28,13 @@ BrowserPageArea::BrowserPageArea(BrowserPageAreaInputs in) : inputs(std::move(in
 BrowserPageArea::~BrowserPageArea() { release(); }
 
 void BrowserPageArea::showHomeView(bool shows) {
-  if (shows && !homeView && inputs.makeHomeView) {
-    homeView = inputs.makeHomeView();
+  if (shows && !homeView) {
+    homeView = owner.makeHomeView();
     if (homeView) area.append(*homeView);
   } else if (!shows && homeView) {
     area.remove(*homeView);
     homeView.reset();
-    if (inputs.homeViewGone) inputs.homeViewGone();
+    owner.homeViewGone();
   }
 }
 
@@ -44,9 +44,8 @@ void BrowserPageArea::setAISplitLayer(Gtk::Widget& layer) { area.append(layer); 
 
 WebPageView* BrowserPageArea::shownPageView() {
   if (pageView) return pageView.get();
-  const auto tab = inputs.tabs.selectedTab();
-  if (tab && inputs.showsAISplit && inputs.splitPageView && inputs.showsAISplit(tab->id))
-    return inputs.splitPageView(tab->id);
+  const auto tab = tabs.selectedTab();
+  if (tab && owner.showsAISplit(tab->id)) return owner.splitPageView(tab->id);
   return nullptr;
 }
 
@@ -58,30 +57,29 @@ void BrowserPageArea::release() {
   privateHomePicture.reset();
   showHomeView(false);
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
-  if (pageView && inputs.pageViewLeaving) inputs.pageViewLeaving();
+  if (pageView) owner.pageViewLeaving();
   if (pageView) area.remove(*pageView);
   pageView.reset();
 }
 
 void BrowserPageArea::refresh() {
-  auto& tabs = inputs.tabs;
   const auto tab = tabs.selectedTab();
   // Every selected tab gets its page, made outside the session's change
   // handlers: the workspace may be about to make the tab's page itself (with
   // a related view for a page opened by script).
-  const bool showsAIChat = tab && inputs.showsAIChat && inputs.showsAIChat(tab->id);
-  const bool showsAISplit = tab && !showsAIChat && inputs.showsAISplit && inputs.showsAISplit(tab->id);
+  const bool showsAIChat = tab && owner.showsAIChat(tab->id);
+  const bool showsAISplit = tab && !showsAIChat && owner.showsAISplit(tab->id);
   nembra::WebPageModel* page = tab && !showsAIChat ? tabs.page(tab->id) : nullptr;
   if (tab && !page && !showsAIChat && !pendingPageCreation.isActive()) {
     pendingPageCreation = runtime::runWhenIdle([this] {
-      const auto selected = inputs.tabs.selectedTab();
-      if (selected && !(inputs.showsAIChat && inputs.showsAIChat(selected->id))) {
-        inputs.tabs.selectedPage();
+      const auto selected = tabs.selectedTab();
+      if (selected && !owner.showsAIChat(selected->id)) {
+        tabs.selectedPage();
         refresh();
       }
     });
   }
-  if (inputs.isShowingInternalHomePage() || showsAISplit) page = nullptr;
+  if (owner.isShowingInternalHomePage() || showsAISplit) page = nullptr;
   if (!(page && tab && shownTab == tab->id && shownPage == page)) {
     dropPageView();
     if (shownPage && shownTab && tabs.page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
@@ -89,10 +87,10 @@ void BrowserPageArea::refresh() {
     shownPage = nullptr;
     if (page && tab) {
       stopFollowingOffscreenPage(page);
-      pageView = std::make_unique<WebPageView>(*page, inputs.pageInputs(*tab));
+      pageView = std::make_unique<WebPageView>(*page, owner.pageInputs(*tab));
       area.append(*pageView);
       // Keys that were on the page go to the page that takes its place.
-      if (std::exchange(pageHadFocus, false) && (!inputs.hasKeyFocus() || inputs.keysAreIn(area)))
+      if (std::exchange(pageHadFocus, false) && (!owner.hasKeyFocus() || owner.keysAreIn(area)))
         gtk_widget_grab_focus(GTK_WIDGET(page->webView()));
       shownTab = tab->id;
       shownPage = page;
@@ -102,8 +100,8 @@ void BrowserPageArea::refresh() {
   shownContentTab = tab ? std::optional(tab->id) : std::nullopt;
   shownContentIsPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
   forgetPicturesOfClosedTabs();
-  if (inputs.refreshAISplits) inputs.refreshAISplits();
-  inputs.refreshed();
+  owner.refreshAISplits();
+  owner.pageAreaRefreshed();
 }
 
 // --- Address swipe -----------------------------------------------------------
@@ -124,18 +122,18 @@ void BrowserPageArea::keepPicture(const Glib::RefPtr<Gdk::Paintable>& picture) {
 }
 
 void BrowserPageArea::forgetPicturesOfClosedTabs() {
-  const auto& session = inputs.tabs.session();
+  const auto& session = tabs.session();
   std::erase_if(pictures, [&](const auto& kept) { return !session.tab(kept.first); });
 }
 
 std::vector<foundation::UUID> BrowserPageArea::picturedTabs() const {
-  std::vector<foundation::UUID> tabs;
-  for (const auto& kept : pictures) tabs.push_back(kept.first);
-  return tabs;
+  std::vector<foundation::UUID> pictured;
+  for (const auto& kept : pictures) pictured.push_back(kept.first);
+  return pictured;
 }
 
 BrowserPageAreaStage::Neighbour BrowserPageArea::neighbourOf(const foundation::UUID& tabID, bool isNext) const {
-  const auto tab = inputs.tabs.session().tab(tabID);
+  const auto tab = tabs.session().tab(tabID);
   const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
   BrowserPageAreaStage::Neighbour neighbour{.picture = {}, .plain = plainPageColor(isPrivate), .isNext = isNext};
   if (const auto kept = std::ranges::find(pictures, tabID, &decltype(pictures)::value_type::first);
@@ -145,7 +143,7 @@ BrowserPageAreaStage::Neighbour BrowserPageArea::neighbourOf(const foundation::U
   }
   // Never drawn here: a tab without a page, or whose page has gone nowhere, is the home page;
   // the swipe never makes a page.
-  const auto* page = tab ? inputs.tabs.page(tabID) : nullptr;
+  const auto* page = tab ? tabs.page(tabID) : nullptr;
   const bool showsPage = page && (tab->url || page->currentURL());
   if (!showsPage) neighbour.picture = isPrivate ? privateHomePicture : homePicture;
   return neighbour;
@@ -163,7 +161,7 @@ void BrowserPageArea::showAddressSwipe(const std::optional<foundation::UUID>& ta
 
 std::string BrowserPageArea::shownURL() const {
   if (!shownTab) return {};
-  const auto tab = inputs.tabs.session().tab(*shownTab);
+  const auto tab = tabs.session().tab(*shownTab);
   return tab && tab->url ? tab->url->string() : std::string();
 }
 
@@ -176,7 +174,7 @@ void BrowserPageArea::focusShownPage() {
 
 void BrowserPageArea::followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID) {
   stopFollowingOffscreenPage(page);
-  auto report = [this, page, tabID] { inputs.updateTabMetadata(tabID, page->title(), page->sessionRestorationURL()); };
+  auto report = [this, page, tabID] { owner.updateTabMetadata(tabID, page->title(), page->sessionRestorationURL()); };
   auto& followed = offscreenPages[page];
   followed += page->events().titleChanged.connect(report);
   followed += page->events().sessionRestorationURLChanged.connect(report);
@@ -186,8 +184,8 @@ void BrowserPageArea::stopFollowingOffscreenPage(nembra::WebPageModel* page) { o
 
 void BrowserPageArea::dropPageView() {
   if (!pageView) return;
-  if (inputs.pageViewLeaving) inputs.pageViewLeaving();
-  pageHadFocus = inputs.keysAreIn(*pageView);
+  owner.pageViewLeaving();
+  pageHadFocus = owner.keysAreIn(*pageView);
   area.remove(*pageView);
   pageView.reset();
 }

@@ -6,7 +6,6 @@
 // beside it, drawn from the last picture of what it showed.
 #include <gtkmm.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,37 +20,41 @@
 class WebPageView;
 struct WebPageViewInputs;
 
-struct BrowserPageAreaInputs {
-  WorkspaceTabs& tabs;
+// What the page area asks of the window that holds it.
+class BrowserPageAreaOwner {
+public:
   // What the view of a tab's page reports to and asks of the window.
-  std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
-  std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::URL>&)>
-      updateTabMetadata;
+  virtual WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab) = 0;
+  virtual void updateTabMetadata(const foundation::UUID& tab, const std::string& title,
+                                 const std::optional<foundation::URL>& url) = 0;
   // A tab that has loaded nothing shows the home page.
-  std::function<bool()> isShowingInternalHomePage;
+  virtual bool isShowingInternalHomePage() = 0;
   // The window's keys are on this widget or inside it.
-  std::function<bool(Gtk::Widget&)> keysAreIn;
+  virtual bool keysAreIn(Gtk::Widget& area) = 0;
   // Whether the window's keys are anywhere at all.
-  std::function<bool()> hasKeyFocus;
+  virtual bool hasKeyFocus() = 0;
   // After every refresh.
-  std::function<void()> refreshed;
+  virtual void pageAreaRefreshed() = 0;
   // The shown page view is about to go: what hangs on it lets go first.
-  std::function<void()> pageViewLeaving;
+  virtual void pageViewLeaving() = 0;
   // A tab that shows an AI chat in place of its page (it has no page view).
-  std::function<bool(const foundation::UUID&)> showsAIChat = {};
+  virtual bool showsAIChat(const foundation::UUID& tab) = 0;
   // A tab whose page shows beside its AI pane: the split holds the page's view.
-  std::function<bool(const foundation::UUID&)> showsAISplit = {};
-  std::function<WebPageView*(const foundation::UUID&)> splitPageView = {};
+  virtual bool showsAISplit(const foundation::UUID& tab) = 0;
+  virtual WebPageView* splitPageView(const foundation::UUID& tab) = 0;
   // The splits follow once this area has let go of the page they take.
-  std::function<void()> refreshAISplits = {};
+  virtual void refreshAISplits() = 0;
   // A fresh home page each time it comes on screen, and word when it goes.
-  std::function<std::unique_ptr<Gtk::Widget>()> makeHomeView;
-  std::function<void()> homeViewGone;
+  virtual std::unique_ptr<Gtk::Widget> makeHomeView() = 0;
+  virtual void homeViewGone() = 0;
+
+protected:
+  ~BrowserPageAreaOwner() = default;
 };
 
 class BrowserPageArea {
 public:
-  explicit BrowserPageArea(BrowserPageAreaInputs inputs);
+  BrowserPageArea(WorkspaceTabs& tabs, BrowserPageAreaOwner& owner);
   ~BrowserPageArea();
   BrowserPageArea(const BrowserPageArea&) = delete;
   BrowserPageArea& operator=(const BrowserPageArea&) = delete;
@@ -98,7 +101,8 @@ private:
   void forgetPicturesOfClosedTabs();
   BrowserPageAreaStage::Neighbour neighbourOf(const foundation::UUID& tabID, bool isNext) const;
 
-  BrowserPageAreaInputs inputs;
+  WorkspaceTabs& tabs;
+  BrowserPageAreaOwner& owner;
   Gtk::Box area{Gtk::Orientation::VERTICAL};
   BrowserPageAreaStage stage{area};
   std::unique_ptr<Gtk::Widget> homeView;

@@ -5,6 +5,7 @@
 // the desktop chrome is shown and enabled, and in which order the panels
 // stack. The root view keeps one value and redraws from it.
 #include <bitset>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ private:
   std::bitset<browserPanelCount> shownPanels;
   std::bitset<browserPanelCount> openedOverBook;
 };
+
+// A change to what lies over the page, made through the root view.
+using BrowserPresentationChange = std::function<void(BrowserPresentationState&)>;
 
 // A panel, importer, exporter, emulator game, context menu or task progress is up.
 bool isPresentingPanel(const BrowserPresentationState& state);

@@ -5,9 +5,7 @@
 #include "window/BrowserReaderBookshelf.h"
 
 BrowserReaderCover::BrowserReaderCover(BrowserReaderCoverInputs in) : inputs(std::move(in)) {
-  commands.onChange = lifetime.guard([this] {
-    if (inputs.commandsChanged) inputs.commandsChanged();
-  });
+  commands.onChange = lifetime.guard([this] { inputs.host.operations.publishCommandContext(); });
   registerPanel();
   presentationChanged = inputs.session.presentationChanged.connect([this] { readerPresentationChanged(); });
 }
@@ -27,19 +25,18 @@ ReaderPresentationView* BrowserReaderCover::shownView() const {
 }
 
 std::function<std::optional<WindowOverviewConfiguration>()> BrowserReaderCover::overviewProvider() {
-  if (!inputs.overviewConfiguration) return {};
   return lifetime.guard([this]() -> std::optional<WindowOverviewConfiguration> {
     // Every way out of the overview leaves the reader too.
-    return inputs.overviewConfiguration().dismissing(lifetime.guard([this] {
+    return inputs.host.operations.overviewConfiguration().dismissing(lifetime.guard([this] {
       if (inputs.session.presentation()) inputs.session.closeReader();
     }));
   });
 }
 
 std::function<std::int64_t()> BrowserReaderCover::windowCountProvider() {
-  if (!inputs.overviewConfiguration) return {};
   // The count alone: no dismissing copy of the overview's actions.
-  return lifetime.guard([this]() -> std::int64_t { return inputs.overviewConfiguration().windowCount(); });
+  return lifetime.guard(
+      [this]() -> std::int64_t { return inputs.host.operations.overviewConfiguration().windowCount(); });
 }
 
 std::function<void()> BrowserReaderCover::bookshelfAction() {

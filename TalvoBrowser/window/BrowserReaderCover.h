@@ -26,12 +26,8 @@ struct BrowserReaderCoverInputs {
   ReaderLibraryStore& library;
   // The book shown, if any; the cover follows its changes and closes it.
   BrowserReaderSession& session;
-  // The reader's commands changed: the window publishes its context again.
-  std::function<void()> commandsChanged;
   // The window's downloads list, shown inside the reader by its downloads button.
   BrowserDownloadsSection& downloads;
-  // The window's overview; over the reader every action in it also closes the reader.
-  std::function<WindowOverviewConfiguration()> overviewConfiguration = {};
   // The window's bookshelf; the reader closes first.
   BrowserReaderBookshelf& bookshelf;
 };

@@ -5,13 +5,13 @@ BrowserReaderSession::BrowserReaderSession(BrowserReaderSessionInputs in) : inpu
 void BrowserReaderSession::syncPresentation() {
   const bool open = reader.has_value();
   const bool alert = importError_ || (inputs.otherAlertShown && inputs.otherAlertShown());
-  inputs.updatePresentation([&](BrowserPresentationState& state) {
+  inputs.window.updatePresentation([&](BrowserPresentationState& state) {
     state.setShowing(BrowserPanel::readerPresentation, open);
     state.hasErrorAlert = alert;
   });
   // A cover made for an earlier book is made again for this one.
   inputs.panels.dropIfStale(BrowserPanel::readerPresentation);
-  inputs.refreshPanels();
+  inputs.window.refreshPanels();
   inputs.panels.updateShown();
 }
 
@@ -19,7 +19,7 @@ std::expected<void, ReaderLibraryFailure> BrowserReaderSession::openBook(const R
                                                                          bool resumesArchiveEntry) {
   auto opened = inputs.library.markWindowOpened(book.id);
   if (!opened) return std::unexpected(opened.error());
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
+  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   auto presentation = inputs.library.presentation(*opened);
   if (!presentation) return std::unexpected(presentation.error());
   reader = ReaderPresentationRequest{std::move(*presentation), resumesArchiveEntry};

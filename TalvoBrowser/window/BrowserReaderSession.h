@@ -14,7 +14,7 @@
 
 #include "reader/library/ReaderLibraryStore.h"
 #include "window/BrowserErrorAlert.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
 // The reader is shown for this presentation.
@@ -30,8 +30,7 @@ struct BrowserReaderSessionInputs {
   BrowserPanelHost& panels;
   // The alert belongs to this widget's window.
   Gtk::Widget& view;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<void()> refreshPanels;
+  BrowserPresentationHost& window;
   // The window's other error alert is up (the EPUB export's): the window has one alert flag for both.
   std::function<bool()> otherAlertShown;
 };

@@ -50,60 +50,28 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       webSpeechController_(std::make_unique<readaloud::ReaderSpeechController>()),
       translationController_(std::make_unique<WebTranslationController>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
-      pageArea_(BrowserPageAreaInputs{
-          .tabs = workspace_->tabs(),
-          .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
-          .updateTabMetadata =
-              [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
-                tabs_.updateTabMetadata(id, title, url);
-              },
-          .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); },
-          .keysAreIn = [this](Gtk::Widget& area) { return keysAreIn(area); },
-          .hasKeyFocus = [this] { return keyFocus() != nullptr; },
-          .refreshed = [this] { refreshChrome(); },
-          .pageViewLeaving = [this] { screens_->touchPaging().pageViewLeaving(); },
-          .showsAIChat = [this](const foundation::UUID& id) { return screens_->aiCenter().hasAITab(id); },
-          .showsAISplit = [this](const foundation::UUID& id) { return screens_->aiSplits().showsSplit(id); },
-          .splitPageView = [this](const foundation::UUID& id) { return screens_->aiSplits().pageView(id); },
-          .refreshAISplits = [this] { screens_->aiSplits().refresh(); },
-          .makeHomeView = [this] { return screens_->homePage().makeHomeView(); },
-          .homeViewGone = [this] { screens_->homePage().homeViewGone(); },
-      }),
-      tabs_(BrowserTabCommandInputs{
-          .tabs = workspace_->tabs(),
-          .downloads = *downloadManager_,
-          .redirects = *redirectManager_,
-          .notices = notices_,
-          .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-          .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
-          .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
-          .syncAddressText = [this] { address_.syncAddressText(); },
-          .prepareNewTabInput = [this] { address_.prepareNewTabInput(); },
-          .releaseViewsOf = [this](nembra::WebPageModel* page) { releaseViewsOf(page); },
-      }),
+      pageArea_(workspace_->tabs(), *this), tabs_(BrowserTabCommandInputs{
+                                                .tabs = workspace_->tabs(),
+                                                .downloads = *downloadManager_,
+                                                .redirects = *redirectManager_,
+                                                .notices = notices_,
+                                                .window = *this,
+                                                .operations = *this,
+                                                .owner = *this,
+                                            }),
       address_(BrowserAddressEntryInputs{
           .tabs = workspace_->tabs(),
           .library = workspace_->library(),
           .search = workspace_->search(),
           .notices = notices_,
-          .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-          .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
-          .refreshChrome = [this] { refreshChrome(); },
-          .refreshPageArea = [this] { refreshPageArea(); },
-          .sourceAddressFor =
-              [this](const foundation::URL& url) { return screens_->savedPages().sourceAddressFor(url); },
-          .clearAITabContent = [this](const foundation::UUID& id) { screens_->aiCenter().clearAITabContent(id); },
-          .leaveBook =
-              [this] {
-                if (presentation_.isShowing(BrowserPanel::readerPresentation)) readerSession_.closeReader();
-              },
+          .window = *this,
+          .owner = *this,
       }),
       readerSession_(BrowserReaderSessionInputs{
           .library = *readerLibrary_,
           .panels = panelHost,
           .view = *this,
-          .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-          .refreshPanels = [this] { refreshPanels(); },
+          .window = *this,
           .otherAlertShown = [this] { return screens_->epubExport().epubExportError().has_value(); },
       }),
       screens_(std::make_unique<BrowserScreens>(screensInputs())) {
@@ -155,12 +123,8 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
                .commands = commands_,
                .address = address_,
                .view = *this,
-               .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-               .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
-               .refreshPanels = [this] { refreshPanels(); },
-               .refreshChrome = [this] { refreshChrome(); },
-               .clearKeyFocus = [this] { clearKeyFocus(); },
-               .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); }},
+               .window = *this,
+               .operations = *this},
       .workspace = *workspace_,
       .downloads = *downloadManager_,
       .redirects = *redirectManager_,
@@ -175,25 +139,20 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .contextMenu = contextMenu_,
       .pageOverlay = pageOverlay,
       .desktopConfiguredActions = toolbar.configuredActionsArea(),
-      .publishCommandContext = [this] { publishCommandContext(); },
-      .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
-      .isWebContentActive = [this] { return isWebContentActive(); },
-      .hideContent =
-          [this](bool hidden) {
-            for (Gtk::Widget* content : {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(),
-                                         static_cast<Gtk::Widget*>(&noticeLayer)})
-              if (content)
-                gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
-          },
-      .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
-      .overviewConfiguration = [this] { return overviewConfiguration(); },
-      .rotateScreen =
-          [this] {
-            suspendAutomaticFlashOrientation();
-            orientationController.resetMode(snapshots.sceneIdentifier());
-          },
-      .shareFile = [this](const foundation::URL& file) { shareFile(file); },
   };
+}
+
+bool BrowserRootView::acceptsCommands() { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; }
+
+void BrowserRootView::hideContent(bool hidden) {
+  for (Gtk::Widget* content :
+       {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(), static_cast<Gtk::Widget*>(&noticeLayer)})
+    if (content) gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
+}
+
+void BrowserRootView::rotateScreen() {
+  suspendAutomaticFlashOrientation();
+  orientationController.resetMode(snapshots.sceneIdentifier());
 }
 
 void BrowserRootView::buildLayout() {
@@ -334,51 +293,98 @@ void BrowserRootView::showWaitingStoreNotices() {
 
 // --- Page area -----------------------------------------------------------
 
+void BrowserRootView::updateTabMetadata(const foundation::UUID& tab, const std::string& title,
+                                        const std::optional<foundation::URL>& url) {
+  tabs_.updateTabMetadata(tab, title, url);
+}
+
+bool BrowserRootView::hasKeyFocus() { return keyFocus() != nullptr; }
+
+void BrowserRootView::pageAreaRefreshed() { refreshChrome(); }
+
+void BrowserRootView::pageViewLeaving() { screens_->touchPaging().pageViewLeaving(); }
+
+bool BrowserRootView::showsAIChat(const foundation::UUID& tab) { return screens_->aiCenter().hasAITab(tab); }
+
+bool BrowserRootView::showsAISplit(const foundation::UUID& tab) { return screens_->aiSplits().showsSplit(tab); }
+
+WebPageView* BrowserRootView::splitPageView(const foundation::UUID& tab) { return screens_->aiSplits().pageView(tab); }
+
+void BrowserRootView::refreshAISplits() { screens_->aiSplits().refresh(); }
+
+std::unique_ptr<Gtk::Widget> BrowserRootView::makeHomeView() { return screens_->homePage().makeHomeView(); }
+
+void BrowserRootView::homeViewGone() { screens_->homePage().homeViewGone(); }
+
 WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
-  WebPageViewInputs in;
-  in.tabID = tab.id;
-  in.isPrivate = tab.privacy == ostrel::TabPrivacy::privateBrowsing;
-  in.updateMetadata = [this](const foundation::UUID& id, const std::string& title,
-                             const std::optional<foundation::URL>& url) { tabs_.updateTabMetadata(id, title, url); };
-  in.showFailedAddress = [this](const foundation::UUID& id, const foundation::URL& url) {
-    tabs_.showFailedAddress(id, url);
-  };
-  in.beginDownload = [this, id = tab.id](WebKitDownload* download) { tabs_.handleTabDownload(download, id); };
-  in.requestExternalNavigation = [this](const foundation::URL& target, const std::optional<foundation::URL>& source,
-                                        bool isPrivate) {
-    redirectManager_->handleExternalNavigation(target, source, isPrivate);
-  };
-  in.recordVisit = [this](const foundation::UUID& id, const std::string& title, const foundation::URL& url) {
-    workspace_->tabs().recordVisit(id, title, url);
-  };
-  in.requestNewWindow = [this, source = tab.id](const nembra::WebURLRequest& request) {
-    tabs_.openPageRequestInNewTab(request, source);
-  };
-  in.requestNewWebView = [this, source = tab.id](const nembra::WebViewConfiguration& configuration,
-                                                 WebKitNavigationAction* action) {
-    return tabs_.openTargetBlank(configuration, action, source);
-  };
-  in.pageCommitted = [this](const foundation::UUID& id) { tabs_.pageCommitted(id); };
-  in.pageLoaded = [this](nembra::WebPageModel& page) { translationController_->pageDidLoad(page.translation()); };
-  in.requestContextMenu = [this](const nembra::WebPageContextElement& element) {
-    contextMenu_.presentWebContextMenu(element);
-  };
-  in.pageScrolled = [this](const foundation::UUID&, const nembra::WebPageScrollSample&) {
-    notices_.resetPageScrollTracker();
-  };
-  if (!in.isPrivate) {
-    // Private pages leave no icon behind.
-    in.iconStore.storePageFavicon = [](const std::string& data, const foundation::URL& page) {
-      HomeFaviconStore::shared().storePageFavicon(data, page);
-    };
-    in.iconStore.recordDeclaredIcons = [](const foundation::URL& page, const std::vector<foundation::URL>& declared) {
-      HomeFaviconStore::shared().recordDeclaredIcons(page, declared);
-    };
-  }
-  return in;
+  return {.owner = *this, .tabID = tab.id, .isPrivate = tab.privacy == ostrel::TabPrivacy::privateBrowsing};
+}
+
+void BrowserRootView::showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) {
+  tabs_.showFailedAddress(tab, url);
+}
+
+void BrowserRootView::recordVisit(const foundation::UUID& tab, const std::string& title, const foundation::URL& url) {
+  workspace_->tabs().recordVisit(tab, title, url);
+}
+
+void BrowserRootView::beginDownload(const foundation::UUID& tab, WebKitDownload* download) {
+  tabs_.handleTabDownload(download, tab);
+}
+
+void BrowserRootView::requestExternalNavigation(const foundation::URL& target,
+                                                const std::optional<foundation::URL>& source, bool isPrivate) {
+  redirectManager_->handleExternalNavigation(target, source, isPrivate);
+}
+
+void BrowserRootView::requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) {
+  tabs_.openPageRequestInNewTab(request, source);
+}
+
+WebKitWebView* BrowserRootView::requestNewWebView(const foundation::UUID& source,
+                                                  const nembra::WebViewConfiguration& configuration,
+                                                  WebKitNavigationAction* action) {
+  return tabs_.openTargetBlank(configuration, action, source);
+}
+
+void BrowserRootView::pageCommitted(const foundation::UUID& tab) { tabs_.pageCommitted(tab); }
+
+void BrowserRootView::requestContextMenu(const nembra::WebPageContextElement& element) {
+  contextMenu_.presentWebContextMenu(element);
+}
+
+void BrowserRootView::pageLoaded(nembra::WebPageModel& page) {
+  translationController_->pageDidLoad(page.translation());
+}
+
+void BrowserRootView::pageScrolled(const foundation::UUID&, const nembra::WebPageScrollSample&) {
+  notices_.resetPageScrollTracker();
+}
+
+// Private pages leave no icon behind: their views never ask.
+void BrowserRootView::storePageFavicon(const std::string& data, const foundation::URL& page) {
+  HomeFaviconStore::shared().storePageFavicon(data, page);
+}
+
+void BrowserRootView::recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) {
+  HomeFaviconStore::shared().recordDeclaredIcons(page, declared);
 }
 
 void BrowserRootView::refreshPageArea() { pageArea_.refresh(); }
+
+std::optional<std::string> BrowserRootView::sourceAddressFor(const foundation::URL& url) {
+  return screens_->savedPages().sourceAddressFor(url);
+}
+
+void BrowserRootView::clearAITabContent(const foundation::UUID& tab) { screens_->aiCenter().clearAITabContent(tab); }
+
+void BrowserRootView::leaveBook() {
+  if (presentation_.isShowing(BrowserPanel::readerPresentation)) readerSession_.closeReader();
+}
+
+void BrowserRootView::syncAddressText() { address_.syncAddressText(); }
+
+void BrowserRootView::prepareNewTabInput() { address_.prepareNewTabInput(); }
 
 void BrowserRootView::setPresentingPanel(bool presenting) {
   shellPanelPresented = presenting;

@@ -18,6 +18,7 @@
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
+#include "web/WebPageView.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserContextMenuHandling.h"
@@ -26,6 +27,7 @@
 #include "window/BrowserFullscreen.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPageArea.h"
+#include "window/BrowserPresentationHost.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
 #include "window/BrowserTabCommands.h"
@@ -63,7 +65,13 @@ struct BrowserIncomingURLsBinding {
   sigc::signal<void()>& appended;
 };
 
-class BrowserRootView : public Gtk::Box {
+class BrowserRootView : public Gtk::Box,
+                        private BrowserPresentationHost,
+                        private BrowserWindowOperations,
+                        private BrowserPageAreaOwner,
+                        private WebPageViewOwner,
+                        private BrowserTabCommandsOwner,
+                        private BrowserAddressEntryOwner {
 public:
   // The window that holds the view carries its scene identifier as object data under this key.
   static constexpr const char* sceneIdentifierKey = reader::SceneIdentityReader::windowIdentifierKey;
@@ -102,8 +110,8 @@ public:
 
   // What lies over the page. Every change goes through updatePresentation so
   // the chrome, the panels and the published commands follow at once.
-  const BrowserPresentationState& presentation() const { return presentation_; }
-  void updatePresentation(const std::function<void(BrowserPresentationState&)>& change);
+  const BrowserPresentationState& presentation() const override { return presentation_; }
+  void updatePresentation(const BrowserPresentationChange& change) override;
   // A panel of the shell laid over the page makes the page inert until it goes.
   void setPresentingPanel(bool presenting);
 
@@ -167,44 +175,80 @@ private:
   void showDownloads();
   // A download the window just started opens the list, unless a reader is up.
   void downloadStarted();
-  void shareFile(const foundation::URL& file);
-  bool isShowingInternalHomePage();
-  bool isWebContentActive();
+  void shareFile(const foundation::URL& file) override;
+  bool isShowingInternalHomePage() override;
+  bool isWebContentActive() override;
   DesktopBrowserCommandContext desktopCommandContext();
   void toggleBookmarkForCurrentPage();
   void buildLayout();
   // The address field and the window title follow a change of the selected tab.
   void followSelectedTab();
   void refreshWindowTitle();
-  void refreshPageArea();
+  void refreshPageArea() override;
+  // What the address field and the tab commands ask of the window.
+  std::optional<std::string> sourceAddressFor(const foundation::URL& url) override;
+  void clearAITabContent(const foundation::UUID& tab) override;
+  void leaveBook() override;
+  void syncAddressText() override;
+  void prepareNewTabInput() override;
   void refreshNotices();
   // Shows what the stores could not save or read, once, in the first window.
   void showWaitingStoreNotices();
   void raiseStoreNotice();
-  void refreshChrome();
+  void refreshChrome() override;
   Gtk::Box& findBarPlace();
-  void clearKeyFocus();
-  void refreshPanels();
+  void clearKeyFocus() override;
+  void refreshPanels() override;
   void registerPanels();
   // The placeholder's own close goes through the state; the widget goes on the next refresh.
   void dismissPlaceholderPanel(BrowserPanel panel);
   void httpAuthenticationChanged();
   void externalRedirectChanged();
-  WindowOverviewConfiguration overviewConfiguration();
-  void publishCommandContext();
+  WindowOverviewConfiguration overviewConfiguration() override;
+  void publishCommandContext() override;
+  bool acceptsCommands() override;
+  void hideContent(bool hidden) override;
+  void rotateScreen() override;
   void withdrawCommandContext();
   void connectModels();
   void observeSelectedPage(nembra::WebPageModel* page);
   // Everything that shows or watches the page lets go of it before the workspace destroys it.
-  void releaseViewsOf(nembra::WebPageModel* page);
+  void releaseViewsOf(nembra::WebPageModel* page) override;
   // Keys go to the shown page, unless the user put them elsewhere.
   void returnFocusToPage();
-  void focusShownPage();
+  void focusShownPage() override;
   GtkWidget* keyFocus();
   // The window's keys are on this widget or inside it.
-  bool keysAreIn(Gtk::Widget& area);
+  bool keysAreIn(Gtk::Widget& area) override;
   std::size_t connectedWindowCount() const;
-  WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
+  // What the page area asks of the window.
+  WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab) override;
+  void updateTabMetadata(const foundation::UUID& tab, const std::string& title,
+                         const std::optional<foundation::URL>& url) override;
+  bool hasKeyFocus() override;
+  void pageAreaRefreshed() override;
+  void pageViewLeaving() override;
+  bool showsAIChat(const foundation::UUID& tab) override;
+  bool showsAISplit(const foundation::UUID& tab) override;
+  WebPageView* splitPageView(const foundation::UUID& tab) override;
+  void refreshAISplits() override;
+  std::unique_ptr<Gtk::Widget> makeHomeView() override;
+  void homeViewGone() override;
+  // What a tab's page view reports to and asks of the window.
+  void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) override;
+  void recordVisit(const foundation::UUID& tab, const std::string& title, const foundation::URL& url) override;
+  void beginDownload(const foundation::UUID& tab, WebKitDownload* download) override;
+  void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
+                                 bool isPrivate) override;
+  void requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) override;
+  WebKitWebView* requestNewWebView(const foundation::UUID& source, const nembra::WebViewConfiguration& configuration,
+                                   WebKitNavigationAction* action) override;
+  void pageCommitted(const foundation::UUID& tab) override;
+  void requestContextMenu(const nembra::WebPageContextElement& element) override;
+  void pageLoaded(nembra::WebPageModel& page) override;
+  void pageScrolled(const foundation::UUID& tab, const nembra::WebPageScrollSample& sample) override;
+  void storePageFavicon(const std::string& data, const foundation::URL& page) override;
+  void recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) override;
   BrowserScreensInputs screensInputs();
   DesktopBrowserToolbarValues toolbarValues();
 
@@ -244,10 +288,8 @@ private:
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
   BrowserFindBar findBar{BrowserFindBarInputs{
-      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .window = *this,
       .place = [this]() -> Gtk::Box& { return findBarPlace(); },
-      .holdsKeys = [this](Gtk::Widget& widget) { return keysAreIn(widget); },
-      .focusShownPage = [this] { focusShownPage(); },
   }};
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
@@ -279,13 +321,8 @@ private:
   BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
       .pageOverlay = pageOverlay,
       .view = *this,
-      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
-      .goHome = [this] { commands_.activate(SelectedTabCommand::goHome); },
-      .goBack = [this] { commands_.activate(SelectedTabCommand::goBack); },
-      .reload = [this] { commands_.activate(SelectedTabCommand::reload); },
-      .showDownloads = [this] { commands_.activate(BrowserWindowCommand::showDownloads); },
-      .showAcceleration = [this] { commands_.activate(BrowserWindowCommand::showAcceleration); },
+      .window = *this,
+      .commands = commands_,
       .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },
   }};
   // Before the screens, which are given it.

@@ -31,7 +31,7 @@ DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace, const Brow
 
 } // namespace
 
-void BrowserRootView::updatePresentation(const std::function<void(BrowserPresentationState&)>& change) {
+void BrowserRootView::updatePresentation(const BrowserPresentationChange& change) {
   auto next = presentation_;
   change(next);
   if (next == presentation_) return;

@@ -13,7 +13,8 @@ BrowserSavedPages::BrowserSavedPages(BrowserSavedPagesInputs in) : inputs(std::m
 
 void BrowserSavedPages::setSaving(bool saving) {
   isSaving = saving;
-  if (inputs.savingChanged) inputs.savingChanged();
+  // The toolbar shows the saving.
+  inputs.host.refreshChrome();
 }
 
 void BrowserSavedPages::saveCurrentPage() {

@@ -20,8 +20,6 @@ class TalvoSavedPagesView;
 struct BrowserSavedPagesInputs {
   const BrowserScreenHost& host;
   WorkspaceTabs& tabs;
-  // A save started or ended: the commands follow.
-  std::function<void()> savingChanged;
   SavedPageDiskStore diskStore = {};
 };
 

@@ -7,8 +7,9 @@
 
 #include "chrome/commands/BrowserScreenCommand.h"
 #include "window/BrowserNotices.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
 #include "window/BrowserWindowCommands.h"
+#include "window/BrowserWindowOperations.h"
 #include "window/panels/BrowserPanelHost.h"
 
 class BrowserAddressEntry;
@@ -21,16 +22,17 @@ struct BrowserScreenHost {
   BrowserAddressEntry& address;
   // The root view: the window, the clipboard and the key focus are found from it.
   Gtk::Widget& view;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  // The shown panels follow the models.
-  std::function<void()> refreshPanels;
-  // The toolbar and the more menu follow a changed setting or state.
-  std::function<void()> refreshChrome;
-  // No widget of the window keeps the keys.
-  std::function<void()> clearKeyFocus;
-  // The selected tab shows the browser's own home page.
-  std::function<bool()> isShowingInternalHomePage;
+  // The presentation, its refreshes and the key focus.
+  BrowserPresentationHost& window;
+  // What else the root view does for its screens.
+  BrowserWindowOperations& operations;
+
+  const BrowserPresentationState& presentation() const { return window.presentation(); }
+  void updatePresentation(const BrowserPresentationChange& change) const { window.updatePresentation(change); }
+  void refreshPanels() const { window.refreshPanels(); }
+  void refreshChrome() const { window.refreshChrome(); }
+  void clearKeyFocus() const { window.clearKeyFocus(); }
+  bool isShowingInternalHomePage() const { return window.isShowingInternalHomePage(); }
 
   // Runs another screen's entry point, or a window command, as its menu entry would.
   void run(BrowserScreenCommand command) const { commands.activate(command); }

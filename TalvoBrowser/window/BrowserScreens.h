@@ -73,18 +73,6 @@ struct BrowserScreensInputs {
   BrowserContextMenuHandling& contextMenu;
   Gtk::Overlay& pageOverlay;
   Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
-
-  std::function<void()> publishCommandContext;
-  std::function<bool()> acceptsCommands;
-  std::function<bool()> isWebContentActive;
-  // Hides (true) or shows again the window's content under a cover for accessibility.
-  std::function<void(bool hidden)> hideContent;
-
-  // Window operations.
-  std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
-  std::function<WindowOverviewConfiguration()> overviewConfiguration;
-  std::function<void()> rotateScreen;
-  std::function<void(const foundation::URL&)> shareFile;
 };
 
 class BrowserScreens {

@@ -189,6 +189,16 @@ void BrowserScreenshots::saveScreenshotToPhotos(const std::filesystem::path& fil
                            });
 }
 
+void BrowserScreenshots::save(ScreenshotChoice choice) {
+  switch (choice) {
+  case ScreenshotChoice::pdf: capturePagePDF(); return;
+  case ScreenshotChoice::currentView: captureScreenshot(false); return;
+  case ScreenshotChoice::fullPage: captureScreenshot(true); return;
+  }
+}
+
+void BrowserScreenshots::dismissChoices() { closeScreenshotChoices(); }
+
 void BrowserScreenshots::registerPanels() {
   auto& registry = inputs.host.panels.registry();
   registry.add<TalvoScreenshotChoiceView>(BrowserPanel::screenshotChoices,
@@ -196,12 +206,7 @@ void BrowserScreenshots::registerPanels() {
                                               .make =
                                                   [this] {
                                                     return std::make_unique<TalvoScreenshotChoiceView>(
-                                                        TalvoScreenshotChoiceActions{
-                                                            .savePDF = [this] { capturePagePDF(); },
-                                                            .saveCurrentView = [this] { captureScreenshot(false); },
-                                                            .saveFullPage = [this] { captureScreenshot(true); },
-                                                            .dismiss = [this] { closeScreenshotChoices(); },
-                                                        });
+                                                        static_cast<TalvoScreenshotChoiceActions&>(*this));
                                                   },
                                           });
   auto values = [this] { return TalvoScreenshotPresentationValues{isCapturing_, artifact_, errorMessage_}; };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/ScreenshotArtifact.h"
+#include "export/TalvoScreenshotChoiceView.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "window/BrowserPresentationState.h"
@@ -29,7 +30,7 @@ struct BrowserScreenshotsInputs {
   WorkspaceTabs& tabs;
 };
 
-class BrowserScreenshots {
+class BrowserScreenshots : private TalvoScreenshotChoiceActions {
 public:
   // Adds the choice card and the result layer to the host's registry.
   explicit BrowserScreenshots(BrowserScreenshotsInputs inputs);
@@ -51,6 +52,9 @@ public:
   std::function<void(const ScreenshotSharePayload&)> presentShareSheet;
 
 private:
+  // The choice card's answers.
+  void save(ScreenshotChoice choice) override;
+  void dismissChoices() override;
   void registerPanels();
   // A new file for a capture of the selected page, named after its title (or its host).
   std::filesystem::path captureFile(std::string_view extension) const;

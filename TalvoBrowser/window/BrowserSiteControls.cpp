@@ -46,7 +46,7 @@ void BrowserSiteControls::showSiteControls() {
   inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::siteControls); });
 }
 
-void BrowserSiteControls::close(const std::function<void(BrowserPresentationState&)>& also) {
+void BrowserSiteControls::close(const BrowserPresentationChange& also) {
   inputs.host.updatePresentation([&](BrowserPresentationState& state) {
     state.hide(BrowserPanel::siteControls);
     if (also) also(state);

@@ -71,7 +71,7 @@ private:
   // The controls' answers for the address and the tab shown now.
   std::shared_ptr<TalvoSiteControlsActions> actions(const foundation::URL& url);
   TalvoAddHomeActions addHomeActions();
-  void close(const std::function<void(BrowserPresentationState&)>& also = {});
+  void close(const BrowserPresentationChange& also = {});
 
   BrowserSiteControlsInputs inputs;
   std::optional<TalvoAddHomeRequest> addHomeRequest_;

@@ -23,17 +23,17 @@ void BrowserTabCommands::openURLInNewTab(const foundation::URL& url) {
   if (!isWebScheme(url)) return;
   const auto tab = inputs.tabs.selectedTab();
   inputs.tabs.openInNewTab(url, tab ? tab->privacy : ostrel::TabPrivacy::standard);
-  inputs.syncAddressText();
+  inputs.owner.syncAddressText();
 }
 
 void BrowserTabCommands::newTab() {
   inputs.tabs.addTab(ostrel::TabPrivacy::standard, true);
-  inputs.prepareNewTabInput();
+  inputs.owner.prepareNewTabInput();
 }
 
 void BrowserTabCommands::newPrivateTab() {
   inputs.tabs.addTab(ostrel::TabPrivacy::privateBrowsing, true);
-  inputs.prepareNewTabInput();
+  inputs.owner.prepareNewTabInput();
 }
 
 void BrowserTabCommands::togglePrivateBrowsing() {
@@ -41,7 +41,7 @@ void BrowserTabCommands::togglePrivateBrowsing() {
   const auto privacy = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing ? ostrel::TabPrivacy::standard
                                                                                   : ostrel::TabPrivacy::privateBrowsing;
   inputs.tabs.addTab(privacy, true);
-  inputs.prepareNewTabInput();
+  inputs.owner.prepareNewTabInput();
   inputs.notices.showConfirmationToast(privacy == ostrel::TabPrivacy::privateBrowsing ? "tabs.privateEnabled"
                                                                                       : "tabs.privateDisabled");
 }
@@ -52,9 +52,9 @@ std::int64_t BrowserTabCommands::tabCount() const {
 }
 
 void BrowserTabCommands::selectTab(const foundation::UUID& id) {
-  inputs.updatePresentation(leaveHomeBookshelf);
+  inputs.window.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(id);
-  inputs.syncAddressText();
+  inputs.owner.syncAddressText();
 }
 
 std::optional<foundation::UUID> BrowserTabCommands::neighbourTabID(bool next) const {
@@ -63,20 +63,20 @@ std::optional<foundation::UUID> BrowserTabCommands::neighbourTabID(bool next) co
 }
 
 void BrowserTabCommands::showNeighbourTab(bool next) {
-  if (!inputs.acceptsCommands()) return;
+  if (!inputs.operations.acceptsCommands()) return;
   const auto target = neighbourTabID(next);
   if (!target) return;
-  inputs.updatePresentation(leaveHomeBookshelf);
+  inputs.window.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(*target);
-  inputs.syncAddressText();
+  inputs.owner.syncAddressText();
 }
 
 void BrowserTabCommands::closeTab(const foundation::UUID& id) {
   auto& tabs = inputs.tabs;
   targetBlankSourceTabs.erase(id);
   std::erase_if(targetBlankSourceTabs, [&](const auto& entry) { return entry.second == id; });
-  if (tabs.session().selectedTabID() == id) inputs.updatePresentation(leaveHomeBookshelf);
-  if (auto* page = tabs.page(id)) inputs.releaseViewsOf(page);
+  if (tabs.session().selectedTabID() == id) inputs.window.updatePresentation(leaveHomeBookshelf);
+  if (auto* page = tabs.page(id)) inputs.owner.releaseViewsOf(page);
   const auto closing = tabs.session().tab(id);
   tabs.closeTab(id);
   // The last private tab takes the private redirect counts with it.
@@ -91,7 +91,7 @@ void BrowserTabCommands::closeCurrentTab() {
   const auto tab = inputs.tabs.selectedTab();
   if (!tab) return;
   closeTab(tab->id);
-  inputs.syncAddressText();
+  inputs.owner.syncAddressText();
 }
 
 void BrowserTabCommands::installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page,
@@ -112,7 +112,7 @@ void BrowserTabCommands::openPageRequestInNewTab(const nembra::WebURLRequest& re
                            [this, sourceTabID](const foundation::UUID& id, nembra::WebPageModel& page) {
                              installTargetBlankHooks(id, page, sourceTabID);
                            });
-  inputs.syncAddressText();
+  inputs.owner.syncAddressText();
 }
 
 WebKitWebView* BrowserTabCommands::openTargetBlank(const nembra::WebViewConfiguration& configuration,
@@ -129,7 +129,7 @@ WebKitWebView* BrowserTabCommands::openTargetBlank(const nembra::WebViewConfigur
                               [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel& page) {
                                 installTargetBlankHooks(newID, page, sourceTabID);
                               });
-  inputs.syncAddressText();
+  inputs.owner.syncAddressText();
   auto* page = tabs.page(id);
   return page ? page->webView() : nullptr;
 }
@@ -138,13 +138,13 @@ void BrowserTabCommands::updateTabMetadata(const foundation::UUID& id, const std
                                            const std::optional<foundation::URL>& url) {
   inputs.tabs.updateTab(id, title, url);
   const auto tab = inputs.tabs.selectedTab();
-  if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
+  if (tab && tab->id == id && !inputs.window.presentation().isShowingAddressInput) inputs.owner.syncAddressText();
 }
 
 void BrowserTabCommands::showFailedAddress(const foundation::UUID& id, const foundation::URL& url) {
   inputs.tabs.showFailedAddress(id, url);
   const auto tab = inputs.tabs.selectedTab();
-  if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
+  if (tab && tab->id == id && !inputs.window.presentation().isShowingAddressInput) inputs.owner.syncAddressText();
 }
 
 void BrowserTabCommands::pageCommitted(const foundation::UUID& tabID) {
@@ -166,7 +166,7 @@ void BrowserTabCommands::handleTabDownload(WebKitDownload* download, const found
         if (tabs.session().selectedTabID() != sourceTabID && tabs.session().tab(sourceTabID))
           tabs.selectTab(sourceTabID);
         closeTab(tabID);
-        inputs.syncAddressText();
+        inputs.owner.syncAddressText();
       },
       *this));
 }

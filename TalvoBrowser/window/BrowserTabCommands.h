@@ -12,27 +12,36 @@
 #include <string>
 
 #include "window/BrowserNotices.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
+#include "window/BrowserWindowOperations.h"
 #include "workspace/WorkspaceTabs.h"
 
 class BrowserDownloadManager;
 class ExternalRedirectManager;
+
+// What the tab commands ask of the window that holds them.
+class BrowserTabCommandsOwner {
+public:
+  // The address field shows the selected tab's address again.
+  virtual void syncAddressText() = 0;
+  // A new tab is ready for its address to be typed.
+  virtual void prepareNewTabInput() = 0;
+  // Everything that shows or watches the page lets go of it.
+  virtual void releaseViewsOf(nembra::WebPageModel* page) = 0;
+
+protected:
+  ~BrowserTabCommandsOwner() = default;
+};
 
 struct BrowserTabCommandInputs {
   WorkspaceTabs& tabs;
   BrowserDownloadManager& downloads;
   ExternalRedirectManager& redirects;
   BrowserNotices& notices;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  std::function<const BrowserPresentationState&()> presentation;
-  // The chrome takes commands: no panel of the shell over it.
-  std::function<bool()> acceptsCommands;
-  // The address field shows the selected tab's address again.
-  std::function<void()> syncAddressText;
-  // A new tab is ready for its address to be typed.
-  std::function<void()> prepareNewTabInput;
-  // Everything that shows or watches the page lets go of it.
-  std::function<void(nembra::WebPageModel*)> releaseViewsOf;
+  BrowserPresentationHost& window;
+  // Asked whether the chrome takes commands.
+  BrowserWindowOperations& operations;
+  BrowserTabCommandsOwner& owner;
 };
 
 class BrowserTabCommands : public sigc::trackable {
@@ -56,7 +65,8 @@ public:
   void openPageRequestInNewTab(const nembra::WebURLRequest& request, const foundation::UUID& sourceTabID);
   WebKitWebView* openTargetBlank(const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action,
                                  const foundation::UUID& sourceTabID);
-  void updateTabMetadata(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
+  void updateTabMetadata(const foundation::UUID& id, const std::string& title,
+                         const std::optional<foundation::URL>& url);
   // The tab, its address field and the window title follow an address that failed to load.
   void showFailedAddress(const foundation::UUID& id, const foundation::URL& url);
   void pageCommitted(const foundation::UUID& tabID);

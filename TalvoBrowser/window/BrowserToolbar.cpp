@@ -160,7 +160,7 @@ void BrowserToolbar::refresh(bool showsChrome) {
   const auto values = toolbarValues();
   const auto actions = toolbarActions();
   touchColumn.set_visible(touchShown);
-  touchColumn.set_sensitive(inputs.acceptsCommands());
+  touchColumn.set_sensitive(inputs.host.operations.acceptsCommands());
   touchToolbar.set_visible(!state.isShowingFindInPage);
   touchToolbar.update(touchShown ? page : nullptr, values, actions);
   const auto& error = inputs.host.notices.inputError();

@@ -40,10 +40,6 @@ struct BrowserToolbarInputs {
   BrowserPageArea& pageArea;
   Gtk::Overlay& pageOverlay;          // the touch layout's address input lies over the page
   Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
-  // The toolbar and its buttons take clicks (no panel over the page).
-  std::function<bool()> acceptsCommands;
-  // Window operations no window command covers.
-  std::function<void()> rotateScreen;
   std::function<bool()> isReadAloudActive;
 };
 

@@ -56,7 +56,7 @@ void BrowserToolbar::installCommands() {
        BrowserPanel::webFontSettings},
       {C::toggleReaderMode, [this] { runReaderModeToggle(false); }},
       {C::toggleVerticalReaderMode, [this] { runReaderModeToggle(true); }},
-      {C::rotateScreen, inputs.rotateScreen},
+      {C::rotateScreen, [this] { inputs.host.operations.rotateScreen(); }},
       {C::duplicateCurrentTab, [this] { duplicateCurrentTab(); }},
       {C::toggleAudioOnlyMode,
        [selectedPage] {

@@ -28,7 +28,7 @@ BrowserTouchPaging::BrowserTouchPaging(BrowserTouchPagingInputs in) : inputs(std
   connections.add(defaults.signalChanged(WebTouchPagingSettings::enabledKey).connect([this] { enabledChanged(); }));
   connections.add(defaults.signalChanged(WebTouchPagingSettings::modeKey).connect([this] { modeChanged(); }));
   connections.add(defaults.signalChanged(WebTouchPagingSettings::directionSwitchedKey).connect([this] {
-    if (inputs.host.refreshChrome) inputs.host.refreshChrome();
+    inputs.host.refreshChrome();
   }));
 }
 
@@ -72,7 +72,7 @@ void BrowserTouchPaging::enabledChanged() {
   else
     hideHint();
   inputs.host.panels.updateShown();
-  if (inputs.host.refreshChrome) inputs.host.refreshChrome();
+  inputs.host.refreshChrome();
 }
 
 void BrowserTouchPaging::modeChanged() {

@@ -5,15 +5,16 @@
 
 BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std::move(in)) {
   inputs.host.panels.registry().add<TalvoScriptsView>(
-      BrowserPanel::userScripts, {
-                                     .make =
-                                         [this] {
-                                           madeFor = presentation;
-                                           return std::make_unique<TalvoScriptsView>(sheetInputs(), sheetActions());
-                                         },
-                                     .update = [this](TalvoScriptsView& view) { view.update(sheetInputs()); },
-                                     .isCurrent = [this](const TalvoScriptsView&) { return madeFor == presentation; },
-                                 });
+      BrowserPanel::userScripts,
+      {
+          .make =
+              [this] {
+                madeFor = presentation;
+                return std::make_unique<TalvoScriptsView>(sheetInputs(), static_cast<TalvoScriptsActions&>(*this));
+              },
+          .update = [this](TalvoScriptsView& view) { view.update(sheetInputs()); },
+          .isCurrent = [this](const TalvoScriptsView&) { return madeFor == presentation; },
+      });
   connections.add(inputs.userScripts.stateChanged.connect([this] {
     if (auto* view = inputs.host.panels.shown<TalvoScriptsView>(BrowserPanel::userScripts)) view->update(sheetInputs());
   }));
@@ -33,28 +34,29 @@ TalvoScriptsInputs BrowserUserScripts::sheetInputs() const {
   };
 }
 
-TalvoScriptsActions BrowserUserScripts::sheetActions() {
-  // Each action reads the scope the window shows when it runs.
-  auto scope = [this] { return inputs.host.presentation().userScriptScope; };
-  TalvoScriptsActions actions;
-  actions.setEnabled = [this, scope](const std::string& id, bool enabled) {
-    inputs.userScripts.setEnabled(id, enabled, scope());
-  };
-  actions.resetDomainOverride = [this, scope] {
-    if (const auto current = scope()) inputs.userScripts.reset(*current);
-  };
-  actions.install = [this, scope](const UserScriptRecord& record) {
-    inputs.userScripts.install(record, scope(), true);
-  };
-  actions.save = [this](const UserScriptRecord& record) { inputs.userScripts.update(record, true); };
-  actions.remove = [this](const std::string& id) { inputs.userScripts.remove(id, true); };
-  actions.download = [this](const foundation::URL& url, std::function<void(TalvoScriptsActions::DownloadResult)> done) {
-    inputs.userScripts.download(url, std::move(done));
-  };
-  actions.openURL = [this](const foundation::URL& url) { inputs.host.address.openURLFromReader(url); };
-  actions.dismiss = [this] { closeUserScripts(); };
-  return actions;
+void BrowserUserScripts::setEnabled(const std::string& id, bool enabled) {
+  inputs.userScripts.setEnabled(id, enabled, inputs.host.presentation().userScriptScope);
 }
+
+void BrowserUserScripts::resetDomainOverride() {
+  if (const auto scope = inputs.host.presentation().userScriptScope) inputs.userScripts.reset(*scope);
+}
+
+void BrowserUserScripts::install(const UserScriptRecord& record) {
+  inputs.userScripts.install(record, inputs.host.presentation().userScriptScope, true);
+}
+
+void BrowserUserScripts::save(const UserScriptRecord& record) { inputs.userScripts.update(record, true); }
+
+void BrowserUserScripts::remove(const std::string& id) { inputs.userScripts.remove(id, true); }
+
+void BrowserUserScripts::download(const foundation::URL& address, std::function<void(DownloadResult)> done) {
+  inputs.userScripts.download(address, std::move(done));
+}
+
+void BrowserUserScripts::openURL(const foundation::URL& url) { inputs.host.address.openURLFromReader(url); }
+
+void BrowserUserScripts::dismiss() { closeUserScripts(); }
 
 void BrowserUserScripts::present(std::optional<UserScriptScope> scope, std::optional<foundation::URL> address) {
   ++presentation;

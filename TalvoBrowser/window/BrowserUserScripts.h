@@ -23,7 +23,7 @@ struct BrowserUserScriptsInputs {
   WorkspaceUserScripts& userScripts;
 };
 
-class BrowserUserScripts {
+class BrowserUserScripts : private TalvoScriptsActions {
 public:
   explicit BrowserUserScripts(BrowserUserScriptsInputs inputs);
   ~BrowserUserScripts();
@@ -43,7 +43,15 @@ public:
 
 private:
   void present(std::optional<UserScriptScope> scope, std::optional<foundation::URL> address);
-  TalvoScriptsActions sheetActions();
+  // The manager's requests, each for the scope the window shows when it runs.
+  void setEnabled(const std::string& id, bool enabled) override;
+  void resetDomainOverride() override;
+  void install(const UserScriptRecord& record) override;
+  void save(const UserScriptRecord& record) override;
+  void remove(const std::string& id) override;
+  void download(const foundation::URL& address, std::function<void(DownloadResult)> done) override;
+  void openURL(const foundation::URL& url) override;
+  void dismiss() override;
 
   BrowserUserScriptsInputs inputs;
   // Each opening is a new presentation: a shown manager from an earlier one is made afresh.

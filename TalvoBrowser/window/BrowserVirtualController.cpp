@@ -119,7 +119,7 @@ void BrowserVirtualController::refresh() {
   if (!layer_) return;
   attachSelectedPage();
   followPrivacy();
-  followPresentation(inputs.presentation());
+  followPresentation(inputs.window.presentation());
   followWindow();
   watchCoveringController(inputs.coveringController ? inputs.coveringController() : nullptr);
   refreshLayer();
@@ -198,7 +198,7 @@ void BrowserVirtualController::sizeChanged() {
 }
 
 bool BrowserVirtualController::layerPresent() {
-  const auto& state = inputs.presentation();
+  const auto& state = inputs.window.presentation();
   return model_->configuration().isVisible && madeSelectedPage() != nullptr && !state.isShowingAddressInput &&
          !state.isShowing(BrowserPanel::tabs) && !state.isShowing(BrowserPanel::homeBookshelf);
 }
@@ -219,7 +219,7 @@ void BrowserVirtualController::publishIfChanged() {
   const auto now = commandState();
   if (now == publishedCommand) return;
   publishedCommand = now;
-  if (inputs.commandsChanged) inputs.commandsChanged();
+  inputs.operations.publishCommandContext();
 }
 
 void BrowserVirtualController::watchCoveringController(VirtualControllerSessionModel* controller) {
@@ -238,8 +238,7 @@ std::optional<bool> BrowserVirtualController::commandState() {
 std::optional<DesktopControllerCommand> BrowserVirtualController::command() {
   if (!layer_) return std::nullopt;
   auto* covering = inputs.coveringController ? inputs.coveringController() : nullptr;
-  if (!covering && !(madeSelectedPage() && inputs.showsWebPage && inputs.showsWebPage()))
-    return std::nullopt;
+  if (!covering && !(madeSelectedPage() && inputs.operations.isWebContentActive())) return std::nullopt;
   const auto& shownModel = covering ? *covering : *model_;
   return DesktopControllerCommand{shownModel.configuration().isVisible, [this] { toggleShown(); }};
 }
@@ -248,8 +247,10 @@ void BrowserVirtualController::toggleShown() {
   if (!command()) return;
   auto* covering = inputs.coveringController ? inputs.coveringController() : nullptr;
   auto& target = covering ? *covering : *model_;
-  if (target.configuration().isVisible) target.hide();
-  else target.show();
+  if (target.configuration().isVisible)
+    target.hide();
+  else
+    target.show();
   refreshLayer();
   publishIfChanged();
 }

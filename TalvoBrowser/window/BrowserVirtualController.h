@@ -17,7 +17,8 @@
 #include "controller/ControllerProfileStore.h"
 #include "runtime/ScopedConnection.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
-#include "window/BrowserPresentationState.h"
+#include "window/BrowserPresentationHost.h"
+#include "window/BrowserWindowOperations.h"
 #include "workspace/WorkspaceTabs.h"
 
 namespace runtime {
@@ -35,13 +36,12 @@ struct BrowserVirtualControllerInputs {
   WorkspaceTabs& tabs;
   // The controller's layer lies over the page, under the window's panels and notices.
   Gtk::Overlay& pageOverlay;
-  std::function<const BrowserPresentationState&()> presentation;
-  // The selected tab shows its web page (not the home page, the bookshelf or an AI chat).
-  std::function<bool()> showsWebPage;
+  BrowserPresentationHost& window;
+  // Asked whether the selected tab shows its web page (not the home page, the bookshelf
+  // or an AI chat); told when the controller's command changed.
+  BrowserWindowOperations& operations;
   // The controller of the game covering the window, if one does.
   std::function<VirtualControllerSessionModel*()> coveringController;
-  // The controller's command changed: the window publishes its commands again.
-  std::function<void()> commandsChanged;
   // Builds the controller's widget; while empty nothing is drawn over the page.
   VirtualControllerOverlayFactory makeOverlay = {};
   // Where the profiles live; the default folder when none.

@@ -70,7 +70,7 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
     refreshPill();
     if (inputs.controller.isActive() == wasActive) return;
     wasActive = inputs.controller.isActive();
-    if (inputs.activeChanged) inputs.activeChanged();
+    inputs.host.refreshChrome();
   });
 }
 

@@ -29,8 +29,6 @@ struct BrowserWebReadAloudInputs {
   readaloud::ReaderSpeechController& controller;
   // The pill lies over the page, under the window's panels.
   Gtk::Overlay& pageOverlay;
-  // Reading started or ended: the toolbar's read-aloud button follows.
-  std::function<void()> activeChanged = {};
   // The panel's sheets; an empty one shows the backdrop alone.
   readaloud::TalvoReaderTTSSheetFactories sheets = {};
 };

@@ -161,11 +161,20 @@ int main() {
     return TalvoAdBlockValues{workspace.contentBlocking().state(), workspace.contentBlocking().selection(std::nullopt),
                               std::nullopt, workspace.contentBlocking().downloadingSubscriptionIDs()};
   };
-  TalvoAdBlockActions actions;
-  actions.setEnabled = [&](bool value) { workspace.contentBlocking().setEnabled(value, std::nullopt); };
-  actions.setBuiltInEnabled = [&](bool value) { workspace.contentBlocking().setUsesBuiltInRules(value, std::nullopt); };
-  actions.saveCustomRules = [&](std::string text) { workspace.contentBlocking().setCustomRules(std::move(text)); };
-  actions.dismiss = [] {};
+  // The switches and the rules this bench uses, for the global settings.
+  struct GlobalActions : TalvoAdBlockActions {
+    WorkspaceContentBlocking& blocking;
+    explicit GlobalActions(WorkspaceContentBlocking& blocking) : blocking(blocking) {}
+    void setEnabled(bool value) override { blocking.setEnabled(value, std::nullopt); }
+    void setBuiltInEnabled(bool value) override { blocking.setUsesBuiltInRules(value, std::nullopt); }
+    void saveCustomRules(std::string text) override { blocking.setCustomRules(std::move(text)); }
+    void setSubscription(const std::string&, bool) override {}
+    void updateSubscriptions(const std::set<std::string>&) override {}
+    void cancelSubscriptionUpdates(const std::set<std::string>&) override {}
+    void addSubscription(const std::string&, const foundation::URL&) override {}
+    void removeSubscription(const std::string&) override {}
+    void dismiss() override {}
+  } actions(workspace.contentBlocking());
   TalvoAdBlockView view(values(), actions);
   Clock::time_point compiledAt;
   workspace.contentBlocking().rulesChanged.connect([&] { compiledAt = Clock::now(); });

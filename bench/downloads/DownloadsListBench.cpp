@@ -89,10 +89,19 @@ int main() {
   window.present();
   while (!window.get_mapped()) g_main_context_iteration(nullptr, true);
 
+  // The list's requests go nowhere; no record has a file.
+  struct Nobody : BrowserDownloadsContentActions {
+    std::optional<foundation::URL> fileURL(const foundation::UUID&) override { return std::nullopt; }
+    void togglePause(const foundation::UUID&) override {}
+    void deleteDownload(const foundation::UUID&) override {}
+    void retry(const foundation::UUID&, const foundation::URL&) override {}
+    void openFile(const foundation::URL&) override {}
+    void share(const foundation::URL&) override {}
+  } nobody;
   double listTick = 0;
   const double listFirst = best([&] {
     const auto start = Clock::now();
-    BrowserDownloadsContent list(records, {});
+    BrowserDownloadsContent list(records, nobody);
     window.set_child(list);
     // A row's status line joins the row when the row is built for view.
     untilDrawn(window, list, "downloads.desktop.status");

@@ -63,19 +63,23 @@ int main() {
       .favicon = [](const foundation::URL&, HomeFaviconStore::IconCompletion) {},
       .wait = [](std::chrono::milliseconds, std::function<void()>) { return runtime::SourceHandle(); }};
   std::vector<double> homeTimes;
+  // The window's one answer: the visited pages.
+  struct Visited : TalvoHomeViewActions {
+    const std::vector<ostrel::BrowserHistoryEntry>& visits;
+    explicit Visited(const std::vector<ostrel::BrowserHistoryEntry>& visits) : visits(visits) {}
+    const std::vector<ostrel::BrowserHistoryEntry>& history() override { return visits; }
+  } visited(history);
   std::unique_ptr<TalvoHomeView> view;
   for (int i = 0; i < rounds; ++i) {
     window.unset_child();
     view.reset();
-    homeTimes.push_back(
-        toNextFrame(window,
-                    [&] {
-                      view = std::make_unique<TalvoHomeView>(TalvoHomeViewInputs{
-                          .history = [&]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return history; },
-                          .iconServices = noIcons});
-                      window.set_child(*view);
-                    },
-                    {.ready = [&] { return view->get_width() > 0; }}));
+    homeTimes.push_back(toNextFrame(window,
+                                    [&] {
+                                      view = std::make_unique<TalvoHomeView>(
+                                          visited, TalvoHomeViewInputs{.iconServices = noIcons});
+                                      window.set_child(*view);
+                                    },
+                                    {.ready = [&] { return view->get_width() > 0; }}));
   }
 
   testsupport::LoopbackServer server;
@@ -101,9 +105,7 @@ int main() {
     gtk_window_set_child(GTK_WINDOW(window.gobj()), nullptr);
   }
 
-  view = std::make_unique<TalvoHomeView>(
-      TalvoHomeViewInputs{.history = [&]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return history; },
-                          .iconServices = noIcons});
+  view = std::make_unique<TalvoHomeView>(visited, TalvoHomeViewInputs{.iconServices = noIcons});
   window.set_child(*view);
   testsupport::spinUntil([&] { return view->get_width() > 0; });
   std::vector<double> relayout;

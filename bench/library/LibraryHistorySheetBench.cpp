@@ -28,6 +28,9 @@ int main() {
   auto application = Gtk::Application::create("org.talvobrowser.bench.LibraryHistorySheet");
   const auto history = benchhistory::history(entryCount);
   const auto quiet = benchhistory::quietFavicons();
+  // The sheet's requests go nowhere.
+  struct : BrowserCollectionActions {
+  } noRequests;
   double best = 1e9;
   for (int run = 0; run < runs; ++run) {
     Gtk::Window window;
@@ -35,7 +38,8 @@ int main() {
     window.present();
     while (!window.get_mapped()) g_main_context_iteration(nullptr, true);
     const auto start = std::chrono::steady_clock::now();
-    BrowserCollectionView sheet(BrowserCollectionSection::history, std::nullopt, {{}, {}, history}, {}, {}, quiet);
+    BrowserCollectionView sheet(BrowserCollectionSection::history, std::nullopt, {{}, {}, history}, noRequests, {},
+                                quiet);
     window.set_child(sheet);
     benchsupport::waitForPaintedFrame(
         window, {.queueDraw = false, .paintedWhen = [&] { return holdsRow(GTK_WIDGET(sheet.gobj())); }});

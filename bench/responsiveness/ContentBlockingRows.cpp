@@ -114,10 +114,30 @@ private:
 
 // The workspace with two enabled, cached 40,000-line lists and one page, and
 // the ad-block screen bound to it as the window binds it.
+// The screen's requests for the global settings.
+struct GlobalActions : TalvoAdBlockActions {
+  WorkspaceContentBlocking& blocking;
+  explicit GlobalActions(WorkspaceContentBlocking& blocking) : blocking(blocking) {}
+  void setEnabled(bool value) override { blocking.setEnabled(value, std::nullopt); }
+  void setBuiltInEnabled(bool value) override { blocking.setUsesBuiltInRules(value, std::nullopt); }
+  void saveCustomRules(std::string text) override { blocking.setCustomRules(std::move(text)); }
+  void setSubscription(const std::string& id, bool value) override {
+    blocking.setSubscription(id, value, std::nullopt);
+  }
+  void updateSubscriptions(const std::set<std::string>& ids) override { blocking.downloadSubscriptions(ids); }
+  void cancelSubscriptionUpdates(const std::set<std::string>& ids) override {
+    blocking.cancelSubscriptionDownloads(ids);
+  }
+  void addSubscription(const std::string&, const foundation::URL&) override {}
+  void removeSubscription(const std::string&) override {}
+  void dismiss() override {}
+};
+
 struct BlockingWindow {
   Stage stage;
   std::unique_ptr<BrowserWorkspace> workspace;
   nembra::WebPageModel* page = nullptr;
+  std::unique_ptr<GlobalActions> actions;
   std::unique_ptr<TalvoAdBlockView> view;
   sigc::connection follow, downloadsFollow;
 
@@ -142,25 +162,8 @@ struct BlockingWindow {
     benchsupport::spinUntil(
         [&] { return !workspace->contentBlocking().isCompiling() && !page->isCompilingContentRules(); });
 
-    TalvoAdBlockActions actions;
-    actions.setEnabled = [this](bool value) { workspace->contentBlocking().setEnabled(value, std::nullopt); };
-    actions.setBuiltInEnabled = [this](bool value) {
-      workspace->contentBlocking().setUsesBuiltInRules(value, std::nullopt);
-    };
-    actions.saveCustomRules = [this](std::string text) {
-      workspace->contentBlocking().setCustomRules(std::move(text));
-    };
-    actions.setSubscription = [this](const std::string& id, bool value) {
-      workspace->contentBlocking().setSubscription(id, value, std::nullopt);
-    };
-    actions.updateSubscriptions = [this](const std::set<std::string>& ids) {
-      workspace->contentBlocking().downloadSubscriptions(ids);
-    };
-    actions.cancelSubscriptionUpdates = [this](const std::set<std::string>& ids) {
-      workspace->contentBlocking().cancelSubscriptionDownloads(ids);
-    };
-    actions.dismiss = [] {};
-    view = std::make_unique<TalvoAdBlockView>(values(), actions);
+    actions = std::make_unique<GlobalActions>(workspace->contentBlocking());
+    view = std::make_unique<TalvoAdBlockView>(values(), *actions);
     follow = workspace->contentBlocking().stateChanged.connect([this] { view->update(values()); });
     downloadsFollow =
         workspace->contentBlocking().downloadingSubscriptionIDsChanged.connect([this] { view->update(values()); });

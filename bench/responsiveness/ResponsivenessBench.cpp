@@ -52,7 +52,18 @@ std::filesystem::path writeLargeScript(const std::filesystem::path& folder) {
 Row openLargeScript(const std::filesystem::path& folder) {
   const auto path = writeLargeScript(folder);
   Stage stage;
-  TalvoScriptsView view({}, {});
+  // The manager's requests go nowhere.
+  struct Nobody : TalvoScriptsActions {
+    void setEnabled(const std::string&, bool) override {}
+    void resetDomainOverride() override {}
+    void install(const UserScriptRecord&) override {}
+    void save(const UserScriptRecord&) override {}
+    void remove(const std::string&) override {}
+    void download(const foundation::URL&, std::function<void(DownloadResult)>) override {}
+    void openURL(const foundation::URL&) override {}
+    void dismiss() override {}
+  } nobody;
+  TalvoScriptsView view({}, nobody);
   stage.window.set_child(view);
   stage.waitUntilPainted([] { return true; });
   return timeAction(
@@ -135,12 +146,15 @@ Row historySheet() {
   const auto quiet = benchhistory::quietFavicons();
   Stage stage;
   std::unique_ptr<BrowserCollectionView> sheet;
+  // The sheet's requests go nowhere.
+  struct : BrowserCollectionActions {
+  } noRequests;
   return timeAction(
       "history sheet, 2,000 entries", firstRowsBarMs, stage,
       [&] {
         sheet = std::make_unique<BrowserCollectionView>(
-            BrowserCollectionSection::history, std::nullopt, BrowserCollectionValues{{}, {}, history},
-            BrowserCollectionActions{}, std::map<BrowserCollectionSection, BrowserCollectionSectionContent>{}, quiet);
+            BrowserCollectionSection::history, std::nullopt, BrowserCollectionValues{{}, {}, history}, noRequests,
+            std::map<BrowserCollectionSection, BrowserCollectionSectionContent>{}, quiet);
         stage.window.set_child(*sheet);
       },
       [&] { return findNamed(GTK_WIDGET(stage.window.gobj()), "collection.row") != nullptr; });

@@ -49,7 +49,18 @@ int main() {
   Gtk::init_gtkmm_internals();
   auto buffer = Gtk::TextBuffer::create();
   buffer->set_text(largeScript());
-  TalvoScriptsSheet sheet({}, {});
+  // The manager's requests go nowhere.
+  struct Nobody : TalvoScriptsActions {
+    void setEnabled(const std::string&, bool) override {}
+    void resetDomainOverride() override {}
+    void install(const UserScriptRecord&) override {}
+    void save(const UserScriptRecord&) override {}
+    void remove(const std::string&) override {}
+    void download(const foundation::URL&, std::function<void(DownloadResult)>) override {}
+    void openURL(const foundation::URL&) override {}
+    void dismiss() override {}
+  } nobody;
+  TalvoScriptsSheet sheet({}, nobody);
   sheet.startNewScript();
 
   std::vector<double> reading;

@@ -66,26 +66,22 @@ TEST(AdBlockSwitchTest, AsksForTheOppositeAndShowsOnlyWhatItIsGiven) {
   EXPECT_EQ(asked.size(), 2u);
 }
 
-struct Calls {
+struct Calls : TalvoAdBlockActions {
   std::vector<bool> enabled;
   std::vector<bool> builtIn;
   std::vector<std::string> saved;
   int dismissed = 0;
-};
 
-TalvoAdBlockActions recording(Calls& calls) {
-  return TalvoAdBlockActions{
-      .setEnabled = [&](bool value) { calls.enabled.push_back(value); },
-      .setBuiltInEnabled = [&](bool value) { calls.builtIn.push_back(value); },
-      .saveCustomRules = [&](const std::string& text) { calls.saved.push_back(text); },
-      .setSubscription = [](const std::string&, bool) {},
-      .updateSubscriptions = [](const std::set<std::string>&) {},
-      .cancelSubscriptionUpdates = [](const std::set<std::string>&) {},
-      .addSubscription = [](const std::string&, const foundation::URL&) {},
-      .removeSubscription = [](const std::string&) {},
-      .dismiss = [&] { ++calls.dismissed; },
-  };
-}
+  void setEnabled(bool value) override { enabled.push_back(value); }
+  void setBuiltInEnabled(bool value) override { builtIn.push_back(value); }
+  void saveCustomRules(std::string text) override { saved.push_back(text); }
+  void setSubscription(const std::string&, bool) override {}
+  void updateSubscriptions(const std::set<std::string>&) override {}
+  void cancelSubscriptionUpdates(const std::set<std::string>&) override {}
+  void addSubscription(const std::string&, const foundation::URL&) override {}
+  void removeSubscription(const std::string&) override {}
+  void dismiss() override { ++dismissed; }
+};
 
 TalvoAdBlockValues globalValues(bool enabled, std::string customRules = "") {
   TalvoAdBlockValues values;
@@ -101,7 +97,7 @@ struct ShownScreen {
   std::unique_ptr<TalvoAdBlockView> view;
 
   explicit ShownScreen(TalvoAdBlockValues values, int width = 1000, int height = 700) {
-    view = std::make_unique<TalvoAdBlockView>(std::move(values), recording(calls));
+    view = std::make_unique<TalvoAdBlockView>(std::move(values), calls);
     window.set_default_size(width, height);
     window.set_child(*view);
     window.present();
@@ -257,10 +253,11 @@ TEST(AdBlockScreenTest, SaveConfirmsAndListsTheLinesThatCouldNotBeUsed) {
   std::vector<std::string> texts;
   for (auto* child = lines.get_first_child(); child; child = child->get_next_sibling())
     texts.push_back(dynamic_cast<Gtk::Label*>(child)->get_text().raw());
-  EXPECT_EQ(texts, (std::vector<std::string>{
-                       "Line 3: ||pop.example^$popup", AppLanguage::localized("adBlock.skip.unsupportedOption"),
-                       "Line 5: /(a)\\1/", AppLanguage::localized("adBlock.skip.unsupportedRegex"),
-                       "Line 6: example.com#?#div:has(> a)", AppLanguage::localized("adBlock.skip.unsupportedCosmetic")}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "Line 3: ||pop.example^$popup", AppLanguage::localized("adBlock.skip.unsupportedOption"),
+                "Line 5: /(a)\\1/", AppLanguage::localized("adBlock.skip.unsupportedRegex"),
+                "Line 6: example.com#?#div:has(> a)", AppLanguage::localized("adBlock.skip.unsupportedCosmetic")}));
   click(shown.button("ad-block-skipped-toggle"));
   EXPECT_FALSE(lines.get_visible());
 

@@ -112,28 +112,25 @@ TEST(AdBlockSubscriptionStatusTest, ProgressCountsFinishedListsAndNeverShowsZero
   EXPECT_EQ(adBlockUpdateProgressTitle({2, 5}), "2/5");
 }
 
-struct Calls {
+struct Calls : TalvoAdBlockActions {
   std::vector<std::pair<std::string, bool>> set;
   std::vector<IDs> updates;
   std::vector<IDs> cancels;
   std::vector<std::pair<std::string, std::string>> added;
   std::vector<std::string> removed;
-};
 
-TalvoAdBlockActions recording(Calls& calls) {
-  return TalvoAdBlockActions{
-      .setEnabled = [](bool) {},
-      .setBuiltInEnabled = [](bool) {},
-      .saveCustomRules = [](const std::string&) {},
-      .setSubscription = [&](const std::string& id, bool value) { calls.set.emplace_back(id, value); },
-      .updateSubscriptions = [&](const IDs& ids) { calls.updates.push_back(ids); },
-      .cancelSubscriptionUpdates = [&](const IDs& ids) { calls.cancels.push_back(ids); },
-      .addSubscription = [&](const std::string& name,
-                             const foundation::URL& address) { calls.added.emplace_back(name, address.string()); },
-      .removeSubscription = [&](const std::string& id) { calls.removed.push_back(id); },
-      .dismiss = [] {},
-  };
-}
+  void setEnabled(bool) override {}
+  void setBuiltInEnabled(bool) override {}
+  void saveCustomRules(std::string) override {}
+  void setSubscription(const std::string& id, bool value) override { set.emplace_back(id, value); }
+  void updateSubscriptions(const IDs& ids) override { updates.push_back(ids); }
+  void cancelSubscriptionUpdates(const IDs& ids) override { cancels.push_back(ids); }
+  void addSubscription(const std::string& name, const foundation::URL& address) override {
+    added.emplace_back(name, address.string());
+  }
+  void removeSubscription(const std::string& id) override { removed.push_back(id); }
+  void dismiss() override {}
+};
 
 // Two built-in lists with a custom one between them, and a custom one without a name over plain http.
 TalvoAdBlockValues listValues() {
@@ -153,7 +150,7 @@ struct ShownScreen {
   std::unique_ptr<TalvoAdBlockView> view;
 
   explicit ShownScreen(TalvoAdBlockValues values) {
-    view = std::make_unique<TalvoAdBlockView>(std::move(values), recording(calls));
+    view = std::make_unique<TalvoAdBlockView>(std::move(values), calls);
     window.set_default_size(1000, 700);
     window.set_child(*view);
     window.present();

@@ -37,23 +37,20 @@ struct ShownWidget {
   ~ShownWidget() { window.unset_child(); }
 };
 
-struct ListCalls {
+struct ListCalls : BrowserDownloadsContentActions {
   std::vector<std::string> log;
   std::map<foundation::UUID, foundation::URL> files;
-  BrowserDownloadsContentInputs inputs() {
-    BrowserDownloadsContentInputs in;
-    in.fileURL = [this](const foundation::UUID& id) -> std::optional<foundation::URL> {
-      const auto found = files.find(id);
-      if (found == files.end()) return std::nullopt;
-      return found->second;
-    };
-    in.togglePause = [this](const foundation::UUID&) { log.push_back("pause"); };
-    in.deleteDownload = [this](const foundation::UUID&) { log.push_back("delete"); };
-    in.retry = [this](const foundation::UUID&, const foundation::URL& url) { log.push_back("retry " + url.string()); };
-    in.openFile = [this](const foundation::URL& url) { log.push_back("open " + url.string()); };
-    in.share = [this](const foundation::URL& url) { log.push_back("share " + url.string()); };
-    return in;
+
+  std::optional<foundation::URL> fileURL(const foundation::UUID& id) override {
+    const auto found = files.find(id);
+    if (found == files.end()) return std::nullopt;
+    return found->second;
   }
+  void togglePause(const foundation::UUID&) override { log.push_back("pause"); }
+  void deleteDownload(const foundation::UUID&) override { log.push_back("delete"); }
+  void retry(const foundation::UUID&, const foundation::URL& url) override { log.push_back("retry " + url.string()); }
+  void openFile(const foundation::URL& url) override { log.push_back("open " + url.string()); }
+  void share(const foundation::URL& url) override { log.push_back("share " + url.string()); }
 };
 
 inline DownloadRowView* rowOf(BrowserDownloadsContent& list, const foundation::UUID& id) {

@@ -300,7 +300,7 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   auto imported = record(Status::cancelled, "mine.txt", "file:///home/me/mine.txt");
   calls.files[done.id] = url("file:///downloads/report.pdf");
 
-  BrowserDownloadsContent list({}, calls.inputs());
+  BrowserDownloadsContent list({}, calls);
   ShownWidget shown(list);
   EXPECT_TRUE(testsupport::findWidget(list, "downloads.empty")->get_visible());
 
@@ -358,7 +358,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   ListCalls calls;
   auto paused = record(Status::paused, "movie.mkv", "https://media.example/m", 500, 1'000, 0.5);
   auto done = record(Status::completed, "gone.pdf", "https://files.example/gone.pdf", 10, 20); // no local file
-  BrowserDownloadsContent list({paused, done}, calls.inputs());
+  BrowserDownloadsContent list({paused, done}, calls);
   ShownWidget shown(list);
   TALVO_WAIT_UNTIL(list.shownRows().size() == 2);
   auto* pausedRow = rowOf(list, paused.id);
@@ -417,7 +417,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
 TEST(DownloadsList, TextsFollowTheAppLanguage) {
   ListCalls calls;
   const auto done = record(Status::failed, "a.bin", "https://x.example/a", 1'500'000);
-  BrowserDownloadsContent list({done}, calls.inputs());
+  BrowserDownloadsContent list({done}, calls);
   ShownWidget shown(list);
   TALVO_WAIT_UNTIL(list.shownRows().size() == 1);
   {
@@ -435,13 +435,20 @@ TEST(DownloadsList, TextsFollowTheAppLanguage) {
 }
 
 TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
-  std::vector<std::string> log;
-  DownloadsSectionButtons buttons({
-      .newDownload = [&] { log.push_back("new"); },
-      .importLocalFile = [&] { log.push_back("import"); },
-      .wifiTransfer = {},
-      .clearDownloads = [&] { log.push_back("clear"); },
-  });
+  // A section without the Wi-Fi transfer.
+  struct Section : DownloadsSectionButtonsActions {
+    std::vector<std::string> log;
+    bool offers(DownloadsSectionAction action) const override { return action != DownloadsSectionAction::wifiTransfer; }
+    void run(DownloadsSectionAction action) override {
+      static const std::map<DownloadsSectionAction, std::string> names{
+          {DownloadsSectionAction::newDownload, "new"},
+          {DownloadsSectionAction::importLocalFile, "import"},
+          {DownloadsSectionAction::clearDownloads, "clear"}};
+      log.push_back(names.at(action));
+    }
+  } section;
+  auto& log = section.log;
+  DownloadsSectionButtons buttons(section);
   ShownWidget shown(buttons);
   buttons.setState(false, false);
   EXPECT_FALSE(namedButton(buttons, "downloads.clear").get_sensitive());

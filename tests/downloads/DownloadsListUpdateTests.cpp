@@ -88,7 +88,7 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
   auto running = record(Status::downloading, "movie.mkv", "https://media.example/m", 500, 1'000, 0.5);
   const auto done = record(Status::completed, "report.pdf", "https://files.example/report.pdf", 10, 2'000);
   calls.files[done.id] = url("file:///downloads/report.pdf");
-  BrowserDownloadsContent list({running, done}, calls.inputs());
+  BrowserDownloadsContent list({running, done}, calls);
   ShownWidget shown(list);
   TALVO_WAIT_UNTIL(list.shownRows().size() == 2);
   ASSERT_TRUE(rowOf(list, running.id) && rowOf(list, done.id));
@@ -158,7 +158,7 @@ TEST(DownloadsListTicks, RecordsComeAndGoAroundARunningDownloadWhileItTicks) {
   const auto first = record(Status::failed, "first.iso", "https://files.example/first.iso", 5);
   const auto second = record(Status::failed, "second.iso", "https://files.example/second.iso", 6);
   calls.files[a.id] = url("file:///downloads/a.pdf");
-  BrowserDownloadsContent list({running, a, b, c}, calls.inputs());
+  BrowserDownloadsContent list({running, a, b, c}, calls);
   ShownWidget shown(list);
   TALVO_WAIT_UNTIL(list.shownRows().size() == 4);
   ASSERT_TRUE(rowOf(list, running.id));
@@ -225,7 +225,7 @@ TEST(DownloadsListTicks, RowsTheListHandsOnAsItScrollsFollowOnlyTheRecordTheySho
                           ? record(Status::downloading, name, "https://files.example/" + name, 100, 10'000, 0.01)
                           : record(Status::failed, name, "https://files.example/" + name, i));
   }
-  BrowserDownloadsContent list(records, calls.inputs());
+  BrowserDownloadsContent list(records, calls);
   ShownWidget shown(list);
   TALVO_WAIT_UNTIL(rowOf(list, records.front().id));
   auto* listView = testsupport::findWidget(list, "downloads.list");

@@ -48,16 +48,19 @@ TalvoEPUBExportRequest request(std::string title) {
 
 TEST(EPUBOperationSheet, EachTabReachesItsOwnCallbacks) {
   const auto first = book("First"), second = book("Second");
-  std::vector<std::string> calls;
-  TalvoEPUBOperationView view({{first, "1 kB"}, {second, "—"}},
-                              {
-                                  .createNew = [&] { calls.push_back("new"); },
-                                  .appendToBook = [&](const ReaderBook& b) { calls.push_back("append " + b.title); },
-                                  .openPicker = {},
-                                  .openBook = [&](const ReaderBook& b) { calls.push_back("open " + b.title); },
-                                  .removeRecent = [&](const ReaderBook& b) { calls.push_back("remove " + b.title); },
-                                  .dismiss = [&] { calls.push_back("dismiss"); },
-                              });
+  // A window without a file picker.
+  struct Window : TalvoEPUBOperationActions {
+    std::vector<std::string> calls;
+    void createNew() override { calls.push_back("new"); }
+    void appendToBook(const ReaderBook& b) override { calls.push_back("append " + b.title); }
+    bool offersPicker() const override { return false; }
+    void openPicker() override {}
+    void openBook(const ReaderBook& b) override { calls.push_back("open " + b.title); }
+    void removeRecent(const ReaderBook& b) override { calls.push_back("remove " + b.title); }
+    void dismissOperation() override { calls.push_back("dismiss"); }
+  } window;
+  auto& calls = window.calls;
+  TalvoEPUBOperationView view({{first, "1 kB"}, {second, "—"}}, window);
   Shown shown(view);
   const std::string firstRow = "epub.operation.recent." + first.id.uuidString();
   click(view, "epub.operation.new");

@@ -30,7 +30,7 @@ std::vector<std::string> tileTitles(TalvoHomeView& view) {
   return titles;
 }
 
-struct SponsoredHomeTest : ::testing::Test {
+struct SponsoredHomeTest : ::testing::Test, TalvoHomeViewActions {
   testsupport::TestResolver resolver{{"ads.example.com", "brand.example.org"}};
   LoopbackServer server;
   testsupport::TempFolder folder;
@@ -57,19 +57,17 @@ struct SponsoredHomeTest : ::testing::Test {
   }
 
   // A new store and home page on the same defaults, as after a restart.
+  void openShortcut(const std::string& text) override { opened.push_back(text); }
+  std::string languageTag() override { return "en"; }
+
   void start() {
     window->unset_child();
     view.reset();
     const std::string service = "ads.example.com:" + std::to_string(server.port(LoopbackServer::Scheme::https));
     store = HomeSponsoredShortcutStore::withService({service, "talvo.example.org"}, &defaults,
                                                     LoopbackServer::tlsDatabase());
-    view = std::make_unique<TalvoHomeView>(TalvoHomeViewInputs{
-        .openShortcut = [this](const std::string& text) { opened.push_back(text); },
-        .defaults = &defaults,
-        .iconServices = quietIcons(),
-        .sponsoredStore = store.get(),
-        .languageTag = [] { return std::string("en"); },
-    });
+    view = std::make_unique<TalvoHomeView>(
+        *this, TalvoHomeViewInputs{.defaults = &defaults, .iconServices = quietIcons(), .sponsoredStore = store.get()});
     window->set_child(*view);
     window->present();
   }

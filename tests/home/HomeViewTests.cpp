@@ -28,8 +28,8 @@ HomeShortcutIcon::Services quietIcons() {
 ostrel::BrowserHistoryEntry visited(const std::string& title, const std::string& address, int visits) {
   const auto now = foundation::Date::now();
   const auto day = ostrel::BrowserHistoryEntry::localDay(now, foundation::Calendar::current());
-  return ostrel::BrowserHistoryEntry(foundation::UUID::random(), title, foundation::URL::parse(address).value(),
-                                     visits, now, {{day, visits}});
+  return ostrel::BrowserHistoryEntry(foundation::UUID::random(), title, foundation::URL::parse(address).value(), visits,
+                                     now, {{day, visits}});
 }
 
 void press(Gtk::Widget& root, const char* name) {
@@ -39,10 +39,10 @@ void press(Gtk::Widget& root, const char* name) {
   g_signal_emit_by_name(control->gobj(), "clicked");
 }
 
-struct HomeViewTest : ::testing::Test {
+struct HomeViewTest : ::testing::Test, TalvoHomeViewActions {
   testsupport::TempFolder folder;
   runtime::UserDefaults defaults{folder.path() / "defaults.json"};
-  std::vector<ostrel::BrowserHistoryEntry> history;
+  std::vector<ostrel::BrowserHistoryEntry> visits;
   std::vector<std::string> opened;
   std::vector<bool> modal;
   std::string shared;
@@ -52,20 +52,8 @@ struct HomeViewTest : ::testing::Test {
 
   void show(bool isPrivate = false) {
     if (window) window->unset_child();
-    view = std::make_unique<TalvoHomeView>(TalvoHomeViewInputs{
-        .isPrivate = isPrivate,
-        .history = [this]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return history; },
-        .openShortcut = [this](const std::string& text) { opened.push_back(text); },
-        .modalPresentationChanged = [this](bool shown) { modal.push_back(shown); },
-        .share =
-            [this](const std::string& text, std::function<void()> closed) {
-              shared = text;
-              closeShare = std::move(closed);
-            },
-        .defaults = &defaults,
-        .iconServices = quietIcons(),
-        .languageTag = [] { return std::string("en"); },
-    });
+    view = std::make_unique<TalvoHomeView>(
+        *this, TalvoHomeViewInputs{.isPrivate = isPrivate, .defaults = &defaults, .iconServices = quietIcons()});
     if (!window) {
       window = std::make_unique<Gtk::Window>();
       window->set_default_size(900, 700);
@@ -74,6 +62,15 @@ struct HomeViewTest : ::testing::Test {
     window->present();
     TALVO_WAIT_UNTIL(view->get_width() > 0);
   }
+  const std::vector<ostrel::BrowserHistoryEntry>& history() override { return visits; }
+  void openShortcut(const std::string& text) override { opened.push_back(text); }
+  void modalPresentationChanged(bool shown) override { modal.push_back(shown); }
+  void share(const std::string& text, std::function<void()> closed) override {
+    shared = text;
+    closeShare = std::move(closed);
+  }
+  std::string languageTag() override { return "en"; }
+
   void TearDown() override {
     if (window) window->unset_child();
     view.reset();
@@ -134,7 +131,7 @@ TEST_F(HomeViewTest, AddedShortcutIsStoredAndShownByTheNextPage) {
   auto* editor = view->editor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(modal.back(), true);
-  EXPECT_FALSE(view->get_first_child()->get_first_child()->get_sensitive());  // the page under the editor is inert
+  EXPECT_FALSE(view->get_first_child()->get_first_child()->get_sensitive()); // the page under the editor is inert
 
   EXPECT_FALSE(namedButton(*editor, "home.shortcutEditor.confirm").get_sensitive());
   namedWidget<Gtk::Entry>(*editor, "home.shortcutEditor.name").set_text("My Site");
@@ -145,7 +142,7 @@ TEST_F(HomeViewTest, AddedShortcutIsStoredAndShownByTheNextPage) {
   EXPECT_FALSE(defaults.contains(HomeShortcutStorage::customShortcutsKey));
 
   editor->addressField().set_text("  mysite.test  ");
-  EXPECT_TRUE(editor->isShowingError());  // stays until the editor closes
+  EXPECT_TRUE(editor->isShowingError()); // stays until the editor closes
   press(*editor, "home.shortcutEditor.confirm");
   EXPECT_EQ(view->editor(), nullptr);
   EXPECT_EQ(modal.back(), false);
@@ -175,7 +172,7 @@ TEST_F(HomeViewTest, EditorCancelsAndCutsLongNames) {
 }
 
 TEST_F(HomeViewTest, DeletingAVisitedSiteHidesItUntilItIsAddedAgain) {
-  history.push_back(visited("Often", "https://often.test/", 3));
+  visits.push_back(visited("Often", "https://often.test/", 3));
   show();
   auto* tile = tileTitled("Often");
   ASSERT_NE(tile, nullptr);
@@ -201,7 +198,7 @@ TEST_F(HomeViewTest, DeletingAVisitedSiteHidesItUntilItIsAddedAgain) {
 
 TEST_F(HomeViewTest, EditingMovesTheShortcutAndHidesTheOldAddress) {
   storeCustom({{"Old", "https://old.test/", 0x123456, true}});
-  history.push_back(visited("Old visit", "https://old.test/", 3));
+  visits.push_back(visited("Old visit", "https://old.test/", 3));
   show();
   askActions(*tileTitled("Old"));
   press(*view->contextMenu(), "home.shortcutAction.edit");
@@ -292,7 +289,7 @@ TEST_F(HomeViewTest, UnreadableListsLeaveTheCatalogAndTheAddTile) {
 }
 
 TEST_F(HomeViewTest, PrivatePageShowsTheBadgeAndNoHistory) {
-  history.push_back(visited("Often", "https://often.test/", 3));
+  visits.push_back(visited("Often", "https://often.test/", 3));
   show(true);
   EXPECT_TRUE(namedWidget<Gtk::Label>(*view, "home.privateBadge").get_parent()->get_visible());
   EXPECT_TRUE(view->has_css_class("talvo-home-private"));

@@ -300,18 +300,14 @@ TEST(BookmarkEditor, AnUnlistedParentIsSavedUnchangedAndCancelSavesNothing) {
   EXPECT_FALSE(std::get<2>(calls.saved[1]));
 }
 
-struct SheetCalls {
+struct SheetCalls : BrowserCollectionActions {
   std::vector<std::string> log;
-  BrowserCollectionActions actions() {
-    BrowserCollectionActions sheet;
-    sheet.library.openURL = [this](const foundation::URL& u) { log.push_back("open " + u.string()); };
-    sheet.library.openURLInNewTab = [this](const foundation::URL& u) { log.push_back("tab " + u.string()); };
-    sheet.library.deleteHistoryEntry = [this](const UUID&) { log.push_back("delete history"); };
-    sheet.library.deleteBookmarkFolder = [this](const UUID&) { log.push_back("delete folder"); };
-    sheet.clearHistory = [this](BrowserHistoryClearRange range) { log.push_back(std::string(toRaw(range))); };
-    sheet.dismiss = [this] { log.push_back("dismiss"); };
-    return sheet;
-  }
+  void openURL(const foundation::URL& u) override { log.push_back("open " + u.string()); }
+  void openURLInNewTab(const foundation::URL& u) override { log.push_back("tab " + u.string()); }
+  void deleteHistoryEntry(const UUID&) override { log.push_back("delete history"); }
+  void deleteBookmarkFolder(const UUID&) override { log.push_back("delete folder"); }
+  void clearHistory(BrowserHistoryClearRange range) override { log.push_back(std::string(toRaw(range))); }
+  void dismiss() override { log.push_back("dismiss"); }
 };
 
 std::size_t historyRows(BrowserLibraryContent& content) {
@@ -325,8 +321,7 @@ TEST(BrowserCollection, HistoryLimitSearchSectionsAndClearing) {
     history.push_back(entry("Page " + std::to_string(i), "https://site" + std::to_string(i) + ".example/", 1e9 - i));
   SheetCalls calls;
   ManualIcons icons;
-  BrowserCollectionView sheet(BrowserCollectionSection::history, 6, {{}, {}, history}, calls.actions(), {},
-                              icons.services());
+  BrowserCollectionView sheet(BrowserCollectionSection::history, 6, {{}, {}, history}, calls, {}, icons.services());
   Shown shown(sheet);
   auto* content = sheet.libraryContent();
   ASSERT_TRUE(content);
@@ -373,14 +368,12 @@ TEST(BrowserCollection, HistoryLimitSearchSectionsAndClearing) {
   EXPECT_EQ(calls.log.size(), callsBefore + 1);
 
   // A row's delete goes through the sheet, which lifts the limit first.
-  BrowserCollectionView limited(BrowserCollectionSection::history, 6, {{}, {}, history}, calls.actions(), {},
-                                icons.services());
+  BrowserCollectionView limited(BrowserCollectionSection::history, 6, {{}, {}, history}, calls, {}, icons.services());
   limited.removeHistoryEntry(history[0].id);
   EXPECT_FALSE(limited.visibleHistoryLimit());
   EXPECT_EQ(calls.log.back(), "delete history");
 
-  BrowserCollectionView empty(BrowserCollectionSection::history, std::nullopt, {}, calls.actions(), {},
-                              icons.services());
+  BrowserCollectionView empty(BrowserCollectionSection::history, std::nullopt, {}, calls, {}, icons.services());
   empty.setSearchText("   ");
   EXPECT_FALSE(findWidget(empty, "collection.clearHistory")->get_sensitive());
   EXPECT_EQ(empty.libraryContent()->emptyTextKey(), "collection.historyEmpty");
@@ -391,8 +384,8 @@ TEST(BrowserCollection, FoldersOpenWithTheirTitleAndBackLeavesThem) {
   const auto inside = bookmark("Inside", work.id, 0);
   SheetCalls calls;
   ManualIcons icons;
-  BrowserCollectionView sheet(BrowserCollectionSection::bookmarks, std::nullopt, {{inside}, {work}, {}},
-                              calls.actions(), {}, icons.services());
+  BrowserCollectionView sheet(BrowserCollectionSection::bookmarks, std::nullopt, {{inside}, {work}, {}}, calls, {},
+                              icons.services());
   Shown shown(sheet);
   EXPECT_FALSE(findWidget(sheet, "collection.back")->get_visible());
   // The folder row opens the folder on the next turn.
@@ -428,7 +421,7 @@ TEST(BrowserCollection, EscapeClosesTheEditorBeforeTheSheet) {
   const auto page = bookmark("Page", std::nullopt, 0);
   SheetCalls calls;
   ManualIcons icons;
-  BrowserCollectionView sheet(BrowserCollectionSection::bookmarks, std::nullopt, {{page}, {}, {}}, calls.actions(), {},
+  BrowserCollectionView sheet(BrowserCollectionSection::bookmarks, std::nullopt, {{page}, {}, {}}, calls, {},
                               icons.services());
   Shown shown(sheet);
   sheet.libraryContent()->editBookmark(page);
@@ -446,7 +439,7 @@ TEST(BrowserCollection, ALongHistoryShowsThroughReusedRows) {
     history.push_back(entry("Entry " + std::to_string(i), "https://e" + std::to_string(i) + ".example/", 1e9 - i * 60));
   SheetCalls calls;
   ManualIcons icons;
-  BrowserCollectionView sheet(BrowserCollectionSection::history, std::nullopt, {{}, {}, history}, calls.actions(), {},
+  BrowserCollectionView sheet(BrowserCollectionSection::history, std::nullopt, {{}, {}, history}, calls, {},
                               icons.services());
   Shown shown(sheet);
   EXPECT_EQ(historyRows(*sheet.libraryContent()), 2000u);

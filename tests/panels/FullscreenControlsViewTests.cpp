@@ -4,6 +4,7 @@
 // the taps after a drag, the 1.2 s window and the hint's 2 s.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,30 +39,24 @@ void releaseAt(Gtk::Widget& widget, double x, double y) {
   g_object_unref(controllers);
 }
 
-struct Shown {
+struct Shown : TalvoFullscreenControlsActions {
   Log log;
   ManualGestureClock time;
   Gtk::Window window;
   TalvoFullscreenControls controls;
 
-  explicit Shown(int percent = 100)
-      : controls(
-            TalvoFullscreenControlsInputs{
-                .exitFullscreen = logs("exitFullscreen"),
-                .showOrientation = logs("showOrientation"),
-                .goHome = logs("goHome"),
-                .goBack = logs("goBack"),
-                .reload = logs("reload"),
-                .showDownloads = logs("showDownloads"),
-                .accelerationPercent = percent,
-                .showAcceleration = logs("showAcceleration"),
-                .showVirtualController = logs("showVirtualController"),
-            },
-            time.clock()) {}
+  explicit Shown(int percent = 100) : controls(*this, {.accelerationPercent = percent}, time.clock()) {}
 
-  std::function<void()> logs(std::string name) {
-    // Each handler also notes whether the menu had closed before it ran.
-    return [this, name] { log.push_back(name + (controls.state().isMenuOpen ? " (menu open)" : "")); };
+  void run(FullscreenMenuEntry entry) override {
+    static const std::map<FullscreenMenuEntry, std::string> names{
+        {FullscreenMenuEntry::exit, "exitFullscreen"},
+        {FullscreenMenuEntry::home, "goHome"},
+        {FullscreenMenuEntry::back, "goBack"},
+        {FullscreenMenuEntry::refresh, "reload"},
+        {FullscreenMenuEntry::downloads, "showDownloads"},
+        {FullscreenMenuEntry::acceleration, "showAcceleration"}};
+    // Each action also notes whether the menu had closed before it ran.
+    log.push_back(names.at(entry) + (controls.state().isMenuOpen ? " (menu open)" : ""));
   }
   bool show() { return showInWindow(window, controls, controls, 1000, 700); }
   void tapBall() { click(namedButton(controls, "fullscreen.touchBall")); }

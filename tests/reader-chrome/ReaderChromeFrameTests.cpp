@@ -9,13 +9,13 @@
 
 #include "../aitasks/ControllerSignals.h"
 #include "language/AppLanguage.h"
+#include "reader-pages/DrawnPages.h"
 #include "reader/chrome/TalvoReaderChrome.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
-#include "reader-pages/DrawnPages.h"
 
 using namespace reader;
 using testsupport::namedButton;
@@ -50,7 +50,7 @@ std::vector<ReaderNavigationChapter> chapters(int count) {
   return list;
 }
 
-struct ChromeHarness {
+struct ChromeHarness : ReaderChromeActions {
   std::optional<TalvoReaderPanel> panel;
   std::int64_t chunk = 0;
   ReaderCatalogTab tab = ReaderCatalogTab::bookmarks;
@@ -82,55 +82,56 @@ struct ChromeHarness {
 
   TalvoReaderChromeInputs inputs() {
     TalvoReaderChromeInputs in;
+    in.actions = this;
     in.panel = panel;
-    in.setPanel = [this](std::optional<TalvoReaderPanel> value) {
-      panel = value;
-      refresh();
-    };
     in.currentChunkIndex = chunk;
-    in.setCurrentChunkIndex = [this](std::int64_t value) {
-      chunk = value;
-      refresh();
-    };
     in.theme = night ? ReaderTheme::night : ReaderTheme::paper;
     in.isNightModeEnabled = night;
-    in.setNightModeEnabled = [this](bool on) {
-      night = on;
-      refresh();
-    };
     in.bookmarks = marks;
     in.catalogTab = tab;
-    in.setCatalogTab = [this](ReaderCatalogTab value) {
-      tab = value;
-      refresh();
-    };
     in.usesTraditionalChinese = traditional;
-    in.setUsesTraditionalChinese = [this](bool on) {
-      traditional = on;
-      refresh();
-    };
     in.supportsChineseConversion = true;
     in.isSpeechActive = speaking;
     in.title = "The Book";
     in.chapters = list;
     in.chapterPageInfo = {1, 3, 12};
-    in.dismiss = [this] { ++dismissals; };
-    in.startSpeech = [this] {
-      ++speechStarts;
-      speaking = true;
-      refresh();
-    };
-    in.pageActions = {.canTurnBackward = false,
-                      .canTurnForward = false,
-                      .previous = [this] { ++turnsBack; },
-                      .next = [this] { ++turnsBack; }};
-    in.openBookmark = [this](const ReaderBookmark& mark) { opened.push_back(mark.title); };
-    in.removeBookmark = [this](const foundation::UUID& id) {
-      removed.push_back(id);
-      std::erase_if(marks, [&](const ReaderBookmark& mark) { return mark.id == id; });
-      refresh();
-    };
+    in.pageTurns = {.canTurnBackward = false, .canTurnForward = false};
     return in;
+  }
+
+  void setPanel(std::optional<TalvoReaderPanel> value) override {
+    panel = value;
+    refresh();
+  }
+  void goToChunk(std::int64_t value) override {
+    chunk = value;
+    refresh();
+  }
+  void setNightModeEnabled(bool on) override {
+    night = on;
+    refresh();
+  }
+  void setCatalogTab(ReaderCatalogTab value) override {
+    tab = value;
+    refresh();
+  }
+  void setUsesTraditionalChinese(bool on) override {
+    traditional = on;
+    refresh();
+  }
+  void dismiss() override { ++dismissals; }
+  void startSpeech() override {
+    ++speechStarts;
+    speaking = true;
+    refresh();
+  }
+  void turnBackward() override { ++turnsBack; }
+  void turnForward() override { ++turnsBack; }
+  void openBookmark(const ReaderBookmark& mark) override { opened.push_back(mark.title); }
+  void removeBookmark(const foundation::UUID& id) override {
+    removed.push_back(id);
+    std::erase_if(marks, [&](const ReaderBookmark& mark) { return mark.id == id; });
+    refresh();
   }
 
   template <typename Widget = Gtk::Widget>

@@ -253,7 +253,7 @@ TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
   EXPECT_EQ(ReaderBookmark::load(model.loading().bookmarkKey(), runtime::UserDefaults::standard()).size(), 1u);
 
   // The catalog's tab is the model's.
-  chrome.inputs().setCatalogTab(ReaderCatalogTab::catalog);
+  chrome.inputs().actions->setCatalogTab(ReaderCatalogTab::catalog);
   EXPECT_EQ(model.bookmarks().catalogTab(), ReaderCatalogTab::catalog);
   EXPECT_EQ(chrome.inputs().catalogTab, ReaderCatalogTab::catalog);
 
@@ -328,7 +328,7 @@ TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
 
   // Reset from the sheet's inputs is the reader's: night mode goes off.
   defaults.setBool(TextReaderSettingKeys::nightMode, true);
-  chrome.inputs().resetSettings();
+  chrome.inputs().actions->resetSettings();
   EXPECT_FALSE(defaults.boolValue(TextReaderSettingKeys::nightMode));
   EXPECT_EQ(model.settings().displayedTheme(), ReaderTheme::paper);
 

@@ -27,28 +27,24 @@ UserScriptRecord installed(const std::string& name, const std::string& version =
 }
 
 // The window's side: what the manager asked for, and a download answered by the test.
-struct Window {
+struct Window : TalvoScriptsActions {
   std::vector<std::string> calls;
   std::vector<UserScriptRecord> installedRecords;
   std::vector<UserScriptRecord> savedRecords;
-  std::vector<std::pair<foundation::URL, std::function<void(TalvoScriptsActions::DownloadResult)>>> downloads;
+  std::vector<std::pair<foundation::URL, std::function<void(DownloadResult)>>> downloads;
 
-  TalvoScriptsActions actions() {
-    TalvoScriptsActions a;
-    a.setEnabled = [this](const std::string& id, bool on) {
-      calls.push_back("setEnabled " + id + (on ? " on" : " off"));
-    };
-    a.resetDomainOverride = [this] { calls.push_back("reset"); };
-    a.install = [this](const UserScriptRecord& r) { installedRecords.push_back(r); };
-    a.save = [this](const UserScriptRecord& r) { savedRecords.push_back(r); };
-    a.remove = [this](const std::string& id) { calls.push_back("remove " + id); };
-    a.download = [this](const foundation::URL& address, auto done) {
-      downloads.emplace_back(address, std::move(done));
-    };
-    a.openURL = [this](const foundation::URL& address) { calls.push_back("open " + address.string()); };
-    a.dismiss = [this] { calls.push_back("dismiss"); };
-    return a;
+  void setEnabled(const std::string& id, bool on) override {
+    calls.push_back("setEnabled " + id + (on ? " on" : " off"));
   }
+  void resetDomainOverride() override { calls.push_back("reset"); }
+  void install(const UserScriptRecord& r) override { installedRecords.push_back(r); }
+  void save(const UserScriptRecord& r) override { savedRecords.push_back(r); }
+  void remove(const std::string& id) override { calls.push_back("remove " + id); }
+  void download(const foundation::URL& address, std::function<void(DownloadResult)> done) override {
+    downloads.emplace_back(address, std::move(done));
+  }
+  void openURL(const foundation::URL& address) override { calls.push_back("open " + address.string()); }
+  void dismiss() override { calls.push_back("dismiss"); }
 };
 
 TalvoScriptsInputs inputs(std::vector<UserScriptRecord> scripts, std::set<std::string> enabled = {},
@@ -76,7 +72,7 @@ TEST(ScriptsSheet, TemplateIsTheFixedNewScript) {
 
 TEST(ScriptsSheet, CloseGoesBackOneScreenAndTheListCloses) {
   Window window;
-  TalvoScriptsSheet sheet(inputs({installed("A")}), window.actions());
+  TalvoScriptsSheet sheet(inputs({installed("A")}), window);
   const auto id = sheet.inputs().scripts.front().id;
   sheet.showAddMethod();
   sheet.closeOrGoBack();
@@ -112,8 +108,7 @@ TEST(ScriptsSheet, InstallChoiceComparesVersionsAsText) {
   for (const auto& c : cases) {
     Window window;
     TalvoScriptsSheet sheet(
-        inputs({installed("A", c.installedVersion)}, {}, false, std::nullopt, url("https://s.test/a.user.js")),
-        window.actions());
+        inputs({installed("A", c.installedVersion)}, {}, false, std::nullopt, url("https://s.test/a.user.js")), window);
     sheet.startInitialInstallIfNeeded();
     ASSERT_EQ(window.downloads.size(), 1u);
     auto offered = installed(c.offeredName, c.offeredVersion);
@@ -123,7 +118,7 @@ TEST(ScriptsSheet, InstallChoiceComparesVersionsAsText) {
   }
   // The same id matches whatever the name says.
   Window window;
-  TalvoScriptsSheet sheet(inputs({installed("A")}), window.actions());
+  TalvoScriptsSheet sheet(inputs({installed("A")}), window);
   auto renamed = installed("Renamed", "3");
   renamed.id = sheet.inputs().scripts.front().id;
   sheet.installScript(url("https://s.test/a.user.js"));
@@ -133,7 +128,7 @@ TEST(ScriptsSheet, InstallChoiceComparesVersionsAsText) {
 
 TEST(ScriptsSheet, AnAddressIsFetchedOncePerPresentationAndInstalledOnlyOnConfirm) {
   Window window;
-  TalvoScriptsSheet sheet(inputs({}, {}, false, std::nullopt, url("http://s.test/a.user.js")), window.actions());
+  TalvoScriptsSheet sheet(inputs({}, {}, false, std::nullopt, url("http://s.test/a.user.js")), window);
   sheet.startInitialInstallIfNeeded();
   EXPECT_EQ(sheet.state().screen, ScriptsScreen::installing);
   EXPECT_EQ(sheet.state().loadingMessage, AppLanguage::localized("script.parsing"));
@@ -168,7 +163,7 @@ TEST(ScriptsSheet, AnAddressIsFetchedOncePerPresentationAndInstalledOnlyOnConfir
 
 TEST(ScriptsSheet, EditorSavesOnlyTextAndKeepsTheEditedScriptsIdentity) {
   Window window;
-  TalvoScriptsSheet sheet(inputs({installed("A")}), window.actions());
+  TalvoScriptsSheet sheet(inputs({installed("A")}), window);
   const auto id = sheet.inputs().scripts.front().id;
   int draftChanges = 0;
   sheet.draftChanged.connect([&] { ++draftChanges; });
@@ -195,7 +190,7 @@ TEST(ScriptsSheet, EditorSavesOnlyTextAndKeepsTheEditedScriptsIdentity) {
 
 TEST(ScriptsSheet, UninstallAsksFirst) {
   Window window;
-  TalvoScriptsSheet sheet(inputs({installed("A")}), window.actions());
+  TalvoScriptsSheet sheet(inputs({installed("A")}), window);
   const auto id = sheet.inputs().scripts.front().id;
   sheet.openDetail(id);
   sheet.requestUninstall();
@@ -220,11 +215,11 @@ TEST(ScriptsSheet, UninstallAsksFirst) {
 TEST(ScriptsSheet, SiteSwitchesAndStatusFollowTheSelection) {
   Window window;
   auto a = installed("A");
-  TalvoScriptsSheet global(inputs({a}, {a.id}), window.actions());
+  TalvoScriptsSheet global(inputs({a}, {a.id}), window);
   EXPECT_EQ(global.statusText(a), "1.0.0 \u00B7 " + AppLanguage::localized("script.enabled"));
   global.resetDomainOverride(); // nothing to reset for all sites
   global.toggleScript(a.id);
-  TalvoScriptsSheet site(inputs({a}, {}, true, userscripttest::scope("example.org")), window.actions());
+  TalvoScriptsSheet site(inputs({a}, {}, true, userscripttest::scope("example.org")), window);
   EXPECT_EQ(site.statusText(a), "1.0.0 \u00B7 " + AppLanguage::localized("script.disabled") + " \u00B7 " +
                                     AppLanguage::localized("script.currentDomainShort"));
   site.toggleScript(a.id);
@@ -263,7 +258,7 @@ TEST(ScriptsSheet, ChosenFilesAreCheckedBeforeTheyAreRead) {
   };
   for (const auto& [path, error] : cases) {
     Window window;
-    TalvoScriptsSheet sheet(inputs({}), window.actions());
+    TalvoScriptsSheet sheet(inputs({}), window);
     sheet.showAddMethod();
     sheet.chooseScriptFile();
     sheet.importScriptFile(path);
@@ -287,7 +282,7 @@ TEST(ScriptsSheet, ChosenFilesAreCheckedBeforeTheyAreRead) {
   auto off = installed("From file");
   off.isEnabled = false;
   Window window;
-  TalvoScriptsSheet sheet(inputs({off}), window.actions());
+  TalvoScriptsSheet sheet(inputs({off}), window);
   sheet.importScriptFile(folder.write("copy.js", scriptText("From file", "2")));
   TALVO_WAIT_UNTIL(sheet.state().installCandidate.has_value());
   EXPECT_EQ(sheet.state().installCandidate->id, off.id);

@@ -40,7 +40,8 @@ Gtk::Widget* widgetNamed(Gtk::Widget& root, const std::string& name) {
 }
 
 // Everything the view handed to its owner.
-struct Calls {
+struct Calls : WebPageViewOwner {
+  foundation::UUID tab;
   std::vector<std::pair<std::string, std::optional<std::string>>> metadata;
   std::vector<std::pair<std::string, std::string>> visits;
   int loaded = 0;
@@ -50,35 +51,44 @@ struct Calls {
   int scrolls = 0;
   std::vector<std::string> storedIcons;
   std::vector<std::pair<std::string, std::size_t>> declaredIcons;
-};
 
-WebPageViewInputs inputsRecordingInto(Calls& calls, const foundation::UUID& tab, bool isPrivate) {
-  WebPageViewInputs in;
-  in.tabID = tab;
-  in.isPrivate = isPrivate;
-  in.updateMetadata = [&calls, tab](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& address) {
+  void updateTabMetadata(const foundation::UUID& id, const std::string& title,
+                         const std::optional<foundation::URL>& address) override {
     EXPECT_EQ(id, tab);
-    calls.metadata.emplace_back(title, address ? std::optional(address->string()) : std::nullopt);
-  };
-  in.recordVisit = [&calls](const foundation::UUID&, const std::string& title, const foundation::URL& address) {
-    calls.visits.emplace_back(title, address.string());
-  };
-  in.pageLoaded = [&calls](nembra::WebPageModel&) { ++calls.loaded; };
-  in.requestExternalNavigation = [&calls](const foundation::URL&, const std::optional<foundation::URL>&, bool isPrivate) {
-    calls.externalPrivateFlags.push_back(isPrivate);
-  };
-  in.requestNewWindow = [&calls](const nembra::WebURLRequest& request) { calls.newWindows.push_back(request.url.string()); };
-  in.pageCommitted = [&calls, tab](const foundation::UUID& id) {
+    metadata.emplace_back(title, address ? std::optional(address->string()) : std::nullopt);
+  }
+  void showFailedAddress(const foundation::UUID&, const foundation::URL&) override {}
+  void recordVisit(const foundation::UUID&, const std::string& title, const foundation::URL& address) override {
+    visits.emplace_back(title, address.string());
+  }
+  void beginDownload(const foundation::UUID&, WebKitDownload*) override {}
+  void requestExternalNavigation(const foundation::URL&, const std::optional<foundation::URL>&,
+                                 bool isPrivate) override {
+    externalPrivateFlags.push_back(isPrivate);
+  }
+  void requestNewWindow(const foundation::UUID&, const nembra::WebURLRequest& request) override {
+    newWindows.push_back(request.url.string());
+  }
+  // A page's script window is refused, its address noted as a new window asked for.
+  WebKitWebView* requestNewWebView(const foundation::UUID&, const nembra::WebViewConfiguration&,
+                                   WebKitNavigationAction* action) override {
+    newWindows.push_back(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;
+  }
+  void pageCommitted(const foundation::UUID& id) override {
     EXPECT_EQ(id, tab);
-    ++calls.commits;
-  };
-  in.pageScrolled = [&calls](const foundation::UUID&, const nembra::WebPageScrollSample&) { ++calls.scrolls; };
-  in.iconStore.storePageFavicon = [&calls](const std::string&, const foundation::URL& page) { calls.storedIcons.push_back(page.string()); };
-  in.iconStore.recordDeclaredIcons = [&calls](const foundation::URL& page, const std::vector<foundation::URL>& declared) {
-    calls.declaredIcons.emplace_back(page.string(), declared.size());
-  };
-  return in;
-}
+    ++commits;
+  }
+  void requestContextMenu(const nembra::WebPageContextElement&) override {}
+  void pageLoaded(nembra::WebPageModel&) override { ++loaded; }
+  void pageScrolled(const foundation::UUID&, const nembra::WebPageScrollSample&) override { ++scrolls; }
+  void storePageFavicon(const std::string&, const foundation::URL& page) override {
+    storedIcons.push_back(page.string());
+  }
+  void recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) override {
+    declaredIcons.emplace_back(page.string(), declared.size());
+  }
+};
 
 // A 1x1 PNG.
 const std::string pixelPNG(
@@ -164,7 +174,8 @@ struct WebPageViewTest : ::testing::Test {
     page = std::make_unique<nembra::WebPageModel>(mode, policy, 100, false, false);
   }
   void showView(bool isPrivate = false) {
-    view = std::make_unique<WebPageView>(*page, inputsRecordingInto(calls, tab, isPrivate));
+    calls.tab = tab;
+    view = std::make_unique<WebPageView>(*page, WebPageViewInputs{.owner = calls, .tabID = tab, .isPrivate = isPrivate});
     holder().append(*view);
     TALVO_WAIT_UNTIL(view->get_mapped());
   }
@@ -404,7 +415,7 @@ TEST_F(WebPageViewTest, OffScreenPageKeepsOnlyDownloadAndExternalHandlers) {
   makePage();
   showView();
   holder().remove(*view);
-  EXPECT_TRUE(page->events().downloadStarted.empty()); // none was given
+  EXPECT_FALSE(page->events().downloadStarted.empty());
   EXPECT_FALSE(page->events().externalNavigationRequested.empty());
   EXPECT_TRUE(page->events().newWindowRequested.empty());
   EXPECT_TRUE(page->events().navigationCommitted.empty());

@@ -116,12 +116,12 @@ void AdBlockSaveReport::applyTexts() {
         "talvo-adblock-skipped-line"));
 }
 
-AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockCustomRulesPageActions actions_)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), actions(std::move(actions_)),
-      helpButton(std::string(l10nKey("adBlock.help")), "ad-block-help", [this] { actions.showHelp(); }),
+AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockPageRequests& owner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), requests(owner),
+      helpButton(std::string(l10nKey("adBlock.help")), "ad-block-help", [this] { requests.showRuleHelp(); }),
       saveButton(std::string(l10nKey("common.save")), "ad-block-save", [this] { save(); }),
       header_(std::string(l10nKey("adBlock.customRules")),
-              AdBlockHeaderBack{std::string(l10nKey("adBlock.title")), [this] { actions.back(); }},
+              AdBlockHeaderBack{std::string(l10nKey("adBlock.title")), [this] { requests.showSettings(); }},
               {&helpButton, &saveButton}) {
   set_vexpand(true);
   append(header_);
@@ -202,7 +202,7 @@ void AdBlockCustomRulesPage::setDraft(const std::string& text) {
 
 void AdBlockCustomRulesPage::save() {
   auto text = draft();
-  actions.save(text);
+  requests.saveCustomRules(text);
   report.reportSaved(std::move(text));
 }
 

@@ -4,19 +4,13 @@
 // is handed on while typing; Save hands the text on unchanged.
 #include <gtkmm.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "contentblocking/AdBlockRuleCompiler.h"
+#include "contentblocking/screen/AdBlockPageRequests.h"
 #include "contentblocking/screen/AdBlockScreenHeader.h"
 #include "runtime/Cancellable.h"
-
-struct AdBlockCustomRulesPageActions {
-  std::function<void()> back;
-  std::function<void()> showHelp;
-  std::function<void(std::string)> save;
-};
 
 // Under the editor after Save: that it was saved, how many lines could not be
 // used and, on demand, which (with their line numbers and why).
@@ -49,7 +43,7 @@ class AdBlockCustomRulesPage : public Gtk::Box {
 public:
   static constexpr int cardMinimumHeight = 420;
 
-  explicit AdBlockCustomRulesPage(AdBlockCustomRulesPageActions actions);
+  explicit AdBlockCustomRulesPage(AdBlockPageRequests& requests);
 
   // The working copy: set when the page is opened, read by Save.
   void setDraft(const std::string& text);
@@ -64,7 +58,7 @@ private:
   void revealCaret();
   void save();
 
-  AdBlockCustomRulesPageActions actions;
+  AdBlockPageRequests& requests;
   AdBlockHeaderButton helpButton;
   AdBlockHeaderButton saveButton;
   AdBlockScreenHeader header_;

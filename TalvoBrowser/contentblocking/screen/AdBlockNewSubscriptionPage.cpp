@@ -23,12 +23,13 @@ void setUpField(Gtk::Entry& field, const char* name, Gtk::InputPurpose purpose) 
 }
 } // namespace
 
-AdBlockNewSubscriptionPage::AdBlockNewSubscriptionPage(AdBlockNewSubscriptionPageActions actions_)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), actions(std::move(actions_)),
+AdBlockNewSubscriptionPage::AdBlockNewSubscriptionPage(AdBlockPageRequests& owner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), requests(owner),
       saveButton(std::string(l10nKey("common.save")), "ad-block-subscription-save", [this] { save(); }),
-      header_(std::string(l10nKey("adBlock.newSubscription")),
-              AdBlockHeaderBack{std::string(l10nKey("adBlock.subscriptions")), [this] { actions.back(); }},
-              {&saveButton}) {
+      header_(
+          std::string(l10nKey("adBlock.newSubscription")),
+          AdBlockHeaderBack{std::string(l10nKey("adBlock.subscriptions")), [this] { requests.showSubscriptions(); }},
+          {&saveButton}) {
   set_vexpand(true);
   append(header_);
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -70,10 +71,10 @@ void AdBlockNewSubscriptionPage::save() {
   const auto url = candidateURL();
   if (!url) return;
   const std::string title(ostrel::text::trimmingWhiteSpace(std::string(titleField_.get_text())));
-  actions.save(title, *url);
+  requests.addSubscription(title, *url);
   titleField_.set_text("");
   urlField_.set_text("");
-  actions.back();
+  requests.showSubscriptions();
 }
 
 void AdBlockNewSubscriptionPage::refreshSave() { saveButton.set_sensitive(candidateURL().has_value()); }

@@ -5,22 +5,17 @@
 // while the screen is open; Save empties them.
 #include <gtkmm.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "contentblocking/screen/AdBlockPageRequests.h"
 #include "contentblocking/screen/AdBlockScreenHeader.h"
 #include "foundation/URL.h"
 
-struct AdBlockNewSubscriptionPageActions {
-  std::function<void()> back;
-  // The trimmed title and the address; the page then goes back by itself.
-  std::function<void(const std::string&, const foundation::URL&)> save;
-};
-
 class AdBlockNewSubscriptionPage : public Gtk::Box {
 public:
-  explicit AdBlockNewSubscriptionPage(AdBlockNewSubscriptionPageActions actions);
+  // Save hands the list on and goes back to the subscriptions by itself.
+  explicit AdBlockNewSubscriptionPage(AdBlockPageRequests& requests);
 
   std::optional<foundation::URL> candidateURL() const;
   void save();
@@ -32,7 +27,7 @@ public:
 private:
   void refreshSave();
 
-  AdBlockNewSubscriptionPageActions actions;
+  AdBlockPageRequests& requests;
   AdBlockHeaderButton saveButton;
   AdBlockScreenHeader header_;
   Gtk::ScrolledWindow scroller;

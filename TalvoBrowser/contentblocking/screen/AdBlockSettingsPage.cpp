@@ -26,13 +26,13 @@ void setLineLimit(Gtk::Label& label, int lines) {
 } // namespace
 
 AdBlockSettingsPage::AdBlockSettingsPage(const AdBlockSelection& selection, const std::optional<AdBlockScope>& scope,
-                                         AdBlockSettingsPageActions actions_)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), actions(std::move(actions_)),
+                                         AdBlockPageRequests& owner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), requests(owner),
       header_(std::string(l10nKey("adBlock.title")), std::nullopt),
       enabledLabel(l10nKey("adBlock.title"), l10nKey("adBlock.enabledNote")),
-      enabledSwitch(selection.isEnabled, true, [this](bool value) { actions.setEnabled(value); }),
+      enabledSwitch(selection.isEnabled, true, [this](bool value) { requests.setEnabled(value); }),
       builtInLabel(l10nKey("adBlock.builtIn"), l10nKey("adBlock.builtInNote")),
-      builtInSwitch(selection.usesBuiltInRules, true, [this](bool value) { actions.setBuiltInEnabled(value); }),
+      builtInSwitch(selection.usesBuiltInRules, true, [this](bool value) { requests.setBuiltInEnabled(value); }),
       customRulesLabel(l10nKey("adBlock.customRules"), l10nKey("adBlock.customRulesNote")),
       subscriptionsLabel(l10nKey("adBlock.subscriptions"), l10nKey("adBlock.subscriptionsNote")) {
   set_vexpand(true);
@@ -90,16 +90,13 @@ AdBlockSettingsPage::AdBlockSettingsPage(const AdBlockSelection& selection, cons
     button.set_child(row);
     button.add_css_class("talvo-adblock-card");
     button.set_name(name);
-    if (action)
-      button.signal_clicked().connect(action);
-    else
-      button.set_sensitive(false);
+    button.signal_clicked().connect(action);
     content.append(button);
   };
   linkRow(customRulesButton, customRulesRow, customRulesLabel, customRulesChevron, "ad-block-custom-rules-row",
-          [this] { actions.openCustomRules(); });
+          [this] { requests.openCustomRules(); });
   linkRow(subscriptionsButton, subscriptionsRow, subscriptionsLabel, subscriptionsChevron, "ad-block-subscriptions-row",
-          actions.openSubscriptions);
+          [this] { requests.showSubscriptions(); });
 
   closeIcon.add_css_class("talvo-adblock-close-icon");
   closeIcon.set_halign(Gtk::Align::CENTER);
@@ -112,7 +109,7 @@ AdBlockSettingsPage::AdBlockSettingsPage(const AdBlockSelection& selection, cons
   closeButton.set_valign(Gtk::Align::START);
   closeButton.set_margin_top(closeButtonTop);
   closeButton.set_margin_end(closeButtonTrailing);
-  closeButton.signal_clicked().connect([this] { actions.dismiss(); });
+  closeButton.signal_clicked().connect([this] { requests.dismiss(); });
   frame.add_overlay(closeButton);
 
   setAccessibilityTextSize(false);

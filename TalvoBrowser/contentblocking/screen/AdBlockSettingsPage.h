@@ -5,7 +5,6 @@
 // and reports each switch click; it changes nothing itself.
 #include <gtkmm.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,22 +12,14 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "contentblocking/AdBlockState.h"
+#include "contentblocking/screen/AdBlockPageRequests.h"
 #include "contentblocking/screen/AdBlockScreenHeader.h"
 #include "contentblocking/screen/TalvoAdBlockSwitch.h"
-
-struct AdBlockSettingsPageActions {
-  std::function<void(bool)> setEnabled;
-  std::function<void(bool)> setBuiltInEnabled;
-  std::function<void()> openCustomRules;
-  // Empty: the subscriptions row is shown but cannot be used.
-  std::function<void()> openSubscriptions;
-  std::function<void()> dismiss;
-};
 
 class AdBlockSettingsPage : public Gtk::Box {
 public:
   AdBlockSettingsPage(const AdBlockSelection& selection, const std::optional<AdBlockScope>& scope,
-                      AdBlockSettingsPageActions actions);
+                      AdBlockPageRequests& requests);
   ~AdBlockSettingsPage() override;
 
   void update(const AdBlockSelection& selection, const std::optional<AdBlockScope>& scope);
@@ -49,7 +40,7 @@ private:
   void buildRow(Gtk::Box& row, RowLabel& label, Gtk::Widget& trailing);
   void showScope(const std::optional<AdBlockScope>& scope);
 
-  AdBlockSettingsPageActions actions;
+  AdBlockPageRequests& requests;
   Gtk::Overlay frame;
   Gtk::Box column{Gtk::Orientation::VERTICAL};
   AdBlockScreenHeader header_;

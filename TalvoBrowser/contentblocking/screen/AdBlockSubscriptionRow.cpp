@@ -26,10 +26,9 @@ void setLineLimit(Gtk::Label& label, int lines) {
 
 } // namespace
 
-AdBlockSubscriptionRow::AdBlockSubscriptionRow(AdBlockSubscriptionRowValues values_,
-                                               AdBlockSubscriptionRowActions actions_)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, rowSpacing), values(std::move(values_)), actions(std::move(actions_)),
-      toggle(false, true, [this](bool value) { actions.setSubscription(values.subscription.id, value); }) {
+AdBlockSubscriptionRow::AdBlockSubscriptionRow(AdBlockSubscriptionRowValues values_, AdBlockPageRequests& owner)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, rowSpacing), values(std::move(values_)), requests(owner),
+      toggle(false, true, [this](bool value) { requests.setSubscription(values.subscription.id, value); }) {
   const std::string& id = values.subscription.id;
   add_css_class("talvo-adblock-subscription-row");
   set_size_request(-1, minimumHeight);
@@ -53,7 +52,7 @@ AdBlockSubscriptionRow::AdBlockSubscriptionRow(AdBlockSubscriptionRowValues valu
   label.set_name("ad-block-subscription-row-" + id);
   label.set_hexpand(true);
   label.set_valign(Gtk::Align::FILL);
-  label.signal_clicked().connect([this] { actions.downloadIfMissing(values.subscription); });
+  label.signal_clicked().connect([this] { requests.downloadIfMissing(values.subscription); });
   // A held press asks for deletion and takes the press, so no click follows it.
   auto longPress = Gtk::GestureLongPress::create();
   longPress->set_delay_factor(longPressDelayFactor);
@@ -129,7 +128,7 @@ void AdBlockSubscriptionRow::openMenu() {
 
 void AdBlockSubscriptionRow::askDelete() {
   // A long press reaches here even while the list downloads; the confirmation cancels it first.
-  if (isCustom()) actions.askDelete(values.subscription);
+  if (isCustom()) requests.askDelete(values.subscription);
 }
 
 void AdBlockSubscriptionRow::applyTexts() {

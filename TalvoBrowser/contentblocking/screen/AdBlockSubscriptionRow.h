@@ -5,10 +5,10 @@
 // and a long press that ask for the delete confirmation.
 #include <gtkmm.h>
 
-#include <functional>
 #include <string>
 
 #include "contentblocking/AdBlockState.h"
+#include "contentblocking/screen/AdBlockPageRequests.h"
 #include "contentblocking/screen/TalvoAdBlockSwitch.h"
 
 struct AdBlockSubscriptionRowValues {
@@ -19,17 +19,11 @@ struct AdBlockSubscriptionRowValues {
   bool operator==(const AdBlockSubscriptionRowValues&) const = default;
 };
 
-struct AdBlockSubscriptionRowActions {
-  std::function<void(const std::string&, bool)> setSubscription;
-  std::function<void(const AdBlockSubscription&)> downloadIfMissing;
-  std::function<void(const AdBlockSubscription&)> askDelete;
-};
-
 class AdBlockSubscriptionRow : public Gtk::Box {
 public:
   static constexpr int minimumHeight = 72;
 
-  AdBlockSubscriptionRow(AdBlockSubscriptionRowValues values, AdBlockSubscriptionRowActions actions);
+  AdBlockSubscriptionRow(AdBlockSubscriptionRowValues values, AdBlockPageRequests& requests);
   ~AdBlockSubscriptionRow() override;
 
   void update(AdBlockSubscriptionRowValues values);
@@ -46,7 +40,7 @@ private:
   void askDelete();
 
   AdBlockSubscriptionRowValues values;
-  AdBlockSubscriptionRowActions actions;
+  AdBlockPageRequests& requests;
   Gtk::Button label;
   Gtk::Box labelColumn{Gtk::Orientation::VERTICAL, 3};
   Gtk::Label title;

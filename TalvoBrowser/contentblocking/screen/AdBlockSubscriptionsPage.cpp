@@ -12,11 +12,13 @@ constexpr int addRowMinimumHeight = 58;
 constexpr const char* chevron = "\u203A";
 } // namespace
 
-AdBlockSubscriptionsPage::AdBlockSubscriptionsPage(AdBlockSubscriptionsPageActions actions_)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), actions(std::move(actions_)),
-      updateButton(std::string(l10nKey("adBlock.update")), "ad-block-update", [this] { actions.update(); }),
+AdBlockSubscriptionsPage::AdBlockSubscriptionsPage(AdBlockPageRequests& owner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), requests(owner),
+      updateButton(std::string(l10nKey("adBlock.update")), "ad-block-update",
+                   [this] { requests.updateSubscriptions(); }),
       header_(std::string(l10nKey("adBlock.subscriptions")),
-              AdBlockHeaderBack{std::string(l10nKey("adBlock.title")), [this] { actions.back(); }}, {&updateButton}) {
+              AdBlockHeaderBack{std::string(l10nKey("adBlock.title")), [this] { requests.showSettings(); }},
+              {&updateButton}) {
   set_vexpand(true);
   append(header_);
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -52,7 +54,7 @@ AdBlockSubscriptionsPage::AdBlockSubscriptionsPage(AdBlockSubscriptionsPageActio
   addButton.set_child(addRow);
   addButton.add_css_class("talvo-adblock-plain");
   addButton.set_name("ad-block-add-subscription");
-  addButton.signal_clicked().connect([this] { actions.addSubscription(); });
+  addButton.signal_clicked().connect([this] { requests.openNewSubscription(); });
   card.append(addButton);
   applyTexts();
 }
@@ -97,7 +99,7 @@ void AdBlockSubscriptionsPage::rebuildRows(const std::vector<AdBlockSubscription
       rowList.append(*separator);
       separators.push_back(std::move(separator));
     }
-    auto row = std::make_unique<AdBlockSubscriptionRow>(values, actions.rows);
+    auto row = std::make_unique<AdBlockSubscriptionRow>(values, requests);
     row->setAccessibilityTextSize(largeText);
     rowList.append(*row);
     rows.push_back(std::move(row));

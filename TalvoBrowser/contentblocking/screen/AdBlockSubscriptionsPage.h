@@ -5,7 +5,6 @@
 // model itself.
 #include <gtkmm.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,16 +15,9 @@
 #include "contentblocking/screen/AdBlockScreenHeader.h"
 #include "contentblocking/screen/AdBlockSubscriptionRow.h"
 
-struct AdBlockSubscriptionsPageActions {
-  std::function<void()> back;
-  std::function<void()> update;
-  std::function<void()> addSubscription;
-  AdBlockSubscriptionRowActions rows;
-};
-
 class AdBlockSubscriptionsPage : public Gtk::Box {
 public:
-  explicit AdBlockSubscriptionsPage(AdBlockSubscriptionsPageActions actions);
+  explicit AdBlockSubscriptionsPage(AdBlockPageRequests& requests);
   ~AdBlockSubscriptionsPage() override;
 
   // editsSite: the screen edits one site, so status lines say so.
@@ -38,7 +30,7 @@ public:
 private:
   void rebuildRows(const std::vector<AdBlockSubscriptionRowValues>& rowValues);
 
-  AdBlockSubscriptionsPageActions actions;
+  AdBlockPageRequests& requests;
   AdBlockHeaderButton updateButton;
   AdBlockScreenHeader header_;
   Gtk::ScrolledWindow scroller;

@@ -42,8 +42,8 @@ PanelSize layerSize(int areaWidth, int areaHeight) {
 
 } // namespace
 
-TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActions actions_)
-    : values(std::move(values_)), actions(std::move(actions_)),
+TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActions& owner)
+    : values(std::move(values_)), actions(owner),
       updateRun(AdBlockUpdateRun::Callbacks{
           .updateSubscriptions = [this](const AdBlockUpdateRun::IDs& ids) { actions.updateSubscriptions(ids); },
           .cancelSubscriptionUpdates =
@@ -54,35 +54,11 @@ TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActio
   set_hexpand(true);
   set_vexpand(true);
 
-  settingsPage = std::make_unique<AdBlockSettingsPage>(
-      values.selection, values.scope,
-      AdBlockSettingsPageActions{
-          .setEnabled = [this](bool value) { actions.setEnabled(value); },
-          .setBuiltInEnabled = [this](bool value) { actions.setBuiltInEnabled(value); },
-          .openCustomRules = [this] { openCustomRules(); },
-          .openSubscriptions = [this] { showSubscriptions(); },
-          .dismiss = [this] { actions.dismiss(); },
-      });
-  customRulesPage = std::make_unique<AdBlockCustomRulesPage>(AdBlockCustomRulesPageActions{
-      .back = [this] { setScreen(AdBlockScreen::settings); },
-      .showHelp = [this] { setShowsHelp(true); },
-      .save = [this](std::string text) { actions.saveCustomRules(std::move(text)); },
-  });
-  subscriptionsPage = std::make_unique<AdBlockSubscriptionsPage>(AdBlockSubscriptionsPageActions{
-      .back = [this] { setScreen(AdBlockScreen::settings); },
-      .update = [this] { updateRun.startUpdateRun(values.selection); },
-      .addSubscription = [this] { setScreen(AdBlockScreen::newSubscription); },
-      .rows =
-          AdBlockSubscriptionRowActions{
-              .setSubscription = [this](const std::string& id, bool value) { actions.setSubscription(id, value); },
-              .downloadIfMissing = [this](const AdBlockSubscription& subscription) { downloadIfMissing(subscription); },
-              .askDelete = [this](const AdBlockSubscription& subscription) { setDeleteCandidate(subscription); },
-          },
-  });
-  newSubscriptionPage = std::make_unique<AdBlockNewSubscriptionPage>(AdBlockNewSubscriptionPageActions{
-      .back = [this] { setScreen(AdBlockScreen::subscriptions); },
-      .save = [this](const std::string& name, const foundation::URL& url) { actions.addSubscription(name, url); },
-  });
+  AdBlockPageRequests& requests = *this;
+  settingsPage = std::make_unique<AdBlockSettingsPage>(values.selection, values.scope, requests);
+  customRulesPage = std::make_unique<AdBlockCustomRulesPage>(requests);
+  subscriptionsPage = std::make_unique<AdBlockSubscriptionsPage>(requests);
+  newSubscriptionPage = std::make_unique<AdBlockNewSubscriptionPage>(requests);
   helpDialog = std::make_unique<AdBlockRuleHelpDialog>([this] { setShowsHelp(false); });
   deleteDialog = std::make_unique<AdBlockDeleteSubscriptionDialog>([this] { confirmDeleteSubscription(); },
                                                                    [this] { setDeleteCandidate(std::nullopt); });
@@ -211,7 +187,31 @@ void TalvoAdBlockView::setShowsHelp(bool shows) {
   refreshDialogs();
 }
 
+void TalvoAdBlockView::setEnabled(bool on) { actions.setEnabled(on); }
+
+void TalvoAdBlockView::setBuiltInEnabled(bool on) { actions.setBuiltInEnabled(on); }
+
 void TalvoAdBlockView::showSubscriptions() { setScreen(AdBlockScreen::subscriptions); }
+
+void TalvoAdBlockView::dismiss() { actions.dismiss(); }
+
+void TalvoAdBlockView::showSettings() { setScreen(AdBlockScreen::settings); }
+
+void TalvoAdBlockView::showRuleHelp() { setShowsHelp(true); }
+
+void TalvoAdBlockView::saveCustomRules(std::string text) { actions.saveCustomRules(std::move(text)); }
+
+void TalvoAdBlockView::updateSubscriptions() { updateRun.startUpdateRun(values.selection); }
+
+void TalvoAdBlockView::openNewSubscription() { setScreen(AdBlockScreen::newSubscription); }
+
+void TalvoAdBlockView::setSubscription(const std::string& id, bool on) { actions.setSubscription(id, on); }
+
+void TalvoAdBlockView::askDelete(const AdBlockSubscription& subscription) { setDeleteCandidate(subscription); }
+
+void TalvoAdBlockView::addSubscription(const std::string& title, const foundation::URL& url) {
+  actions.addSubscription(title, url);
+}
 
 void TalvoAdBlockView::downloadIfMissing(const AdBlockSubscription& subscription) {
   // A file check only: a cached list can be 25 MB, too much to read on a click.

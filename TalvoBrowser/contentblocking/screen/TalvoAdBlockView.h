@@ -18,7 +18,9 @@
 #include "contentblocking/AdBlockScreenLayout.h"
 #include "contentblocking/AdBlockState.h"
 #include "contentblocking/AdBlockUpdateRun.h"
+#include "contentblocking/screen/AdBlockPageRequests.h"
 #include "contentblocking/screen/AdBlockScreenStyle.h"
+#include "contentblocking/screen/TalvoAdBlockActions.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
@@ -39,24 +41,13 @@ struct TalvoAdBlockValues {
   std::set<std::string> downloadingIDs;
 };
 
-struct TalvoAdBlockActions {
-  std::function<void(bool)> setEnabled;
-  std::function<void(bool)> setBuiltInEnabled;
-  std::function<void(std::string)> saveCustomRules;
-  std::function<void(const std::string&, bool)> setSubscription;
-  std::function<void(const std::set<std::string>&)> updateSubscriptions;
-  std::function<void(const std::set<std::string>&)> cancelSubscriptionUpdates;
-  std::function<void(const std::string&, const foundation::URL&)> addSubscription;
-  std::function<void(const std::string&)> removeSubscription;
-  std::function<void()> dismiss;
-};
-
-class TalvoAdBlockView : public Gtk::Box {
+class TalvoAdBlockView : public Gtk::Box, private AdBlockPageRequests {
 public:
   // Room left around the panel for its shadow.
   static constexpr int shadowRoom = 30;
 
-  TalvoAdBlockView(TalvoAdBlockValues values, TalvoAdBlockActions actions);
+  // The owner outlives the screen.
+  TalvoAdBlockView(TalvoAdBlockValues values, TalvoAdBlockActions& owner);
   ~TalvoAdBlockView() override;
 
   // New values from the window; the view state stays as it is.
@@ -82,9 +73,21 @@ public:
 private:
   void setScreen(AdBlockScreen screen);
   void setShowsHelp(bool shows);
-  void openCustomRules();
-  void showSubscriptions();
-  void downloadIfMissing(const AdBlockSubscription& subscription);
+  // What the pages ask for.
+  void setEnabled(bool on) override;
+  void setBuiltInEnabled(bool on) override;
+  void openCustomRules() override;
+  void showSubscriptions() override;
+  void dismiss() override;
+  void showSettings() override;
+  void showRuleHelp() override;
+  void saveCustomRules(std::string text) override;
+  void updateSubscriptions() override;
+  void openNewSubscription() override;
+  void setSubscription(const std::string& id, bool on) override;
+  void downloadIfMissing(const AdBlockSubscription& subscription) override;
+  void askDelete(const AdBlockSubscription& subscription) override;
+  void addSubscription(const std::string& title, const foundation::URL& url) override;
   void setDeleteCandidate(std::optional<AdBlockSubscription> candidate);
   void confirmDeleteSubscription();
   // Shows, covers and focuses the dialogs after any change of the three.
@@ -93,7 +96,7 @@ private:
   void applyLook();
 
   TalvoAdBlockValues values;
-  TalvoAdBlockActions actions;
+  TalvoAdBlockActions& actions;
   AdBlockScreen screen_ = AdBlockScreen::settings;
   bool showsHelp_ = false;
   std::optional<AdBlockSubscription> deleteCandidate_;

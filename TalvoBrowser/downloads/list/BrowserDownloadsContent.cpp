@@ -113,7 +113,7 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
   }
   // Each handler works on copies: what it calls may update the list, and this row with it.
   pause.signal_clicked().connect([this] {
-    if (!bound || !owner.inputs.togglePause) return;
+    if (!bound) return;
     const auto id = bound->id;
     owner.inputs.togglePause(id);
   });
@@ -311,7 +311,7 @@ void DownloadRowView::activateMenuItem(const std::string& action) {
   const auto shared = file;
   if (action == "primary")
     owner.performPrimaryAction(record);
-  else if (action == "pause" && owner.inputs.togglePause)
+  else if (action == "pause")
     owner.inputs.togglePause(record.id);
   else if (action == "share")
     owner.shareDownload(shared);
@@ -329,8 +329,8 @@ void DownloadRowView::popupMenu(double x, double y) {
 // List -----------------------------------------------------------------------
 
 BrowserDownloadsContent::BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads,
-                                                 BrowserDownloadsContentInputs given)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, rowSpacing), inputs(std::move(given)) {
+                                                 BrowserDownloadsContentActions& actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, rowSpacing), inputs(actions) {
   installDownloadListStyle();
   set_name("downloads.content");
   set_hexpand(true);
@@ -417,7 +417,7 @@ void BrowserDownloadsContent::update(std::vector<ostrel::BrowserDownloadRecord> 
     nextSecondsLeft.push_back(timeLeft.observe(record, now));
     const auto found = listed.find(record.id);
     if (found == listed.end()) {
-      nextFiles.push_back(inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt);
+      nextFiles.push_back(inputs.fileURL(record.id));
       nextItems.push_back(DownloadRowItem::create({record, nextFiles.back(), nextSecondsLeft.back()}));
       changed.push_back(false);
       continue;
@@ -426,7 +426,7 @@ void BrowserDownloadsContent::update(std::vector<ostrel::BrowserDownloadRecord> 
     // Each item goes to one record, should an id come twice.
     listed.erase(found);
     const bool same = records[old] == record;
-    nextFiles.push_back(same ? files[old] : (inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt));
+    nextFiles.push_back(same ? files[old] : (inputs.fileURL(record.id)));
     nextItems.push_back(items[old]);
     changed.push_back(!same || nextFiles.back() != files[old] ||
                       items[old]->values.secondsLeft != nextSecondsLeft.back());
@@ -478,24 +478,24 @@ std::vector<DownloadRowView*> BrowserDownloadsContent::shownRows() const {
 
 void BrowserDownloadsContent::performPrimaryAction(const ostrel::BrowserDownloadRecord& record) {
   using namespace downloadrows;
-  const auto action = primaryAction(record, inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt);
+  const auto action = primaryAction(record, inputs.fileURL(record.id));
   if (const auto* retry = std::get_if<RetryDownload>(&action)) {
-    if (inputs.retry) inputs.retry(retry->id, retry->address);
+    inputs.retry(retry->id, retry->address);
   } else if (std::holds_alternative<ImportedFileMissing>(action)) {
     showAlert(AppLanguage::localized("reader.importFailedTitle"),
               AppLanguage::localized("download.importedFileMissing"), false);
   } else if (const auto* open = std::get_if<OpenDownloadedFile>(&action)) {
-    if (open->route == DownloadOpenRoute::readerBook && inputs.openReaderBook)
+    if (open->route == DownloadOpenRoute::readerBook)
       inputs.openReaderBook(record, open->file);
-    else if (open->route == DownloadOpenRoute::game && inputs.openGame)
+    else if (open->route == DownloadOpenRoute::game)
       inputs.openGame(open->file);
-    else if (inputs.openFile)
+    else
       inputs.openFile(open->file);
   }
 }
 
 void BrowserDownloadsContent::shareDownload(const std::optional<foundation::URL>& file) {
-  if (file && inputs.share) inputs.share(*file);
+  if (file) inputs.share(*file);
 }
 
 void BrowserDownloadsContent::requestDelete(const ostrel::BrowserDownloadRecord& record) {
@@ -507,7 +507,7 @@ void BrowserDownloadsContent::confirmDelete() {
   const auto target = std::move(deleteTarget_);
   deleteTarget_.reset();
   closeAlert();
-  if (target && inputs.deleteDownload) inputs.deleteDownload(target->id);
+  if (target) inputs.deleteDownload(target->id);
 }
 
 void BrowserDownloadsContent::cancelDelete() {

@@ -19,21 +19,26 @@
 #include "foundation/UUID.h"
 #include "runtime/ScopedConnection.h"
 
-struct BrowserDownloadsContentInputs {
+// What the list asks of the downloads it shows.
+class BrowserDownloadsContentActions {
+public:
   // The record's local file, when the manager has one.
-  std::function<std::optional<foundation::URL>(const foundation::UUID&)> fileURL;
-  std::function<void(const foundation::UUID&)> togglePause;
+  virtual std::optional<foundation::URL> fileURL(const foundation::UUID& id) = 0;
+  virtual void togglePause(const foundation::UUID& id) = 0;
   // Removes the record and its file.
-  std::function<void(const foundation::UUID&)> deleteDownload;
+  virtual void deleteDownload(const foundation::UUID& id) = 0;
   // Fetches the record's address again into its row.
-  std::function<void(const foundation::UUID&, const foundation::URL&)> retry;
+  virtual void retry(const foundation::UUID& id, const foundation::URL& address) = 0;
   // Hands a finished file to the desktop.
-  std::function<void(const foundation::URL&)> openFile;
-  // A reader book and a console game; when empty they go to openFile.
-  std::function<void(const ostrel::BrowserDownloadRecord&, const foundation::URL&)> openReaderBook;
-  std::function<void(const foundation::URL&)> openGame;
+  virtual void openFile(const foundation::URL& file) = 0;
+  // A reader book and a console game; here they go to openFile.
+  virtual void openReaderBook(const ostrel::BrowserDownloadRecord&, const foundation::URL& file) { openFile(file); }
+  virtual void openGame(const foundation::URL& file) { openFile(file); }
   // Offers the file through the share sheet.
-  std::function<void(const foundation::URL&)> share;
+  virtual void share(const foundation::URL& file) = 0;
+
+protected:
+  ~BrowserDownloadsContentActions() = default;
 };
 
 class DownloadRowView;
@@ -42,7 +47,9 @@ class DownloadRowItem;
 
 class BrowserDownloadsContent : public Gtk::Box {
 public:
-  BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads, BrowserDownloadsContentInputs inputs);
+  // The owner of the actions outlives the list.
+  BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads,
+                          BrowserDownloadsContentActions& actions);
   ~BrowserDownloadsContent() override;
 
   // New records: a record already listed keeps its item, and a row showing a
@@ -79,7 +86,7 @@ private:
   void showAlert(const std::string& title, const std::string& message, bool deleteQuestion);
   void closeAlert();
 
-  BrowserDownloadsContentInputs inputs;
+  BrowserDownloadsContentActions& inputs;
   std::vector<ostrel::BrowserDownloadRecord> records;
   std::vector<std::optional<foundation::URL>> files;
   // The pace of running downloads, for the time they still need.

@@ -10,19 +10,19 @@ namespace {
 struct AddItem {
   const char* name;
   const char* titleKey;
-  std::function<void()> DownloadsSectionButtonsActions::*action;
+  DownloadsSectionAction action;
 };
 
 const AddItem addItems[] = {
-    {"downloads.add.newTask", "collection.newDownload", &DownloadsSectionButtonsActions::newDownload},
-    {"downloads.add.local", "reader.localImport", &DownloadsSectionButtonsActions::importLocalFile},
-    {"downloads.add.wifi", "download.wifiTransfer", &DownloadsSectionButtonsActions::wifiTransfer},
+    {"downloads.add.newTask", "collection.newDownload", DownloadsSectionAction::newDownload},
+    {"downloads.add.local", "reader.localImport", DownloadsSectionAction::importLocalFile},
+    {"downloads.add.wifi", "download.wifiTransfer", DownloadsSectionAction::wifiTransfer},
 };
 
 } // namespace
 
-DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsActions given)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), actions(std::move(given)) {
+DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsActions& section)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), actions(section) {
   add.set_name("downloads.add");
   add.set_icon_name(Glib::ustring(std::string(themeIconName(SystemSymbol::plus))));
   add.set_has_frame(false);
@@ -30,11 +30,10 @@ DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsActions 
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(addItems[i].name);
     button->set_has_frame(false);
-    const auto& action = actions.*(addItems[i].action);
-    button->set_sensitive(bool(action));
+    button->set_sensitive(actions.offers(addItems[i].action));
     button->signal_clicked().connect([this, i] {
       popover.popdown();
-      if (const auto& run = actions.*(addItems[i].action)) run();
+      actions.run(addItems[i].action);
     });
     itemsBox.append(*button);
     items[i] = button;
@@ -46,9 +45,7 @@ DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsActions 
   clear.set_name("downloads.clear");
   showSymbol(clear, SystemSymbol::trash);
   clear.add_css_class("flat");
-  clear.signal_clicked().connect([this] {
-    if (actions.clearDownloads) actions.clearDownloads();
-  });
+  clear.signal_clicked().connect([this] { actions.run(DownloadsSectionAction::clearDownloads); });
   append(clear);
   applyTexts();
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });

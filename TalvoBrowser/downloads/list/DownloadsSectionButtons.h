@@ -7,17 +7,24 @@
 
 #include "runtime/ScopedConnection.h"
 
-struct DownloadsSectionButtonsActions {
-  std::function<void()> newDownload;
-  std::function<void()> importLocalFile;
-  // Empty: the Wi-Fi item shows, disabled.
-  std::function<void()> wifiTransfer;
-  std::function<void()> clearDownloads;
+// What a button of the section asks for.
+enum class DownloadsSectionAction { newDownload, importLocalFile, wifiTransfer, clearDownloads };
+
+// The section that answers the buttons.
+class DownloadsSectionButtonsActions {
+public:
+  // False for what the window has not got: its item shows, disabled.
+  virtual bool offers(DownloadsSectionAction action) const { return true; }
+  virtual void run(DownloadsSectionAction action) = 0;
+
+protected:
+  ~DownloadsSectionButtonsActions() = default;
 };
 
 class DownloadsSectionButtons : public Gtk::Box {
 public:
-  explicit DownloadsSectionButtons(DownloadsSectionButtonsActions actions);
+  // The section outlives its buttons.
+  explicit DownloadsSectionButtons(DownloadsSectionButtonsActions& actions);
   ~DownloadsSectionButtons() override;
 
   // The add menu is off while an import runs; Clear all without downloads.
@@ -30,7 +37,7 @@ public:
 private:
   void applyTexts();
 
-  DownloadsSectionButtonsActions actions;
+  DownloadsSectionButtonsActions& actions;
   Gtk::MenuButton add;
   Gtk::Popover popover;
   Gtk::Box itemsBox{Gtk::Orientation::VERTICAL};

@@ -85,9 +85,10 @@ bool inside(const Gtk::Widget& widget, double x, double y) {
 
 } // namespace
 
-TalvoFullscreenControls::TalvoFullscreenControls(TalvoFullscreenControlsInputs controlInputs, GestureClock gestureClock)
-    : Glib::ObjectBase("TalvoFullscreenControls"), inputs(std::move(controlInputs)), clock(std::move(gestureClock)),
-      textScale(currentTextScale()), capture([this] { backCommand(); }) {
+TalvoFullscreenControls::TalvoFullscreenControls(TalvoFullscreenControlsActions& owner,
+                                                 TalvoFullscreenControlsInputs controlInputs, GestureClock gestureClock)
+    : Glib::ObjectBase("TalvoFullscreenControls"), actions(owner), inputs(controlInputs),
+      clock(std::move(gestureClock)), textScale(currentTextScale()), capture([this] { backCommand(); }) {
   installFullscreenControlsStyle();
   set_name("fullscreen.controls");
   set_hexpand(true);
@@ -230,7 +231,7 @@ Gtk::Button* TalvoFullscreenControls::makeEntry(FullscreenMenuEntry which) {
 }
 
 void TalvoFullscreenControls::update(TalvoFullscreenControlsInputs controlInputs) {
-  inputs = std::move(controlInputs);
+  inputs = controlInputs;
   applyInputs();
 }
 
@@ -286,19 +287,7 @@ void TalvoFullscreenControls::refresh() {
 void TalvoFullscreenControls::choose(FullscreenMenuEntry which) {
   controls.closeMenu();
   refresh();
-  const std::function<void()>* handler = nullptr;
-  switch (which) {
-  case FullscreenMenuEntry::exit: handler = &inputs.exitFullscreen; break;
-  case FullscreenMenuEntry::home: handler = &inputs.goHome; break;
-  case FullscreenMenuEntry::back: handler = &inputs.goBack; break;
-  case FullscreenMenuEntry::refresh: handler = &inputs.reload; break;
-  case FullscreenMenuEntry::downloads: handler = &inputs.showDownloads; break;
-  case FullscreenMenuEntry::acceleration: handler = &inputs.showAcceleration; break;
-  }
-  if (handler && *handler) {
-    auto call = *handler; // the handler may replace the inputs
-    call();
-  }
+  actions.run(which);
 }
 
 void TalvoFullscreenControls::hideBall() {
@@ -311,12 +300,7 @@ void TalvoFullscreenControls::backCommand() {
   const auto outcome = controls.backCommand(shownSize, clock.now(), &generation);
   refresh();
   switch (outcome) {
-  case FullscreenControlsState::BackOutcome::goBack:
-    if (inputs.goBack) {
-      auto call = inputs.goBack;
-      call();
-    }
-    break;
+  case FullscreenControlsState::BackOutcome::goBack: actions.run(FullscreenMenuEntry::back); break;
   case FullscreenControlsState::BackOutcome::showedHint: startHintTimer(generation); break;
   case FullscreenControlsState::BackOutcome::closedMenu:
   case FullscreenControlsState::BackOutcome::restoredBall: break;

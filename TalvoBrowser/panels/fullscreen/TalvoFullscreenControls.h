@@ -19,15 +19,7 @@
 #include "runtime/ScopedConnection.h"
 
 struct TalvoFullscreenControlsInputs {
-  std::function<void()> exitFullscreen;
-  std::function<void()> showOrientation; // never called by the controls
-  std::function<void()> goHome;
-  std::function<void()> goBack;
-  std::function<void()> reload;
-  std::function<void()> showDownloads;
   int accelerationPercent = 100;
-  std::function<void()> showAcceleration;
-  std::function<void()> showVirtualController; // never called by the controls
 };
 
 // Base sizes of the menu at the standard text size; they grow with it.
@@ -39,13 +31,25 @@ struct FullscreenMenuSizes {
 
 enum class FullscreenMenuEntry { exit, home, back, refresh, downloads, acceleration };
 
+// What the controls ask of the window: a menu entry's action (the back command
+// is the back entry's), after the menu has closed.
+class TalvoFullscreenControlsActions {
+public:
+  virtual void run(FullscreenMenuEntry entry) = 0;
+
+protected:
+  ~TalvoFullscreenControlsActions() = default;
+};
+
 class TalvoFullscreenControls : public Gtk::Widget {
 public:
   static constexpr std::array<FullscreenMenuEntry, 6> entries{
       FullscreenMenuEntry::exit,    FullscreenMenuEntry::home,      FullscreenMenuEntry::back,
       FullscreenMenuEntry::refresh, FullscreenMenuEntry::downloads, FullscreenMenuEntry::acceleration};
 
-  explicit TalvoFullscreenControls(TalvoFullscreenControlsInputs inputs, GestureClock clock = GestureClock::system());
+  // The window outlives its controls.
+  explicit TalvoFullscreenControls(TalvoFullscreenControlsActions& actions, TalvoFullscreenControlsInputs inputs = {},
+                                   GestureClock clock = GestureClock::system());
   ~TalvoFullscreenControls() override;
 
   void update(TalvoFullscreenControlsInputs inputs);
@@ -85,6 +89,7 @@ private:
   void dragMoved(double dx, double dy);
   void dragEnded(double dx, double dy);
 
+  TalvoFullscreenControlsActions& actions;
   TalvoFullscreenControlsInputs inputs;
   GestureClock clock;
   FullscreenControlsState controls;

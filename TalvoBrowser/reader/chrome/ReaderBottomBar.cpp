@@ -93,10 +93,10 @@ ReaderBottomBar::ReaderBottomBar() : Gtk::Box(Gtk::Orientation::VERTICAL), slide
     button->set_valign(Gtk::Align::CENTER);
   }
   previousChapter.signal_clicked().connect([this] {
-    if (current.canMoveToPreviousChapter) runChromeAction(current.previousChapter);
+    if (current.canMoveToPreviousChapter) current.actions->previousChapter();
   });
   nextChapter.signal_clicked().connect([this] {
-    if (current.canMoveToNextChapter) runChromeAction(current.nextChapter);
+    if (current.canMoveToNextChapter) current.actions->nextChapter();
   });
   chapterRow.append(previousChapter);
   chapterRow.append(slider);
@@ -108,14 +108,14 @@ ReaderBottomBar::ReaderBottomBar() : Gtk::Box(Gtk::Orientation::VERTICAL), slide
   for (auto* item : {&catalog, &nightMode, &bookshelf, &pageSettings, &windows}) toolRow.append(*item);
   catalog.signal_clicked().connect([this] {
     // The catalog always opens on its chapters.
-    runChromeAction(current.setCatalogTab, ReaderCatalogTab::catalog);
-    runChromeAction(current.setPanel, TalvoReaderPanel::catalog);
+    auto& actions = *current.actions;
+    actions.setCatalogTab(ReaderCatalogTab::catalog);
+    actions.setPanel(TalvoReaderPanel::catalog);
   });
-  nightMode.signal_clicked().connect(
-      [this] { runChromeAction(current.setNightModeEnabled, !current.isNightModeEnabled); });
-  bookshelf.signal_clicked().connect([this] { runChromeAction(current.openBookshelf); });
-  pageSettings.signal_clicked().connect([this] { runChromeAction(current.setPanel, TalvoReaderPanel::settings); });
-  windows.signal_clicked().connect([this] { runChromeAction(current.openWindows); });
+  nightMode.signal_clicked().connect([this] { current.actions->setNightModeEnabled(!current.isNightModeEnabled); });
+  bookshelf.signal_clicked().connect([this] { current.actions->openBookshelf(); });
+  pageSettings.signal_clicked().connect([this] { current.actions->setPanel(TalvoReaderPanel::settings); });
+  windows.signal_clicked().connect([this] { current.actions->openWindows(); });
   append(toolRow);
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
@@ -134,19 +134,18 @@ void ReaderBottomBar::applyTexts() {
 
 void ReaderBottomBar::selectChapter(std::int64_t index) {
   if (index < 0 || index >= static_cast<std::int64_t>(current.chapters.size())) return;
-  runChromeAction(current.setCurrentChunkIndex, current.chapters[static_cast<std::size_t>(index)].chunkIndex);
+  current.actions->goToChunk(current.chapters[static_cast<std::size_t>(index)].chunkIndex);
 }
 
 void ReaderBottomBar::update(const TalvoReaderChromeInputs& inputs) {
   current = inputs;
   const auto primary = primaryColor(inputs.theme);
-  // An action not given leaves its control disabled.
-  previousChapter.set_sensitive(inputs.canMoveToPreviousChapter && inputs.previousChapter);
-  nextChapter.set_sensitive(inputs.canMoveToNextChapter && inputs.nextChapter);
+  previousChapter.set_sensitive(inputs.canMoveToPreviousChapter);
+  nextChapter.set_sensitive(inputs.canMoveToNextChapter);
   slider.update(inputs.chapters, inputs.chapterPageInfo.navigationIndex, withAlpha(primary, trackOpacity),
                 withAlpha(primary, inactiveTrackOpacity), [this](std::int64_t index) { selectChapter(index); });
-  bookshelf.set_visible(static_cast<bool>(inputs.openBookshelf));
-  windows.set_visible(static_cast<bool>(inputs.openWindows));
+  bookshelf.set_visible(inputs.offersBookshelf);
+  windows.set_visible(inputs.offersWindows);
   windows.setCount(inputs.windowCount);
   const ReaderSurfaceStyle style{.theme = inputs.theme};
   for (auto* item : {&catalog, &bookshelf, &pageSettings, &windows}) item->setLook(primary, false);

@@ -6,7 +6,7 @@
 
 namespace reader {
 
-ReaderCatalogDrawer::ReaderCatalogDrawer() : outside("reader.catalog.outside", {}) {
+ReaderCatalogDrawer::ReaderCatalogDrawer() : catalog(*this), outside("reader.catalog.outside", {}) {
   set_name("reader.catalog.drawer");
   set_hexpand(true);
   set_vexpand(true);
@@ -26,7 +26,7 @@ ReaderCatalogDrawer::ReaderCatalogDrawer() : outside("reader.catalog.outside", {
   slide.set_child(catalog);
   row.append(slide);
   outside.set_hexpand(true);
-  outside.setTapped([this] { runChromeAction(current.setPanel, std::nullopt); });
+  outside.setTapped([this] { closeCatalog(); });
   row.append(outside);
   add_overlay(row);
   actions.set_visible(false);
@@ -48,6 +48,17 @@ void ReaderCatalogDrawer::showActions(const ReaderBookmark& bookmark) {
   refresh();
 }
 
+void ReaderCatalogDrawer::goToChunk(std::int64_t chunk) { current.actions->goToChunk(chunk); }
+
+void ReaderCatalogDrawer::setTab(ReaderCatalogTab tab) { current.actions->setCatalogTab(tab); }
+
+void ReaderCatalogDrawer::openBookmark(const ReaderBookmark& bookmark) {
+  current.actions->openBookmark(bookmark);
+  closeCatalog();
+}
+
+void ReaderCatalogDrawer::closeCatalog() { current.actions->setPanel(std::nullopt); }
+
 void ReaderCatalogDrawer::update(const TalvoReaderChromeInputs& inputs, double containerWidth) {
   current = inputs;
   width = panelWidth(containerWidth);
@@ -58,32 +69,16 @@ void ReaderCatalogDrawer::refresh() {
   catalog.set_size_request(static_cast<int>(width), -1);
   // No room left beside the panel: no outside area to click.
   outside.set_visible(width > 0 && width >= maximumPanelWidth);
-  const auto close = [this] {
-    if (auto setPanel = current.setPanel) setPanel(std::nullopt);
-  };
-  catalog.update(
-      ReaderCatalogPanelValues{
-          .title = current.title,
-          .theme = current.theme,
-          .chapters = current.chapters,
-          .currentChunkIndex = current.currentChunkIndex,
-          .bookmarks = current.bookmarks,
-          .tab = current.catalogTab,
-          .panelWidth = width,
-          .hasActionBookmark = chosen.has_value(),
-      },
-      ReaderCatalogPanelActions{
-          .setCurrentChunkIndex = current.setCurrentChunkIndex,
-          .setTab = current.setCatalogTab,
-          .showActions = [this](const ReaderBookmark& bookmark) { showActions(bookmark); },
-          .openBookmark =
-              [this, close](const ReaderBookmark& bookmark) {
-                auto open = current.openBookmark;
-                if (open) open(bookmark);
-                close();
-              },
-          .close = close,
-      });
+  catalog.update(ReaderCatalogPanelValues{
+      .title = current.title,
+      .theme = current.theme,
+      .chapters = current.chapters,
+      .currentChunkIndex = current.currentChunkIndex,
+      .bookmarks = current.bookmarks,
+      .tab = current.catalogTab,
+      .panelWidth = width,
+      .hasActionBookmark = chosen.has_value(),
+  });
   actions.set_visible(chosen.has_value());
   actions.setAvailableWidth(get_width() > 0 ? get_width() : ReaderBookmarkActionDialog::maximumCardWidth);
   if (!chosen) return;
@@ -91,17 +86,14 @@ void ReaderCatalogDrawer::refresh() {
   const auto bookmark = *chosen;
   actions.update(current.theme, ReaderBookmarkActions{
                                     .jump =
-                                        [this, bookmark, close] {
-                                          auto open = current.openBookmark;
+                                        [this, bookmark] {
                                           clearActionBookmark();
-                                          if (open) open(bookmark);
-                                          close();
+                                          openBookmark(bookmark);
                                         },
                                     .remove =
                                         [this, bookmark] {
-                                          auto remove = current.removeBookmark;
                                           clearActionBookmark();
-                                          if (remove) remove(bookmark.id);
+                                          current.actions->removeBookmark(bookmark.id);
                                         },
                                     .cancel = [this] { clearActionBookmark(); },
                                 });

@@ -18,7 +18,7 @@
 
 namespace reader {
 
-class ReaderCatalogDrawer : public Gtk::Overlay {
+class ReaderCatalogDrawer : public Gtk::Overlay, private ReaderCatalogPanelActions {
 public:
   static constexpr double maximumPanelWidth = 314;
   static constexpr double dimOpacity = 0.24;
@@ -32,7 +32,7 @@ public:
   // The dialog never outlives the drawer: the chrome clears it when the panel changes.
   void clearActionBookmark();
   const std::optional<ReaderBookmark>& actionBookmark() const { return chosen; }
-  void showActions(const ReaderBookmark& bookmark);
+  void showActions(const ReaderBookmark& bookmark) override;
 
   ReaderCatalogPanel& panel() { return catalog; }
   ReaderTapCatcher& outsideArea() { return outside; }
@@ -40,6 +40,10 @@ public:
 
 private:
   void refresh();
+  void goToChunk(std::int64_t chunk) override;
+  void setTab(ReaderCatalogTab tab) override;
+  void openBookmark(const ReaderBookmark& bookmark) override;
+  void closeCatalog() override;
 
   TalvoReaderChromeInputs current;
   double width = maximumPanelWidth;

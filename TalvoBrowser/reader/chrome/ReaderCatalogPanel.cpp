@@ -102,7 +102,8 @@ double ReaderCatalogPanel::centredScrollOffset(std::size_t row, double pageSize,
   return std::clamp(centre - pageSize / 2, 0.0, std::max(0.0, contentHeight - pageSize));
 }
 
-ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) {
+ReaderCatalogPanel::ReaderCatalogPanel(ReaderCatalogPanelActions& owner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), owner(owner) {
   installCatalogCss();
   set_name("reader.catalog.panel");
   set_vexpand(true);
@@ -118,7 +119,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
   title.set_max_width_chars(1); // the drawer gives the width, not the text
   title.set_single_line_mode(true);
   header.append(title);
-  dismiss = std::make_unique<ReaderPanelDismissButton>(ReaderSurfaceStyle{}, [this] { runChromeAction(act.close); });
+  dismiss = std::make_unique<ReaderPanelDismissButton>(ReaderSurfaceStyle{}, [this] { this->owner.closeCatalog(); });
   dismiss->set_name("reader.catalog.close");
   header.append(*dismiss);
   append(header);
@@ -145,7 +146,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
     column->append(underline);
     button.set_child(*column);
     applyWidgetCss(button, "button { background: none; border: none; box-shadow: none; padding: 0; }");
-    button.signal_clicked().connect([this, tab] { runChromeAction(act.setTab, tab); });
+    button.signal_clicked().connect([this, tab] { this->owner.setTab(tab); });
     tabBar.append(button);
   };
   makeTab(chaptersTabButton, chaptersTabTitle, chaptersTabUnderline, "reader.catalog.tab.chapters",
@@ -229,8 +230,7 @@ void ReaderCatalogPanel::applyTexts() {
   rebuildBookmarks();
 }
 
-void ReaderCatalogPanel::update(ReaderCatalogPanelValues values, ReaderCatalogPanelActions actions) {
-  act = std::move(actions);
+void ReaderCatalogPanel::update(ReaderCatalogPanelValues values) {
   const bool chaptersChanged = values.chapters != shown.chapters;
   const auto oldRow = currentCatalogChapterRow(shown.chapters, shown.currentChunkIndex);
   const bool themeChanged = values.theme != shown.theme;
@@ -308,16 +308,15 @@ void ReaderCatalogPanel::centreCurrentChapter() {
 void ReaderCatalogPanel::chooseChapter(std::size_t row) {
   if (row >= shown.chapters.size()) return;
   const auto chunk = shown.chapters[row].chunkIndex;
-  auto close = act.close;
-  runChromeAction(act.setCurrentChunkIndex, chunk);
-  if (close) close();
+  owner.goToChunk(chunk);
+  owner.closeCatalog();
 }
 
 void ReaderCatalogPanel::handleBookmarkTap(const ReaderBookmark& bookmark, double x) {
   if (x >= bookmarkActionsFrom(shown.panelWidth)) {
-    runChromeAction(act.showActions, bookmark);
+    owner.showActions(bookmark);
   } else {
-    runChromeAction(act.openBookmark, bookmark);
+    owner.openBookmark(bookmark);
   }
 }
 
@@ -420,7 +419,7 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   more->set_child(*dots);
   applyWidgetCss(*more, "button { background: none; border: none; box-shadow: none; padding: 8px 14px 0 0; }");
   setAccessibleLabel(*more, AppLanguage::localized("reader.bookmarkMore"));
-  more->signal_clicked().connect([this, bookmark] { runChromeAction(act.showActions, bookmark); });
+  more->signal_clicked().connect([this, bookmark] { owner.showActions(bookmark); });
   card->append(*more);
 
   auto tap = Gtk::GestureClick::create();

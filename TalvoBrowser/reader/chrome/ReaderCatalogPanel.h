@@ -6,7 +6,6 @@
 // the drawer's.
 #include <gtkmm.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,12 +31,17 @@ struct ReaderCatalogPanelValues {
   bool hasActionBookmark = false;
 };
 
-struct ReaderCatalogPanelActions {
-  std::function<void(std::int64_t)> setCurrentChunkIndex;
-  std::function<void(ReaderCatalogTab)> setTab;
-  std::function<void(const ReaderBookmark&)> showActions;
-  std::function<void(const ReaderBookmark&)> openBookmark;
-  std::function<void()> close;
+// What the catalog's controls ask of the drawer that holds it.
+class ReaderCatalogPanelActions {
+public:
+  virtual void goToChunk(std::int64_t chunk) = 0;
+  virtual void setTab(ReaderCatalogTab tab) = 0;
+  virtual void showActions(const ReaderBookmark& bookmark) = 0;
+  virtual void openBookmark(const ReaderBookmark& bookmark) = 0;
+  virtual void closeCatalog() = 0;
+
+protected:
+  ~ReaderCatalogPanelActions() = default;
 };
 
 // The faces the catalog draws with.
@@ -56,7 +60,7 @@ struct ReaderCatalogFaces {
   static constexpr app::InterfaceFace bookmarkPreview{15, Pango::Weight::NORMAL};
   static constexpr app::InterfaceFace bookmarkMore{18, Pango::Weight::BOLD};
   static std::vector<app::InterfaceFace> all() {
-    return {tabTitle,    title,        currentReading, chapter,       currentChapter, volume,
+    return {tabTitle,    title,        currentReading, chapter,         currentChapter, volume,
             noBookmarks, bookmarkDate, bookmarkTitle,  bookmarkPreview, bookmarkMore};
   }
 };
@@ -72,9 +76,9 @@ public:
   static constexpr int chapterRowHeight = 52;
   static constexpr double actionZoneWidth = 84;
 
-  ReaderCatalogPanel();
+  explicit ReaderCatalogPanel(ReaderCatalogPanelActions& owner);
   ~ReaderCatalogPanel() override;
-  void update(ReaderCatalogPanelValues values, ReaderCatalogPanelActions actions);
+  void update(ReaderCatalogPanelValues values);
 
   // Left of this x a click on a card opens the bookmark; from it on, asks for its actions.
   static double bookmarkActionsFrom(double panelWidth) { return std::max(0.0, panelWidth - actionZoneWidth); }
@@ -101,7 +105,7 @@ private:
   Gtk::Widget* makeBookmarkCard(const ReaderBookmark& bookmark);
 
   ReaderCatalogPanelValues shown;
-  ReaderCatalogPanelActions act;
+  ReaderCatalogPanelActions& owner;
   std::optional<std::size_t> centredRow;
   std::optional<ReaderTheme> styledTheme;
   Gtk::Box header{Gtk::Orientation::HORIZONTAL, 8};

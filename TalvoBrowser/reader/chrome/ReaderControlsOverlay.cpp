@@ -75,7 +75,7 @@ ReaderControlsOverlay::ReaderControlsOverlay() : ReaderPassThroughBox(Gtk::Orien
   makeBarGlyph(back, "reader.back", TalvoIconAsset::back);
   back.signal_clicked().connect([this] {
     // Back closes the reader, also where a bookshelf is offered.
-    runChromeAction(current.dismiss);
+    current.actions->dismiss();
   });
   top.append(back);
   topSpacer.set_hexpand(true);
@@ -83,7 +83,7 @@ ReaderControlsOverlay::ReaderControlsOverlay() : ReaderPassThroughBox(Gtk::Orien
   inBookshelf.set_name("reader.inBookshelf");
   top.append(inBookshelf);
   makeBarGlyph(downloads, "reader.downloads", TalvoIconAsset::download);
-  downloads.signal_clicked().connect([this] { runChromeAction(current.openDownloads); });
+  downloads.signal_clicked().connect([this] { current.actions->openDownloads(); });
   top.append(downloads);
   append(top);
 
@@ -100,10 +100,10 @@ ReaderControlsOverlay::ReaderControlsOverlay() : ReaderPassThroughBox(Gtk::Orien
   makeRound(script, "reader.scriptToggle", std::nullopt);
   script.set_child(scriptGlyph);
   makeRound(readAloud, "reader.readAloud", TalvoIconAsset::readerListenHeadphones);
-  bookmark.signal_clicked().connect([this] { runChromeAction(current.addBookmark); });
-  search.signal_clicked().connect([this] { runChromeAction(current.openSearch); });
+  bookmark.signal_clicked().connect([this] { current.actions->addBookmark(); });
+  search.signal_clicked().connect([this] { current.actions->openSearch(); });
   script.signal_clicked().connect(
-      [this] { runChromeAction(current.setUsesTraditionalChinese, !current.usesTraditionalChinese); });
+      [this] { current.actions->setUsesTraditionalChinese(!current.usesTraditionalChinese); });
   readAloud.signal_clicked().connect([this] { readAloudAction(); });
   for (auto* button : {&bookmark, &search, &script, &readAloud}) actions.append(*button);
   append(actions);
@@ -124,9 +124,9 @@ ReaderControlsOverlay::~ReaderControlsOverlay() = default;
 
 void ReaderControlsOverlay::readAloudAction() {
   // A running session is only shown, never started again.
-  const auto setPanel = current.setPanel;
-  if (!current.isSpeechActive) runChromeAction(current.startSpeech);
-  if (setPanel) setPanel(TalvoReaderPanel::tts);
+  auto& actions = *current.actions;
+  if (!current.isSpeechActive) actions.startSpeech();
+  actions.setPanel(TalvoReaderPanel::tts);
 }
 
 void ReaderControlsOverlay::applyTexts() {
@@ -151,12 +151,8 @@ void ReaderControlsOverlay::applyTexts() {
 void ReaderControlsOverlay::update(const TalvoReaderChromeInputs& inputs) {
   current = inputs;
   inBookshelf.set_visible(inputs.isInBookshelf);
-  downloads.set_visible(static_cast<bool>(inputs.openDownloads));
+  downloads.set_visible(inputs.offersDownloads);
   script.set_visible(inputs.supportsChineseConversion);
-  // An action not given leaves its button disabled.
-  bookmark.set_sensitive(static_cast<bool>(inputs.addBookmark));
-  search.set_sensitive(static_cast<bool>(inputs.openSearch));
-  readAloud.set_sensitive(inputs.startSpeech || inputs.isSpeechActive);
   setAccessibleSelected(readAloud, inputs.isSpeechActive);
   bar.update(inputs);
   applyTexts();

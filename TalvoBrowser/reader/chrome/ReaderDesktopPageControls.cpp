@@ -16,8 +16,7 @@ ReaderColor ReaderDesktopPageControls::fillColor(ReaderTheme theme) {
   return chromeColor(theme, ReaderColor::rgb255(36, 40, 48), 0.07);
 }
 
-ReaderDesktopPageControls::ReaderDesktopPageControls(ReaderPageActions actions, ReaderSurfaceStyle style,
-                                                     std::function<void()> openMenu) {
+ReaderDesktopPageControls::ReaderDesktopPageControls() {
   set_name("reader.desktop.pageControls");
   set_halign(Gtk::Align::CENTER);
   set_valign(Gtk::Align::END);
@@ -32,18 +31,18 @@ ReaderDesktopPageControls::ReaderDesktopPageControls(ReaderPageActions actions, 
   setUp(menu, "reader.desktop.controls", "view-more-horizontal-symbolic");
   setUp(next, "reader.desktop.nextPage", "go-next-symbolic");
   previous.signal_clicked().connect([this] {
-    if (pageActions.canTurnBackward) runChromeAction(pageActions.previous);
+    if (turns.canTurnBackward) actions->turnBackward();
   });
-  menu.signal_clicked().connect([this] { runChromeAction(menuAction); });
+  menu.signal_clicked().connect([this] { actions->setPanel(TalvoReaderPanel::controls); });
   next.signal_clicked().connect([this] {
-    if (pageActions.canTurnForward) runChromeAction(pageActions.next);
+    if (turns.canTurnForward) actions->turnForward();
   });
   append(previous);
   append(menu);
   append(next);
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
-  update(std::move(actions), style, std::move(openMenu));
+  update({}, {}, ReaderChromeActions::none());
 }
 
 void ReaderDesktopPageControls::applyTexts() {
@@ -56,16 +55,16 @@ void ReaderDesktopPageControls::applyTexts() {
   }
 }
 
-void ReaderDesktopPageControls::update(ReaderPageActions actions, ReaderSurfaceStyle style,
-                                       std::function<void()> openMenu) {
-  pageActions = std::move(actions);
-  menuAction = std::move(openMenu);
-  previous.set_sensitive(pageActions.canTurnBackward);
-  previous.set_opacity(pageActions.canTurnBackward ? 1.0 : disabledOpacity);
-  next.set_sensitive(pageActions.canTurnForward);
-  next.set_opacity(pageActions.canTurnForward ? 1.0 : disabledOpacity);
+void ReaderDesktopPageControls::update(ReaderPageTurns pageTurns, ReaderSurfaceStyle style,
+                                       ReaderChromeActions& reader) {
+  turns = pageTurns;
+  actions = &reader;
+  previous.set_sensitive(turns.canTurnBackward);
+  previous.set_opacity(turns.canTurnBackward ? 1.0 : disabledOpacity);
+  next.set_sensitive(turns.canTurnForward);
+  next.set_opacity(turns.canTurnForward ? 1.0 : disabledOpacity);
   // The arrows lie the way the book turns, as Left and Right do, whatever the app's language.
-  const auto direction = pageActions.rightToLeft ? Gtk::TextDirection::RTL : Gtk::TextDirection::LTR;
+  const auto direction = turns.rightToLeft ? Gtk::TextDirection::RTL : Gtk::TextDirection::LTR;
   if (get_direction() != direction) {
     set_direction(direction);
     // Icons take the direction of their own widget, not their parent's.

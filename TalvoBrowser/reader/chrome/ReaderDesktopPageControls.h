@@ -5,8 +5,6 @@
 // right-to-left book the next page's arrow is the left one.
 #include <gtkmm.h>
 
-#include <functional>
-
 #include "reader/chrome/ReaderSurfaceStyle.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
 #include "runtime/ScopedConnection.h"
@@ -19,8 +17,9 @@ public:
   static constexpr int buttonHeight = 28;
   static constexpr double disabledOpacity = 0.35;
 
-  ReaderDesktopPageControls(ReaderPageActions actions, ReaderSurfaceStyle style, std::function<void()> openMenu);
-  void update(ReaderPageActions actions, ReaderSurfaceStyle style, std::function<void()> openMenu);
+  ReaderDesktopPageControls();
+  // The menu button opens the reader's controls.
+  void update(ReaderPageTurns turns, ReaderSurfaceStyle style, ReaderChromeActions& actions);
 
   Gtk::Button& menuButton() { return menu; }
 
@@ -30,8 +29,8 @@ public:
 private:
   void applyTexts();
 
-  ReaderPageActions pageActions;
-  std::function<void()> menuAction;
+  ReaderPageTurns turns;
+  ReaderChromeActions* actions = nullptr;
   std::optional<ReaderTheme> styledTheme;
   Gtk::Button previous;
   Gtk::Button menu;

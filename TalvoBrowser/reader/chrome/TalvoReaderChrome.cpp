@@ -39,8 +39,7 @@ ReaderChromeLayers ReaderChromeLayers::forInputs(const TalvoReaderChromeInputs& 
 TalvoReaderChrome::TalvoReaderChrome(TalvoReaderChromeInputs inputs, ReaderBatteryProvider& battery)
     : current(std::move(inputs)), status(battery, {}),
       tapOutside("reader.chrome.tapOutside", [this] { setPanel(std::nullopt); }),
-      pickerCatcher("reader.chrome.pickerOutside", [this] { setPanel(TalvoReaderPanel::settings); }),
-      pageControls({}, {}, [this] { setPanel(TalvoReaderPanel::controls); }) {
+      pickerCatcher("reader.chrome.pickerOutside", [this] { setPanel(TalvoReaderPanel::settings); }) {
   set_name("reader.chrome");
   set_hexpand(true);
   set_vexpand(true);
@@ -97,7 +96,12 @@ void TalvoReaderChrome::remakeSheetsForLanguage() {
   placePanelContent(current.panel);
 }
 
-void TalvoReaderChrome::setPanel(std::optional<TalvoReaderPanel> panel) { runChromeAction(current.setPanel, panel); }
+ReaderChromeActions& ReaderChromeActions::none() {
+  static ReaderChromeActions nobody;
+  return nobody;
+}
+
+void TalvoReaderChrome::setPanel(std::optional<TalvoReaderPanel> panel) { current.actions->setPanel(panel); }
 
 bool TalvoReaderChrome::escapePressed() {
   if (!get_mapped() || !current.panel) return false;
@@ -143,8 +147,13 @@ void TalvoReaderChrome::apply(const std::optional<TalvoReaderPanel>& previousPan
   if (in.panel != TalvoReaderPanel::catalog) drawer.clearActionBookmark();
 
   if (shownLayers.passiveStatus || first) {
-    status.update(passiveStatusValues(in.chapters, in.title, in.chapterPageInfo, in.theme, in.safeAreaInsets),
-                  in.openBookshelf ? in.openBookshelf : in.dismiss);
+    status.update(passiveStatusValues(in.chapters, in.title, in.chapterPageInfo, in.theme, in.safeAreaInsets), [this] {
+      // Back goes to the bookshelf where there is one.
+      if (current.offersBookshelf)
+        current.actions->openBookshelf();
+      else
+        current.actions->dismiss();
+    });
   }
   statusLayer.setShown(shownLayers.passiveStatus);
   setFactoryLayer(coverProgressLayer, coverProgress, in.contents.coverProgress, shownLayers.coverProgress);
@@ -166,8 +175,7 @@ void TalvoReaderChrome::apply(const std::optional<TalvoReaderPanel>& previousPan
   setFactoryLayer(readAloudChipLayer, readAloudChip, in.contents.readAloudChip, shownLayers.readAloudChip);
 
   if (shownLayers.desktopPageControls || first) {
-    pageControls.update(in.pageActions, ReaderSurfaceStyle{.theme = in.theme},
-                        [this] { setPanel(TalvoReaderPanel::controls); });
+    pageControls.update(in.pageTurns, ReaderSurfaceStyle{.theme = in.theme}, *in.actions);
     pageControls.set_margin_bottom(static_cast<int>(in.safeAreaInsets.bottom) + pageControlsBottomGap);
   }
   pageControlsLayer.setShown(shownLayers.desktopPageControls);

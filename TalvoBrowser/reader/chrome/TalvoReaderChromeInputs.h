@@ -1,8 +1,8 @@
 #pragma once
 // Everything the reader's chrome is built from: values read from the reader
-// screen, the setters that stand for its two-way settings and state, and the
-// screen's actions. The chrome keeps almost no state of its own; the screen
-// hands it a fresh set of inputs whenever something changes.
+// screen and the reader that answers its controls. The chrome keeps almost no
+// state of its own; the screen hands it a fresh set of inputs whenever
+// something changes.
 #include <gtkmm.h>
 
 #include <cstdint>
@@ -23,13 +23,41 @@
 namespace reader {
 
 // The page turns the desktop page controls offer.
-struct ReaderPageActions {
+struct ReaderPageTurns {
   bool canTurnBackward = false;
   bool canTurnForward = false;
   // The book reads right to left: forward lies to the left.
   bool rightToLeft = false;
-  std::function<void()> previous;
-  std::function<void()> next;
+};
+
+// What the chrome's controls ask of the reader, by name. A request the reader
+// does not answer does nothing. The reader outlives its chrome, and an answer
+// may hand the chrome new inputs.
+class ReaderChromeActions {
+public:
+  virtual ~ReaderChromeActions() = default;
+  virtual void setPanel(std::optional<TalvoReaderPanel>) {}
+  virtual void goToChunk(std::int64_t) {}
+  virtual void setNightModeEnabled(bool) {}
+  virtual void setCatalogTab(ReaderCatalogTab) {}
+  virtual void setUsesTraditionalChinese(bool) {}
+  virtual void dismiss() {}
+  virtual void openBookshelf() {}
+  virtual void openDownloads() {}
+  virtual void openWindows() {}
+  virtual void addBookmark() {}
+  virtual void openSearch() {}
+  virtual void previousChapter() {}
+  virtual void nextChapter() {}
+  virtual void turnBackward() {}
+  virtual void turnForward() {}
+  virtual void startSpeech() {}
+  virtual void openBookmark(const ReaderBookmark&) {}
+  virtual void removeBookmark(const foundation::UUID&) {}
+  virtual void resetSettings() {}
+
+  // Answers nothing: the chrome's requests before a reader is given.
+  static ReaderChromeActions& none();
 };
 
 // Makes the content of a panel or layer another part of the reader builds;
@@ -51,19 +79,16 @@ struct ReaderChromePanelContents {
 };
 
 struct TalvoReaderChromeInputs {
+  // Never null.
+  ReaderChromeActions* actions = &ReaderChromeActions::none();
   std::optional<TalvoReaderPanel> panel;
-  std::function<void(std::optional<TalvoReaderPanel>)> setPanel;
   std::int64_t currentChunkIndex = 0;
-  std::function<void(std::int64_t)> setCurrentChunkIndex;
   ReaderTheme theme = ReaderTheme::paper;
   bool isNightModeEnabled = false;
-  std::function<void(bool)> setNightModeEnabled;
   std::vector<ReaderBookmark> bookmarks; // newest first
   ReaderCatalogTab catalogTab = ReaderCatalogTab::catalog;
-  std::function<void(ReaderCatalogTab)> setCatalogTab;
   bool isAutoPaging = false;
   bool usesTraditionalChinese = false;
-  std::function<void(bool)> setUsesTraditionalChinese;
   bool supportsChineseConversion = false;
   bool isSpeechActive = false;
   ReaderEdgeInsets safeAreaInsets;
@@ -72,23 +97,15 @@ struct TalvoReaderChromeInputs {
   ReaderChapterPageInfo chapterPageInfo;
   bool showsPassiveStatus = true;
   bool isInBookshelf = false;
-  std::function<void()> dismiss;
-  std::function<void()> openBookshelf; // empty: no bookshelf
-  std::function<void()> openDownloads; // empty: no downloads button
-  std::function<void()> openWindows;   // empty: no windows item
+  // The reader's bookshelf, downloads and windows buttons show only where it offers them.
+  bool offersBookshelf = false;
+  bool offersDownloads = false;
+  bool offersWindows = false;
   std::int64_t windowCount = 1;
-  std::function<void()> addBookmark;
-  std::function<void()> openSearch;
-  std::function<void()> previousChapter;
-  std::function<void()> nextChapter;
   bool canMoveToPreviousChapter = false;
   bool canMoveToNextChapter = false;
   bool allowsDesktopPageControls = true;
-  ReaderPageActions pageActions;
-  std::function<void()> startSpeech;
-  std::function<void(const ReaderBookmark&)> openBookmark;
-  std::function<void(const foundation::UUID&)> removeBookmark;
-  std::function<void()> resetSettings;
+  ReaderPageTurns pageTurns;
   ReaderChromePanelContents contents;
 };
 

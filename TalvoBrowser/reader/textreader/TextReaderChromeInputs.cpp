@@ -182,6 +182,48 @@ TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryPr
 
 void TextReaderChrome::startSpeech() { model.readAloud().startReadAloud(); }
 
+void TextReaderChrome::setPanel(std::optional<TalvoReaderPanel> panel) { model.overlays().setPanel(panel); }
+
+void TextReaderChrome::goToChunk(std::int64_t chunk) { model.pagination().goToChunk(chunk); }
+
+void TextReaderChrome::setNightModeEnabled(bool on) { model.defaults().setBool(TextReaderSettingKeys::nightMode, on); }
+
+void TextReaderChrome::setCatalogTab(ReaderCatalogTab tab) { model.bookmarks().setCatalogTab(tab); }
+
+void TextReaderChrome::setUsesTraditionalChinese(bool on) {
+  model.defaults().setBool(TextReaderSettingKeys::traditionalChinese, on);
+}
+
+void TextReaderChrome::dismiss() { model.commands().dismiss(); }
+
+void TextReaderChrome::openBookshelf() {
+  if (auto open = model.readerInputs().openBookshelf) open();
+}
+
+void TextReaderChrome::openDownloads() { model.commands().openDownloads(); }
+
+void TextReaderChrome::openWindows() {
+  if (model.readerInputs().windowOverview) model.overlays().showWindowOverview();
+}
+
+void TextReaderChrome::addBookmark() { model.bookmarks().addBookmark(); }
+
+void TextReaderChrome::openSearch() { model.find().openFind(); }
+
+void TextReaderChrome::previousChapter() { model.commands().goToPreviousChapter(); }
+
+void TextReaderChrome::nextChapter() { model.commands().goToNextChapter(); }
+
+void TextReaderChrome::turnBackward() { model.pageTurning().turnBackward(); }
+
+void TextReaderChrome::turnForward() { model.pageTurning().turnForward(); }
+
+void TextReaderChrome::openBookmark(const ReaderBookmark& bookmark) { model.bookmarks().openBookmark(bookmark); }
+
+void TextReaderChrome::removeBookmark(const foundation::UUID& id) { model.bookmarks().deleteBookmark(id); }
+
+void TextReaderChrome::resetSettings() { model.commands().resetReadingSettings(); }
+
 void TextReaderChrome::stopSpeech() {
   if (auto* speech = model.readAloud().speech()) speech->stop();
 }
@@ -240,23 +282,16 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
   auto& m = model;
   const auto& settings = m.settings();
   const auto& document = m.loading().document();
-  auto& defaults = m.defaults();
   TalvoReaderChromeInputs in;
+  in.actions = this;
   in.panel = m.overlays().panel();
-  in.setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.overlays().setPanel(panel); };
   in.currentChunkIndex = m.pagination().currentChunkIndex();
-  in.setCurrentChunkIndex = [&m](std::int64_t chunk) { m.pagination().goToChunk(chunk); };
   in.theme = settings.displayedTheme();
   in.isNightModeEnabled = settings.isNightModeEnabled;
-  in.setNightModeEnabled = [&defaults](bool on) { defaults.setBool(TextReaderSettingKeys::nightMode, on); };
   in.bookmarks = m.bookmarks().bookmarks();
   in.catalogTab = m.bookmarks().catalogTab();
-  in.setCatalogTab = [&m](ReaderCatalogTab tab) { m.bookmarks().setCatalogTab(tab); };
   in.isAutoPaging = m.overlays().isAutoPaging();
   in.usesTraditionalChinese = settings.usesTraditionalChinese;
-  in.setUsesTraditionalChinese = [&defaults](bool on) {
-    defaults.setBool(TextReaderSettingKeys::traditionalChinese, on);
-  };
   in.isSpeechActive = m.readAloud().isSpeechActive();
   // The find bar lies where the status line is: the line gives way while it shows.
   // The curl's pages are pictures of whole pages: each draws its own line.
@@ -264,10 +299,9 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
                           !m.overlays().isReaderFindVisible();
   const auto& inputs = m.readerInputs();
   in.isInBookshelf = inputs.isInBookshelf;
-  in.dismiss = [&m] { m.commands().dismiss(); };
-  in.openBookshelf = inputs.openBookshelf;
-  in.openDownloads = m.commands().downloadsAction();
-  if (inputs.windowOverview) in.openWindows = [&m] { m.overlays().showWindowOverview(); };
+  in.offersBookshelf = static_cast<bool>(inputs.openBookshelf);
+  in.offersDownloads = m.commands().offersDownloads();
+  in.offersWindows = static_cast<bool>(inputs.windowOverview);
   // The window's pages and readers, at least 1; only the open controls show it.
   if (in.panel == TalvoReaderPanel::controls && inputs.windowCount)
     in.windowCount = std::max<std::int64_t>(1, inputs.windowCount());
@@ -279,23 +313,13 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
     in.chapterPageInfo = m.pagination().chapterPageInfo();
     in.canMoveToPreviousChapter = m.commands().canMoveToPreviousChapter();
     in.canMoveToNextChapter = m.commands().canMoveToNextChapter();
-    in.pageActions.canTurnBackward = m.pageTurning().canTurnBackward();
-    in.pageActions.canTurnForward = m.pageTurning().canTurnForward();
-    in.pageActions.rightToLeft = m.loading().readsRightToLeft();
+    in.pageTurns.canTurnBackward = m.pageTurning().canTurnBackward();
+    in.pageTurns.canTurnForward = m.pageTurning().canTurnForward();
+    in.pageTurns.rightToLeft = m.loading().readsRightToLeft();
   } else {
     in.title = inputs.source.title;
     in.chapterPageInfo = {0, 1, 1};
   }
-  in.pageActions.previous = [&m] { m.pageTurning().turnBackward(); };
-  in.pageActions.next = [&m] { m.pageTurning().turnForward(); };
-  in.addBookmark = [&m] { m.bookmarks().addBookmark(); };
-  in.openSearch = [&m] { m.find().openFind(); };
-  in.previousChapter = [&m] { m.commands().goToPreviousChapter(); };
-  in.nextChapter = [&m] { m.commands().goToNextChapter(); };
-  in.startSpeech = [this] { startSpeech(); };
-  in.openBookmark = [&m](const ReaderBookmark& bookmark) { m.bookmarks().openBookmark(bookmark); };
-  in.removeBookmark = [&m](const foundation::UUID& id) { m.bookmarks().deleteBookmark(id); };
-  in.resetSettings = [&m] { m.commands().resetReadingSettings(); };
   in.contents = makeContents();
   return in;
 }

@@ -17,7 +17,7 @@
 
 namespace reader {
 
-class TextReaderChrome : public TalvoReaderChrome {
+class TextReaderChrome : public TalvoReaderChrome, private ReaderChromeActions {
 public:
   // noticeBand: how far down a notice over the reader reaches, which the read-aloud sheets keep clear of.
   explicit TextReaderChrome(TextReaderModel& model, ReaderBatteryProvider& battery = ReaderBatteryProvider::system(),
@@ -30,8 +30,27 @@ public:
 private:
   void refresh();
   void refreshDownloads();
-  void startSpeech();
   void stopSpeech();
+  // The chrome's requests.
+  void setPanel(std::optional<TalvoReaderPanel> panel) override;
+  void goToChunk(std::int64_t chunk) override;
+  void setNightModeEnabled(bool on) override;
+  void setCatalogTab(ReaderCatalogTab tab) override;
+  void setUsesTraditionalChinese(bool on) override;
+  void dismiss() override;
+  void openBookshelf() override;
+  void openDownloads() override;
+  void openWindows() override;
+  void addBookmark() override;
+  void openSearch() override;
+  void previousChapter() override;
+  void nextChapter() override;
+  void turnBackward() override;
+  void turnForward() override;
+  void startSpeech() override;
+  void openBookmark(const ReaderBookmark& bookmark) override;
+  void removeBookmark(const foundation::UUID& id) override;
+  void resetSettings() override;
   ReaderChromePanelContents makeContents();
 
   TextReaderModel& model;

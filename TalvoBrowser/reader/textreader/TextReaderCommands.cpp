@@ -159,15 +159,14 @@ void TextReaderCommands::dismiss() {
 
 // --- Downloads ----------------------------------------------------------------------
 
-std::function<void()> TextReaderCommands::downloadsAction() {
-  if (inputs.desktopDownloadsContent) return lifetime.guard([this] { showDesktopDownloads(); });
-  if (inputs.openDownloads)
-    return lifetime.guard([this] {
-      overlays.setPanel(std::nullopt);
-      auto open = inputs.openDownloads;
-      open();
-    });
-  return {};
+void TextReaderCommands::openDownloads() {
+  if (inputs.desktopDownloadsContent) {
+    showDesktopDownloads();
+  } else if (inputs.openDownloads) {
+    overlays.setPanel(std::nullopt);
+    auto open = inputs.openDownloads;
+    open();
+  }
 }
 
 void TextReaderCommands::showDesktopDownloads() {

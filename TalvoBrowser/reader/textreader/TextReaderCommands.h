@@ -79,8 +79,9 @@ public:
 
   // --- Downloads ----------------------------------------------------------------------
   // The chrome's downloads button: the list inside the reader, else the host's
-  // downloads screen; empty when there is neither.
-  std::function<void()> downloadsAction();
+  // downloads screen; not offered when there is neither.
+  bool offersDownloads() const { return inputs.desktopDownloadsContent || inputs.openDownloads; }
+  void openDownloads();
   bool isShowingDesktopDownloads() const { return showingDesktopDownloads; }
   void showDesktopDownloads();
   void closeDesktopDownloads();

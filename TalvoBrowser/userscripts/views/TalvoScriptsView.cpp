@@ -47,8 +47,8 @@ PanelSize scriptsPanelSize(int areaWidth, int areaHeight) {
 
 int uninstallCardWidth(int areaWidth) { return std::max(0, std::min(areaWidth - 2 * cardSideRoom, cardMaximumWidth)); }
 
-TalvoScriptsView::TalvoScriptsView(TalvoScriptsInputs inputs, TalvoScriptsActions actions)
-    : sheet_(std::move(inputs), std::move(actions)),
+TalvoScriptsView::TalvoScriptsView(TalvoScriptsInputs inputs, TalvoScriptsActions& actions)
+    : sheet_(std::move(inputs), actions),
       panelLayer(
           panelBox, [](int w, int h) { return scriptsPanelSize(w, h); }, palvik::Rgba{0, 0, 0, dayBackdrop}) {
   installScriptsStyle();

@@ -94,17 +94,8 @@ private:
   void addFullscreen() {
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     overlay->set_child(standInPage(loremPage));
-    controls = Gtk::make_managed<TalvoFullscreenControls>(TalvoFullscreenControlsInputs{
-        .exitFullscreen = saying("fullscreen: exitFullscreen"),
-        .showOrientation = saying("fullscreen: showOrientation"),
-        .goHome = saying("fullscreen: goHome"),
-        .goBack = saying("fullscreen: goBack"),
-        .reload = saying("fullscreen: reload"),
-        .showDownloads = saying("fullscreen: showDownloads"),
-        .accelerationPercent = 125,
-        .showAcceleration = saying("fullscreen: showAcceleration"),
-        .showVirtualController = saying("fullscreen: showVirtualController"),
-    });
+    controls = Gtk::make_managed<TalvoFullscreenControls>(fullscreenActions,
+                                                          TalvoFullscreenControlsInputs{.accelerationPercent = 125});
     overlay->add_overlay(*controls);
     stack.add(*overlay, "fullscreen", "Fullscreen controls");
   }
@@ -245,6 +236,12 @@ private:
   Gtk::Box layout{Gtk::Orientation::VERTICAL};
   Gtk::StackSwitcher switcher;
   Gtk::Stack stack;
+  // Says which entry was chosen.
+  struct SayingFullscreenActions : TalvoFullscreenControlsActions {
+    void run(FullscreenMenuEntry entry) override {
+      say("fullscreen: entry " + std::to_string(static_cast<int>(entry)));
+    }
+  } fullscreenActions;
   TalvoFullscreenControls* controls = nullptr;
   TalvoOrientationView* picker = nullptr;
   std::vector<BrowserDownloadRecord> rowRecords;

@@ -50,20 +50,19 @@ int main(int argc, char** argv) {
   Gtk::Window window;
   window.set_title("Home page with sponsored tiles");
   window.set_default_size(900, 640);
-  TalvoHomeView view(TalvoHomeViewInputs{
-      .openShortcut =
-          [](const std::string& text) {
-            std::printf("open: %s\n", text.c_str());
-            std::fflush(stdout);
-          },
-      .share =
-          [](const std::string& text, std::function<void()> closed) {
-            std::printf("share: %s\n", text.c_str());
-            std::fflush(stdout);
-            if (closed) closed();
-          },
-      .sponsoredStore = store.get(),
-  });
+  // Says what the page asked for.
+  struct Printing : TalvoHomeViewActions {
+    void openShortcut(const std::string& text) override {
+      std::printf("open: %s\n", text.c_str());
+      std::fflush(stdout);
+    }
+    void share(const std::string& text, std::function<void()> closed) override {
+      std::printf("share: %s\n", text.c_str());
+      std::fflush(stdout);
+      closed();
+    }
+  } printing;
+  TalvoHomeView view(printing, TalvoHomeViewInputs{.sponsoredStore = store.get()});
   window.set_child(view);
   window.signal_close_request().connect(
       [&] {

@@ -52,8 +52,8 @@ void makeTab(Gtk::Button& button, Gtk::Label& title, Gtk::Box& bar, const char* 
 } // namespace
 
 TalvoEPUBOperationView::TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> items,
-                                               TalvoEPUBOperationActions operationActions)
-    : Glib::ObjectBase("TalvoEPUBOperationView"), shownItems(std::move(items)), actions(std::move(operationActions)) {
+                                               TalvoEPUBOperationActions& operationActions)
+    : Glib::ObjectBase("TalvoEPUBOperationView"), shownItems(std::move(items)), actions(operationActions) {
   epubviews::installStyle(Gdk::Display::get_default());
   set_name("epub.operation");
   set_hexpand(true);
@@ -72,7 +72,7 @@ TalvoEPUBOperationView::TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> 
   close.set_valign(Gtk::Align::CENTER);
   close.set_margin_start(8);
   close.set_margin_end(closeTrailing);
-  close.signal_clicked().connect([this] { actions.dismiss(); });
+  close.signal_clicked().connect([this] { actions.dismissOperation(); });
   header.append(saveTab);
   header.append(openTab);
   header.append(close);
@@ -96,7 +96,7 @@ TalvoEPUBOperationView::TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> 
     // Decided when tapped, from the tab shown then.
     if (tab == Tab::save)
       actions.createNew();
-    else if (actions.openPicker)
+    else if (actions.offersPicker())
       actions.openPicker();
   });
   list.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -116,11 +116,11 @@ TalvoEPUBOperationView::TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> 
       palvik::Rgba{0, 0, 0, backdropOpacity});
   backdropTap = Gtk::GestureClick::create();
   backdropTap->signal_released().connect([this](int, double x, double y) {
-    if (!panelLayer->isOnPanel(x, y)) actions.dismiss();
+    if (!panelLayer->isOnPanel(x, y)) actions.dismissOperation();
   });
   panelLayer->add_controller(backdropTap);
   append(*panelLayer);
-  dismissOnEscape(*this, [this] { actions.dismiss(); });
+  dismissOnEscape(*this, [this] { actions.dismissOperation(); });
 
   rebuildRows();
   select(Tab::save);
@@ -151,7 +151,7 @@ void TalvoEPUBOperationView::select(Tab selected) {
   }
   actionIcon->setAsset(tab == Tab::save ? TalvoIconAsset::plus : TalvoIconAsset::folderCopy);
   action.set_name(tab == Tab::save ? "epub.operation.new" : "epub.operation.openPicker");
-  action.set_sensitive(tab == Tab::save || static_cast<bool>(actions.openPicker));
+  action.set_sensitive(tab == Tab::save || actions.offersPicker());
   applyTexts();
 }
 

@@ -15,14 +15,20 @@
 
 class TalvoIcon;
 
-struct TalvoEPUBOperationActions {
-  std::function<void()> createNew;
-  std::function<void(const ReaderBook&)> appendToBook;
-  // Empty: no file picker yet, the open tab's file row is disabled.
-  std::function<void()> openPicker;
-  std::function<void(const ReaderBook&)> openBook;
-  std::function<void(const ReaderBook&)> removeRecent;
-  std::function<void()> dismiss;
+// What the sheet's rows ask of the window.
+class TalvoEPUBOperationActions {
+public:
+  virtual void createNew() = 0;
+  virtual void appendToBook(const ReaderBook& book) = 0;
+  // False: no file picker yet, the open tab's file row is disabled.
+  virtual bool offersPicker() const { return true; }
+  virtual void openPicker() = 0;
+  virtual void openBook(const ReaderBook& book) = 0;
+  virtual void removeRecent(const ReaderBook& book) = 0;
+  virtual void dismissOperation() = 0;
+
+protected:
+  ~TalvoEPUBOperationActions() = default;
 };
 
 class TalvoEPUBOperationView : public Gtk::Box {
@@ -32,7 +38,8 @@ public:
   static constexpr int cardEdgeMargin = 24;
   static constexpr int headerHeight = 58;
 
-  TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> items, TalvoEPUBOperationActions actions);
+  // The window outlives the sheet.
+  TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> items, TalvoEPUBOperationActions& actions);
   ~TalvoEPUBOperationView() override;
 
   // New items (a book was removed, the library changed); the tab stays.
@@ -52,7 +59,7 @@ private:
   void applyTexts();
 
   std::vector<TalvoEPUBRecentItem> shownItems;
-  TalvoEPUBOperationActions actions;
+  TalvoEPUBOperationActions& actions;
   Tab tab = Tab::save;
 
   Gtk::Box card{Gtk::Orientation::VERTICAL, 0};
