@@ -120,22 +120,24 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<Interface
 }
 
 void RenderingWarmUp::startWhenPageShown() {
-  const auto start = [this] {
-    turns = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenderingWarmUp::runStep), Glib::PRIORITY_LOW);
-  };
-  if (!pageComing || !pageComing()) return start();
+  if (!pageComing || !pageComing()) return startTurns();
   // Looked at now and then. The page's first frames come a moment after its
   // load ends: the turns begin once it was found loaded at two looks in a row.
-  constexpr auto interval = std::chrono::milliseconds(200);
-  auto looks = std::chrono::duration_cast<std::chrono::milliseconds>(longestHold) / interval;
-  pageWait = Glib::signal_timeout().connect(
-      [this, start, looks, loadedLooks = 0]() mutable {
-        loadedLooks = pageComing() ? 0 : loadedLooks + 1;
-        if (loadedLooks < 2 && --looks > 0) return true;
-        start();
-        return false;
-      },
-      interval.count());
+  holdEnd = runtime::runAfter(longestHold, [this] {
+    pageLooks.cancel();
+    startTurns();
+  });
+  pageLooks = runtime::runEvery(pageLookInterval, [this, loadedLooks = 0]() mutable {
+    loadedLooks = pageComing() ? 0 : loadedLooks + 1;
+    if (loadedLooks < 2) return true;
+    holdEnd.cancel();
+    startTurns();
+    return false;
+  });
+}
+
+void RenderingWarmUp::startTurns() {
+  turns = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenderingWarmUp::runStep), Glib::PRIORITY_LOW);
 }
 
 bool RenderingWarmUp::runStep() {

@@ -17,6 +17,7 @@
 
 #include "app/style/FirstFrameWatch.h"
 #include "app/style/InterfaceFace.h"
+#include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
 namespace app {
@@ -36,7 +37,11 @@ public:
   bool finished() const { return next >= steps.size(); }
 
 private:
+  // How often the window's page is looked at meanwhile.
+  static constexpr std::chrono::milliseconds pageLookInterval{200};
+
   void startWhenPageShown();
+  void startTurns();
   bool runStep();
 
   Gtk::Window& window;
@@ -44,7 +49,8 @@ private:
   std::size_t next = 0;
   std::function<bool()> pageComing;
   runtime::ScopedConnection turns;
-  runtime::ScopedConnection pageWait;
+  runtime::SourceHandle pageLooks;
+  runtime::SourceHandle holdEnd;
   FirstFrameWatch firstFrame;
 };
 
