@@ -462,11 +462,7 @@ void WebPageModel::load(const foundation::URL& url) {
 
 void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
-  if (restoredLoadStarting) {
-    heldHistoryOffset = 0;
-    heldLoad = [this, request] { load(request); };
-    return;
-  }
+  if (restoredLoadStarting) return holdLoad([this, request] { load(request); });
   loadAsked = true;
   committingReload = false;
   fallbackLoad.cancel();
@@ -492,6 +488,8 @@ void WebPageModel::load(const WebURLRequest& request) {
 }
 
 void WebPageModel::load(const foundation::URL& url, const foundation::URL& plainHTTPFallback) {
+  // Held whole: the held load alone would go without its fallback.
+  if (restoredLoadStarting) return holdLoad([this, url, plainHTTPFallback] { load(url, plainHTTPFallback); });
   load(url);
   if (!destroyed) plainFallback = PlainHTTPFallback{url, plainHTTPFallback};
 }
@@ -546,8 +544,7 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
   const auto relative = fileCanonical.lexically_relative(folderCanonical);
   if (relative.empty() || *relative.begin() == "..") return false;
   if (restoredLoadStarting) {
-    heldHistoryOffset = 0;
-    heldLoad = [this, file, readAccessFolder] { loadFile(file, readAccessFolder); };
+    holdLoad([this, file, readAccessFolder] { loadFile(file, readAccessFolder); });
     return true;
   }
   setError(std::nullopt);
@@ -635,6 +632,11 @@ void WebPageModel::holdHistoryStep(bool forward) {
   const int offset = heldHistoryOffset + (forward ? 1 : -1);
   WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view.get());
   if (offset == 0 || webkit_back_forward_list_get_nth_item(list, offset)) heldHistoryOffset = offset;
+}
+
+void WebPageModel::holdLoad(std::function<void()> asked) {
+  heldHistoryOffset = 0;
+  heldLoad = std::move(asked);
 }
 
 void WebPageModel::takeHeldNavigation() {

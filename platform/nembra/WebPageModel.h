@@ -235,6 +235,7 @@ private:
   std::function<void()> heldLoad;
   runtime::SourceHandle heldNavigation;
   void holdHistoryStep(bool forward);
+  void holdLoad(std::function<void()> asked);
   void takeHeldNavigation();
   void dropHeldNavigation();
 

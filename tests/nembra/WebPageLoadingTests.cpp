@@ -64,7 +64,9 @@ TEST_F(PageTest, NavigationsAskedBeforeARestoredHistoryLoadsAreTaken) {
   const auto history = page->sessionHistory();
   ASSERT_TRUE(history);
 
-  enum class Ask { back, forward, typed };
+  // A typed host tried over https first, which a plain server answers only over http.
+  testsupport::PlainHttpResponder plain;
+  enum class Ask { back, forward, typed, typedWithFallback };
   struct Case {
     std::vector<Ask> asked;
     const char* lands;
@@ -72,7 +74,7 @@ TEST_F(PageTest, NavigationsAskedBeforeARestoredHistoryLoadsAreTaken) {
   for (const auto& [asked, lands] :
        {Case{{Ask::back}, "/one"}, Case{{Ask::forward}, "/three"}, Case{{Ask::back, Ask::back}, "/one"},
         Case{{Ask::back, Ask::forward}, "/two"}, Case{{Ask::typed}, "/typed"}, Case{{Ask::typed, Ask::back}, "/one"},
-        Case{{Ask::back, Ask::typed}, "/typed"}}) {
+        Case{{Ask::back, Ask::typed}, "/typed"}, Case{{Ask::typedWithFallback}, "/typed"}}) {
     SCOPED_TRACE(lands);
     ShownPage restored(policy);
     auto& model = *restored.page;
@@ -81,6 +83,7 @@ TEST_F(PageTest, NavigationsAskedBeforeARestoredHistoryLoadsAreTaken) {
       if (ask == Ask::back) model.goBack();
       if (ask == Ask::forward) model.goForward();
       if (ask == Ask::typed) model.load(url(server.url("/typed")));
+      if (ask == Ask::typedWithFallback) model.load(url(plain.url("https")), url(server.url("/typed")));
     }
     TALVO_WAIT_UNTIL(model.currentURL() == url(server.url(lands)) && !model.isLoading());
     testsupport::spinFor(std::chrono::milliseconds(300)); // no later load takes it away
