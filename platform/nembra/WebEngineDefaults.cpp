@@ -20,4 +20,6 @@ void prepareWebContentProcessDefaults() {
 void setPagesCompositedWithGL(bool withGL) { compositedWithGL = withGL; }
 bool pagesCompositedWithGL() { return compositedWithGL; }
 
+void sharePagesInMemory() { g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); }
+
 } // namespace nembra

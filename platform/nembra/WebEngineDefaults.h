@@ -10,6 +10,11 @@ void prepareWebContentProcessDefaults();
 // engine's GL compositor costs each web process its start and memory.
 void setPagesCompositedWithGL(bool withGL);
 bool pagesCompositedWithGL();
+// Before the engine's first use, where GL is software only: pages reach the
+// window in shared memory instead of GPU buffers, whose set-up opens several
+// EGL displays on the software driver at every start. A choice already made
+// in the environment stands.
+void sharePagesInMemory();
 
 // What a page sends when it is given no user agent: a phone browser's
 // identity, ending in the browser's own feature code.

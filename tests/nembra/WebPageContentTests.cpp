@@ -409,8 +409,10 @@ TEST(PageWithoutGL, APageCompositedWithoutGLPaintsAndKeepsWebGL) {
   EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(shown.page->webView())),
             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   ShownPage withGL(policy);
-  EXPECT_NE(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(withGL.page->webView())),
-            WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+  // Without GPU buffers (shared in memory) the engine's own default is NEVER too.
+  const auto engineDefault = runtime::GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
+  EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(withGL.page->webView())),
+            webkit_settings_get_hardware_acceleration_policy(engineDefault.get()))
       << "pages made afterwards keep the engine's default";
 
   ASSERT_TRUE(shown.loadAndWait(server.url("/red")));

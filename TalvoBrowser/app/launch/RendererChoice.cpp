@@ -101,6 +101,7 @@ void applyRendererChoice() {
   // process before the first page shows (about a second here) and keeps a GL
   // context per page; drawn by the processor directly, the page shows sooner.
   nembra::setPagesCompositedWithGL(!decision.softwareGL);
+  if (decision.softwareGL) nembra::sharePagesInMemory();
   const char* renderer = decision.choice == RendererChoice::cairo        ? "cairo"
                          : decision.choice == RendererChoice::userChoice ? "the one asked for"
                                                                          : "GTK's default";
