@@ -78,7 +78,7 @@ constexpr std::array<Row, 123> rows{{
     {TalvoIconAsset::materialDelete, "icon_delete", "edit-delete"},
     {TalvoIconAsset::menu, "tq_ic_menu", "open-menu"},
     {TalvoIconAsset::modeEdit, "material_ic_mode_edit", "document-edit"},
-    {TalvoIconAsset::nextDown, "tq_ic_next_down", "go-bottom"},
+    {TalvoIconAsset::nextDown, "tq_ic_next_down", "go-down"},
     {TalvoIconAsset::nightMode, "tq_ic_night_mode", "weather-clear-night"},
     {TalvoIconAsset::orientation, "tq_ic_orientation", "orientation-portrait-left"},
     {TalvoIconAsset::orientationAuto, "tq_ic_orientation_auto", "rotation-allowed"},
