@@ -106,7 +106,7 @@ void applyRendererChoice() {
                          : decision.choice == RendererChoice::userChoice ? "the one asked for"
                                                                          : "GTK's default";
   g_debug("Renderer: %s (%s)%s", renderer, decision.reason.c_str(),
-          decision.softwareGL ? "; pages composited without GL" : "");
+          decision.softwareGL ? "; pages composited without GL, shared in memory" : "");
 }
 
 } // namespace app
