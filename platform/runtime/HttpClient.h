@@ -58,8 +58,9 @@ struct HttpRequest {
 
   // For the whole exchange, connecting to the last byte; zero: no such limit.
   std::chrono::milliseconds timeout = std::chrono::seconds(30);
-  // Longest silence: waiting for the answer's head or for the next piece of
-  // its body (long streamed answers); zero: none. Ends with timedOut.
+  // Longest silence: from the start (connecting included) to the answer's
+  // head, then between pieces of its body (long streamed answers); zero:
+  // none. Ends with timedOut.
   std::chrono::milliseconds idleTimeout{0};
   // Longest wait for a connection to carry the request (resolving, connecting,
   // the TLS handshake) on each hop; zero: none. A server that cannot be reached

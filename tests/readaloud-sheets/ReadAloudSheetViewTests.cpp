@@ -288,6 +288,7 @@ TEST(ReadAloudPlaylistSheet, TheCurrentChapterIsMarkedAndCentredAndARowJumpsToIt
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(current->get_name().raw(), "reader.tts.playlist.chapter.300");
   EXPECT_TRUE(current->has_css_class("current"));
+  EXPECT_FALSE(list.get_vscrollbar()->get_child_visible()) << "the list scrolls without an indicator";
   // The row's middle is the list's middle.
   double x = 0, y = 0;
   ASSERT_TRUE(current->translate_coordinates(*list.get_child(), 0, 27, x, y));

@@ -129,7 +129,8 @@ private:
 ReaderTTSPlaylistList::ReaderTTSPlaylistList() : rows(std::make_unique<Rows>()) {
   installReaderTTSSheetStyle();
   set_name("reader.tts.playlist.list");
-  set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  // Scrolls by wheel, touch and keys, with no indicator beside the rows.
+  set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
   set_child(*rows);
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_scroll_to_focus(false);
   rows->adjustment = get_vadjustment();
