@@ -4,7 +4,7 @@ an http-only site typed without a scheme, a load that fails, a download
 answered with Return, the desktop's usual keys, full screen, and a live
 language switch after the toolbar editor was opened and closed. Loopback sites only, a fresh profile, the light theme.
 
-Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
+Run it on a display of its own (the CTest entry wraps it in tests/support/own-display.sh).
 Full screen needs a window manager: openbox is started when it is installed,
 and the full-screen step is left out without one. Screenshots of each step go
 to $TALVO_E2E_SHOTS when that is set and ImageMagick's `import` is installed.

@@ -9,7 +9,7 @@ a pause between them: each piece continues exactly where the last one ended,
 and the file arrives byte for byte. Real key presses and clicks (xdotool), a
 loopback file server, a fresh profile, the light theme.
 
-Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
+Run it on a display of its own (the CTest entry wraps it in tests/support/own-display.sh).
 Screenshots of each step go to $TALVO_E2E_SHOTS when that is set and
 ImageMagick's `import` is installed.
 

@@ -2,7 +2,7 @@
 """Drives the real browser as a person would: real key presses through the X
 server (xdotool), a loopback web site, the dark GTK theme and a fresh profile.
 
-Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`), so
+Run it on a display of its own (the CTest entry wraps it in tests/support/own-display.sh), so
 no other suite's window takes the keys. Screenshots of each step go to
 $TALVO_E2E_SHOTS when that is set and ImageMagick's `import` is installed.
 
@@ -347,7 +347,7 @@ def program_argument(usage):
         print(usage)
         return None
     if not os.environ.get("DISPLAY"):
-        print("needs an X display (run under xvfb-run)")
+        print("needs an X display (run under tests/support/own-display.sh)")
         return None
     return os.path.abspath(sys.argv[1])
 

@@ -23,7 +23,7 @@ pauses and resumes, a save lands in the save folder and loads again, and the
 player closes; a damaged game shows one error screen whose Close leaves the
 player. The renderer must not complain on the way.
 
-Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
+Run it on a display of its own (the CTest entry wraps it in tests/support/own-display.sh).
 Every wait ends with a message naming what it waited for.
 Screenshots of failures go to $TALVO_E2E_SHOTS when that is set.
 
