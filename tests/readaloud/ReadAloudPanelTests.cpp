@@ -396,6 +396,7 @@ TEST_F(ReadAloudPanelTest, ALongBookMakesTheRowsAroundTheSpokenChunkAndMoreAsThe
   TALVO_WAIT_UNTIL(gtk_widget_compute_bounds(formerFirst->gobj(), GTK_WIDGET(viewport.gobj()), &bounds) &&
                    bounds.size.height > 0);
   EXPECT_GT(adjustment->get_value(), 0) << "the rows made above did not push the shown ones down";
+  EXPECT_FALSE(viewport.get_vscrollbar()->get_child_visible()) << "the text scrolls without an indicator";
 
   // A click far away reads from there: the rows are made around it, and the mark follows.
   controller.jumpToChunk(10);

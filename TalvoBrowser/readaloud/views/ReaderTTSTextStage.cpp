@@ -31,7 +31,8 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
   topSpacer.set_can_target(false);
   append(topSpacer);
   scroller.set_name("reader.tts.textViewport");
-  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  // Scrolls by wheel, touch and keys with no indicator over the text.
+  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
   scroller.set_vexpand(true);
   scroller.set_overflow(Gtk::Overflow::HIDDEN);
   append(scroller);
