@@ -54,7 +54,7 @@ entry.talvo-home-settings-field { font-family: monospace; }
   // Colours the appearance fixes rather than the palette.
   css += fmt::format(
       R"css(
-.talvo-home-gradient {{ background-image: linear-gradient(to bottom, {} 0%, transparent 26%); }}
+.talvo-home-gradient {{ background-image: {}; }}
 .talvo-home-tile-title {{ color: {}; }}
 .talvo-home-tile-sponsored {{ color: {}; }}
 button.talvo-home-back {{ background-color: {}; box-shadow: 0 6px 14px {}{}; }}
@@ -62,7 +62,9 @@ button.talvo-home-back {{ background-color: {}; box-shadow: 0 6px 14px {}{}; }}
 button.talvo-home-action-row {{ background-color: {}; }}
 .talvo-home-editor-card {{ background-color: {}; }}
 )css",
-      dark ? "transparent" : "rgba(255, 255, 255, 0.72)", dark ? "rgb(153, 153, 153)" : "@talvo_text",
+      // The clear end is white too: GTK blends the stops unpremultiplied, and "transparent" (clear black)
+      // would draw a grey band.
+      dark ? "none" : "linear-gradient(to bottom, rgba(255, 255, 255, 0.72) 0%, rgba(255, 255, 255, 0) 26%)", dark ? "rgb(153, 153, 153)" : "@talvo_text",
       dark ? "rgb(120, 120, 120)" : "@talvo_mutedText", dark ? "rgba(255, 255, 255, 0.14)" : "rgba(255, 255, 255, 0.9)",
       dark ? "rgba(0, 0, 0, 0.36)" : "rgba(0, 0, 0, 0.12)", dark ? ", inset 0 0 0 1px rgba(255, 255, 255, 0.08)" : "",
       dark ? "rgba(35, 35, 38, 0.96)" : "rgba(247, 247, 251, 0.96)",

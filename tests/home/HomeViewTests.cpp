@@ -9,6 +9,7 @@
 #include "home/ShortcutEditorView.h"
 #include "home/TalvoHomeView.h"
 #include "runtime/UserDefaults.h"
+#include "support/DrawnPixels.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -297,6 +298,18 @@ TEST_F(HomeViewTest, PrivatePageShowsTheBadgeAndNoHistory) {
   view->update(false);
   EXPECT_NE(tileTitled("Often"), nullptr);
   EXPECT_FALSE(namedWidget<Gtk::Label>(*view, "home.privateBadge").get_parent()->get_visible());
+}
+
+TEST_F(HomeViewTest, TheLightPageBrightensTowardsItsTopWithNoDarkerBand) {
+  show();
+  std::optional<testsupport::DrawnPixels> pixels;
+  TALVO_WAIT_UNTIL((pixels = testsupport::drawnByCairo(*view)).has_value());
+  // A column left of the tiles: the page's own colours only.
+  const int x = 4;
+  const int canvas = pixels->luminance(x, pixels->height * 3 / 4);
+  EXPECT_GT(pixels->luminance(x, 0), canvas) << "the top is lighter than the page";
+  for (int y = 0; y < pixels->height / 2; ++y)
+    ASSERT_GE(pixels->luminance(x, y), canvas - 1) << "a band darker than the page at y " << y;
 }
 
 } // namespace

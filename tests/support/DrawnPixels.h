@@ -44,10 +44,11 @@ struct DrawnPixels {
   }
 };
 
-inline std::optional<DrawnPixels> drawn(Gtk::Widget& widget) {
+// By the given renderer, or by the window's own.
+inline std::optional<DrawnPixels> drawn(Gtk::Widget& widget, GskRenderer* by = nullptr) {
   auto* native = widget.get_native();
   if (!native || widget.get_width() <= 0 || widget.get_height() <= 0) return std::nullopt;
-  GskRenderer* renderer = gtk_native_get_renderer(native->gobj());
+  GskRenderer* renderer = by ? by : gtk_native_get_renderer(native->gobj());
   if (!renderer) return std::nullopt;
   GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
   GtkSnapshot* snapshot = gtk_snapshot_new();
@@ -64,6 +65,18 @@ inline std::optional<DrawnPixels> drawn(Gtk::Widget& widget) {
   pixels.bytes.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 4);
   gdk_texture_download(texture, pixels.bytes.data(), static_cast<std::size_t>(pixels.width) * 4);
   g_object_unref(texture);
+  return pixels;
+}
+
+// As GTK's cairo renderer draws it: the one the program picks where GL would be software only.
+inline std::optional<DrawnPixels> drawnByCairo(Gtk::Widget& widget) {
+  GskRenderer* renderer = gsk_cairo_renderer_new();
+  std::optional<DrawnPixels> pixels;
+  if (gsk_renderer_realize(renderer, nullptr, nullptr)) {
+    pixels = drawn(widget, renderer);
+    gsk_renderer_unrealize(renderer);
+  }
+  g_object_unref(renderer);
   return pixels;
 }
 

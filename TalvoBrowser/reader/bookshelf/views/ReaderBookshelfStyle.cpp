@@ -34,7 +34,7 @@ button.home-bookshelf-show-all { background: none; border: none; box-shadow: non
 .reader-bookshelf-title {{ color: {}; }}
 button.reader-bookshelf-back {{ background-color: {}; color: {}; box-shadow: 0 6px 14px {}; }}
 )css",
-                     dark ? "none" : "linear-gradient(to bottom, rgba(255, 255, 255, 0.72), transparent 220px)",
+                     dark ? "none" : "linear-gradient(to bottom, rgba(255, 255, 255, 0.72), rgba(255, 255, 255, 0) 220px)",
                      dark ? "rgb(221, 221, 221)" : "rgb(5, 7, 10)", dark ? "rgb(153, 153, 153)" : "rgb(5, 7, 10)",
                      dark ? "rgba(255, 255, 255, 0.14)" : "rgba(255, 255, 255, 0.9)",
                      dark ? "rgb(230, 231, 234)" : "rgb(17, 17, 17)",

@@ -131,9 +131,10 @@ void ReaderBackgroundPickerPanel::refresh() {
     const bool isSelected = selected == texture;
     const auto ink = baseColor(texture).value_or(textColor(theme));
     slot.picture->set(texture, backgroundColor(theme));
-    const char* bottom = texture == ReaderBackgroundTexture::nightSky ? "rgba(0,0,0,0.3)" : "rgba(255,255,255,0.2)";
-    applyWidgetCss(*slot.shade, std::string("* { background: linear-gradient(to bottom, rgba(0,0,0,0), ") + bottom +
-                                    "); }");
+    // Each shade starts from its own colour made clear: GTK blends the stops unpremultiplied.
+    const char* shade = texture == ReaderBackgroundTexture::nightSky ? "rgba(0,0,0,0), rgba(0,0,0,0.3)"
+                                                                     : "rgba(255,255,255,0), rgba(255,255,255,0.2)";
+    applyWidgetCss(*slot.shade, std::string("* { background: linear-gradient(to bottom, ") + shade + "); }");
     setForeground(*slot.text, withOpacity(ink, 0.92));
     setForeground(*slot.check, ink);
     slot.check->set_visible(isSelected);
