@@ -64,8 +64,9 @@ button.talvo-home-action-row {{ background-color: {}; }}
 )css",
       // The clear end is white too: GTK blends the stops unpremultiplied, and "transparent" (clear black)
       // would draw a grey band.
-      dark ? "none" : "linear-gradient(to bottom, rgba(255, 255, 255, 0.72) 0%, rgba(255, 255, 255, 0) 26%)", dark ? "rgb(153, 153, 153)" : "@talvo_text",
-      dark ? "rgb(120, 120, 120)" : "@talvo_mutedText", dark ? "rgba(255, 255, 255, 0.14)" : "rgba(255, 255, 255, 0.9)",
+      dark ? "none" : "linear-gradient(to bottom, rgba(255, 255, 255, 0.72) 0%, rgba(255, 255, 255, 0) 26%)",
+      dark ? "rgb(153, 153, 153)" : "@talvo_text", dark ? "rgb(120, 120, 120)" : "@talvo_mutedText",
+      dark ? "rgba(255, 255, 255, 0.14)" : "rgba(255, 255, 255, 0.9)",
       dark ? "rgba(0, 0, 0, 0.36)" : "rgba(0, 0, 0, 0.12)", dark ? ", inset 0 0 0 1px rgba(255, 255, 255, 0.08)" : "",
       dark ? "rgba(35, 35, 38, 0.96)" : "rgba(247, 247, 251, 0.96)",
       dark ? "rgba(255, 255, 255, 0.09)" : "rgba(233, 234, 236, 0.54)",

@@ -28,17 +28,17 @@ button.home-bookshelf-show-all { background: none; border: none; box-shadow: non
 .home-bookshelf-empty { font-size: 10.5pt; color: @talvo_mutedText; }
 .home-bookshelf-add-face { background-color: @talvo_control; border-radius: 10px; color: @talvo_text; }
 )css";
-  css += fmt::format(R"css(
+  css += fmt::format(
+      R"css(
 .reader-bookshelf {{ background-image: {}; }}
 .reader-bookshelf-heading {{ color: {}; }}
 .reader-bookshelf-title {{ color: {}; }}
 button.reader-bookshelf-back {{ background-color: {}; color: {}; box-shadow: 0 6px 14px {}; }}
 )css",
-                     dark ? "none" : "linear-gradient(to bottom, rgba(255, 255, 255, 0.72), rgba(255, 255, 255, 0) 220px)",
-                     dark ? "rgb(221, 221, 221)" : "rgb(5, 7, 10)", dark ? "rgb(153, 153, 153)" : "rgb(5, 7, 10)",
-                     dark ? "rgba(255, 255, 255, 0.14)" : "rgba(255, 255, 255, 0.9)",
-                     dark ? "rgb(230, 231, 234)" : "rgb(17, 17, 17)",
-                     dark ? "rgba(0, 0, 0, 0.36)" : "rgba(0, 0, 0, 0.12)");
+      dark ? "none" : "linear-gradient(to bottom, rgba(255, 255, 255, 0.72), rgba(255, 255, 255, 0) 220px)",
+      dark ? "rgb(221, 221, 221)" : "rgb(5, 7, 10)", dark ? "rgb(153, 153, 153)" : "rgb(5, 7, 10)",
+      dark ? "rgba(255, 255, 255, 0.14)" : "rgba(255, 255, 255, 0.9)", dark ? "rgb(230, 231, 234)" : "rgb(17, 17, 17)",
+      dark ? "rgba(0, 0, 0, 0.36)" : "rgba(0, 0, 0, 0.12)");
   return css;
 }
 
@@ -51,6 +51,7 @@ void installReaderBookshelfStyle(const Glib::RefPtr<Gdk::Display>& display) {
 }
 
 ReaderBookshelfColors ReaderBookshelfColors::forScheme(palvik::ColorScheme scheme) {
-  if (scheme == palvik::ColorScheme::dark) return {reader::ReaderColor::rgb255(32, 28, 38), reader::ReaderColor::rgb255(211, 200, 232)};
+  if (scheme == palvik::ColorScheme::dark)
+    return {reader::ReaderColor::rgb255(32, 28, 38), reader::ReaderColor::rgb255(211, 200, 232)};
   return {reader::ReaderColor::rgb255(241, 237, 246), reader::ReaderColor::rgb255(43, 23, 74)};
 }
