@@ -45,7 +45,33 @@ class Disk:
                     size //= 2
 
     def read_only(self, on):
-        subprocess.run(["mount", "-o", f"remount,{'ro' if on else 'rw'},{SIZE}", self.path], check=True)
+        # The engine's helper processes end a moment after the browser that
+        # quit; until they do, their open files keep the disk from turning
+        # read-only.
+        mode = "ro" if on else "rw"
+        command = ["mount", "-o", f"remount,{mode},{SIZE}", self.path]
+        try:
+            wait_until(f"the disk to turn {mode}", lambda: subprocess.run(command, capture_output=True).returncode == 0)
+        except Failure as failure:
+            raise Failure(f"{failure}; files still open on it: {', '.join(self.open_files()) or 'none'}") from None
+
+    def open_files(self):
+        """What processes hold open on the disk, as "pid:path"."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            for kind in ("fd", "map_files"):
+                try:
+                    entries = os.listdir(f"/proc/{pid}/{kind}")
+                except OSError:
+                    continue
+                for entry in entries:
+                    try:
+                        target = os.readlink(f"/proc/{pid}/{kind}/{entry}")
+                    except OSError:
+                        continue
+                    if target.startswith(self.path + os.sep):
+                        found.append(f"{pid}:{target}")
+        return sorted(set(found))
 
     def give_space_back(self):
         self.read_only(False)
