@@ -33,7 +33,9 @@ struct AddressWindowTest : ::testing::Test {
     server.handle("/late",
                   LoopbackResponse::html("<title>Early</title><script>addEventListener('load', () => "
                                          "setTimeout(() => { document.title = 'Late title'; }, 50));</script>"));
-    shown = std::make_unique<testsupport::ShownRootView>("address-scene");
+    // A scene of each test's own: a shared one restores the last test's tab, whose server is gone.
+    shown = std::make_unique<testsupport::ShownRootView>(
+        std::string("address-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TALVO_WAIT_UNTIL(root().sceneSnapshots().hasRestoredScene());
   }
   void TearDown() override { shown.reset(); }

@@ -20,7 +20,9 @@ struct KeyboardFocusWindowTest : ::testing::Test {
   void SetUp() override {
     runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
     server.handle("/form", testsupport::LoopbackResponse::html("<title>Form</title><a href=/x>x</a><input id=q>"));
-    shown = std::make_unique<testsupport::ShownRootView>("keyboard-focus-scene");
+    // A scene of each test's own: a shared one restores the last test's tab, whose server is gone.
+    shown = std::make_unique<testsupport::ShownRootView>(
+        std::string("keyboard-focus-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TALVO_WAIT_UNTIL(root().sceneSnapshots().hasRestoredScene());
   }
   void open(const std::string& path) {

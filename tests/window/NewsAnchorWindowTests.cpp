@@ -57,6 +57,13 @@ struct AnchorWindow : testsupport::ShownRootView {
   TalvoBrowserTaskHost& host() { return root->screens().aiTasks().task(); }
   const std::optional<TalvoBrowserTaskProgress>& progress() { return host().progress(); }
   bool ended() { return progress() && progress()->status != Status::running; }
+  // For a wait that timed out: how far the task came.
+  std::string stepsTaken() {
+    if (!progress()) return "no task";
+    std::string text;
+    for (const auto& step : progress()->steps) text += step + "; ";
+    return text;
+  }
   readaloud::ReaderSpeechController& speech() { return root->webSpeechController(); }
 };
 
@@ -145,7 +152,7 @@ TEST_F(NewsAnchorWindowTest, TheMenuRowRunsTheTaskAndSpeechStartsWithOneChapterP
   auto* card =
       dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));
   ASSERT_NE(card, nullptr);
-  TALVO_WAIT_UNTIL(shown.ended());
+  TALVO_WAIT_UNTIL(shown.ended()) << shown.stepsTaken();
 
   ASSERT_EQ(shown.progress()->status, Status::done) << shown.progress()->detail.value_or("");
   EXPECT_EQ(shown.progress()->title, loc("task.newsAnchor"));
@@ -186,7 +193,7 @@ TEST_F(NewsAnchorWindowTest, FailuresShowTheirTextAfterTheStepsTaken) {
   shown.openPage(server.url("/front.html"), "Front Page");
   // No provider yet.
   shown.root->screens().newsAnchorTask().start();
-  TALVO_WAIT_UNTIL(shown.ended());
+  TALVO_WAIT_UNTIL(shown.ended()) << shown.stepsTaken();
   EXPECT_EQ(shown.progress()->status, Status::failed);
   EXPECT_EQ(shown.progress()->steps, (std::vector<std::string>{loc("task.readingLinks"), loc("task.filteringLinks")}));
   EXPECT_EQ(shown.progress()->detail, loc("ai.error.noProvider"));
@@ -209,7 +216,7 @@ TEST_F(NewsAnchorWindowTest, FailuresShowTheirTextAfterTheStepsTaken) {
     shown.root->screens().newsAnchorTask().start();
     ASSERT_TRUE(shown.progress());
     EXPECT_EQ(shown.progress()->status, Status::running);
-    TALVO_WAIT_UNTIL(shown.ended());
+    TALVO_WAIT_UNTIL(shown.ended()) << shown.stepsTaken();
     EXPECT_EQ(shown.progress()->status, Status::failed);
     EXPECT_EQ(shown.progress()->detail, c.detail);
   }
@@ -240,7 +247,7 @@ TEST_F(NewsAnchorWindowTest, CancelDismissAndASecondStartWhileAnArticleLoads) {
   TALVO_WAIT_UNTIL(server.requestCount("/held.html") == 2);
   reply = "[1]";
   shown.root->screens().newsAnchorTask().start();
-  TALVO_WAIT_UNTIL(shown.ended());
+  TALVO_WAIT_UNTIL(shown.ended()) << shown.stepsTaken();
   EXPECT_EQ(shown.progress()->status, Status::done);
   EXPECT_EQ(shown.progress()->detail, localizedCount("task.queuedArticles", 1));
   server.release("/held.html");
@@ -256,7 +263,7 @@ TEST_F(NewsAnchorWindowTest, CancelDismissAndASecondStartWhileAnArticleLoads) {
   shown.root->screens().aiTasks().dismissBrowserTaskProgress();
   EXPECT_FALSE(shown.progress());
   server.release("/held.html");
-  TALVO_WAIT_UNTIL(shown.ended());
+  TALVO_WAIT_UNTIL(shown.ended()) << shown.stepsTaken();
   EXPECT_EQ(shown.progress()->status, Status::done);
   EXPECT_TRUE(shown.progress()->steps.empty());
   EXPECT_EQ(shown.progress()->detail, localizedCount("task.queuedArticles", 2));
@@ -275,7 +282,7 @@ TEST_F(NewsAnchorWindowTest, APrivateTabsArticlesLeaveNoHistory) {
   ASSERT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   reply = "[1]";
   shown.root->screens().newsAnchorTask().start();
-  TALVO_WAIT_UNTIL(shown.ended());
+  TALVO_WAIT_UNTIL(shown.ended()) << shown.stepsTaken();
   EXPECT_EQ(shown.progress()->status, Status::done);
   for (const auto& entry : shown.workspace().library().history())
     EXPECT_EQ(entry.url.string().find("/a2.html"), std::string::npos) << entry.url.string();

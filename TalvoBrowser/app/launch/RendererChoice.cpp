@@ -89,14 +89,17 @@ RendererFacts readRendererFacts() {
   return facts;
 }
 
+void applyWindowRenderer(const RendererDecision& decision) {
+  if (decision.choice != RendererChoice::cairo) return;
+  g_setenv("GSK_RENDERER", "cairo", TRUE);
+  // About half a second at start on software GL, in the program and in each
+  // process started only to hand a request to it.
+  g_setenv("GDK_DEBUG", gdkDebugWithoutGL(environmentValue("GDK_DEBUG")).c_str(), TRUE);
+}
+
 void applyRendererChoice() {
   const auto decision = chooseRenderer(readRendererFacts());
-  if (decision.choice == RendererChoice::cairo) {
-    g_setenv("GSK_RENDERER", "cairo", TRUE);
-    // About half a second at start on software GL, in the program and in each
-    // process started only to hand a request to it.
-    g_setenv("GDK_DEBUG", gdkDebugWithoutGL(environmentValue("GDK_DEBUG")).c_str(), TRUE);
-  }
+  applyWindowRenderer(decision);
   // The engine's compositor on software GL compiles its programs in every web
   // process before the first page shows (about a second here) and keeps a GL
   // context per page; drawn by the processor directly, the page shows sooner.

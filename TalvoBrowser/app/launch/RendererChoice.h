@@ -47,6 +47,10 @@ std::string gdkDebugWithoutGL(const std::optional<std::string>& current);
 // The facts of this machine and environment.
 RendererFacts readRendererFacts();
 
+// The windows' part of the decision alone: GSK_RENDERER "cairo" (and GDK's GL
+// off) when the decision says so. Call before GTK opens the display.
+void applyWindowRenderer(const RendererDecision& decision);
+
 // Sets GSK_RENDERER to "cairo" (and turns GDK's GL off) when the decision says
 // so, tells the web engine to composite pages without GL (and hand them over in
 // shared memory) where GL is software only, and logs the decision once at debug
