@@ -268,18 +268,26 @@ TEST(TextDecoding, TriesEncodingsInOrder) {
 
 TEST(TextDecoding, Utf16WithMarkNeverFallsBackToOtherEncodings) {
   // Odd length: the last character is cut, so UTF-16 fails and nothing else is tried.
-  EXPECT_EQ(ReaderDocument::decodeText(std::string("\xFF\xFE" "a\0b", 5)).error(), ReaderDocumentError::noReadableText);
+  EXPECT_EQ(ReaderDocument::decodeText(std::string("\xFF\xFE"
+                                                   "a\0b",
+                                                   5))
+                .error(),
+            ReaderDocumentError::noReadableText);
   // Only the mark.
   EXPECT_EQ(ReaderDocument::decodeText("\xFF\xFE").error(), ReaderDocumentError::noReadableText);
   EXPECT_EQ(ReaderDocument::decodeText("\xFE\xFF").error(), ReaderDocumentError::noReadableText);
   // An unpaired surrogate is not text.
-  EXPECT_EQ(ReaderDocument::decodeText(std::string("\xFF\xFE" "a\0\x00\xD8" "b\0", 8)).error(),
+  EXPECT_EQ(ReaderDocument::decodeText(std::string("\xFF\xFE"
+                                                   "a\0\x00\xD8"
+                                                   "b\0",
+                                                   8))
+                .error(),
             ReaderDocumentError::noReadableText);
 }
 
 TEST(TextDecoding, EmptyOrBlankDataIsUnreadable) {
-  for (const std::string& data : {std::string(), std::string("\r\n\r\n\r\n"), std::string("\n"),
-                                 std::string("\xFF\xFE\n\0\xFF\xFE", 6)})
+  for (const std::string& data :
+       {std::string(), std::string("\r\n\r\n\r\n"), std::string("\n"), std::string("\xFF\xFE\n\0\xFF\xFE", 6)})
     EXPECT_EQ(ReaderDocument::decodeText(data).error(), ReaderDocumentError::noReadableText);
 }
 
@@ -341,6 +349,121 @@ TEST(TextDecoding, SizeLimitIsExactly32MiB) {
   EXPECT_EQ(decoded->size(), ReaderDocument::maximumTextBytes);
   data.push_back('a');
   EXPECT_EQ(ReaderDocument::decodeText(data).error(), ReaderDocumentError::fileTooLarge);
+}
+
+// Central and Eastern European and Vietnamese texts in each legacy encoding
+// they are saved in read in that encoding, whatever the reader's language;
+// Western ones stay Western. Romanian cedillas (ş ţ) and commas (ș ț) count
+// as the same letters: windows-1250 and ISO-8859-2 have only the former.
+TEST(TextDecoding, EuropeanAndVietnameseLegacyTextsReadInTheirEncoding) {
+  struct Case {
+    const char* language;
+    std::vector<const char*> encodings;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Croatian",
+       {"WINDOWS-1250", "ISO-8859-2", "IBM852", "MAC-CENTRALEUROPE", "ISO-8859-16"},
+       "Drugo poglavlje\nKad je stari Matej došao u selo, svi su izašli pred kuće. Nosio je torbu punu  "
+       "knjiga i štap od hrastovine. Djeca su trčala za njim i pitala ga odakle dolazi, a on se samo  "
+       "smješkao. Navečer je sjeo kraj ognjišta, zapalio lulu i počeo pričati o dalekim zemljama, o moru  "
+       "koje nikad ne miruje i o ljudima čija se imena više ne pamte. Žene su slušale šuteći, a muškarci su  "
+       "kimali glavom. Činilo se da je noć duža nego inače, i nitko nije želio otići kući prije nego što  "
+       "priča završi."},
+      {"Polish",
+       {"WINDOWS-1250", "ISO-8859-2", "IBM852", "MAC-CENTRALEUROPE", "ISO-8859-16", "ISO-8859-13"},
+       "Rozdział drugi\nNad jeziorem unosiła się gęsta mgła, a w oddali słychać było dzwony kościoła. Stary  "
+       "rybak wyciągnął łódź na brzeg i usiadł na pniu, żeby odpocząć. Jego wnuczka przyniosła mu kubek  "
+       "gorącej herbaty i kawałek chleba z miodem. Dziękuję, kochanie, powiedział cicho. Opowiedział jej  "
+       "potem o czasach, gdy jezioro było pełne ryb, a ludzie przyjeżdżali tu z całej okolicy. Dziewczynka  "
+       "słuchała z zachwytem, choć znała tę historię na pamięć. Gdy słońce zaszło, wrócili razem do chaty,  "
+       "gdzie czekała już ciepła zupa."},
+      {"Romanian",
+       {"ISO-8859-16", "WINDOWS-1250", "ISO-8859-2"},
+       "Capitolul al doilea\nÎn dimineața aceea, bunica s-a trezit devreme și a pus de mămăligă. Copiii  "
+       "dormeau încă, iar în curte cocoșul cânta de zor. Pe masă erau brânză proaspătă, ouă fierte și o  "
+       "cană de lapte. Când soarele a răsărit peste dealuri, tata a înhămat caii la căruță și a plecat spre  "
+       "târg. Acolo urma să vândă grâul și să cumpere câteva lucruri de trebuință pentru casă. Mama i-a  "
+       "spus să nu întârzie, fiindcă seara veneau oaspeți din satul vecin și trebuia să fie totul pregătit."},
+      {"Slovenian",
+       {"WINDOWS-1250", "ISO-8859-2", "IBM852", "ISO-8859-4"},
+       "Drugo poglavje\nTisto jesen je bilo v vasi veliko dela. Kmetje so pobirali krompir, žene so sušile  "
+       "sadje, otroci pa so pasli krave na bližnjem travniku. Stari Jože je sedel pred hišo in rezljal  "
+       "žlico iz lipovega lesa. Vsakemu, ki je šel mimo, je povedal kakšno šalo ali zgodbo iz mladosti.  "
+       "Zvečer so se sosedje zbrali pri njem, pili mošt in peli pesmi, ki so jih naučili od svojih staršev.  "
+       "Ko je luna vzšla nad gozdom, so se počasi razšli, vsak na svoj dom, z lepimi mislimi v srcu."},
+      {"Lithuanian",
+       {"ISO-8859-13", "ISO-8859-4", "WINDOWS-1257"},
+       "Antras skyrius\nTą vasarą močiutė kasdien eidavo į mišką grybauti. Ji pažinojo kiekvieną taką,  "
+       "kiekvieną medį ir žinojo, kur auga geriausi baravykai. Vaikai sekdavo paskui ją su pintinėmis, o  "
+       "šuo bėgiodavo aplinkui ir lodavo ant voverių. Grįžę namo, jie valydavo grybus prie stalo, o močiutė  "
+       "pasakodavo senas pasakas apie laumes ir kaukus. Vakare visa šeima susėsdavo vakarienės, valgydavo  "
+       "karštą sriubą ir juokdavosi iš dienos nuotykių. Niekas nenorėjo, kad ta vasara kada nors baigtųsi."},
+      {"Esperanto",
+       {"ISO-8859-3"},
+       "Dua ĉapitro\nLa maljuna ŝipisto sidis sur la ŝtupoj de sia domo kaj rigardis la maron. Ĉiutage li  "
+       "atendis la revenon de sia filo, kiu foriris antaŭ multaj jaroj al fora lando. La najbaroj kutimis  "
+       "alporti al li panon kaj fiŝojn, kaj li dankis ilin per malnovaj kantoj. Iun vesperon aperis sur la  "
+       "horizonto blanka velo. La maljunulo ekstaris, ŝirmis siajn okulojn per la mano kaj longe rigardis.  "
+       "Ĉu vere estas li, li flustris, kaj la koro batis en lia brusto kiel en la tagoj de lia juneco."},
+      {"Vietnamese",
+       {"VISCII", "WINDOWS-1258"},
+       "Chương hai\nBuổi sáng hôm ấy, bà ngoại dậy thật sớm để nấu cơm cho cả nhà. Ngoài sân, những chú gà  "
+       "đang kêu inh ỏi, còn lũ trẻ vẫn ngủ say trên chiếc giường tre. Khi mặt trời lên cao, mẹ gánh rau ra  "
+       "chợ bán, còn bố thì ra đồng cày ruộng. Đến trưa, cả nhà quây quần bên mâm cơm, có canh cua, cà pháo  "
+       "và đĩa cá kho thơm phức. Bà kể chuyện ngày xưa, khi làng còn nghèo và người ta phải đi bộ rất xa  "
+       "mới tới được thị trấn. Các cháu lắng nghe, mắt tròn xoe vì ngạc nhiên."},
+      {"French",
+       {"WINDOWS-1252"},
+       "Chapitre deux\nLe vieux meunier habitait au bord de la rivière, dans une maison aux volets verts.  "
+       "Chaque matin, il se levait avant l’aube, buvait son café noir et descendait au moulin. Les enfants  "
+       "du village venaient souvent le voir : il leur racontait des histoires de loups, de fées et de  "
+       "trésors cachés sous les pierres. « Un jour, disait-il, vous trouverez le vôtre. » Sa femme, Hélène,  "
+       "préparait des crêpes qu’elle servait avec du miel. L’été, ils dînaient sous le tilleul, et la  "
+       "soirée s’achevait toujours en chansons."},
+      {"German",
+       {"WINDOWS-1252"},
+       "Zweites Kapitel\nDer alte Müller wohnte am Rand des Dorfes, gleich neben der Brücke über den Bach.  "
+       "Jeden Morgen öffnete er die Fensterläden, begrüßte die Nachbarn und fütterte die Hühner. Seine  "
+       "Tochter Käthe half ihm in der Mühle und backte sonntags einen großen Apfelkuchen. Die Kinder aus  "
+       "der Schule kamen oft vorbei, um ein Stück zu erbetteln. „Nur wenn ihr mir eine Geschichte erzählt“,  "
+       "sagte der Müller dann und lächelte. Abends saß die Familie gemütlich am Ofen, während draußen der  "
+       "Schnee fiel."},
+      {"Spanish",
+       {"WINDOWS-1252", "ISO-8859-1"},
+       "Capítulo dos\nEl viejo pescador vivía en una casita blanca junto al puerto. Todas las mañanas salía  "
+       "al mar antes del amanecer y volvía al mediodía con la barca llena de sardinas. Su nieta, María  "
+       "José, lo esperaba en el muelle con una cesta de pan y aceitunas. ¿Qué tal la pesca, abuelo?, le  "
+       "preguntaba siempre. Él sonreía y le contaba historias de tormentas, de ballenas y de islas lejanas.  "
+       "Por la tarde, se sentaban en el balcón a mirar cómo el sol se escondía detrás de las montañas, y la  "
+       "niña soñaba con viajar algún día."},
+  };
+  const auto folded = [](std::string text) {
+    for (const auto& [cedilla, comma] : {std::pair{"ş", "ș"}, {"ţ", "ț"}, {"Ş", "Ș"}, {"Ţ", "Ț"}})
+      for (auto at = text.find(cedilla); at != std::string::npos; at = text.find(cedilla))
+        text.replace(at, std::string_view(cedilla).size(), comma);
+    return composed(text);
+  };
+  for (const auto& c : cases) {
+    for (const char* encoding : c.encodings) {
+      for (const auto& passage : {c.text, c.text.substr(0, c.text.find(' ', 500))}) {
+        SCOPED_TRACE(std::string(c.language) + " in " + encoding + ", " + std::to_string(passage.size()) + " bytes");
+        auto source = folded(passage);
+        if (std::string_view(encoding) == "WINDOWS-1250" || std::string_view(encoding) == "ISO-8859-2") {
+          for (const auto& [comma, cedilla] : {std::pair{"ș", "ş"}, {"ț", "ţ"}})
+            for (auto at = source.find(comma); at != std::string::npos; at = source.find(comma))
+              source.replace(at, std::string_view(comma).size(), cedilla);
+        }
+        const auto bytes = iconvConverted("UTF-8", encoding, source);
+        ASSERT_TRUE(bytes.has_value());
+        for (const char* language : {"en", "zh-Hans"}) {
+          const auto text = ReaderDocument::decodeText(*bytes, language);
+          ASSERT_TRUE(text.has_value()) << language;
+          EXPECT_EQ(folded(*text), folded(passage)) << language;
+        }
+      }
+    }
+  }
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 #include "reader/formats/TextEncodingDetection.h"
 #include "reader/text/Unicode.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 
 #include <glib.h>
+#include <iconv.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -38,6 +39,35 @@ std::optional<std::pair<Converter, Converter>> stoppingConverters(std::string_vi
   ucnv_setFromUCallBack(target.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   if (U_FAILURE(status)) return std::nullopt;
   return std::pair{std::move(source), std::move(target)};
+}
+
+struct IconvCloser {
+  void operator()(iconv_t descriptor) const { iconv_close(descriptor); }
+};
+
+// Whether ICU has a converter of this name; VISCII and ISO-8859-16 are read
+// with the C library's iconv instead.
+bool icuConverts(std::string_view encoding) {
+  UErrorCode status = U_ZERO_ERROR;
+  const Converter converter(ucnv_open(std::string(encoding).c_str(), &status));
+  return U_SUCCESS(status);
+}
+
+// Converts with iconv to UTF-8, or nothing when a byte sequence is not valid
+// in the encoding or iconv does not know it.
+std::optional<std::string> convertWithIconv(std::string_view data, std::string_view encoding) {
+  const iconv_t opened = iconv_open("UTF-8", std::string(encoding).c_str());
+  if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  const std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser> descriptor(opened);
+  // Every byte of a single-byte encoding is at most three in UTF-8.
+  std::string out(data.size() * 3 + 16, '\0');
+  char* in = const_cast<char*>(data.data());
+  std::size_t inLeft = data.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  if (iconv(descriptor.get(), &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
 }
 
 // Converts one piece to UTF-8, or nothing when a byte sequence is not valid
@@ -134,6 +164,7 @@ std::optional<std::string> convert(std::string_view data, ReaderDocument::TextEn
                             encoding != Encoding::utf32LittleEndian && encoding != Encoding::utf32BigEndian &&
                             !hasShiftStates(encoding.converter);
   // Processors this process may run on (affinity respected), at most four.
+  if (!icuConverts(encoding.converter)) return convertWithIconv(data, encoding.converter);
   const std::size_t threads = std::clamp<std::size_t>(static_cast<std::size_t>(g_get_num_processors()), 1, 4);
   if (!byteOriented || threads < 2 || data.size() < parallelThreshold) return convertPiece(data, encoding);
 

@@ -1,6 +1,7 @@
 #include "reader/formats/TextEncodingDetection.h"
 
 #include "foundation/AsciiText.h"
+#include "reader/formats/LanguageLegacyEncoding.h"
 
 #include <uchardet/uchardet.h>
 #include <unicode/ucsdet.h>
@@ -20,9 +21,9 @@ struct UchardetClose {
   void operator()(uchardet_t detector) const { uchardet_delete(detector); }
 };
 
-// A name a detector gives and the ICU converter that reads it. Names the
-// converters lack (VISCII, ISO-8859-16, EBCDIC Arabic and Hebrew) are absent:
-// such an answer counts as none. So are UTF-16 and UTF-32, which ICU names
+// A name a detector gives and the converter that reads it (ICU's, or
+// iconv's for VISCII and ISO-8859-16, which ICU lacks). EBCDIC Arabic and
+// Hebrew are absent: such an answer counts as none. So are UTF-16 and UTF-32, which ICU names
 // for data full of zero bytes: a byte order mark or the unmarked UTF-16 test
 // decides those.
 struct KnownEncoding {
@@ -40,6 +41,7 @@ constexpr std::array latinScriptConverters{
     std::string_view("ISO-8859-2"),   std::string_view("ISO-8859-3"),   std::string_view("ISO-8859-4"),
     std::string_view("ISO-8859-9"),   std::string_view("ISO-8859-10"),  std::string_view("ISO-8859-13"),
     std::string_view("ISO-8859-15"),  std::string_view("IBM852"),       std::string_view("x-mac-centraleurroman"),
+    std::string_view("ISO-8859-16"),  std::string_view("VISCII"),
 };
 
 constexpr std::array knownEncodings{
@@ -80,6 +82,8 @@ constexpr std::array knownEncodings{
     KnownEncoding{"ISO-8859-10", "ISO-8859-10"},
     KnownEncoding{"ISO-8859-13", "ISO-8859-13"},
     KnownEncoding{"ISO-8859-15", "ISO-8859-15"},
+    KnownEncoding{"ISO-8859-16", "ISO-8859-16"},
+    KnownEncoding{"VISCII", "VISCII"},
     KnownEncoding{"KOI8-R", "KOI8-R"},
     KnownEncoding{"KOI8-U", "KOI8-U"},
     KnownEncoding{"IBM852", "IBM852"},
@@ -98,8 +102,11 @@ const KnownEncoding* known(std::string_view name) {
 // Where bytes 0x80 to 0x9F occur they are C1 control characters in the ISO
 // encodings and letters or punctuation (curly quotes, dashes, €, œ, š) in
 // their Windows supersets, which is what such a file was written in.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> windowsSupersets{{
+// ISO-8859-16 has no Windows superset; its languages (Polish, Croatian,
+// Romanian, Slovenian) were written in windows-1250 on Windows.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> windowsSupersets{{
     {"ISO-8859-1", "windows-1252"},
+    {"ISO-8859-16", "windows-1250"},
     {"ISO-8859-15", "windows-1252"},
     {"ISO-8859-2", "windows-1250"},
     {"ISO-8859-7", "windows-1253"},
@@ -175,6 +182,26 @@ std::optional<std::string_view> uchardetAnswer(std::string_view sample) {
 // ASCII as uchardet's.
 constexpr int icuMultiByteMinimumConfidence = 50;
 constexpr int icuSingleByteMinimumConfidence = 70;
+// Central European texts (Croatian, Polish, Slovenian, Czech, Romanian) got
+// windows-1250 or ISO-8859-2 at 37 to 67, with the language named right or a
+// neighbour of the same encoding (Croatian as "cs"): an answer below the bar
+// is heard when the language it names is written in that encoding. Western
+// answers gain nothing from it (windows-1252 is tried anyway), so it is only
+// for the others, and needs as many bytes beyond ASCII as uchardet: on fewer
+// it also takes IBM852 for windows-1250.
+constexpr int icuLanguageBackedMinimumConfidence = 30;
+
+// The Windows code page a converter's language group was written in.
+std::string_view windowsFamily(std::string_view converter) {
+  for (const auto& [iso, windows] : windowsSupersets)
+    if (iso == converter) return windows;
+  return converter;
+}
+
+bool languageWritesIn(std::string_view language, std::string_view converter) {
+  return !language.empty() && windowsFamily(converter) != "windows-1252" &&
+         legacyEncodingForLanguage(language) == windowsFamily(converter);
+}
 
 std::optional<std::string_view> icuAnswer(std::string_view sample) {
   UErrorCode status = U_ZERO_ERROR;
@@ -185,6 +212,7 @@ std::optional<std::string_view> icuAnswer(std::string_view sample) {
   if (U_FAILURE(status) || !best) return std::nullopt;
   const char* name = ucsdet_getName(best, &status);
   const int32_t confidence = ucsdet_getConfidence(best, &status);
+  const char* language = ucsdet_getLanguage(best, &status);
   if (U_FAILURE(status) || !name) return std::nullopt;
   const auto* encoding = known(name);
   if (!encoding) return std::nullopt;
@@ -192,10 +220,45 @@ std::optional<std::string_view> icuAnswer(std::string_view sample) {
     if (confidence < icuMultiByteMinimumConfidence) return std::nullopt;
     return encoding->converter;
   }
-  if (confidence < icuSingleByteMinimumConfidence) return std::nullopt;
+  const bool languageBacked = confidence >= icuLanguageBackedMinimumConfidence &&
+                              bytesBeyondAscii(sample) >= uchardetMinimumBytesBeyondAscii &&
+                              languageWritesIn(language ? language : "", encoding->converter);
+  if (confidence < icuSingleByteMinimumConfidence && !languageBacked) return std::nullopt;
   if (!isLatinScript(encoding->converter) && bytesBeyondAscii(sample) < uchardetMinimumBytesBeyondAscii)
     return std::nullopt;
   return plausible(*encoding, sample);
+}
+
+// Neither detector names VISCII (uchardet answers UTF-8 for it, ICU a Western
+// encoding below 20). Vietnamese marks most syllables: in passages of 200 to
+// 600 letters 78 to 83 % of the words held bytes beyond ASCII, in Western,
+// Central European and Baltic ones at most 48 %. Windows-1258 Vietnamese is
+// named by uchardet before this is asked.
+constexpr std::size_t vietnameseMinimumWords = 12;
+
+std::optional<std::string_view> vietnameseAnswer(std::string_view sample) {
+  std::size_t words = 0;
+  std::size_t marked = 0;
+  bool inWord = false;
+  bool wordMarked = false;
+  for (const char c : sample) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t') {
+      if (inWord) marked += wordMarked;
+      inWord = false;
+      continue;
+    }
+    if (!inWord) {
+      ++words;
+      inWord = true;
+      wordMarked = false;
+    }
+    wordMarked = wordMarked || byte >= 0x80;
+  }
+  if (inWord) marked += wordMarked;
+  if (words < vietnameseMinimumWords || marked * 10 < words * 6) return std::nullopt;
+  static constexpr KnownEncoding viscii{"VISCII", "VISCII"};
+  return plausible(viscii, sample);
 }
 
 } // namespace
@@ -245,6 +308,7 @@ std::optional<std::string_view> detectedLegacyEncoding(std::string_view data) {
   if (bytesBeyondAscii(sample) == 0 && !hasIso2022Escapes(sample)) return std::nullopt;
   auto answer = uchardetAnswer(sample);
   if (!answer) answer = icuAnswer(sample);
+  if (!answer) answer = vietnameseAnswer(sample);
   if (!answer) return std::nullopt;
   return refined(*answer, sample);
 }
