@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto attached =
       reader::attachEPUBImages(content.text, content.imageReferences, "OEBPS/c.xhtml", nullptr, none, budget);
   EPUB_FUZZ_CHECK(placeholders(attached.text) == attached.images.size(), "placeholders and images differ");
-  EPUB_FUZZ_CHECK(attached.images.size() <= 40 &&
-                      budget.imageCount == static_cast<std::int64_t>(attached.images.size()),
-                  "image budget broken");
+  std::int64_t held = 0;
+  for (const auto& image : attached.images) held += static_cast<std::int64_t>(image.data.size());
+  EPUB_FUZZ_CHECK(budget.imageBytes == held, "image budget broken");
   EPUB_FUZZ_CHECK(budget.imageBytes <= 20'971'520, "image bytes over budget");
   for (const auto& image : attached.images)
     EPUB_FUZZ_CHECK(image.data.size() <= 5'242'880 && image.pixelWidth >= 1 && image.pixelHeight >= 1,

@@ -2,11 +2,12 @@
 // answer, the candidate encodings in a language the first byte picks, and the
 // whole decoding. Aborts on a broken promise: decoded text is valid UTF-8 and
 // readable, candidates hold no encoding twice, and every encoding named is
-// one ICU's converters open.
+// one ICU's converters open, or (VISCII, ISO-8859-16) the C library's iconv.
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/TextEncodingDetection.h"
 
 #include <glib.h>
+#include <iconv.h>
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -30,7 +31,11 @@ bool opens(std::string_view converter) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* opened = ucnv_open(std::string(converter).c_str(), &status);
   if (opened) ucnv_close(opened);
-  return U_SUCCESS(status) && opened;
+  if (U_SUCCESS(status) && opened) return true;
+  const iconv_t descriptor = iconv_open("UTF-8", std::string(converter).c_str());
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(descriptor);
+  return true;
 }
 
 bool isUtf8(std::string_view text) {

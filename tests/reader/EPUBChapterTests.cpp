@@ -74,7 +74,8 @@ TEST(EPUBChapterText, StructureKeptAsText) {
        "Before\n\nPort\tShips\nLisbon\t12\n\t3\n\nAfter"},
       {"an empty first cell", "<p>p</p><table><tr><td></td><td>x</td></tr></table>", "p\n\n\tx"},
       {"row groups", "<table><thead><tr><th>a</th></tr></thead><tbody><tr><td>b</td></tr></tbody></table>", "a\nb"},
-      {"bullets", "<body><p>x</p><ul>\n<li>one</li>\n<li><p>two</p></li></ul><p>y</p></body>", "x\n\n\u2022 one\n\u2022 two\n\ny"},
+      {"bullets", "<body><p>x</p><ul>\n<li>one</li>\n<li><p>two</p></li></ul><p>y</p></body>",
+       "x\n\n\u2022 one\n\u2022 two\n\ny"},
       {"numbers from start and value", "<ol start=\"7\"><li>a</li><li>b</li><li value=\"20\">c</li><li>d</li></ol>",
        "7. a\n8. b\n20. c\n21. d"},
       {"a start that is no number", "<ol start=\"x\"><li>a</li><li></li></ol>", "1. a\n2."},
@@ -278,29 +279,27 @@ TEST(EPUBImageHeaders, TypesAndSizesReadWithoutDecoding) {
   for (const auto& c : cases) EXPECT_EQ(epubImagePixelSize(c.data), c.size) << c.what;
 }
 
+// Any number of pictures is shown; the bytes held with the book stay within
+// its budget.
 TEST(EPUBInlineImages, BudgetRefusalsAndAlternativeText) {
   const auto png = pngHeader(4, 4);
   std::vector<EPUBChapterImageReference> references;
   std::string text;
-  for (int k = 0; k < 45; ++k) {
+  for (int k = 0; k < 60; ++k) {
     references.push_back({dataURI("png", png), "alt" + std::to_string(k)});
     text += fffc;
   }
   EPUBImageBudget budget;
   const EPUBEntryIndex none;
   const auto attached = attachEPUBImages(text, references, "OEBPS/c.xhtml", nullptr, none, budget);
-  ASSERT_EQ(attached.images.size(), 40u);
-  EXPECT_EQ(attached.text, [&] {
-    std::string expected;
-    for (int k = 0; k < 40; ++k) expected += fffc;
-    return expected + "alt40alt41alt42alt43alt44";
-  }());
+  ASSERT_EQ(attached.images.size(), 60u);
+  EXPECT_EQ(attached.text, text);
   EXPECT_EQ(attached.images[0].id, "OEBPS/c.xhtml#embedded-1");
-  EXPECT_EQ(attached.images[39].id, "OEBPS/c.xhtml#embedded-40");
+  EXPECT_EQ(attached.images[59].id, "OEBPS/c.xhtml#embedded-60");
   EXPECT_EQ(attached.images[0].accessibilityLabel, "alt0");
   EXPECT_EQ(attached.images[0].pixelWidth, 4);
-  EXPECT_EQ(budget.imageCount, 40);
-  EXPECT_EQ(budget.imageBytes, 40 * static_cast<std::int64_t>(png.size()));
+  EXPECT_EQ(attached.images[59].bytes(), png);
+  EXPECT_EQ(budget.imageBytes, 60 * static_cast<std::int64_t>(png.size()));
 
   // The byte budget: 5 MiB images fill 20 MiB after four.
   EPUBImageBudget bytes;
@@ -337,7 +336,6 @@ TEST(EPUBInlineImages, SourcesThatDoNotLoad) {
     const auto attached = attachEPUBImages(fffc, {{c.source, "[alt]"}}, "c.xhtml", nullptr, none, budget);
     EXPECT_EQ(attached.images.size(), c.shown ? 1u : 0u) << c.what;
     EXPECT_EQ(attached.text, c.shown ? fffc : "[alt]") << c.what;
-    EXPECT_EQ(budget.imageCount, c.shown ? 1 : 0) << c.what;
   }
   // Without ";base64" the data is percent-decoded into bytes, NUL and high
   // bytes included: an SVG that way is still refused, a GIF is read.

@@ -99,7 +99,7 @@ TEST_F(EPUBLoad, ChaptersTitlesAndImagesOfABook) {
   const auto& first = document.inlineImagesByChunk[0][0];
   EXPECT_EQ(first.id, "OEBPS/Images/a.png");
   EXPECT_EQ(document.inlineImagesByChunk[0][1].id, first.id); // the same file twice: the same id
-  EXPECT_EQ(first.data, pngHeader(3, 2));
+  EXPECT_EQ(first.bytes(), pngHeader(3, 2));
   EXPECT_EQ(std::make_pair(first.pixelWidth, first.pixelHeight), std::make_pair(std::int64_t{3}, std::int64_t{2}));
   EXPECT_EQ(first.accessibilityLabel, "A");
   const auto& lastImages = document.inlineImagesByChunk[static_cast<std::size_t>(document.chapters[2].chunkIndex) - 1];
@@ -137,8 +137,8 @@ TEST_F(EPUBLoad, NamesInAnotherNormalizationAndBinaryDataAddressesLoad) {
   ASSERT_EQ(document.chunks.size(), 1u);
   EXPECT_EQ(document.chunks[0], "Inside\n" + fffc + fffc);
   ASSERT_EQ(document.inlineImagesByChunk[0].size(), 2u);
-  EXPECT_EQ(document.inlineImagesByChunk[0][0].data, pngHeader(3, 2));
-  EXPECT_EQ(document.inlineImagesByChunk[0][1].data, gifImage(1, 1));
+  EXPECT_EQ(document.inlineImagesByChunk[0][0].bytes(), pngHeader(3, 2));
+  EXPECT_EQ(document.inlineImagesByChunk[0][1].bytes(), gifImage(1, 1));
 }
 
 TEST_F(EPUBLoad, SpineItemsThatAreSkippedOrLimited) {
@@ -194,39 +194,61 @@ TEST_F(EPUBLoad, ImageSpineItemsBecomeOneImageChapters) {
   EXPECT_EQ(errorOf(load(onlyBroken.bytes())), ReaderDocumentError::noReadableText);
 }
 
-TEST_F(EPUBLoad, FortyImagesPerBookAcrossChapters) {
+// Sixty pictures, from the archive and from data: addresses: every one is
+// shown, and those in the archive are read from the book's file when laid out
+// instead of being held with it.
+TEST_F(EPUBLoad, EveryPictureOfABookIsShown) {
   Book book;
   const std::string source = "data:image/png;base64," + foundation::base64Encode(pngHeader(1, 1));
   for (int c = 0; c < 3; ++c) {
     std::string body;
-    for (int k = 0; k < 15; ++k) body += "<img src=\"" + source + "\" alt=\"alt-" + std::to_string(c * 15 + k) + "\"/>";
-    book.chapters.push_back({"c" + std::to_string(c) + ".xhtml", xhtml("C" + std::to_string(c), body)});
+    for (int k = 0; k < 20; ++k) {
+      const int n = c * 20 + k;
+      const std::string name = "Images/p" + std::to_string(n) + ".png";
+      if (n % 2 == 0) book.extra.push_back({"OEBPS/" + name, pngHeader(2 + n, 3)});
+      body += "<p>Picture " + std::to_string(n) + "</p><img src=\"" + (n % 2 == 0 ? "../" + name : source) +
+              "\" alt=\"alt-" + std::to_string(n) + "\"/>";
+    }
+    book.chapters.push_back({"Text/c" + std::to_string(c) + ".xhtml", xhtml("C" + std::to_string(c), body)});
   }
   const auto document = loaded(book);
   expectDocumentInvariants(document);
-  std::size_t images = 0;
-  for (const auto& list : document.inlineImagesByChunk) images += list.size();
-  EXPECT_EQ(images, 40u);
-  EXPECT_NE(document.chunks.back().find("alt-40"), std::string::npos);
-  EXPECT_EQ(document.chunks.back().find("alt-39"), std::string::npos);
-  EXPECT_EQ(document.inlineImagesByChunk[1][0].id, "OEBPS/c1.xhtml#embedded-1");
+  std::vector<const ReaderInlineImage*> images;
+  for (const auto& list : document.inlineImagesByChunk)
+    for (const auto& image : list) images.push_back(&image);
+  ASSERT_EQ(images.size(), 60u);
+  for (const auto& chunk : document.chunks) EXPECT_EQ(chunk.find("alt-"), std::string::npos);
+  for (int n = 0; n < 60; ++n) {
+    const auto& image = *images[static_cast<std::size_t>(n)];
+    SCOPED_TRACE(n);
+    if (n % 2 == 0) {
+      EXPECT_EQ(image.id, "OEBPS/Images/p" + std::to_string(n) + ".png");
+      EXPECT_TRUE(image.data.empty());
+      EXPECT_EQ(image.pixelWidth, 2 + n);
+      EXPECT_EQ(image.bytes(), pngHeader(2 + n, 3));
+    } else {
+      EXPECT_EQ(image.bytes(), pngHeader(1, 1));
+    }
+  }
 }
 
+// A book is limited by its text, not by the markup around it: a book of more
+// than 32 MB of text in many chapters opens with every chapter.
 TEST_F(EPUBLoad, ChapterBytesAndTheirLimits) {
   constexpr std::size_t chapterLimit = 2'097'152;
-  // Sixteen chapters of 2 MiB make exactly 32 MiB; a chapter without text does not count.
-  Book full;
-  full.chapters.push_back({"empty.xhtml", "<body><x " + std::string(chapterLimit - 20, 'a') + "></body>"});
-  for (int k = 0; k < 16; ++k)
-    full.chapters.push_back(
-        {"c" + std::to_string(k) + ".xhtml", chapterOfSize("section " + std::to_string(k), chapterLimit)});
-  const auto fits = load(full.bytes());
-  ASSERT_TRUE(fits) << fits.error().raw();
-  EXPECT_EQ(fits->chapters.size(), 16u);
-
-  Book over = full;
-  over.chapters.push_back({"last.xhtml", "x"}); // one byte more
-  EXPECT_EQ(errorOf(load(over.bytes())), ReaderDocumentError::fileTooLarge);
+  Book big;
+  std::string paragraph;
+  while (paragraph.size() < 1'900'000) paragraph += "The river ran on under the bridge and past the mill. ";
+  for (int k = 0; k < 20; ++k)
+    big.chapters.push_back({"c" + std::to_string(k) + ".xhtml",
+                            "<body><h1>Book " + std::to_string(k) + "</h1><p>" + paragraph + "</p></body>"});
+  const auto opened = load(big.bytes());
+  ASSERT_TRUE(opened) << opened.error().raw();
+  EXPECT_EQ(opened->chapters.size(), 20u);
+  std::size_t text = 0;
+  for (const auto& chunk : opened->chunks) text += chunk.size();
+  EXPECT_GT(text, 33'554'432u);
+  EXPECT_NE(opened->chunks.back().find("past the mill"), std::string::npos);
 
   Book oneChapter;
   oneChapter.chapters = {{"big.xhtml", chapterOfSize("big", chapterLimit + 1)}};
@@ -235,6 +257,7 @@ TEST_F(EPUBLoad, ChapterBytesAndTheirLimits) {
   oneChapter.chapters = {{"big.xhtml", chapterOfSize("big", 3'000'000)}};
   EXPECT_EQ(errorOf(load(declaringSize(oneChapter.bytes(), "OEBPS/big.xhtml", 1000))),
             ReaderDocumentError::fileTooLarge);
+  EXPECT_EQ(localizationKey(ReaderDocumentError::tooMuchText), "reader.tooMuchText");
 }
 
 TEST_F(EPUBLoad, FailuresOfTheWholeLoad) {

@@ -14,6 +14,7 @@ std::string_view localizationKey(ReaderDocumentError error) {
   case ReaderDocumentError::noTextEntries: return l10nKey("reader.noTextEntries");
   case ReaderDocumentError::invalidArchive: return l10nKey("reader.invalidArchive");
   case ReaderDocumentError::tooManyFiles: return l10nKey("reader.tooManyFiles");
+  case ReaderDocumentError::tooMuchText: return l10nKey("reader.tooMuchText");
   }
   return l10nKey("reader.invalidArchive");
 }

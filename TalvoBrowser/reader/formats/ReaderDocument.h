@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ enum class ReaderDocumentError {
   noTextEntries,
   invalidArchive,
   tooManyFiles, // an archive over the entry limit: large, not damaged
+  tooMuchText,  // a book whose text, without its markup, is over the limit
 };
 
 // The localisation key of an error's description.
@@ -43,10 +45,16 @@ struct ReaderNavigationChapter {
 
 struct ReaderInlineImage {
   std::string id;
-  std::string data;
+  std::string data; // the bytes, when held (a data: address)
   std::int64_t pixelWidth = 0;
   std::int64_t pixelHeight = 0;
   std::string accessibilityLabel;
+  // Reads the bytes from the book when they are not held: a picture's bytes
+  // are read when its page is laid out and let go with the page, so a book
+  // holds any number of pictures. Any thread.
+  std::function<std::string()> read = {};
+
+  std::string bytes() const { return read ? read() : data; }
 
   // The bytes are not compared: an image is known by its id, size and label.
   bool operator==(const ReaderInlineImage& other) const {
@@ -125,16 +133,17 @@ struct ReaderDocument {
   // Document assembly.
   static constexpr std::size_t chunkCharacterLimit = 4000;
   static std::vector<std::string> splitIntoChunks(std::string_view text);
-  static std::pair<std::vector<std::string>, std::vector<ReaderNavigationChapter>> makeChunksAndChapters(
-      std::string_view text, std::string_view title,
-      const std::optional<std::vector<ReaderChapterDetector::Heading>>& headings, bool detectsHeadings);
+  static std::pair<std::vector<std::string>, std::vector<ReaderNavigationChapter>>
+  makeChunksAndChapters(std::string_view text, std::string_view title,
+                        const std::optional<std::vector<ReaderChapterDetector::Heading>>& headings,
+                        bool detectsHeadings);
   static std::vector<ReaderChapterDetector::Heading> headings(std::string_view text);
   // A complete cached record when there is one; otherwise detection, whose
   // result is then stored as the complete record.
-  static std::vector<ReaderChapterDetector::Heading> headings(
-      std::string_view text, const std::optional<ReaderChapterIndexCache::Key>& cacheIdentity);
-  static std::expected<ReaderDocument, ReaderDocumentError> makeDocument(
-      std::string_view data, std::string_view title, const std::optional<std::string>& sourceKey);
+  static std::vector<ReaderChapterDetector::Heading>
+  headings(std::string_view text, const std::optional<ReaderChapterIndexCache::Key>& cacheIdentity);
+  static std::expected<ReaderDocument, ReaderDocumentError> makeDocument(std::string_view data, std::string_view title,
+                                                                         const std::optional<std::string>& sourceKey);
   static std::optional<std::string> sourceKey(const std::filesystem::path& file,
                                               const std::optional<std::string>& entryKey);
   static std::string hexString(const std::vector<std::uint8_t>& digest);

@@ -144,7 +144,7 @@ void ReaderPageLook::attachImages(const std::vector<ReaderInlineImage>& images, 
     const auto& image = images[i];
     const auto [width, height] =
         ReaderInlineImageLayout::drawnSize(image.pixelWidth, image.pixelHeight, maximumSize, lineHeight);
-    auto texture = decodedTexture(image.data, width, height);
+    auto texture = decodedTexture(image.bytes(), width, height);
     if (!texture) continue;
     pictureList.push_back({offsets[i], width, height, std::move(texture)});
   }

@@ -57,10 +57,11 @@ bool EPUBDocumentLoader::isImageItem(std::string_view path, std::string_view med
 
 std::optional<EPUBDocumentLoader::ImageChapter>
 EPUBDocumentLoader::imageChapter(std::string_view href, std::string_view path, std::string_view packagePath,
-                                 const EPUBArchive& archive, const EPUBEntryIndex& entries, EPUBImageBudget& budget) {
+                                 const EPUBArchive& archive, const EPUBEntryIndex& entries, EPUBImageBudget& budget,
+                                 const std::shared_ptr<const EPUBPictureArchive>& pictures) {
   const std::string label = epubBaseName(path);
   auto attached = attachEPUBImages(objectReplacementCharacter, {{std::string(href), label}}, packagePath, &archive,
-                                   entries, budget);
+                                   entries, budget, pictures);
   if (attached.text != objectReplacementCharacter || attached.images.empty()) return std::nullopt;
   return ImageChapter{epubDisplayTitle(label, ""), std::move(attached.text), std::move(attached.images.front())};
 }
@@ -69,7 +70,11 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const std::filesyste
                                                             std::string_view fallbackTitle) {
   auto archive = EPUBArchive::open(file);
   if (!archive) return std::unexpected(archive.error());
-  return loadDocument(*archive, fallbackTitle);
+  auto entries = archive->indexEntries();
+  if (!entries) return std::unexpected(entries.error());
+  auto package = readEPUBPackage(*archive, *entries);
+  if (!package) return std::unexpected(package.error());
+  return buildDocument(*package, *archive, *entries, fallbackTitle, std::make_shared<EPUBPictureArchive>(file));
 }
 
 EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const EPUBArchive& archive,
@@ -81,9 +86,10 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const EPUBArchive& a
   return buildDocument(*package, archive, *entries, fallbackTitle);
 }
 
-EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive& archive,
-                                                             const EPUBEntryIndex& entries,
-                                                             std::string_view fallbackTitle) {
+EPUBResult<ReaderDocument>
+EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive& archive, const EPUBEntryIndex& entries,
+                                  std::string_view fallbackTitle,
+                                  const std::shared_ptr<const EPUBPictureArchive>& pictures) {
   ReaderDocument document;
   document.title = epubDisplayTitle(package.title, fallbackTitle);
   document.pageProgression = package.pageProgression;
@@ -113,7 +119,7 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
     if (!path) continue;
 
     if (isImageItem(*path, item->second.mediaType)) {
-      auto chapter = imageChapter(item->second.href, *path, package.packagePath, archive, entries, budget);
+      auto chapter = imageChapter(item->second.href, *path, package.packagePath, archive, entries, budget, pictures);
       if (!chapter) continue;
       appendChapter(titled(*path, std::move(chapter->title), {}), {std::move(chapter->chunk)},
                     {{std::move(chapter->image)}});
@@ -123,11 +129,11 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
     auto bytes = archive.readEntry(*path, entries, chapterBytes);
     if (!bytes) return std::unexpected(bytes.error());
     auto content = epubChapterContent(*bytes, epubBaseName(*path));
-    auto attached = attachEPUBImages(content.text, content.imageReferences, *path, &archive, entries, budget);
+    auto attached = attachEPUBImages(content.text, content.imageReferences, *path, &archive, entries, budget, pictures);
     auto chunks = ReaderDocument::splitIntoChunks(attached.text);
     if (chunks.empty()) continue;
-    totalBytes += bytes->size();
-    if (totalBytes > totalChapterBytes) return epubFailure(ReaderDocumentError::fileTooLarge);
+    totalBytes += attached.text.size();
+    if (totalBytes > totalTextBytes) return epubFailure(ReaderDocumentError::tooMuchText);
     auto images = epubImagesByChunk(chunks, attached.images);
     appendChapter(titled(*path, std::move(content.title), std::move(content.heading)), std::move(chunks),
                   std::move(images));

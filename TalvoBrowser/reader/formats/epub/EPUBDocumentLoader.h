@@ -21,15 +21,20 @@ class EPUBDocumentLoader {
 public:
   static constexpr std::size_t spineItems = EPUBArchive::maximumEntries;
   static constexpr std::uint64_t chapterBytes = 2'097'152;
-  static constexpr std::uint64_t totalChapterBytes = 33'554'432;
+  // What a book holds is its text without the markup, paged a chunk at a
+  // time: a book is refused (tooMuchText) only past 128 MiB of it, several
+  // times the longest books, whatever its files weigh.
+  static constexpr std::uint64_t totalTextBytes = 134'217'728;
 
   EPUBDocumentLoader() = delete;
 
   static EPUBResult<ReaderDocument> loadDocument(const std::filesystem::path& file, std::string_view fallbackTitle);
   // The same from an archive already open (a book held in memory).
   static EPUBResult<ReaderDocument> loadDocument(const EPUBArchive& archive, std::string_view fallbackTitle);
+  // With `pictures`, the book's pictures are read from it when shown instead of held.
   static EPUBResult<ReaderDocument> buildDocument(const EPUBPackage& package, const EPUBArchive& archive,
-                                                  const EPUBEntryIndex& entries, std::string_view fallbackTitle);
+                                                  const EPUBEntryIndex& entries, std::string_view fallbackTitle,
+                                                  const std::shared_ptr<const EPUBPictureArchive>& pictures = nullptr);
 
   // An "image/…" media type, or a jpg, jpeg, png, gif or webp path; never an
   // SVG, whose <text> is read as a chapter's.
@@ -43,7 +48,8 @@ public:
   // A spine item that is an image itself; none when it cannot be shown.
   static std::optional<ImageChapter> imageChapter(std::string_view href, std::string_view path,
                                                   std::string_view packagePath, const EPUBArchive& archive,
-                                                  const EPUBEntryIndex& entries, EPUBImageBudget& budget);
+                                                  const EPUBEntryIndex& entries, EPUBImageBudget& budget,
+                                                  const std::shared_ptr<const EPUBPictureArchive>& pictures = nullptr);
 
   static std::optional<std::string> resolvePath(std::string_view reference, std::string_view basePath) {
     return resolveEPUBPath(reference, basePath);

@@ -45,7 +45,7 @@ std::optional<EPUBLoadedImage> loadEPUBImageData(std::string_view rawSource, std
       foundation::asciiLowercased(source.substr(0, dataImagePrefix.size())) == dataImagePrefix) {
     auto data = embeddedImageData(source);
     if (!data || data->size() > EPUBImageLimits::bytesPerImage) return std::nullopt;
-    return EPUBLoadedImage{std::string(basePath) + "#embedded-" + std::to_string(k), std::move(*data)};
+    return EPUBLoadedImage{std::string(basePath) + "#embedded-" + std::to_string(k), std::move(*data), std::nullopt};
   }
   if (!archive) return std::nullopt;
   const auto path = resolveEPUBPath(source, basePath);
@@ -55,12 +55,12 @@ std::optional<EPUBLoadedImage> loadEPUBImageData(std::string_view rawSource, std
   std::string data;
   if (archive->readCapped(entry->second, EPUBImageLimits::bytesPerImage, data) != EPUBArchive::CappedRead::complete)
     return std::nullopt;
-  return EPUBLoadedImage{entry->first, std::move(data)};
+  return EPUBLoadedImage{entry->first, std::move(data), entry->second};
 }
 
 EPUBAttachedText attachEPUBImages(std::string_view text, const std::vector<EPUBChapterImageReference>& references,
                                   std::string_view basePath, const EPUBArchive* archive, const EPUBEntryIndex& entries,
-                                  EPUBImageBudget& budget) {
+                                  EPUBImageBudget& budget, const std::shared_ptr<const EPUBPictureArchive>& pictures) {
   EPUBAttachedText result;
   result.text.reserve(text.size());
   std::size_t k = 0;
@@ -78,17 +78,8 @@ EPUBAttachedText attachEPUBImages(std::string_view text, const std::vector<EPUBC
     // The alternative text stands in, without placeholders of its own that
     // would take the next image's place.
     const auto refuse = [&] { appendWithoutPlaceholders(result.text, reference.accessibilityLabel); };
-    if (budget.imageCount >= EPUBImageLimits::imagesPerBook || budget.imageBytes >= EPUBImageLimits::bytesPerBook) {
-      refuse();
-      continue;
-    }
     auto loaded = loadEPUBImageData(reference.source, k, basePath, archive, entries);
     if (!loaded) {
-      refuse();
-      continue;
-    }
-    const auto bytes = static_cast<std::int64_t>(loaded->data.size());
-    if (budget.imageBytes + bytes > EPUBImageLimits::bytesPerBook) {
       refuse();
       continue;
     }
@@ -97,11 +88,22 @@ EPUBAttachedText attachEPUBImages(std::string_view text, const std::vector<EPUBC
       refuse();
       continue;
     }
-    budget.imageCount += 1;
-    budget.imageBytes += bytes;
+    ReaderInlineImage image{std::move(loaded->id), {}, size->width, size->height, reference.accessibilityLabel, {}};
+    if (pictures && loaded->entry) {
+      image.read = [pictures, entry = *loaded->entry, bytes = loaded->data.size()] {
+        return pictures->read(entry, bytes);
+      };
+    } else {
+      const auto bytes = static_cast<std::int64_t>(loaded->data.size());
+      if (budget.imageBytes + bytes > EPUBImageLimits::bytesPerBook) {
+        refuse();
+        continue;
+      }
+      budget.imageBytes += bytes;
+      image.data = std::move(loaded->data);
+    }
     result.text += objectReplacementCharacter;
-    result.images.push_back(ReaderInlineImage{std::move(loaded->id), std::move(loaded->data), size->width, size->height,
-                                              reference.accessibilityLabel});
+    result.images.push_back(std::move(image));
   }
   return result;
 }

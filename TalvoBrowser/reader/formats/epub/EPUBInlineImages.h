@@ -1,8 +1,11 @@
 #pragma once
-// A chapter's images: loaded from the archive or a data: address, measured,
-// and kept within the book's budget; what cannot be shown becomes its
-// alternative text. Never fails.
+// A chapter's images: loaded from the archive or a data: address and
+// measured; what cannot be shown becomes its alternative text. Pictures of a
+// book read from its file are read again when their page is laid out; the
+// bytes held with the book (data: addresses, books read from memory) are kept
+// within its byte budget. Never fails.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,24 +14,24 @@
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/epub/EPUBArchive.h"
 #include "reader/formats/epub/EPUBChapterContent.h"
+#include "reader/formats/epub/EPUBPictureArchive.h"
 
 namespace reader {
 
 struct EPUBImageLimits {
-  static constexpr std::int64_t imagesPerBook = 40;
-  static constexpr std::int64_t bytesPerBook = 20'971'520;
+  static constexpr std::int64_t bytesPerBook = 20'971'520; // held with the book
   static constexpr std::uint64_t bytesPerImage = 5'242'880;
 };
 
-// One per book load, shared by all its chapters.
+// One per book load, shared by all its chapters: the bytes held.
 struct EPUBImageBudget {
-  std::int64_t imageCount = 0;
   std::int64_t imageBytes = 0;
 };
 
 struct EPUBLoadedImage {
   std::string id;
   std::string data;
+  std::optional<EPUBEntry> entry = std::nullopt; // where it lies in the archive
 };
 
 // The bytes of one image source (1-based position k among the chapter's
@@ -43,9 +46,11 @@ struct EPUBAttachedText {
 };
 
 // The k-th U+FFFC stands for the k-th reference; a U+FFFC without one is dropped.
+// With `pictures`, the archive's pictures are read from it again when shown.
 EPUBAttachedText attachEPUBImages(std::string_view text, const std::vector<EPUBChapterImageReference>& references,
                                   std::string_view basePath, const EPUBArchive* archive, const EPUBEntryIndex& entries,
-                                  EPUBImageBudget& budget);
+                                  EPUBImageBudget& budget,
+                                  const std::shared_ptr<const EPUBPictureArchive>& pictures = nullptr);
 
 // One list per chunk, taking as many images as the chunk holds U+FFFC.
 std::vector<std::vector<ReaderInlineImage>> epubImagesByChunk(const std::vector<std::string>& chunks,
