@@ -87,10 +87,28 @@ TEST(EPUBChapterText, StructureKeptAsText) {
       {"inline formula",
        "<p>so <math><semantics><mrow>\n <mi>x</mi>\n <mo>+</mo>\n <msup><mi>y</mi><mn>2</mn></msup>\n</mrow>"
        "<annotation encoding=\"application/x-tex\">x+y^2</annotation></semantics></math> holds</p>",
-       "so x + y2 holds"},
+       "so x + y² holds"},
       {"display formula", "<p>so<m:math display=\"block\"><m:mi>a</m:mi><m:mtext><p>b</p></m:mtext></m:math>holds</p>",
        "so\nab\nholds"},
-      {"ruby", "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp>字<rt>ji</rt></ruby>を</p>", "漢字を"},
+      {"ruby readings in parentheses", "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp>字\n<rt>ji</rt></ruby>を</p>",
+       "漢(kan)字(ji)を"},
+      {"sub- and superscripts",
+       "<math><msub><mi>R</mi><mi>i</mi></msub> <mo>↔</mo> <msub>\n<mi>R</mi>\n<mi>j</mi></msub>"
+       "<mo>,</mo><msubsup><mi>A</mi><mn>12</mn><mn>2</mn></msubsup><mo>,</mo>"
+       "<msup><mi>e</mi><mrow><mo>−</mo><mn>1</mn></mrow></msup><mo>,</mo>"
+       "<msup><mi>e</mi><mrow><mi>i</mi><mi>π</mi></mrow></msup><mo>,</mo><msub><mi>x</mi><mi>α</mi></msub></math>",
+       "Rᵢ ↔ Rⱼ,A₁₂²,e⁻¹,e^(iπ),x_α"},
+      {"a switch shows its fallback",
+       "<p>a <epub:switch xmlns:epub=\"http://www.idpf.org/2007/ops\"><epub:case required-namespace=\"x\">case"
+       "</epub:case><epub:default>fallback</epub:default></epub:switch> b</p>",
+       "a fallback b"},
+      {"verse line numbers set apart", "<p>im Hofgarten,<span class=\"linenum\">10</span><br/>und</p>",
+       "im Hofgarten, 10\nund"},
+      {"items numbered in their own text",
+       "<ol><li>1. Introduction<ol><li>1.1 Scope</li></ol></li><li>2) Method</li><li>Results</li></ol>",
+       "1. Introduction\n" + quote + "1.1 Scope\n2) Method\n3. Results"},
+      {"lists that hide their markers", "<ol style=\"list-style-type: none\"><li>Preface</li><li>Chapter</li></ol>",
+       "Preface\nChapter"},
       {"edge images", "<p><img src=\"a.png\"/>caption</p><p>end <img src=\"b.png\"/> <img src=\"c.png\"/></p>",
        fffc + "\ncaption\n\nend\n" + fffc + " " + fffc},
   };

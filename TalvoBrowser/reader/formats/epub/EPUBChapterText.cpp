@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "reader/formats/epub/EPUBMarkupWalk.h"
 #include "reader/text/Unicode.h"
@@ -17,8 +20,13 @@ using epubmarkup::attribute;
 using epubmarkup::isNamed;
 using epubmarkup::isOneOf;
 
-// MathML's annotations hold the formula again in another notation.
-constexpr std::array skippedTags{"script", "style", "noscript", "template", "rp", "rt", "annotation", "annotation-xml"};
+// MathML's annotations hold the formula again in another notation. Ruby's
+// parentheses (rp) are written around each reading (rt) whether or not the
+// book has them.
+constexpr std::array skippedTags{"script", "style", "noscript", "template", "rp", "annotation", "annotation-xml"};
+// Classes books give a verse's line numbers, which a style sheet sets apart.
+constexpr std::array lineNumberClasses{"linenum",    "line-num",    "lineno",   "line-no",
+                                       "linenumber", "line-number", "versenum", "verse-num"};
 // SVG <text> too: a page drawn in SVG keeps its lines apart.
 constexpr std::array paragraphTags{"p",  "div", "section", "article", "header", "footer", "h1",
                                    "h2", "h3",  "h4",      "h5",      "h6",     "text"};
@@ -64,6 +72,13 @@ std::optional<std::int64_t> listNumber(const std::string& value) {
   return std::clamp(number, -largestListNumber, largestListNumber);
 }
 
+// "12." or "3)" or "1.2" at the start: an item numbered in its own text.
+bool startsWithOwnNumber(std::string_view text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  return digits > 0 && digits < text.size() && (text[digits] == '.' || text[digits] == ')');
+}
+
 // Writes the text: what is owed before the next visible content (breaks,
 // a space, cell tabs, an item's marker, a line's indent) is held until that
 // content comes, so nothing trails and structure never stacks up blank lines.
@@ -87,11 +102,25 @@ public:
       }
       const std::size_t start = i;
       while (i < s.size() && spaceLength(s, i) == 0) ++i;
+      if (pendingMarkerIsNumber && startsWithOwnNumber(s.substr(start))) pendingMarker.clear();
       beginContent();
       out.append(s.substr(start, i - start));
       imageRunStart = std::string::npos;
     }
   }
+
+  // Text joined to what came before without a space (a ruby reading's
+  // parentheses).
+  void joined(std::string_view s) {
+    pendingSpace = false;
+    beginContent();
+    out.append(s);
+    imageRunStart = std::string::npos;
+  }
+
+  // Content set apart by a style sheet (a verse's line number): a space on
+  // either side.
+  void space() { pendingSpace = true; }
 
   // An image at the start of a line takes the line; one after words stays
   // inline unless its paragraph ends with it (endImageRun).
@@ -145,12 +174,15 @@ public:
     leadingBlocksIgnored = true;
   }
 
-  void item(std::string marker) {
+  // `numbered`: the marker is a number, left out when the item's text starts
+  // with a number of its own ("1. Introduction").
+  void item(std::string marker, bool numbered) {
     if (!pendingMarker.empty()) { // an item whose first content is a list
       beginContent();
       pendingBreaks = 1;
     }
     pendingMarker = std::move(marker);
+    pendingMarkerIsNumber = numbered;
     leadingBlocksIgnored = true;
   }
 
@@ -200,6 +232,7 @@ private:
     out.append(static_cast<std::size_t>(pendingTabs), '\t');
     out += pendingMarker;
     pendingMarker.clear();
+    pendingMarkerIsNumber = false;
     pendingBreaks = 0;
     pendingSpace = false;
     pendingTabs = 0;
@@ -230,12 +263,14 @@ private:
   int pendingTabs = 0;
   bool lineOwed = false; // a row began and has shown nothing yet
   std::string pendingMarker;
+  bool pendingMarkerIsNumber = false;
   bool leadingBlocksIgnored = false;
   std::size_t imageRunStart = std::string::npos;
 };
 
 struct ListState {
   bool ordered = false;
+  bool hidden = false; // no markers
   std::int64_t next = 1;
   bool started = false;
 };
@@ -246,6 +281,100 @@ struct TableState {
 };
 
 bool isDisplayFormula(const xmlNode* node) { return attribute(node, "display") == "block"; }
+
+// The text of a subtree with its white space left out (a formula's part).
+std::string compactText(xmlNode* node) {
+  std::string out;
+  if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+    if (node->content) out = reinterpret_cast<const char*>(node->content);
+  } else {
+    epubmarkup::walk(
+        node,
+        [&](xmlNode* child) {
+          if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            if (child->content) out += reinterpret_cast<const char*>(child->content);
+            return false;
+          }
+          return child->type == XML_ELEMENT_NODE && !isOneOf(child, skippedTags);
+        },
+        [](xmlNode*) {});
+  }
+  std::string compact;
+  for (std::size_t i = 0; i < out.size();) {
+    if (const auto length = spaceLength(out, i); length > 0) {
+      i += length;
+      continue;
+    }
+    compact += out[i++];
+  }
+  return compact;
+}
+
+// Unicode's subscript and superscript forms, for the characters that have one.
+constexpr std::array<std::pair<char, std::string_view>, 32> subscripts{{
+    {'0', "₀"}, {'1', "₁"}, {'2', "₂"}, {'3', "₃"}, {'4', "₄"}, {'5', "₅"}, {'6', "₆"}, {'7', "₇"},
+    {'8', "₈"}, {'9', "₉"}, {'+', "₊"}, {'-', "₋"}, {'=', "₌"}, {'(', "₍"}, {')', "₎"}, {'a', "ₐ"},
+    {'e', "ₑ"}, {'o', "ₒ"}, {'x', "ₓ"}, {'h', "ₕ"}, {'k', "ₖ"}, {'l', "ₗ"}, {'m', "ₘ"}, {'n', "ₙ"},
+    {'p', "ₚ"}, {'s', "ₛ"}, {'t', "ₜ"}, {'i', "ᵢ"}, {'j', "ⱼ"}, {'r', "ᵣ"}, {'u', "ᵤ"}, {'v', "ᵥ"},
+}};
+constexpr std::array<std::pair<char, std::string_view>, 40> superscripts{{
+    {'0', "⁰"}, {'1', "¹"}, {'2', "²"}, {'3', "³"}, {'4', "⁴"}, {'5', "⁵"}, {'6', "⁶"}, {'7', "⁷"},
+    {'8', "⁸"}, {'9', "⁹"}, {'+', "⁺"}, {'-', "⁻"}, {'=', "⁼"}, {'(', "⁽"}, {')', "⁾"}, {'n', "ⁿ"},
+    {'i', "ⁱ"}, {'a', "ᵃ"}, {'b', "ᵇ"}, {'c', "ᶜ"}, {'d', "ᵈ"}, {'e', "ᵉ"}, {'f', "ᶠ"}, {'g', "ᵍ"},
+    {'h', "ʰ"}, {'j', "ʲ"}, {'k', "ᵏ"}, {'l', "ˡ"}, {'m', "ᵐ"}, {'o', "ᵒ"}, {'p', "ᵖ"}, {'r', "ʳ"},
+    {'s', "ˢ"}, {'t', "ᵗ"}, {'u', "ᵘ"}, {'v', "ᵛ"}, {'w', "ʷ"}, {'x', "ˣ"}, {'y', "ʸ"}, {'z', "ᶻ"},
+}};
+
+// A script in its raised or lowered forms when every character has one, else
+// joined with its mark ("x_ij", "e^(iπ)"). The minus sign reads as a hyphen.
+template <std::size_t N>
+std::string script(std::string text, const std::array<std::pair<char, std::string_view>, N>& forms, char mark) {
+  for (auto at = text.find("\u2212"); at != std::string::npos; at = text.find("\u2212")) text.replace(at, 3, "-");
+  std::string shifted;
+  for (const char c : text) {
+    const auto form = std::find_if(forms.begin(), forms.end(), [c](const auto& pair) { return pair.first == c; });
+    if (form == forms.end()) {
+      shifted.clear();
+      break;
+    }
+    shifted += form->second;
+  }
+  if (!shifted.empty()) return shifted;
+  if (text.empty()) return text;
+  return text::graphemeCount(text, 2) > 1 ? std::string(1, mark) + "(" + text + ")" : std::string(1, mark) + text;
+}
+
+// msub, msup and msubsup written compactly: "Rᵢ", "x²", "Aᵢ²".
+std::optional<std::string> scriptedFormula(xmlNode* node) {
+  const bool sub = isNamed(node, "msub");
+  const bool sup = isNamed(node, "msup");
+  const bool both = isNamed(node, "msubsup");
+  if (!sub && !sup && !both) return std::nullopt;
+  std::vector<xmlNode*> parts;
+  for (xmlNode* child = node->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) parts.push_back(child);
+  if (parts.size() != (both ? 3u : 2u)) return std::nullopt;
+  std::string out = compactText(parts[0]);
+  if (sub || both) out += script(compactText(parts[1]), subscripts, '_');
+  if (sup) out += script(compactText(parts[1]), superscripts, '^');
+  if (both) out += script(compactText(parts[2]), superscripts, '^');
+  return out;
+}
+
+bool hasLineNumberClass(const xmlNode* node) {
+  const auto classes = attribute(node, "class");
+  if (classes.empty()) return false;
+  for (const char* name : lineNumberClasses)
+    if (classes.find(name) != std::string::npos) return true;
+  return false;
+}
+
+// A list whose style hides its markers (its items carry numbers of their own).
+bool hidesMarkers(const xmlNode* node) {
+  const auto style = attribute(node, "style");
+  const auto at = style.find("list-style");
+  return at != std::string::npos && style.find("none", at) != std::string::npos;
+}
 
 } // namespace
 
@@ -283,6 +412,20 @@ std::string epubChapterText(xmlNode* root, std::vector<EPUBChapterImageReference
           writer.lineBreak();
           return false;
         }
+        // A switch's fallback is shown; its cases need what the reader lacks.
+        if (isNamed(node, "case") && node->parent && isNamed(node->parent, "switch")) return false;
+        if (nesting.formulas > 0) {
+          if (auto scripted = scriptedFormula(node)) {
+            writer.text(*scripted);
+            return false;
+          }
+        }
+        if (isNamed(node, "rt")) {
+          if (!descends) return false;
+          writer.joined("(");
+          return true;
+        }
+        if (hasLineNumberClass(node)) writer.space();
         if (isNamed(node, "math")) {
           if (isDisplayFormula(node)) writer.block(1);
           if (descends) ++nesting.formulas;
@@ -301,7 +444,7 @@ std::string epubChapterText(xmlNode* root, std::vector<EPUBChapterImageReference
         } else if (isNamed(node, "ul") || isNamed(node, "ol")) {
           writer.block(lists.empty() ? 2 : 1);
           if (descends) {
-            ListState list{.ordered = isNamed(node, "ol")};
+            ListState list{.ordered = isNamed(node, "ol"), .hidden = hidesMarkers(node)};
             if (list.ordered)
               if (const auto start = listNumber(attribute(node, "start"))) list.next = *start;
             lists.push_back(list);
@@ -309,20 +452,23 @@ std::string epubChapterText(xmlNode* root, std::vector<EPUBChapterImageReference
           }
         } else if (isNamed(node, "li")) {
           std::string marker = bullets[0];
+          bool numbered = false;
           if (!lists.empty()) {
             auto& list = lists.back();
             writer.line(!std::exchange(list.started, true));
             if (list.ordered) {
               if (const auto value = listNumber(attribute(node, "value"))) list.next = *value;
               marker = std::to_string(list.next) + ". ";
+              numbered = true;
               list.next = std::min(list.next + 1, largestListNumber);
             } else {
               marker = bullets[(lists.size() - 1) % bullets.size()];
             }
+            if (list.hidden) marker.clear();
           } else {
             writer.line(true);
           }
-          writer.item(std::move(marker));
+          writer.item(std::move(marker), numbered);
           if (!descends) writer.endItem();
         } else if (isNamed(node, "blockquote")) {
           writer.block(2);
@@ -336,7 +482,10 @@ std::string epubChapterText(xmlNode* root, std::vector<EPUBChapterImageReference
         return true;
       },
       [&](xmlNode* node) {
-        if (isNamed(node, "math")) {
+        if (hasLineNumberClass(node)) writer.space();
+        if (isNamed(node, "rt")) {
+          writer.joined(")");
+        } else if (isNamed(node, "math")) {
           --nesting.formulas;
           if (isDisplayFormula(node)) writer.block(1);
         } else if (isNamed(node, "table")) {
