@@ -230,6 +230,15 @@ TEST_F(EPUBLoad, EveryPictureOfABookIsShown) {
       EXPECT_EQ(image.bytes(), pngHeader(1, 1));
     }
   }
+
+  // A book file gone before its pictures are read: they read as nothing, and
+  // the page shows no picture rather than failing.
+  const auto file = folder.write("gone.epub", book.bytes());
+  auto gone = EPUBDocumentLoader::loadDocument(file, "fallback");
+  ASSERT_TRUE(gone) << gone.error().raw();
+  std::filesystem::remove(file);
+  EXPECT_EQ(gone->inlineImagesByChunk[0][0].bytes(), "");
+  EXPECT_EQ(gone->inlineImagesByChunk[0][1].bytes(), pngHeader(1, 1));
 }
 
 // A book is limited by its text, not by the markup around it: a book of more
