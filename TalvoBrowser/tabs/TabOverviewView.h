@@ -67,8 +67,8 @@ private:
   // Each listed entry's place; the entries from nextEntry on may still wait for their rows.
   std::map<std::string, std::size_t> rowOrder;
   std::size_t nextEntry = 0;
-  static constexpr std::size_t firstRowBatch = 24;
-  static constexpr std::size_t laterRowBatch = 24;
+  static constexpr std::size_t firstRowBatch = 12;
+  static constexpr std::size_t laterRowBatch = 12;
 
   Gtk::Overlay root;
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
