@@ -27,22 +27,18 @@ void run(const TabOverviewRow::EntryAction& action, const WindowOverviewItem& it
 
 } // namespace
 
-TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPresentation& shownAs,
-                               EntryAction selectAction, EntryAction closeAction)
-    : entry(std::move(item)), presented(shownAs) {
-  set_name("tabs.desktop." + entry.id());
+TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPresentation& shownAs, EntryAction select_,
+                               EntryAction close_)
+    : entry(std::move(item)), presented(shownAs), selectAction(std::move(select_)), closeAction(std::move(close_)) {
   set_activatable(false);
   set_selectable(false);
 
-  showSymbol(icon, entrySymbol(presented.icon));
   icon.add_css_class("talvo-tabs-entry-icon");
   icon.add_css_class("talvo-fg-mutedText");
   hideFromAccessibility(icon);
-  title.set_text(presented.title);
   title.add_css_class("talvo-tabs-entry-title");
   title.add_css_class("talvo-fg-text");
   subtitle.set_name("tabs.entrySubtitle");
-  subtitle.set_text(presented.subtitle);
   subtitle.add_css_class("talvo-tabs-entry-subtitle");
   subtitle.add_css_class("talvo-fg-mutedText");
   for (Gtk::Label* text : {&title, &subtitle}) {
@@ -59,7 +55,6 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   checkmark.set_name("tabs.selectionMark");
   checkmark.add_css_class("talvo-fg-accent");
   hideFromAccessibility(checkmark);
-  checkmark.set_visible(presented.isSelected);
   label.append(icon);
   label.append(texts);
   label.append(checkmark);
@@ -67,10 +62,7 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   select.set_hexpand(true);
   select.add_css_class("talvo-tabs-select");
   select.set_name("tabs.select");
-  setAccessibleLabel(select, presented.accessibilityLabel);
-  setAccessibleDescription(select, presented.subtitle + "\n" + AppLanguage::localized("tabs.selectHint"));
-  setAccessibleSelected(select, presented.isSelected);
-  select.signal_clicked().connect([item = entry, selectAction] { run(selectAction, item); });
+  select.signal_clicked().connect([this] { run(selectAction, entry); });
 
   showSymbol(close, SystemSymbol::close);
   close.add_css_class("flat");
@@ -79,40 +71,63 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   close.set_name("tabs.closeEntry");
   palvik::setTooltip(close, AppLanguage::localized("common.close"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  setAccessibleDescription(close, presented.title);
-  close.signal_clicked().connect([item = entry, closeAction] { run(closeAction, item); });
+  close.signal_clicked().connect([this] { run(closeAction, entry); });
 
   layout.append(select);
   layout.append(close);
   set_child(layout);
 
   actions = Gio::SimpleActionGroup::create();
-  actions->add_action("open", [item = entry, selectAction] { run(selectAction, item); });
-  actions->add_action("close", [item = entry, closeAction] { run(closeAction, item); });
+  actions->add_action("open", [this] { run(selectAction, entry); });
+  actions->add_action("close", [this] { run(closeAction, entry); });
   insert_action_group("entry", actions);
-  auto model = Gio::Menu::create();
-  model->append(AppLanguage::localized("collection.open"), "entry.open");
-  model->append(AppLanguage::localized("common.close"), "entry.close");
-  menu.set_menu_model(model);
-  menu.set_has_arrow(false);
-  menu.set_parent(*this);
   // A row dropped by its list is disposed before its C++ side goes: let go of
   // the menu then, or GTK finds it still attached.
   signal_destroy().connect([this] { releaseMenu(); });
 
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
-  secondary->signal_pressed().connect([this](int, double x, double y) {
-    menu.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    menu.popup();
-  });
+  secondary->signal_pressed().connect([this](int, double x, double y) { popUpMenu(x, y); });
   add_controller(secondary);
+  applyPresentation();
 }
 
 TabOverviewRow::~TabOverviewRow() { releaseMenu(); }
 
+void TabOverviewRow::show(WindowOverviewItem item, const OverviewEntryPresentation& shownAs) {
+  const bool changed = !(shownAs == presented);
+  entry = std::move(item);
+  presented = shownAs;
+  if (changed) applyPresentation();
+}
+
+void TabOverviewRow::applyPresentation() {
+  set_name("tabs.desktop." + entry.id());
+  showSymbol(icon, entrySymbol(presented.icon));
+  title.set_text(presented.title);
+  subtitle.set_text(presented.subtitle);
+  checkmark.set_visible(presented.isSelected);
+  setAccessibleLabel(select, presented.accessibilityLabel);
+  setAccessibleDescription(select, presented.subtitle + "\n" + AppLanguage::localized("tabs.selectHint"));
+  setAccessibleSelected(select, presented.isSelected);
+  setAccessibleDescription(close, presented.title);
+}
+
+void TabOverviewRow::popUpMenu(double x, double y) {
+  if (!menu) {
+    auto model = Gio::Menu::create();
+    model->append(AppLanguage::localized("collection.open"), "entry.open");
+    model->append(AppLanguage::localized("common.close"), "entry.close");
+    menu = std::make_unique<Gtk::PopoverMenu>(model);
+    menu->set_has_arrow(false);
+    menu->set_parent(*this);
+  }
+  menu->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  menu->popup();
+}
+
 void TabOverviewRow::releaseMenu() {
-  if (menu.get_parent()) menu.unparent();
+  if (menu && menu->get_parent()) menu->unparent();
 }
 
 void TabOverviewRow::activateMenuItem(const Glib::ustring& name) { actions->activate_action(name); }

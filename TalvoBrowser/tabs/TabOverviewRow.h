@@ -1,9 +1,12 @@
 #pragma once
 // One entry of the overview list: a select button (icon, title, subtitle,
 // selection mark), a close button and a context menu with the same two actions.
+// The menu is made at its first use: a window of hundreds of tabs opens the
+// panel without a popover per row.
 #include <gtkmm.h>
 
 #include <functional>
+#include <memory>
 
 #include "tabs/TabOverviewEntries.h"
 
@@ -17,6 +20,9 @@ public:
                  EntryAction close);
   ~TabOverviewRow() override;
 
+  // The same entry in a new state (title, address, selection): the row keeps its widgets.
+  void show(WindowOverviewItem item, const OverviewEntryPresentation& presentation);
+
   const WindowOverviewItem& item() const { return entry; }
   const OverviewEntryPresentation& shown() const { return presented; }
 
@@ -25,6 +31,8 @@ public:
   void activateMenuItem(const Glib::ustring& name);
 
 private:
+  void applyPresentation();
+  void popUpMenu(double x, double y);
   void releaseMenu();
 
   WindowOverviewItem entry;
@@ -40,5 +48,7 @@ private:
   Gtk::Image checkmark;
   Gtk::Button close;
   Glib::RefPtr<Gio::SimpleActionGroup> actions;
-  Gtk::PopoverMenu menu;
+  EntryAction selectAction;
+  EntryAction closeAction;
+  std::unique_ptr<Gtk::PopoverMenu> menu;
 };

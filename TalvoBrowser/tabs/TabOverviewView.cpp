@@ -2,6 +2,10 @@
 
 #include <sigc++/adaptors/track_obj.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
@@ -29,10 +33,12 @@ TabOverviewView::TabOverviewView(WindowOverviewConfiguration configuration_, std
   build();
   languageConnection = AppLanguage::signalChanged().connect([this] {
     applyTexts();
+    // Every row's texts and menu are in the new language.
+    while (auto* old = entryList.get_row_at_index(0)) entryList.remove(*old);
     rebuildRows();
   });
-  schemeConnection = palvik::ColorSchemeMonitor::shared().signalChanged().connect(
-      [this](palvik::ColorScheme) { applyBackdrop(); });
+  schemeConnection =
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyBackdrop(); });
   applyBackdrop();
   applyTexts();
   refresh();
@@ -94,6 +100,16 @@ void TabOverviewView::build() {
   card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
   entryList.set_selection_mode(Gtk::SelectionMode::NONE);
+  // Rows kept across updates take their entry's new place.
+  entryList.set_sort_func([this](Gtk::ListBoxRow* a, Gtk::ListBoxRow* b) {
+    const auto place = [this](Gtk::ListBoxRow* listed) {
+      const auto* entryRow = dynamic_cast<TabOverviewRow*>(listed);
+      const auto found = entryRow ? rowOrder.find(entryRow->item().id()) : rowOrder.end();
+      return found == rowOrder.end() ? rowOrder.size() : found->second;
+    };
+    const auto first = place(a), second = place(b);
+    return first < second ? -1 : first > second ? 1 : 0;
+  });
   entryList.add_css_class("talvo-tabs-list");
   scroller.set_child(entryList);
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -234,15 +250,40 @@ void TabOverviewView::refresh() {
 
 void TabOverviewView::rebuildRows() {
   shownEntries = overviewEntries(configuration, privateSection);
-  while (auto* old = entryList.get_row_at_index(0)) entryList.remove(*old);
-  for (const auto& item : shownEntries) {
-    auto* entryRow = Gtk::make_managed<TabOverviewRow>(
-        item, presentation(item, configuration), [this](const WindowOverviewItem& chosen) { selectEntry(chosen); },
-        [this](const WindowOverviewItem& chosen) { closeEntry(chosen); });
-    entryList.append(*entryRow);
+  rowOrder.clear();
+  for (std::size_t place = 0; place < shownEntries.size(); ++place) rowOrder[shownEntries[place].id()] = place;
+  // A row whose entry is still listed keeps its widgets and shows the entry's new state; the others go.
+  for (auto* entryRow : rows()) {
+    const auto place = rowOrder.find(entryRow->item().id());
+    if (place == rowOrder.end()) {
+      entryList.remove(*entryRow);
+    } else {
+      const auto& item = shownEntries[place->second];
+      entryRow->show(item, presentation(item, configuration));
+    }
   }
+  entryList.invalidate_sort();
+  nextEntry = 0;
+  makeRows(firstRowBatch);
   // Only the private section has an empty state; an empty regular list stays a list.
   content.set_visible_child(isShowingPrivateEmptyState() ? "privateEmpty" : "list");
+}
+
+// New rows past the first screenful are made a batch per idle turn, so that a
+// window of hundreds of tabs shows its panel in the frame after it was asked for.
+void TabOverviewView::makeRows(std::size_t count) {
+  std::set<std::string> listed;
+  for (auto* entryRow : rows()) listed.insert(entryRow->item().id());
+  for (std::size_t made = 0; nextEntry < shownEntries.size() && made < count; ++nextEntry) {
+    const auto& item = shownEntries[nextEntry];
+    if (listed.contains(item.id())) continue;
+    entryList.append(*Gtk::make_managed<TabOverviewRow>(
+        item, presentation(item, configuration), [this](const WindowOverviewItem& chosen) { selectEntry(chosen); },
+        [this](const WindowOverviewItem& chosen) { closeEntry(chosen); }));
+    ++made;
+  }
+  laterRows = nextEntry < shownEntries.size() ? runtime::runWhenIdle([this] { makeRows(laterRowBatch); })
+                                              : runtime::SourceHandle();
 }
 
 bool TabOverviewView::isShowingPrivateEmptyState() const { return privateSection && shownEntries.empty(); }
@@ -250,7 +291,7 @@ bool TabOverviewView::isShowingPrivateEmptyState() const { return privateSection
 std::vector<TabOverviewRow*> TabOverviewView::rows() {
   std::vector<TabOverviewRow*> result;
   for (int i = 0; auto* entryRow = entryList.get_row_at_index(i); ++i) {
-    result.push_back(dynamic_cast<TabOverviewRow*>(entryRow));
+    if (auto* made = dynamic_cast<TabOverviewRow*>(entryRow)) result.push_back(made);
   }
   return result;
 }

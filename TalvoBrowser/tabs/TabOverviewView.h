@@ -11,12 +11,14 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/icons/TalvoIcon.h"
 #include "app/panels/PanelLayer.h"
+#include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 #include "tabs/TabOverviewEntries.h"
 #include "tabs/TabOverviewRow.h"
@@ -35,7 +37,7 @@ public:
   const std::vector<WindowOverviewItem>& entries() const { return shownEntries; }
   bool isShowingPrivateEmptyState() const;
 
-  // The rows in list order.
+  // The rows in list order; past the first screenful they are made over the next idle turns.
   std::vector<TabOverviewRow*> rows();
   TabOverviewRow* row(const std::string& entryID);
 
@@ -49,6 +51,7 @@ private:
   void applyBackdrop();
   void refresh();
   void rebuildRows();
+  void makeRows(std::size_t count);
   void selectEntry(const WindowOverviewItem& item);
   void closeEntry(const WindowOverviewItem& item);
   void openNewTab();
@@ -61,6 +64,11 @@ private:
   bool privateSection = false;
   bool confirming = false;
   std::vector<WindowOverviewItem> shownEntries;
+  // Each listed entry's place; the entries from nextEntry on may still wait for their rows.
+  std::map<std::string, std::size_t> rowOrder;
+  std::size_t nextEntry = 0;
+  static constexpr std::size_t firstRowBatch = 12;
+  static constexpr std::size_t laterRowBatch = 12;
 
   Gtk::Overlay root;
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
@@ -90,4 +98,5 @@ private:
   PanelLayer panelLayer;
   runtime::ScopedConnection languageConnection;
   runtime::ScopedConnection schemeConnection;
+  runtime::SourceHandle laterRows;
 };

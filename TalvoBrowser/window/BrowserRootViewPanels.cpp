@@ -17,8 +17,9 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
   // Leaving for a tab leaves the reader in front (its window stays listed).
   configuration.selectTab = [this](const foundation::UUID& id) {
     screens_->readerImport().closeReaderImportPanels();
-    tabs_.selectTab(id);
+    // Closed first: the panel is not listed anew for a selection it will never show.
     closeTabOverview();
+    tabs_.selectTab(id);
     if (readerSession_.presentation()) readerSession_.closeReader();
   };
   configuration.closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); };

@@ -26,6 +26,7 @@
 #include "ReaderPageRows.h"
 #include "ReaderRows.h"
 #include "ResponsivenessStage.h"
+#include "TabOverviewRows.h"
 #include "ai/views/TalvoAICenterParts.h"
 #include "app/launch/RendererChoice.h"
 #include "export/TalvoSavedPagesView.h"
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
   for (auto& action : readerActions(folder)) actions.push_back(std::move(action));
   for (auto& action : readerPageActions(folder)) actions.push_back(std::move(action));
   for (auto& action : addressSwipeActions(folder)) actions.push_back(std::move(action));
+  for (auto& action : tabOverviewActions(folder)) actions.push_back(std::move(action));
   // A name on the command line runs only that action.
   std::vector<Row> rows;
   for (const auto& [name, action] : actions)

@@ -459,6 +459,30 @@ TEST(TalvoReaderChrome, CatalogCentresTheCurrentChapterOfALongBook) {
   EXPECT_LE(madeAfter, std::max(made, inView));
 }
 
+// A list too long to classify while the drawer opens is classified on a worker: its volume rows
+// take their looks once the answer comes, and the rows in between stay chapters in their volume.
+TEST(TalvoReaderChrome, CatalogGroupsALongListUnderItsVolumesOnceClassified) {
+  ChromeHarness h;
+  h.list.clear();
+  for (int chunk = 0; chunk < 1200; ++chunk)
+    h.list.push_back({chunk == 0     ? std::string("第一卷 风起云涌")
+                      : chunk == 600 ? std::string("第二卷 潜龙在渊")
+                                     : "第" + std::to_string(chunk) + "章 出山",
+                      chunk});
+  h.chunk = 2;
+  h.tab = ReaderCatalogTab::catalog;
+  h.panel = TalvoReaderPanel::catalog;
+  h.refresh();
+  h.settle();
+  const auto row = [&](int chunk) {
+    return h.find<Gtk::Button>(("reader.catalog.chapter." + std::to_string(chunk)).c_str());
+  };
+  ASSERT_TRUE(testsupport::spinUntil([&] { return row(0) && row(0)->has_css_class("volume"); }));
+  EXPECT_FALSE(row(0)->has_css_class("in-volume"));
+  EXPECT_TRUE(row(2)->has_css_class("in-volume"));
+  EXPECT_FALSE(row(2)->has_css_class("volume"));
+}
+
 TEST(TalvoReaderChrome, CatalogGroupsAChineseNovelsChaptersUnderItsVolumes) {
   ChromeHarness h;
   h.list = {{"第一卷 风起云涌", 0}, {"第一章 出山", 1}, {"第二章 下山", 2}, {"第二卷 潜龙在渊", 3}, {"第一章 归来", 4}};

@@ -200,7 +200,7 @@ TEST_F(TabOverviewViewTest, EscapeTheCloseButtonAndTheBackdropClosePanel) {
   window.destroy();
 }
 
-TEST_F(TabOverviewViewTest, UpdateReplacesTheRowsAndKeepsTheSection) {
+TEST_F(TabOverviewViewTest, UpdateKeepsTheRowsOfListedEntriesAndKeepsTheSection) {
   std::unique_ptr<TabOverviewView> view;
   // Like the window: closing a tab hands the panel the new state at once.
   WindowOverviewConfiguration current = configuration();
@@ -210,22 +210,71 @@ TEST_F(TabOverviewViewTest, UpdateReplacesTheRowsAndKeepsTheSection) {
   };
   view = std::make_unique<TabOverviewView>(current, closePanel());
 
-  std::vector<GObject*> oldRows;
+  TabOverviewRow* first = view->row(browserID(1));
+  TabOverviewRow* reader = view->row(readerID(7));
   int finalized = 0;
-  for (auto* row : view->rows()) {
-    oldRows.push_back(G_OBJECT(row->gobj()));
-    g_object_weak_ref(
-        G_OBJECT(row->gobj()), [](gpointer count, GObject*) { ++*static_cast<int*>(count); }, &finalized);
-  }
+  g_object_weak_ref(
+      G_OBJECT(view->row(browserID(2))->gobj()), [](gpointer count, GObject*) { ++*static_cast<int*>(count); },
+      &finalized);
   click(namedButton(*view->row(browserID(2)), "tabs.closeEntry"));
   EXPECT_EQ(shownIDs(*view), (std::vector<std::string>{browserID(1), readerID(7)}));
-  EXPECT_EQ(finalized, static_cast<int>(oldRows.size()));
+  // The closed tab's row is gone; the others are the same widgets.
+  EXPECT_EQ(finalized, 1);
+  EXPECT_EQ(view->row(browserID(1)), first);
+  EXPECT_EQ(view->row(readerID(7)), reader);
+
+  // A kept row shows its entry's new state and moves to its entry's new place.
+  current.tabs[0].title = "First, renamed";
+  current.tabs[0].lastAccessedAt = foundation::Date(1);
+  current.selectedTabID = uuid(2);
+  view->update(current);
+  EXPECT_EQ(shownIDs(*view), (std::vector<std::string>{readerID(7), browserID(1)}));
+  EXPECT_EQ(view->row(browserID(1)), first);
+  EXPECT_EQ(first->titleLabel().get_text(), "First, renamed");
+  EXPECT_FALSE(namedWidget<Gtk::Image>(*first, "tabs.selectionMark").get_visible());
+  first->activateMenuItem("open");
+  EXPECT_EQ(calls.back(), "closePanel");
+  EXPECT_EQ(calls.at(calls.size() - 2), "selectTab 1");
 
   view->setShowsPrivateTabs(true);
   current.tabs.push_back(privateTab(5, "Later", "https://later.example/", 50));
   view->update(current);
   EXPECT_TRUE(view->showsPrivateTabs());
   EXPECT_EQ(shownIDs(*view), (std::vector<std::string>{browserID(5), browserID(4)}));
+}
+
+// A window of hundreds of tabs: the first screenful of rows is there at once, the rest follow over idle turns,
+// every row in its place, and each one selects its own tab.
+TEST_F(TabOverviewViewTest, ManyTabsAreAllListedInOrderAndSelectTheirOwnTab) {
+  constexpr int count = 200;
+  WindowOverviewConfiguration many = recording(calls);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= count; ++n) {
+    many.tabs.push_back(tab(n, "Tab " + std::to_string(n), "https://tab" + std::to_string(n) + ".example/", count - n));
+    expected.push_back(browserID(n));
+  }
+  many.selectedTabID = uuid(1);
+  Gtk::Window window;
+  TabOverviewView view(many, closePanel());
+  window.set_child(view);
+  window.present();
+  EXPECT_FALSE(view.rows().empty());
+  TALVO_WAIT_UNTIL(view.rows().size() == count);
+  EXPECT_EQ(shownIDs(view), expected);
+
+  // The selection moves: the same rows, the mark on the new one, in the new order.
+  TabOverviewRow* last = view.row(browserID(count));
+  many.selectedTabID = uuid(count);
+  many.tabs.back().lastAccessedAt = foundation::Date(count + 1);
+  view.update(many);
+  EXPECT_EQ(view.rows().front(), last);
+  EXPECT_TRUE(namedWidget<Gtk::Image>(*last, "tabs.selectionMark").get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Image>(*view.row(browserID(1)), "tabs.selectionMark").get_visible());
+  EXPECT_EQ(view.rows().size(), static_cast<std::size_t>(count));
+
+  click(namedButton(*view.row(browserID(150)), "tabs.select"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 150", "closePanel"}));
+  window.unset_child();
 }
 
 TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {

@@ -10,6 +10,7 @@
 #include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderStatusText.h"
+#include "runtime/BackgroundWork.h"
 
 namespace reader {
 
@@ -237,7 +238,7 @@ void ReaderCatalogPanel::update(ReaderCatalogPanelValues values) {
   shown = std::move(values);
   dismiss->set_sensitive(!shown.hasActionBookmark);
   dismiss->setStyle(ReaderSurfaceStyle{.theme = shown.theme});
-  if (chaptersChanged) rowKinds = catalogRowKinds(shown.chapters);
+  if (chaptersChanged) classifyRows();
   if (chaptersChanged) chapters.setCount(shown.chapters.size());
   if (themeChanged) chapters.rebindAll();
   const auto newRow = currentCatalogChapterRow(shown.chapters, shown.currentChunkIndex);
@@ -257,6 +258,22 @@ void ReaderCatalogPanel::update(ReaderCatalogPanelValues values) {
   if (content.get_visible_child_name() != page) content.set_visible_child(page);
   setAccessibleSelected(chaptersTabButton, showChapters);
   setAccessibleSelected(bookmarksTabButton, !showChapters);
+}
+
+void ReaderCatalogPanel::classifyRows() {
+  rowKinds.clear();
+  const auto list = ++classifiedList;
+  if (shown.chapters.size() <= chaptersClassifiedAtOnce) {
+    rowKinds = catalogRowKinds(shown.chapters);
+    return;
+  }
+  runtime::runInBackground([titles = shown.chapters] { return catalogRowKinds(titles); },
+                           lifetime.guard([this, list](std::vector<ReaderCatalogRowKind> kinds) {
+                             // A newer list has its own answer coming.
+                             if (list != classifiedList) return;
+                             rowKinds = std::move(kinds);
+                             chapters.rebindAll();
+                           }));
 }
 
 void ReaderCatalogPanel::bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position) {

@@ -6,6 +6,7 @@
 // the drawer's.
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderPanelDismissButton.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
+#include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
@@ -99,6 +101,7 @@ public:
 
 private:
   void applyTexts();
+  void classifyRows();
   void bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position);
   void rebuildBookmarks();
   void restyle();
@@ -123,6 +126,10 @@ private:
   Gtk::Label currentReading;
   Gtk::ScrolledWindow chapterScroll;
   std::vector<ReaderCatalogRowKind> rowKinds;
+  // Telling volumes from chapters takes about 20 µs a title: a longer list is
+  // classified on a worker, its rows plain chapters until the answer comes.
+  static constexpr std::size_t chaptersClassifiedAtOnce = 500;
+  std::uint64_t classifiedList = 0;
   ReaderCatalogChapterRows chapters{chapterRowHeight,
                                     {.bind = [this](Gtk::Button& row, Gtk::Label& label,
                                                     std::size_t position) { bindChapterRow(row, label, position); },
@@ -136,6 +143,7 @@ private:
   runtime::SourceHandle centring;
   runtime::ScopedConnection laidOut;
   runtime::ScopedConnection languageChanged;
+  runtime::LifetimeToken lifetime;
 };
 
 } // namespace reader
