@@ -22,7 +22,8 @@ public:
   AdBlockSaveReport();
   ~AdBlockSaveReport() override;
 
-  // Checks the saved text on a worker thread and shows the result.
+  // Says "Saved." once the rules' write has ended on disk (or why it was
+  // refused), and checks the saved text on a worker thread.
   void reportSaved(std::string text);
   void clear();
   void applyTexts();
@@ -31,6 +32,8 @@ private:
   void showLines(bool shown);
 
   std::optional<AdBlockSkippedLines> skipped; // absent while the check runs
+  bool written = false;                       // the write has ended
+  std::optional<runtime::FileError> refused;  // and the system refused it
   bool linesShown = false;
   runtime::Cancellable check;
   Gtk::Box statusRow{Gtk::Orientation::HORIZONTAL};

@@ -194,7 +194,11 @@ ReaderLibraryStore::Result<ReaderLibraryStore::Change> ReaderLibraryStore::mutat
     auto written = readable ? index->replace(books)
                             : std::expected<void, ledrum::StoreError>(std::unexpected(ledrum::StoreError::ioFailure));
     if (!written && *changed == Change::changed) {
-      if (whenUnsaved == WhenUnsaved::fail) return std::unexpected(ReaderLibraryFailure{written.error()});
+      if (whenUnsaved == WhenUnsaved::fail) {
+        // The system's reason, when it gave one, says more than "not saved".
+        if (const auto why = index->lastWriteFailure()) return std::unexpected(ReaderLibraryFailure{*why});
+        return std::unexpected(ReaderLibraryFailure{written.error()});
+      }
       // The store has told the person; the change lives on here.
       unsaved.push_back(change);
     } else if (written) {
