@@ -113,7 +113,9 @@ std::optional<SalvagedJson> salvageJsonObject(std::string_view text) {
     // A number at the very end may be cut short and still read as a number:
     // the text before it is read instead.
     const auto end = text.find_last_not_of("0123456789.eE+-");
-    return salvageJsonObject(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    auto before = salvageJsonObject(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    if (before) before->complete = false;
+    return before;
   }
   auto document = builder.finish();
   if (!document || !document->is_object()) return std::nullopt;

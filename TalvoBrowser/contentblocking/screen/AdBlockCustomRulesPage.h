@@ -11,9 +11,11 @@
 #include "contentblocking/screen/AdBlockPageRequests.h"
 #include "contentblocking/screen/AdBlockScreenHeader.h"
 #include "runtime/Cancellable.h"
+#include "runtime/FileStorage.h"
 
-// Under the editor after Save: that it was saved, how many lines could not be
-// used and, on demand, which (with their line numbers and why).
+// Under the editor after Save: that it was saved (once the write ended) or why
+// not, how many lines could not be used and, on demand, which (with their line
+// numbers and why).
 class AdBlockSaveReport : public Gtk::Box {
 public:
   // Lines listed at most; the rest are counted.
