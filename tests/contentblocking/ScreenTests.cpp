@@ -273,8 +273,8 @@ TEST(AdBlockScreenTest, SaveConfirmsAndListsTheLinesThatCouldNotBeUsed) {
   // A clean text says only that it was saved; a new visit starts without a report.
   shown.editor().get_buffer()->set_text("||ads.example^\n");
   click(shown.button("ad-block-save"));
-  TALVO_WAIT_UNTIL(!findWidget(*shown.view, "ad-block-skipped-toggle")->get_visible());
-  EXPECT_EQ(status.get_text().raw(), saved);
+  TALVO_WAIT_UNTIL(!findWidget(*shown.view, "ad-block-skipped-toggle")->get_visible() &&
+                   status.get_text().raw() == saved);
   click(shown.button("ad-block-back"));
   click(shown.button("ad-block-custom-rules-row"));
   EXPECT_FALSE(report->get_visible());
