@@ -54,6 +54,7 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_epub_package LIBS talvo_reader_epub PkgConfig::LIBZIP)
   talvo_own_fuzz_target(fuzz_epub_chapter LIBS talvo_reader_epub)
   talvo_own_fuzz_target(fuzz_saved_pages_index SOURCES TalvoBrowser/export/SavedPageRecord.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_json_salvage LIBS TalvoFoundation)
   talvo_own_fuzz_target(fuzz_toolbar_actions
     SOURCES TalvoBrowser/chrome/addresstoolbar/TalvoToolbarAction.cpp TalvoBrowser/app/icons/TalvoIconAsset.cpp
     LIBS ${text})

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   // An exception that escapes a signal handler is logged; the browser goes on.
   runtime::guardSignalHandlers();
   auto application = TalvoBrowserApp::create(TalvoBrowserApp::applicationIDForHome(g_getenv("TALVO_HOME")));
-  const int status = application->run(argc, argv);
+  int status = application->run(argc, argv);
+  if (application->foundFolderInUse()) status = EXIT_FAILURE;
   // A book load still inside a chapter scan must end before the libraries it
   // uses are torn down: every one is cancelled and joined.
   application.reset();

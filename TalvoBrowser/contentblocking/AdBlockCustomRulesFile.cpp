@@ -24,6 +24,7 @@ struct RulesWriter {
   // Texts the system refused: reads still see them, and the next write or
   // the last try at quit writes them.
   std::map<std::filesystem::path, std::string> refused;
+  std::map<std::filesystem::path, runtime::FileError> refusedWhy;
   bool running = false;
 
   static RulesWriter& shared() {
@@ -61,11 +62,13 @@ struct RulesWriter {
     const std::string key = "custom-rules:" + file.string();
     if (written) {
       refused.erase(file);
+      refusedWhy.erase(file);
       runtime::forgetStoreRetry(key);
       runtime::reportStoreWritten(runtime::StoredData::customRules);
       return;
     }
     refused[file] = text;
+    refusedWhy[file] = written.error();
     runtime::reportStoreNotSaved(runtime::StoredData::customRules, written.error());
     runtime::keepStoreRetry(key, runtime::StoredData::customRules, [this, file]() -> std::optional<runtime::FileError> {
       flush();
@@ -75,6 +78,7 @@ struct RulesWriter {
       const auto again = runtime::writeFileAtomically(file, found->second);
       if (!again) return again.error();
       refused.erase(found);
+      refusedWhy.erase(file);
       runtime::reportStoreWritten(runtime::StoredData::customRules);
       return std::nullopt;
     });
@@ -112,3 +116,11 @@ void AdBlockCustomRulesFile::write(const std::filesystem::path& file, std::strin
 }
 
 void AdBlockCustomRulesFile::flush() { RulesWriter::shared().flush(); }
+
+std::optional<runtime::FileError> AdBlockCustomRulesFile::refusedAfterFlush() {
+  auto& writer = RulesWriter::shared();
+  writer.flush();
+  std::lock_guard lock(writer.mutex);
+  if (writer.refusedWhy.empty()) return std::nullopt;
+  return writer.refusedWhy.begin()->second;
+}

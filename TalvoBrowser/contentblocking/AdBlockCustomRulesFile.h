@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/FileStorage.h"
+
 namespace runtime {
 class UserDefaults;
 }
@@ -27,4 +29,7 @@ struct AdBlockCustomRulesFile {
   static void write(const std::filesystem::path& file, std::string text);
   // Waits until every write asked for so far is on disk.
   static void flush();
+  // Waits like flush(), then says why a text is still not on disk, if one is
+  // (the system refused its write).
+  static std::optional<runtime::FileError> refusedAfterFlush();
 };

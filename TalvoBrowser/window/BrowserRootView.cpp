@@ -9,6 +9,7 @@
 #include "export/ShareSheet.h"
 #include "home/HomeFaviconStore.h"
 #include "language/AppLanguage.h"
+#include "language/StoreNoticeText.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
@@ -20,7 +21,6 @@
 #include "web/find/TalvoFindInPageBar.h"
 #include "web/redirect/ExternalRedirectManager.h"
 #include "window/BrowserScreens.h"
-#include "window/BrowserStoreNoticeText.h"
 #include "window/BrowserWindowTitle.h"
 
 #include <algorithm>

@@ -9,10 +9,10 @@
 
 #include "chrome/commands/DesktopWindowCommandState.h"
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "language/StoreNoticeText.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
 #include "web/WebPageView.h"
-#include "window/BrowserStoreNoticeText.h"
 
 namespace {
 

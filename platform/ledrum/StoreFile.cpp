@@ -23,13 +23,17 @@ FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes) {
     case runtime::FileError::tooLarge:
       read.kind = FileRead::Kind::damaged;
       read.reason = "file is too large";
+      read.why = runtime::FileError::tooLarge;
       break;
     case runtime::FileError::notRegular:
       // A FIFO, folder or dangling link: set aside like damaged bytes, never written over.
       read.kind = FileRead::Kind::damaged;
       read.reason = "not a regular file";
       break;
-    default: read.kind = FileRead::Kind::failed; break;
+    default:
+      read.kind = FileRead::Kind::failed;
+      read.why = bytes.error();
+      break;
     }
     return read;
   }
@@ -41,6 +45,7 @@ FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes) {
   if (!parsed || !parsed->is_object()) {
     read.kind = FileRead::Kind::damaged;
     read.reason = parsed ? "not a JSON object" : parsed.error().description();
+    if (!parsed) read.salvaged = foundation::salvageJsonObject(**bytes);
     return read;
   }
   read.kind = FileRead::Kind::parsed;
@@ -50,7 +55,7 @@ FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes) {
 }
 
 bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue,
-              std::optional<runtime::StoredData> what) {
+              std::optional<runtime::StoredData> what, runtime::FileError why, std::optional<std::size_t> kept) {
   auto moved = runtime::moveAsideUnreadable(file);
   StoreIssue found{file, moved ? std::optional(*moved) : std::nullopt, reason};
   if (moved) {
@@ -61,7 +66,7 @@ bool setAside(const std::filesystem::path& file, const std::string& reason, std:
   }
   issue = found;
   storeIssueFound().emit(found);
-  if (moved && what) runtime::reportStoreSetAside(*what, *moved);
+  if (moved && what) runtime::reportStoreSetAside(*what, *moved, why, kept);
   return moved.has_value();
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/JsonCoding.h"
+#include "foundation/JsonSalvage.h"
 #include "ledrum/StoreError.h"
 #include "ledrum/StoreFileSlot.h"
 
@@ -36,16 +37,20 @@ struct FileRead {
   enum class Kind { missing, unchanged, parsed, damaged, failed } kind = Kind::missing;
   foundation::Json document; // parsed: a JSON object
   SharedBytes bytes;
-  std::string reason; // damaged
+  std::string reason;                                     // damaged
+  runtime::FileError why = runtime::FileError::ioFailure; // damaged (tooLarge) or failed
+  std::optional<foundation::SalvagedJson> salvaged;       // damaged: what its complete part holds
 };
 
 // Bytes equal to knownBytes are reported unchanged without parsing.
 FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes);
 
 // Moves a damaged file aside and reports it (to the person too, when the file
-// is named); false when it could not be moved.
+// is named, with why and how many entries were kept); false when it could not
+// be moved.
 bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue,
-              std::optional<runtime::StoredData> what = std::nullopt);
+              std::optional<runtime::StoredData> what = std::nullopt,
+              runtime::FileError why = runtime::FileError::ioFailure, std::optional<std::size_t> kept = std::nullopt);
 
 // The document's text with sorted keys.
 std::string documentText(const foundation::Json& document);
@@ -204,10 +209,25 @@ private:
     switch (read.kind) {
     case FileRead::Kind::unchanged: return decodeOwn(*lastBytes);
     case FileRead::Kind::missing: return Traits::empty();
-    case FileRead::Kind::failed: return std::unexpected(StoreError::ioFailure);
-    case FileRead::Kind::damaged:
-      if (!setAside(file, read.reason, issue, what)) return std::unexpected(StoreError::unreadableFile);
-      return Traits::empty();
+    case FileRead::Kind::failed:
+      // Left as it is: every save refuses while it cannot be read.
+      if (what) runtime::reportStoreUnreadable(*what, read.why);
+      return std::unexpected(StoreError::ioFailure);
+    case FileRead::Kind::damaged: {
+      // Every complete entry before the damage is kept.
+      std::optional<Value> kept;
+      if (read.salvaged) {
+        std::string ignored;
+        kept = Traits::decode(read.salvaged->document, ignored);
+      }
+      const auto entries =
+          read.salvaged && read.salvaged->entries > 0 ? std::optional(read.salvaged->entries) : std::nullopt;
+      if (!setAside(file, read.reason, issue, what, read.why, entries))
+        return std::unexpected(StoreError::unreadableFile);
+      if (!kept) return Traits::empty();
+      if (writeBackSalvage && entries.value_or(0) > 0) (void)write(*kept, false);
+      return std::move(*kept);
+    }
     case FileRead::Kind::parsed: break;
     }
     std::string problem;

@@ -43,7 +43,8 @@ namespace {
 // things the user put there, not an absent file.
 FileError openFailure(const fs::path& path, int error) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return FileError::ioFailure;
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    return error == EACCES || error == EPERM ? FileError::notPermitted : FileError::ioFailure;
   if (::lstat(path.c_str(), &info) == 0) return FileError::notRegular;
   return error == ENOENT ? FileError::notFound : FileError::ioFailure;
 }
@@ -100,7 +101,10 @@ std::expected<void, FileError> replaceAtomically(const fs::path& given, const st
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   // A folder that could not be made says more than the file inside it.
   if (fd < 0) return std::unexpected(writeFailure(errno == ENOENT && folderError != 0 ? folderError : errno));
-  ::fchmod(fd, 0600);
+  // A file already there keeps its permissions (a linked dotfile may be shared
+  // on purpose); a new one is the user's alone.
+  struct stat existing {};
+  ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600);
   const auto fail = [&](int error) {
     ::unlink(temp.c_str());
     return std::unexpected(writeFailure(error));

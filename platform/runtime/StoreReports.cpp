@@ -14,13 +14,15 @@ namespace runtime {
 namespace {
 
 struct KeptRetry {
-  StoredData what;
+  // Every kind whose change waits in the kept bytes, in the order they failed.
+  std::vector<StoredData> kinds;
   StoreRetry retry;
 };
 
 struct Reports {
   std::mutex mutex;
   std::set<StoredData> failing;
+  std::set<StoredData> unreadable;
   std::map<std::string, KeptRetry> retries;
   // Main thread only.
   std::vector<StoreNotice> waiting;
@@ -80,9 +82,21 @@ bool isStoreFailing(StoredData what) {
   return reports().failing.contains(what);
 }
 
-void reportStoreSetAside(StoredData what, std::filesystem::path keptAs) {
-  g_message("stored data %s set aside as %s", std::string(toRaw(what)).c_str(), keptAs.c_str());
-  queueNotice({StoreNotice::Kind::setAside, what, FileError::ioFailure, std::move(keptAs)});
+void reportStoreSetAside(StoredData what, std::filesystem::path keptAs, FileError why,
+                         std::optional<std::size_t> kept) {
+  g_message("stored data %s set aside as %s (%s)", std::string(toRaw(what)).c_str(), keptAs.c_str(),
+            std::string(toRaw(why)).c_str());
+  queueNotice({StoreNotice::Kind::setAside, what, why, std::move(keptAs), kept});
+}
+
+void reportStoreUnreadable(StoredData what, FileError why) {
+  {
+    std::lock_guard lock(reports().mutex);
+    if (!reports().unreadable.insert(what).second) return;
+  }
+  g_warning("stored data %s could not be read: %s; nothing is written over it", std::string(toRaw(what)).c_str(),
+            std::string(toRaw(why)).c_str());
+  queueNotice({StoreNotice::Kind::unreadable, what, why, {}, {}});
 }
 
 sigc::signal<void()>& storeNoticesWaiting() { return reports().waitingSignal; }
@@ -91,7 +105,11 @@ std::vector<StoreNotice> takeStoreNotices() { return std::exchange(reports().wai
 
 void keepStoreRetry(const std::string& key, StoredData what, StoreRetry retry) {
   std::lock_guard lock(reports().mutex);
-  reports().retries.insert_or_assign(key, KeptRetry{what, std::move(retry)});
+  // One file may hold several kinds (bookmarks and history): the newest bytes
+  // carry every earlier unsaved change, so each kind stays named.
+  auto& kept = reports().retries[key];
+  if (std::ranges::find(kept.kinds, what) == kept.kinds.end()) kept.kinds.push_back(what);
+  kept.retry = std::move(retry);
 }
 
 void forgetStoreRetry(const std::string& key) {
@@ -113,10 +131,12 @@ std::vector<StoreNotice> retryUnsavedStores() {
       forgetStoreRetry(key);
       continue;
     }
-    g_warning("stored data %s (%s) could still not be written at quit: %s", std::string(toRaw(entry.what)).c_str(),
-              key.c_str(), std::string(toRaw(*failed)).c_str());
-    StoreNotice notice{StoreNotice::Kind::notKeptAtQuit, entry.what, *failed, {}};
-    if (std::ranges::find(lost, notice) == lost.end()) lost.push_back(notice);
+    for (const auto what : entry.kinds) {
+      g_warning("stored data %s (%s) could still not be written at quit: %s", std::string(toRaw(what)).c_str(),
+                key.c_str(), std::string(toRaw(*failed)).c_str());
+      StoreNotice notice{StoreNotice::Kind::notKeptAtQuit, what, *failed, {}};
+      if (std::ranges::find(lost, notice) == lost.end()) lost.push_back(notice);
+    }
   }
   return lost;
 }

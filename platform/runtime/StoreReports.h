@@ -43,11 +43,14 @@ struct StoreNotice {
     notSaved,      // a write failed; the data stays in memory and is written at the next chance
     setAside,      // the file could not be read and was kept under keptAs
     notKeptAtQuit, // the last try before quitting failed too
+    unreadable,    // the file is there but may not be read; it is left as it is and never written over
   };
   Kind kind = Kind::notSaved;
   StoredData what = StoredData::settings;
-  FileError why = FileError::ioFailure;
+  FileError why = FileError::ioFailure; // setAside: tooLarge for a file refused for its size
   std::filesystem::path keptAs;
+  // setAside: how many entries of the damaged file were read and kept.
+  std::optional<std::size_t> kept = std::nullopt;
 
   bool operator==(const StoreNotice&) const = default;
 };
@@ -55,8 +58,13 @@ struct StoreNotice {
 // A write of `what` failed. Told once until reportStoreWritten(what).
 void reportStoreNotSaved(StoredData what, FileError why);
 void reportStoreWritten(StoredData what);
-// A damaged file was moved aside while reading it.
-void reportStoreSetAside(StoredData what, std::filesystem::path keptAs);
+// A damaged file (or one too large to open: why tooLarge) was moved aside
+// while reading it; `kept` entries of it could still be read.
+void reportStoreSetAside(StoredData what, std::filesystem::path keptAs, FileError why = FileError::ioFailure,
+                         std::optional<std::size_t> kept = std::nullopt);
+// A file that is there could not be read (its permissions, another owner).
+// Told once per kind; the store writes nothing over it.
+void reportStoreUnreadable(StoredData what, FileError why);
 
 // Main thread: emitted when notices wait; takeStoreNotices() empties the queue.
 sigc::signal<void()>& storeNoticesWaiting();
@@ -65,8 +73,9 @@ std::vector<StoreNotice> takeStoreNotices();
 bool isStoreFailing(StoredData what);
 
 // Unsaved data a store keeps for a last try: the function writes it again and
-// gives the failure, if any. One entry per key, replaced on each failure and
-// dropped by forgetStoreRetry once a write succeeds (any thread).
+// gives the failure, if any. One entry per key, its function replaced on each
+// failure (the kinds it carries add up) and dropped by forgetStoreRetry once
+// a write succeeds (any thread).
 using StoreRetry = std::function<std::optional<FileError>()>;
 void keepStoreRetry(const std::string& key, StoredData what, StoreRetry retry);
 void forgetStoreRetry(const std::string& key);

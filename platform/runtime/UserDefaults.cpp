@@ -257,9 +257,25 @@ void UserDefaults::resetStandard() { sharedInstance().reset(); }
 
 void UserDefaults::load() {
   auto bytes = readWholeFile(file, maxFileBytes);
+  FileError why = FileError::ioFailure;
+  std::optional<std::size_t> kept;
   if (!bytes) {
-    if (bytes.error() == FileError::notFound) return;
-    g_warning("user defaults %s cannot be read", file.c_str());
+    switch (bytes.error()) {
+    case FileError::notFound: return;
+    case FileError::notPermitted:
+    case FileError::ioFailure:
+      // There but not readable (its permissions, another owner): it stays as
+      // it is and nothing is written over it while that holds.
+      g_warning("user defaults %s cannot be read; nothing is written over them", file.c_str());
+      unreadable = true;
+      reportStoreUnreadable(StoredData::settings, bytes.error());
+      return;
+    case FileError::tooLarge:
+      why = FileError::tooLarge;
+      g_warning("user defaults %s are too large to read", file.c_str());
+      break;
+    default: g_warning("user defaults %s cannot be read", file.c_str()); break;
+    }
   } else {
     auto parsed = parseSettings(*bytes);
     if (parsed.complete) {
@@ -268,17 +284,31 @@ void UserDefaults::load() {
     }
     // What could still be read stays; the file itself is kept aside.
     values = std::move(parsed.values);
+    kept = values.size();
     g_warning("user defaults %s are damaged; %zu value(s) kept", file.c_str(), values.size());
   }
   if (auto aside = moveAsideUnreadable(file)) {
     movedAside = *aside;
     g_warning("unreadable user defaults moved to %s", aside->c_str());
-    reportStoreSetAside(StoredData::settings, *aside);
+    reportStoreSetAside(StoredData::settings, *aside, why, kept);
     // The values kept go back at once, so the next start finds them.
     if (!values.empty()) save();
   } else {
     fileUntouchable = true;
   }
+}
+
+bool UserDefaults::readableAgain() {
+  auto bytes = readWholeFile(file, maxFileBytes);
+  if (!bytes && (bytes.error() == FileError::notPermitted || bytes.error() == FileError::ioFailure)) return false;
+  unreadable = false;
+  // What the file holds comes under the changes made since.
+  if (bytes) {
+    auto parsed = parseSettings(*bytes);
+    for (auto& [key, value] : parsed.values.items())
+      if (!values.contains(key)) values[key] = std::move(value);
+  }
+  return true;
 }
 
 const nlohmann::json* UserDefaults::find(std::string_view key) const {
@@ -369,6 +399,11 @@ void UserDefaults::remove(std::string_view key) {
 }
 
 void UserDefaults::save(bool inBackground, StoredData what) {
+  if (unreadable && !readableAgain()) {
+    writeError = FileError::notPermitted;
+    noteWritten(std::unexpected(FileError::notPermitted), what);
+    return;
+  }
   if (fileUntouchable) {
     // Try once more to move the unreadable file aside before replacing it.
     std::error_code ec;

@@ -118,6 +118,11 @@ private:
   std::mutex unsavedMutex;
   // Set when the file exists but could not be read or moved: writing would destroy it.
   bool fileUntouchable = false;
+  // Set when the file may not be read (its permissions): every write is
+  // refused until it can be read again.
+  bool unreadable = false;
+  // Reads the file again; when it can be read, its values join those in memory.
+  bool readableAgain();
   sigc::signal<void(const std::string&)> anyChanged;
   std::map<std::string, std::unique_ptr<sigc::signal<void()>>, std::less<>> keyChanged;
   struct BackgroundWriter;

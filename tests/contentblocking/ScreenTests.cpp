@@ -4,14 +4,19 @@
 #include <gtkmm.h>
 
 #include "../app/Shortcuts.h"
+#include "contentblocking/AdBlockCustomRulesFile.h"
 #include "contentblocking/screen/AdBlockScreenStyle.h"
 #include "contentblocking/screen/TalvoAdBlockColors.h"
 #include "contentblocking/screen/TalvoAdBlockSwitch.h"
 #include "contentblocking/screen/TalvoAdBlockView.h"
 #include "language/AppLanguage.h"
+#include "language/StoreNoticeText.h"
 #include "palvik/TalvoPalette.h"
+#include "runtime/FileStorage.h"
+#include "runtime/StoreReports.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/RefusingDisk.h"
 #include "support/UnnamedControls.h"
 
 namespace {
@@ -71,10 +76,15 @@ struct Calls : TalvoAdBlockActions {
   std::vector<bool> builtIn;
   std::vector<std::string> saved;
   int dismissed = 0;
+  // Where Save writes, as the window's content blocking does; none: nowhere.
+  std::optional<std::filesystem::path> rulesFile;
 
   void setEnabled(bool value) override { enabled.push_back(value); }
   void setBuiltInEnabled(bool value) override { builtIn.push_back(value); }
-  void saveCustomRules(std::string text) override { saved.push_back(text); }
+  void saveCustomRules(std::string text) override {
+    saved.push_back(text);
+    if (rulesFile) AdBlockCustomRulesFile::write(*rulesFile, text);
+  }
   void setSubscription(const std::string&, bool) override {}
   void updateSubscriptions(const std::set<std::string>&) override {}
   void cancelSubscriptionUpdates(const std::set<std::string>&) override {}
@@ -242,8 +252,7 @@ TEST(AdBlockScreenTest, SaveConfirmsAndListsTheLinesThatCouldNotBeUsed) {
   EXPECT_TRUE(report->get_visible());
   auto& status = *dynamic_cast<Gtk::Label*>(findWidget(*shown.view, "ad-block-save-status"));
   const std::string saved = AppLanguage::localized("adBlock.rulesSaved");
-  TALVO_WAIT_UNTIL(status.get_text().raw() != saved);
-  EXPECT_EQ(status.get_text().raw(), saved + " 3 lines could not be used.");
+  TALVO_WAIT_UNTIL(status.get_text().raw() == saved + " 3 lines could not be used.");
 
   // The lines with their numbers and reasons, on demand.
   auto& lines = *findWidget(*shown.view, "ad-block-skipped-lines");
@@ -264,11 +273,34 @@ TEST(AdBlockScreenTest, SaveConfirmsAndListsTheLinesThatCouldNotBeUsed) {
   // A clean text says only that it was saved; a new visit starts without a report.
   shown.editor().get_buffer()->set_text("||ads.example^\n");
   click(shown.button("ad-block-save"));
-  TALVO_WAIT_UNTIL(!findWidget(*shown.view, "ad-block-skipped-toggle")->get_visible());
-  EXPECT_EQ(status.get_text().raw(), saved);
+  TALVO_WAIT_UNTIL(!findWidget(*shown.view, "ad-block-skipped-toggle")->get_visible() &&
+                   status.get_text().raw() == saved);
   click(shown.button("ad-block-back"));
   click(shown.button("ad-block-custom-rules-row"));
   EXPECT_FALSE(report->get_visible());
+}
+
+TEST(AdBlockScreenTest, SaveSaysSavedOnlyOnceTheDiskTookTheRules) {
+  testsupport::RefusingDisk disk;
+  TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
+  ShownScreen shown(globalValues(true, ""));
+  shown.calls.rulesFile = disk.path() / AdBlockCustomRulesFile::fileName;
+  click(shown.button("ad-block-custom-rules-row"));
+  auto& status = *dynamic_cast<Gtk::Label*>(findWidget(*shown.view, "ad-block-save-status"));
+  const std::string saved = AppLanguage::localized("adBlock.rulesSaved");
+  const std::string notSaved =
+      AppLanguage::localized("adBlock.rulesNotSaved", storeFailureReason(runtime::FileError::diskFull));
+  disk.fill();
+  shown.type("||full.example^\n");
+  click(shown.button("ad-block-save"));
+  EXPECT_EQ(status.get_text().raw(), AppLanguage::localized("adBlock.rulesSaving")) << "not before the write ended";
+  TALVO_WAIT_UNTIL(status.get_text().raw() == notSaved);
+  disk.giveSpaceBack();
+  click(shown.button("ad-block-save"));
+  TALVO_WAIT_UNTIL(status.get_text().raw() == saved);
+  EXPECT_EQ(runtime::readWholeFile(*shown.calls.rulesFile), "||full.example^\n");
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  (void)runtime::takeStoreNotices();
 }
 
 TEST(AdBlockScreenTest, EmptyAndLargeRuleTextsAreSavedUnchanged) {

@@ -2,6 +2,8 @@
 // and the index file's rules (bytes, unreadable files, other windows' saves).
 #include <gtest/gtest.h>
 
+#include "language/StoreNoticeText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -377,8 +379,19 @@ TEST_F(ReaderLibrary, ABookOpensAndKeepsItsPlaceWhenTheIndexCannotBeWritten) {
       runtime::takeStoreNotices(),
       (std::vector{runtime::StoreNotice{
           runtime::StoreNotice::Kind::notSaved, runtime::StoredData::bookshelf, runtime::FileError::diskFull, {}}}));
-  EXPECT_FALSE(store.renameBook(book->id, "Refused")) << "a change of the shelf itself still fails";
+  const auto renamed = store.renameBook(book->id, "Refused");
+  ASSERT_FALSE(renamed) << "a change of the shelf itself still fails";
   EXPECT_EQ(store.books().front().title, "A");
+  // Both say the disk is full, not only that the shelf was not saved.
+  const std::string full = storeFailureReason(runtime::FileError::diskFull);
+  EXPECT_NE(renamed.error().localizedDescription().find(full), std::string::npos)
+      << renamed.error().localizedDescription();
+  const auto refused = import(store, folder.write("b.epub", ownBook("B")));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().localizedDescription().find(full), std::string::npos)
+      << refused.error().localizedDescription();
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  (void)runtime::takeStoreNotices();
 
   disk.giveSpaceBack();
   ASSERT_TRUE(store.renameBook(book->id, "Renamed"));

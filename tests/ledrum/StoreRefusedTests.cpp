@@ -4,6 +4,12 @@
 // at quit). A damaged file set aside is announced with where it was kept.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
 #include "LedrumTestValues.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/BrowserSceneSessionStore.h"
@@ -58,6 +64,34 @@ TEST(StoreRefused, RefusedLibrarySavesAreToldAndTheNewestStateLandsOnceSpaceIsBa
   EXPECT_FALSE(runtime::isStoreFailing(StoredData::history));
 }
 
+TEST(StoreRefused, TheLastTryAtQuitNamesEveryUnsavedKindOfOneFile) {
+  testsupport::RefusingDisk disk;
+  TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
+  (void)noticesNow();
+  BrowserLibraryStore store(disk.path() / "Library");
+  BrowserLibraryState state;
+  ASSERT_TRUE(store.save(state));
+  disk.fill();
+  // A bookmark added on a full disk, then a visit: both wait in one file.
+  state.bookmarks.push_back(bookmark("added"));
+  EXPECT_FALSE(store.save(state, StoredData::bookmarks));
+  state.history.push_back(historyEntry("visited"));
+  ASSERT_TRUE(store.saveInBackground(state, StoredData::history));
+  store.flush();
+  (void)noticesNow();
+  const auto lost = runtime::retryUnsavedStores();
+  const auto named = [&](StoredData what) {
+    return std::ranges::any_of(lost, [&](const StoreNotice& notice) {
+      return notice.kind == StoreNotice::Kind::notKeptAtQuit && notice.what == what;
+    });
+  };
+  EXPECT_TRUE(named(StoredData::bookmarks));
+  EXPECT_TRUE(named(StoredData::history));
+  disk.giveSpaceBack();
+  EXPECT_TRUE(runtime::retryUnsavedStores().empty());
+  EXPECT_EQ(BrowserLibraryStore(disk.path() / "Library").load(), state);
+}
+
 TEST(StoreRefused, ReadOnlyDiskRefusesTheTabsAndTheNextSaveWritesThem) {
   testsupport::RefusingDisk disk;
   TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
@@ -85,4 +119,84 @@ TEST(StoreRefused, ADamagedLibraryIsAnnouncedWithTheFileKeptAside) {
                                                    FileError::ioFailure, *store.lastIssue()->movedTo}}));
   EXPECT_TRUE(BrowserLibraryStore(folder.path()).load().bookmarks.empty());
   EXPECT_TRUE(noticesNow().empty()) << "told once";
+}
+
+TEST(StoreRefused, ALibraryCutShortGivesBackEveryCompleteEntryAndSaysHowMany) {
+  testsupport::TempFolder folder;
+  (void)noticesNow();
+  BrowserLibraryState state;
+  for (int i = 0; i < 6; ++i) state.bookmarks.push_back(bookmark("mark-" + std::to_string(i)));
+  for (int i = 0; i < 4; ++i) state.history.push_back(historyEntry("visited-" + std::to_string(i)));
+  const auto file = folder.path() / BrowserLibraryStore::fileName;
+  ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(state));
+  const std::string whole = runtime::readWholeFile(file).value();
+  // Cut inside the last history entry: the bookmarks and three visits are whole.
+  const auto cut = whole.find("visited-3");
+  ASSERT_NE(cut, std::string::npos);
+  ASSERT_TRUE(runtime::writeFileAtomically(file, whole.substr(0, cut)));
+
+  BrowserLibraryStore store(folder.path());
+  const auto loaded = store.load();
+  EXPECT_EQ(loaded.bookmarks, state.bookmarks);
+  ASSERT_EQ(loaded.history.size(), 3u);
+  EXPECT_TRUE(std::equal(loaded.history.begin(), loaded.history.end(), state.history.begin()));
+  ASSERT_TRUE(store.lastIssue() && store.lastIssue()->movedTo);
+  EXPECT_EQ(runtime::readWholeFile(*store.lastIssue()->movedTo).value(), whole.substr(0, cut))
+      << "the cut file is kept";
+  const auto told = noticesNow();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, StoreNotice::Kind::setAside);
+  EXPECT_EQ(told[0].kept, 9u);
+  EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), loaded) << "what came back is on disk again";
+}
+
+TEST(StoreRefused, ALibraryTooLargeToOpenIsSaidSoAndKeptAside) {
+  testsupport::TempFolder folder;
+  (void)noticesNow();
+  const auto file = folder.path() / BrowserLibraryStore::fileName;
+  std::ofstream(file).close();
+  std::filesystem::resize_file(file, 600ull * 1024 * 1024); // sparse: no disk space taken
+  BrowserLibraryStore store(folder.path());
+  EXPECT_EQ(store.load(), BrowserLibraryState{});
+  const auto told = noticesNow();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, StoreNotice::Kind::setAside);
+  EXPECT_EQ(told[0].why, FileError::tooLarge) << "too large, not damaged";
+  EXPECT_EQ(std::filesystem::file_size(told[0].keptAs), 600ull * 1024 * 1024);
+}
+
+// Root reads every file: the reader runs as another user in a child process.
+TEST(StoreRefused, ALibraryThatMayNotBeReadIsSaidAndNeverWrittenOver) {
+  testsupport::TempFolder folder;
+  const auto file = folder.path() / BrowserLibraryStore::fileName;
+  BrowserLibraryState state;
+  state.bookmarks.push_back(bookmark("kept"));
+  ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(state));
+  const std::string before = runtime::readWholeFile(file).value();
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    (void)runtime::takeStoreNotices();
+    BrowserLibraryStore store(folder.path());
+    if (!store.load().bookmarks.empty()) ::_exit(11);
+    BrowserLibraryState changed;
+    changed.bookmarks.push_back(bookmark("over"));
+    if (store.save(changed, StoredData::bookmarks)) ::_exit(12);
+    if (!testsupport::runQueuedWork()) ::_exit(13);
+    const auto told = runtime::takeStoreNotices();
+    if (told.empty() || told[0].kind != StoreNotice::Kind::unreadable || told[0].what != StoredData::bookmarks ||
+        told[0].why != FileError::notPermitted)
+      ::_exit(14);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no other user, 11 read, 12 written, 13-14 notice";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(runtime::readWholeFile(file).value(), before);
+  EXPECT_EQ(filesIn(folder.path()).size(), 1u) << "nothing set aside or written beside it";
 }

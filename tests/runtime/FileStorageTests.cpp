@@ -80,8 +80,11 @@ TEST(FileStorage, AStorePathThatIsALinkIsWrittenThrough) {
   const fs::path link = folder.path() / "config" / "settings.json";
   fs::create_directories(link.parent_path());
   fs::create_symlink(real, link);
+  fs::permissions(real,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   ASSERT_TRUE(writeFileAtomically(link, "new"));
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask, fs::perms(0644)) << "the target keeps its permissions";
   EXPECT_EQ(fs::read_symlink(link), real);
   EXPECT_EQ(readWholeFile(real).value(), "new");
   EXPECT_EQ(readWholeFile(link).value(), "new");
@@ -93,4 +96,8 @@ TEST(FileStorage, AStorePathThatIsALinkIsWrittenThrough) {
   EXPECT_EQ(readWholeFile(real).value(), "newer");
   // Nothing was left beside the links.
   EXPECT_EQ(std::distance(fs::directory_iterator(link.parent_path()), fs::directory_iterator()), 1);
+  // A file written for the first time is the user's alone.
+  const fs::path fresh = folder.path() / "fresh.json";
+  ASSERT_TRUE(writeFileAtomically(fresh, "x"));
+  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::mask, fs::perms(0600));
 }

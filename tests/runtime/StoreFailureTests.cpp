@@ -3,6 +3,7 @@
 // is lost, and what stays in memory is written once space comes back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -153,7 +154,8 @@ TEST(UserDefaultsRefused, ASettingsFileDamagedHalfwayKeepsTheValuesBeforeTheDama
     ASSERT_TRUE(defaults.movedAsidePath());
     EXPECT_EQ(readWholeFile(*defaults.movedAsidePath()).value(), c.text);
     EXPECT_EQ(noticesNow(), (std::vector{StoreNotice{StoreNotice::Kind::setAside, StoredData::settings,
-                                                     FileError::ioFailure, *defaults.movedAsidePath()}}));
+                                                     FileError::ioFailure, *defaults.movedAsidePath(), 2}}))
+        << "the notice counts the values kept";
     EXPECT_EQ(UserDefaults(file).integerValue("talvo.a"), 1) << "what was kept is on disk again";
     fs::remove(*defaults.movedAsidePath());
   }
@@ -179,10 +181,50 @@ TEST(UserDefaultsRefused, WhatCannotBeASettingsFileIsSetAsideWithoutWaiting) {
     make();
     UserDefaults defaults(file);
     ASSERT_TRUE(defaults.movedAsidePath());
-    EXPECT_EQ(noticesNow().size(), 1u);
+    const auto notices = noticesNow();
+    ASSERT_EQ(notices.size(), 1u);
+    // A file refused for its size is said as too large, not as damaged.
+    EXPECT_EQ(notices[0].why == FileError::tooLarge, std::string_view(name) == "2 GB file");
     defaults.setBool("talvo.flag", true);
     EXPECT_TRUE(UserDefaults(file).boolValue("talvo.flag"));
     fs::remove(*defaults.movedAsidePath());
     fs::remove(file);
   }
+}
+
+// A settings file that may not be read (mode 000, another owner) is said and
+// never written over. Root reads every file, so the test runs the reader as
+// another user in a child process.
+TEST(UserDefaultsRefused, ASettingsFileThatMayNotBeReadIsSaidAndNeverWrittenOver) {
+  testsupport::TempFolder folder;
+  const auto file = folder.path() / UserDefaults::fileName;
+  ASSERT_TRUE(writeFileAtomically(file, R"({"talvo.kept": 7})"));
+  const auto nobody = static_cast<uid_t>(65534);
+  if (::geteuid() == 0) {
+    fs::permissions(folder.path(), fs::perms::all);
+    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+  }
+  fs::permissions(file, fs::perms::none);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(10);
+    UserDefaults defaults(file);
+    if (defaults.contains("talvo.kept") || defaults.movedAsidePath()) ::_exit(11);
+    if (!testsupport::runQueuedWork()) ::_exit(12);
+    const auto told = takeStoreNotices();
+    if (told.size() != 1 || told[0].kind != StoreNotice::Kind::unreadable || told[0].what != StoredData::settings ||
+        told[0].why != FileError::notPermitted)
+      ::_exit(13);
+    defaults.setBool("talvo.changed", true);
+    if (defaults.lastWriteError() != FileError::notPermitted) ::_exit(14);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no other user, 11 values or set aside, 12-13 notice, 14 written";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(readWholeFile(file).value(), R"({"talvo.kept": 7})") << "the file is as it was";
+  EXPECT_EQ(entriesIn(folder.path()), 1u) << "nothing set aside or written beside it";
 }

@@ -118,7 +118,9 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   auto* status = dynamic_cast<Gtk::Label*>(findWidget(*shown.root, "ad-block-save-status"));
   ASSERT_NE(status, nullptr);
   TALVO_WAIT_UNTIL(status->get_mapped() && status->get_width() > 0);
-  EXPECT_NE(std::string(status->get_text()).find(AppLanguage::localized("adBlock.rulesSaved")), std::string::npos);
+  // Said once the rules' write has ended.
+  TALVO_WAIT_UNTIL(std::string(status->get_text()).find(AppLanguage::localized("adBlock.rulesSaved")) !=
+                   std::string::npos);
   graphene_rect_t seen;
   ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(status->gobj()), GTK_WIDGET(shown.window->gobj()), &seen));
   EXPECT_GE(seen.origin.y, 0);

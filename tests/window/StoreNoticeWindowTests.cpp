@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 
 #include "OpenTextBook.h"
+#include "language/StoreNoticeText.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "runtime/AppFolders.h"
 #include "runtime/FileStorage.h"
@@ -16,7 +17,6 @@
 #include "support/RefusingDisk.h"
 #include "support/ShownRootView.h"
 #include "web/WebPageView.h"
-#include "window/BrowserStoreNoticeText.h"
 
 namespace {
 

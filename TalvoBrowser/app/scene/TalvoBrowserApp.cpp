@@ -2,7 +2,11 @@
 #include "gameplayer/EmulatorSaveGuard.h"
 
 #include <fmt/format.h>
+#include <glib-unix.h>
 #include <glib.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <filesystem>
 
@@ -11,14 +15,15 @@
 #include "chrome/DesktopBrowserCommands.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
+#include "language/StoreNoticeText.h"
 #include "ledrum/StoreFileSlot.h"
 #include "palvik/PalvikStyle.h"
 #include "resources/TalvoResources.h"
+#include "runtime/AppFolders.h"
 #include "runtime/GLibOwnership.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "window/BrowserRootView.h"
-#include "window/BrowserStoreNoticeText.h"
 
 namespace {
 
@@ -58,6 +63,7 @@ TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, a
 }
 
 TalvoBrowserApp::~TalvoBrowserApp() {
+  for (const auto source : stopSignalSources) g_source_remove(source);
   languageConnection.reset();
   for (auto& [window, pending] : pendingDeletes) {
     pending.disconnect();
@@ -81,6 +87,17 @@ Glib::RefPtr<TalvoBrowserApp> TalvoBrowserApp::create(const std::string& id) {
 
 void TalvoBrowserApp::on_startup() {
   Gtk::Application::on_startup();
+  // A second program on the same folder would write its stores over this
+  // one's (settings are written whole from memory). Within one D-Bus session
+  // the running program took the request already; this one got here because
+  // it could not reach it.
+  auto lock = runtime::DataFolderLock::take(runtime::AppFolders::data());
+  if (!lock) {
+    tellFolderInUse(lock.error().holder);
+    return;
+  }
+  folderLock.emplace(std::move(*lock));
+  listenForStopSignals();
   appDelegate.willFinishLaunching();
 
   resources::ensureRegistered();
@@ -97,10 +114,7 @@ void TalvoBrowserApp::on_startup() {
   add_action("quit", [this] {
     const auto windows = browserWindows();
     if (holdQuitForUnsavedData(windows.empty() ? nullptr : windows.front())) return;
-    beginQuitting();
-    for (auto* window : get_windows()) window->close();
-    // A game closed just now still writes its last battery save.
-    gameplayer::EmulatorSaveGuard::whenIdle([this] { quit(); });
+    quitSavingEverything();
   });
   DesktopBrowserCommands::installAccelerators(*this);
   languageConnection = AppLanguage::signalChanged().connect([this] { applyLanguage(); });
@@ -124,8 +138,51 @@ void TalvoBrowserApp::openPrivateWindow() {
   window.present();
 }
 
-bool TalvoBrowserApp::holdQuitForUnsavedData(TalvoBrowserWindow* window) {
+void TalvoBrowserApp::quitSavingEverything() {
+  beginQuitting();
+  for (auto* window : get_windows()) window->close();
+  // A game closed just now still writes its last battery save.
+  gameplayer::EmulatorSaveGuard::whenIdle([this] { quit(); });
+}
+
+void TalvoBrowserApp::flushStores() {
   ledrum::detail::FileSlot::flushAll();
+  runtime::UserDefaults::standard().flush();
+}
+
+void TalvoBrowserApp::listenForStopSignals() {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    stopSignalSources.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          g_message("stop signal: quitting");
+          static_cast<TalvoBrowserApp*>(self)->quitSavingEverything();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+}
+
+void TalvoBrowserApp::tellFolderInUse(pid_t holder) {
+  folderHolder = holder;
+  const std::string folder = runtime::AppFolders::data().string();
+  const std::string text = holder > 0 ? AppLanguage::localized("folderInUse.byProcess", folder, std::to_string(holder))
+                                      : AppLanguage::localized("folderInUse.byAnother", folder);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  // Started from a menu, nobody reads the terminal: the window says it too.
+  hold();
+  folderInUseAlert = std::make_unique<Gtk::MessageDialog>(AppLanguage::localized("folderInUse.title"), false,
+                                                          Gtk::MessageType::ERROR, Gtk::ButtonsType::CLOSE, true);
+  folderInUseAlert->set_secondary_text(text);
+  folderInUseAlert->signal_response().connect([this](int) {
+    folderInUseAlert->hide();
+    release();
+  });
+  folderInUseAlert->present();
+}
+
+bool TalvoBrowserApp::holdQuitForUnsavedData(TalvoBrowserWindow* window) {
+  flushStores();
   const auto lost = runtime::retryUnsavedStores();
   if (lost.empty() || toldUnsavedAtQuit || !window) return false;
   auto* root = window->sceneView().rootView();
@@ -137,8 +194,13 @@ bool TalvoBrowserApp::holdQuitForUnsavedData(TalvoBrowserWindow* window) {
 }
 
 void TalvoBrowserApp::on_shutdown() {
+  if (folderHolder) {
+    // The folder is another program's: nothing of it is written from here.
+    Gtk::Application::on_shutdown();
+    return;
+  }
   // Nothing can be shown any more; a last try, and the log says what failed.
-  ledrum::detail::FileSlot::flushAll();
+  flushStores();
   (void)runtime::retryUnsavedStores();
   beginQuitting();
   languageConnection.reset();
@@ -227,6 +289,7 @@ bool TalvoBrowserApp::restoreWindows(const std::function<void(TalvoBrowserWindow
 }
 
 void TalvoBrowserApp::on_activate() {
+  if (folderHolder) return;
   // Started for a private window: the saved windows come back, then the new one.
   const bool privateWindowAsked = launchRequest.action == AppCommandLine::privateWindowAction;
   launchRequest = {};
@@ -259,6 +322,7 @@ void TalvoBrowserApp::openURLs(const std::vector<std::string>& urls) {
 }
 
 void TalvoBrowserApp::on_open(const type_vec_files& files, const Glib::ustring&) {
+  if (folderHolder) return;
   std::vector<std::string> urls;
   for (const auto& file : files) urls.push_back(file->get_uri());
   openURLs(urls);

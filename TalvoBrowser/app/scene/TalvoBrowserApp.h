@@ -16,6 +16,7 @@
 #include "app/scene/TalvoAppDelegate.h"
 #include "app/scene/WindowSceneList.h"
 #include "ledrum/BrowserSceneSessionStore.h"
+#include "runtime/DataFolderLock.h"
 #include "runtime/ScopedConnection.h"
 
 class TalvoBrowserWindow;
@@ -41,6 +42,8 @@ public:
 
   // Hands URL texts to the active window (restoring or opening one first).
   void openURLs(const std::vector<std::string>& urls);
+  // Another program holds the data folder: this one said so and touched nothing.
+  bool foundFolderInUse() const { return folderHolder.has_value(); }
 
 protected:
   explicit TalvoBrowserApp(const std::string& id);
@@ -64,6 +67,14 @@ private:
   // Before the program ends: what a store could not write is tried once more;
   // what still fails is said in the window, which stays open this once.
   bool holdQuitForUnsavedData(TalvoBrowserWindow* window);
+  // Ctrl+Q once nothing holds it, and a stop signal: every window closes
+  // listed for the next start, and the stores are written on the way out.
+  void quitSavingEverything();
+  // Every write still queued (stores and settings) is on disk.
+  static void flushStores();
+  // A stop signal (logout, kill, Ctrl+C in a terminal) quits like Ctrl+Q.
+  void listenForStopSignals();
+  void tellFolderInUse(pid_t holder);
 
   TalvoAppDelegate appDelegate;
   WindowSceneList sceneList{WindowSceneList::defaultPath()};
@@ -76,4 +87,8 @@ private:
   // What the command line asked of this process once its windows are back.
   AppLaunchRequest launchRequest;
   runtime::ScopedConnection languageConnection;
+  std::optional<runtime::DataFolderLock> folderLock;
+  std::optional<pid_t> folderHolder; // set when another program holds the folder
+  std::unique_ptr<Gtk::MessageDialog> folderInUseAlert;
+  std::vector<guint> stopSignalSources;
 };

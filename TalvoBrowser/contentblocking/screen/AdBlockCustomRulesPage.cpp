@@ -1,8 +1,10 @@
 #include "contentblocking/screen/AdBlockCustomRulesPage.h"
 
 #include "app/style/Accessibility.h"
+#include "contentblocking/AdBlockCustomRulesFile.h"
 #include "language/AppLanguage.h"
 #include "language/CountMessage.h"
+#include "language/StoreNoticeText.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/GLibOwnership.h"
 
@@ -69,9 +71,19 @@ void AdBlockSaveReport::reportSaved(std::string text) {
   check.cancel();
   check = runtime::Cancellable();
   skipped.reset();
+  written = false;
+  refused.reset();
   linesShown = false;
   set_visible(true);
   applyTexts();
+  // The text went to the writer before this: once it is idle, the write has ended.
+  runtime::runInBackground([] { return AdBlockCustomRulesFile::refusedAfterFlush(); },
+                           [this](std::optional<runtime::FileError> why) {
+                             written = true;
+                             refused = why;
+                             applyTexts();
+                           },
+                           check);
   runtime::runInBackground([text = std::move(text)] { return AdBlockRuleCompiler::skippedLines(text, shownLines); },
                            [this](AdBlockSkippedLines result) {
                              skipped = std::move(result);
@@ -83,6 +95,8 @@ void AdBlockSaveReport::reportSaved(std::string text) {
 void AdBlockSaveReport::clear() {
   check.cancel();
   skipped.reset();
+  written = false;
+  refused.reset();
   linesShown = false;
   set_visible(false);
   applyTexts();
@@ -94,7 +108,9 @@ void AdBlockSaveReport::showLines(bool shown) {
 }
 
 void AdBlockSaveReport::applyTexts() {
-  std::string text = AppLanguage::localized("adBlock.rulesSaved");
+  std::string text = !written  ? AppLanguage::localized("adBlock.rulesSaving")
+                     : refused ? AppLanguage::localized("adBlock.rulesNotSaved", storeFailureReason(*refused))
+                               : AppLanguage::localized("adBlock.rulesSaved");
   if (skipped && skipped->count > 0)
     text += " " + localizedCount("adBlock.skippedLineCount", static_cast<std::int64_t>(skipped->count));
   status.set_text(text);

@@ -11,9 +11,11 @@
 #include "contentblocking/screen/AdBlockPageRequests.h"
 #include "contentblocking/screen/AdBlockScreenHeader.h"
 #include "runtime/Cancellable.h"
+#include "runtime/FileStorage.h"
 
-// Under the editor after Save: that it was saved, how many lines could not be
-// used and, on demand, which (with their line numbers and why).
+// Under the editor after Save: that it was saved (once the write ended) or why
+// not, how many lines could not be used and, on demand, which (with their line
+// numbers and why).
 class AdBlockSaveReport : public Gtk::Box {
 public:
   // Lines listed at most; the rest are counted.
@@ -22,7 +24,8 @@ public:
   AdBlockSaveReport();
   ~AdBlockSaveReport() override;
 
-  // Checks the saved text on a worker thread and shows the result.
+  // Says "Saved." once the rules' write has ended on disk (or why it was
+  // refused), and checks the saved text on a worker thread.
   void reportSaved(std::string text);
   void clear();
   void applyTexts();
@@ -31,6 +34,8 @@ private:
   void showLines(bool shown);
 
   std::optional<AdBlockSkippedLines> skipped; // absent while the check runs
+  bool written = false;                       // the write has ended
+  std::optional<runtime::FileError> refused;  // and the system refused it
   bool linesShown = false;
   runtime::Cancellable check;
   Gtk::Box statusRow{Gtk::Orientation::HORIZONTAL};

@@ -1,6 +1,7 @@
 #include "reader/library/ReaderLibraryError.h"
 
 #include "language/AppLanguage.h"
+#include "language/StoreNoticeText.h"
 
 std::string_view toRaw(ReaderLibraryError error) {
   switch (error) {
@@ -33,7 +34,19 @@ std::string_view ReaderLibraryFailure::localizationKey() const {
   return std::visit(Key{}, reason);
 }
 
-std::string ReaderLibraryFailure::localizedDescription() const { return AppLanguage::localized(localizationKey()); }
+std::string ReaderLibraryFailure::localizedDescription() const {
+  // A write the system refused says why, as the other stores' notices do.
+  if (const auto* error = std::get_if<runtime::FileError>(&reason)) {
+    switch (*error) {
+    case runtime::FileError::diskFull:
+    case runtime::FileError::readOnly:
+    case runtime::FileError::notPermitted:
+      return AppLanguage::localized("reader.saveFailedBecause", storeFailureReason(*error));
+    default: break;
+    }
+  }
+  return AppLanguage::localized(localizationKey());
+}
 
 std::string ReaderLibraryFailure::raw() const {
   struct Raw {

@@ -27,7 +27,7 @@ constexpr std::int64_t distantPastMilliseconds = -62'135'596'800'000;
 ReaderLibraryFailure failure(ReaderLibraryError error) { return {error}; }
 
 ReaderLibraryFailure fileFailure(int error) {
-  return {error == ENOENT ? runtime::FileError::notFound : runtime::FileError::ioFailure};
+  return {error == ENOENT ? runtime::FileError::notFound : runtime::writeFailure(error)};
 }
 
 // A file descriptor closed when it goes.
@@ -92,7 +92,7 @@ ReaderLibraryFiles::Result<void> ReaderLibraryFiles::flushToDisk(const fs::path&
   for (const fs::path& path : {file, file.parent_path()}) {
     OpenFile opened{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (opened.fd < 0) return std::unexpected(fileFailure(errno));
-    if (::fsync(opened.fd) != 0) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
+    if (::fsync(opened.fd) != 0) return std::unexpected(ReaderLibraryFailure{runtime::writeFailure(errno)});
   }
   return {};
 }

@@ -33,7 +33,7 @@ const foundation::CodingOptions& indexCoding() {
 ReaderLibraryFailure failure(ReaderLibraryError error) { return {error}; }
 
 ReaderLibraryFailure fileFailure(int error) {
-  return {error == ENOENT ? runtime::FileError::notFound : runtime::FileError::ioFailure};
+  return {error == ENOENT ? runtime::FileError::notFound : runtime::writeFailure(error)};
 }
 
 // A new book's files until the index names them: they go when the import
@@ -194,7 +194,11 @@ ReaderLibraryStore::Result<ReaderLibraryStore::Change> ReaderLibraryStore::mutat
     auto written = readable ? index->replace(books)
                             : std::expected<void, ledrum::StoreError>(std::unexpected(ledrum::StoreError::ioFailure));
     if (!written && *changed == Change::changed) {
-      if (whenUnsaved == WhenUnsaved::fail) return std::unexpected(ReaderLibraryFailure{written.error()});
+      if (whenUnsaved == WhenUnsaved::fail) {
+        // The system's reason, when it gave one, says more than "not saved".
+        if (const auto why = index->lastWriteFailure()) return std::unexpected(ReaderLibraryFailure{*why});
+        return std::unexpected(ReaderLibraryFailure{written.error()});
+      }
       // The store has told the person; the change lives on here.
       unsaved.push_back(change);
     } else if (written) {
@@ -444,7 +448,7 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
         std::error_code error;
         const fs::path files = storage / ReaderLibraryFiles::filesFolderName;
         fs::create_directories(files, error);
-        if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
+        if (error) return std::unexpected(ReaderLibraryFailure{runtime::writeFailure(error.value())});
         const auto id = foundation::UUID::random();
         const std::string storedName = id.uuidString() + "." + std::string(storedExtension(format));
         const fs::path target = files / storedName;

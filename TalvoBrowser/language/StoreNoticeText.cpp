@@ -1,6 +1,8 @@
-#include "window/BrowserStoreNoticeText.h"
+#include "language/StoreNoticeText.h"
 
 #include "language/AppLanguage.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -22,7 +24,9 @@ std::string dataName(runtime::StoredData what) {
   return AppLanguage::localized("store.data.settings");
 }
 
-std::string reason(runtime::FileError why) {
+} // namespace
+
+std::string storeFailureReason(runtime::FileError why) {
   switch (why) {
   case runtime::FileError::diskFull: return AppLanguage::localized("store.why.diskFull");
   case runtime::FileError::readOnly: return AppLanguage::localized("store.why.readOnly");
@@ -35,19 +39,33 @@ std::string reason(runtime::FileError why) {
   return AppLanguage::localized("store.why.other");
 }
 
+namespace {
+
+std::string readFailureReason(runtime::FileError why) {
+  return why == runtime::FileError::notPermitted ? AppLanguage::localized("store.why.notPermitted")
+                                                 : AppLanguage::localized("store.why.readFailed");
+}
+
 } // namespace
 
 std::string storeNotSavedText(runtime::StoredData what, runtime::FileError why) {
-  return AppLanguage::localized("store.notSaved", dataName(what), reason(why));
+  return AppLanguage::localized("store.notSaved", dataName(what), storeFailureReason(why));
 }
 
 std::string storeNoticeText(const runtime::StoreNotice& notice) {
   switch (notice.kind) {
   case runtime::StoreNotice::Kind::notSaved: return storeNotSavedText(notice.what, notice.why);
   case runtime::StoreNotice::Kind::setAside:
+    if (notice.why == runtime::FileError::tooLarge)
+      return AppLanguage::localized("store.setAsideTooLarge", dataName(notice.what), notice.keptAs.string());
+    if (notice.kept && *notice.kept > 0)
+      return AppLanguage::localized("store.setAsideSalvaged", dataName(notice.what),
+                                    static_cast<std::int64_t>(*notice.kept), notice.keptAs.string());
     return AppLanguage::localized("store.setAside", dataName(notice.what), notice.keptAs.string());
+  case runtime::StoreNotice::Kind::unreadable:
+    return AppLanguage::localized("store.unreadable", dataName(notice.what), readFailureReason(notice.why));
   case runtime::StoreNotice::Kind::notKeptAtQuit:
-    return AppLanguage::localized("store.notKeptAtQuit", dataName(notice.what), reason(notice.why));
+    return AppLanguage::localized("store.notKeptAtQuit", dataName(notice.what), storeFailureReason(notice.why));
   }
   return storeNotSavedText(notice.what, notice.why);
 }
