@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fuzz/FuzzCheck.h"
 #include "contentblocking/AdBlockContentRule.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/AdBlockState.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

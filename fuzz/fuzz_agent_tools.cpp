@@ -17,10 +17,9 @@
 
 namespace {
 
-constexpr const char* tools[] = {"get_initial_page_links", "read_initial_page", "read_initial_html",
-                                 "note",                   "speak",             "get_domain_javascript",
-                                 "get_domain_css",         "set_domain_javascript", "finish",
-                                 "no_such_tool"};
+constexpr const char* tools[] = {
+    "get_initial_page_links", "read_initial_page", "read_initial_html",     "note",   "speak",
+    "get_domain_javascript",  "get_domain_css",    "set_domain_javascript", "finish", "no_such_tool"};
 
 } // namespace
 
@@ -56,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (outcome.finalSummary) fuzzCheck(name == "finish", "a final summary from another tool");
   if (outcome.note) fuzzCheck(name == "note", "a note from another tool");
   if (spoken) fuzzCheck(name == "speak" && spoken == 1, "speech from another tool");
-  if (stored) fuzzCheck(name == "set_domain_javascript" && allowed && confirms && !privateTab, "a site rule not asked for");
+  if (stored)
+    fuzzCheck(name == "set_domain_javascript" && allowed && confirms && !privateTab, "a site rule not asked for");
   return 0;
 }

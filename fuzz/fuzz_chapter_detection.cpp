@@ -16,7 +16,6 @@
 
 #include "foundation/Utf16.h"
 
-
 namespace {
 
 using Heading = reader::ReaderChapterDetector::Heading;

@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzzCheck(entries->find(path) != entries->end(), "an entry not found by its own path");
       std::string out;
       const auto outcome = archive->readCapped(entry, cap, out);
-      if (outcome == reader::EPUBArchive::CappedRead::complete) fuzzCheck(out.size() <= cap, "a complete read past its cap");
-      if (const auto whole = archive->readEntry(path, *entries, cap)) fuzzCheck(whole->size() <= cap, "an entry past its limit");
+      if (outcome == reader::EPUBArchive::CappedRead::complete)
+        fuzzCheck(out.size() <= cap, "a complete read past its cap");
+      if (const auto whole = archive->readEntry(path, *entries, cap))
+        fuzzCheck(whole->size() <= cap, "an entry past its limit");
     }
   }
   (void)reader::EPUBDocumentLoader::loadDocument(*archive, "Book");

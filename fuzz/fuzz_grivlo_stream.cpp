@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
@@ -22,13 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t piece = 1 + data[0];
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 0;
-  // The input fits the socket's buffer (max_len is small): all of it is sent
-  // before reading, in pieces, and the end of the stream follows.
-  for (std::size_t at = 1; at < size; at += piece) {
-    const std::size_t length = std::min(piece, size - at);
-    fuzzCheck(::send(ends[0], data + at, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length), "a piece not sent");
-  }
-  ::shutdown(ends[0], SHUT_WR);
+  // Sent in pieces while the helper's side reads, then the end of the stream;
+  // a writer whose reader stopped early ends on the closed socket.
+  std::thread writer([&] {
+    for (std::size_t at = 1; at < size; at += piece) {
+      const std::size_t length = std::min(piece, size - at);
+      if (::send(ends[0], data + at, length, MSG_NOSIGNAL) != static_cast<ssize_t>(length)) break;
+    }
+    ::shutdown(ends[0], SHUT_WR);
+  });
 
   std::vector<std::uint8_t> payload;
   std::size_t taken = 0;
@@ -40,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     taken += headerSize + payload.size();
     fuzzCheck(taken <= size - 1, "more read than was sent");
   }
-  ::close(ends[0]);
   ::close(ends[1]);
+  writer.join();
+  ::close(ends[0]);
   return 0;
 }

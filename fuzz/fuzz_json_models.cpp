@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzCheck.h"
 #include "browser-model/BrowserBookmark.h"
 #include "browser-model/BrowserDownloadRecord.h"
 #include "browser-model/BrowserHistoryEntry.h"
 #include "browser-model/ExternalRedirectRule.h"
 #include "contentblocking/AdBlockState.h"
 #include "foundation/JsonCoding.h"
+#include "fuzz/FuzzCheck.h"
 #include "reader/formats/ReaderDocument.h"
 #include "userscripts/UserScriptState.h"
 
@@ -29,7 +29,8 @@ bool hasNonFinite(const foundation::Json& json) {
   return false;
 }
 
-template <class T> void roundTrip(const foundation::Json& json, foundation::CodingOptions options) {
+template <class T>
+void roundTrip(const foundation::Json& json, foundation::CodingOptions options) {
   const auto value = foundation::decodeFromJson<T>(json, options);
   if (!value || hasNonFinite(json)) return;
   const auto written = foundation::encodeToJson(*value, options);

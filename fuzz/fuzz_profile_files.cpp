@@ -47,7 +47,8 @@ void session(std::string_view text) {
   if (!snapshot) return;
   const auto written = ledrum::BrowserSessionSnapshotCodec::encode(snapshot->session, snapshot->histories);
   fuzzCheck(written.has_value(), "a session that was read cannot be written");
-  fuzzCheck(ledrum::BrowserSessionSnapshotCodec::decodeSnapshot(*written).has_value(), "a written session does not read back");
+  fuzzCheck(ledrum::BrowserSessionSnapshotCodec::decodeSnapshot(*written).has_value(),
+            "a written session does not read back");
 }
 
 void controllerProfiles(std::string_view text) {
@@ -83,7 +84,7 @@ void library(std::string_view text) {
   state.bookmarks = ledrum::detail::decodeList<ostrel::BrowserBookmark>(*json, "bookmarks", problem);
   state.bookmarkFolders = ledrum::detail::decodeList<ostrel::BrowserBookmarkFolder>(*json, "bookmarkFolders", problem);
   state.history = ledrum::detail::decodeList<ostrel::BrowserHistoryEntry>(*json, "history", problem);
-  const auto written = ledrum::libraryDocumentText(state);
+  const auto written = ledrum::detail::libraryDocumentText(state);
   fuzzCheck(written.has_value(), "a library that was read cannot be written");
   const auto reread = foundation::parseJsonText(*written);
   fuzzCheck(reread && reread->is_object(), "a written library is not a JSON object");

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::int64_t previous = -1;
   for (const auto& chapter : document->chapters) {
     fuzzCheck(chapter.chunkIndex >= 0 && chapter.chunkIndex < static_cast<std::int64_t>(document->chunks.size()),
-               "a chapter points outside the chunks");
+              "a chapter points outside the chunks");
     fuzzCheck(chapter.chunkIndex > previous, "chapters out of order or sharing a chunk");
     previous = chapter.chunkIndex;
   }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto suggestions = SearchSuggestionClient::parse(format, body);
   for (const auto& suggestion : suggestions)
     fuzzCheck(g_utf8_validate(suggestion.data(), static_cast<gssize>(suggestion.size()), nullptr),
-               "a suggestion that is not UTF-8");
+              "a suggestion that is not UTF-8");
   const auto shown = SearchSuggestionClient::filtered(suggestions, "query");
   std::set<std::string> keys;
   for (const auto& suggestion : shown) {

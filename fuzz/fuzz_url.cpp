@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzCheck.h"
 #include "browser-model/BrowserInputResolver.h"
 #include "browser-model/UnicodeText.h"
 #include "foundation/PercentEncoding.h"
 #include "foundation/URL.h"
 #include "foundation/URLComponents.h"
+#include "fuzz/FuzzCheck.h"
 
 using foundation::URL;
 
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     components->setQueryItems(std::vector<foundation::URLQueryItem>{{std::string(second), std::string(first)}});
     components->setFragment(second);
     components->setPath(second);
-    if (const auto rebuilt = components->string()) fuzzCheck(URL::parse(*rebuilt).has_value(), "set parts give text that does not parse");
+    if (const auto rebuilt = components->string())
+      fuzzCheck(URL::parse(*rebuilt).has_value(), "set parts give text that does not parse");
   }
 
   // Every character set encodes to text that decodes back (valid UTF-8 only).
