@@ -13,8 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  for (auto dialect :
-       {TalvoAIWireDialect::chatCompletions, TalvoAIWireDialect::messages, TalvoAIWireDialect::generateContent})
+  for (auto dialect : {TalvoAIWireDialect::chatCompletions, TalvoAIWireDialect::messages,
+                       TalvoAIWireDialect::generateContent})
     (void)TalvoAIAgentClient::readReply(200, input, dialect);
   const auto split = input.find('\n');
   const std::string first = input.substr(0, split);

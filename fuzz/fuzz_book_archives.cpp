@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t extractedEntries = 3;
 
-void checkEntryPath(const reader::ArchiveTextEntry& entry) { fuzzCheck(!entry.path.empty(), "an entry has a path"); }
+void checkEntryPath(const reader::ArchiveTextEntry& entry) {
+  fuzzCheck(!entry.path.empty(), "an entry has a path");
+}
 
 void zipBook(const fs::path& book) {
   const auto entries = reader::ZipTextArchive::entries(book);
@@ -67,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return made;
   }();
   const fs::path book = folder / (rar ? "book.rar" : "book.zip");
-  std::ofstream(book, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+  std::ofstream(book, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
   if (rar)
     rarBook(book);
   else

@@ -16,6 +16,7 @@
 
 #include "foundation/Utf16.h"
 
+
 namespace {
 
 using Heading = reader::ReaderChapterDetector::Heading;

@@ -5,8 +5,8 @@
 // each further one a block whose first byte picks its kind (an image block's
 // text is its address). Aborts on a broken promise:
 // - every document is well-formed XML.
-#include "export/epub/TalvoEPUBDocumentRenderer.h"
 #include "fuzz/FuzzCheck.h"
+#include "export/epub/TalvoEPUBDocumentRenderer.h"
 
 #include <libxml/parser.h>
 

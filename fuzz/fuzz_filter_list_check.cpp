@@ -3,9 +3,9 @@
 // the rest its body. Aborts on a broken promise:
 // - a list taken has at least one rule, and at most one rule a line;
 // - markup and text that is not UTF-8 are never taken.
+#include "fuzz/FuzzCheck.h"
 #include "contentblocking/AdBlockFilterListCheck.h"
 #include "contentblocking/FilterText.h"
-#include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <string_view>

@@ -6,9 +6,9 @@
 // - a decoded image is within the limit it was decoded under;
 // - a packaged image keeps its bytes exactly, within the size limit, with a
 //   known type and extension.
+#include "fuzz/FuzzCheck.h"
 #include "app/images/LimitedImageDecoding.h"
 #include "export/epub/TalvoEPUBImageLoader.h"
-#include "fuzz/FuzzCheck.h"
 #include "home/HomeFaviconStore.h"
 #include "web/contextmenu/ContextMenuAddresses.h"
 
@@ -25,7 +25,7 @@ void decodeUnder(std::string_view bytes, ImageSizeLimit limit) {
   const auto pixbuf = decodeImageWithinLimit(bytes, limit);
   if (!pixbuf) return;
   fuzzCheck(limit.allows(gdk_pixbuf_get_width(pixbuf.get()), gdk_pixbuf_get_height(pixbuf.get())),
-            "decoded image within its limit");
+        "decoded image within its limit");
 }
 
 void package(std::string bytes, const foundation::URL& source) {
@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   package(std::string(rest), page);
 
   // The same bytes as the text of a data: address.
-  const std::string address =
-      rest.starts_with("data:") ? std::string(rest) : "data:image/png;base64," + std::string(rest);
+  const std::string address = rest.starts_with("data:") ? std::string(rest) : "data:image/png;base64," + std::string(rest);
   if (const auto bytes = decodeImageDataURL(address)) decodeUnder(*bytes, limit);
   if (const auto url = foundation::URL::parse(address))
     if (const auto bytes = TalvoEPUBImageLoader::decodeDataURL(*url)) package(*bytes, *url);

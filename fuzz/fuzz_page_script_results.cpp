@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)results::visibleText(result);
   (void)results::aiPageSnapshot(result);
-  if (const auto snapshot = results::epubDocumentSnapshot(result, page))
-    fuzzCheck(snapshot->url == page, "page address kept");
+  if (const auto snapshot = results::epubDocumentSnapshot(result, page)) fuzzCheck(snapshot->url == page, "page address kept");
   (void)results::readerToggle(result);
   (void)results::audioOnly(result);
   (void)results::contextElement(result);

@@ -9,8 +9,8 @@
 // - a referer goes only to the page's own host;
 // - a redirect hop is an absolute http(s) address with a host, and keeps
 //   credentials only on the same host without leaving https.
-#include "foundation/URL.h"
 #include "fuzz/FuzzCheck.h"
+#include "foundation/URL.h"
 #include "home/HomeFaviconStore.h"
 #include "runtime/HttpRedirect.h"
 
@@ -70,8 +70,8 @@ void checkRedirect(const std::string& answered, const std::string& location) {
     fuzzCheck(current != nullptr, "credentials kept only from a web address");
     fuzzCheck(g_ascii_strcasecmp(g_uri_get_host(current), g_uri_get_host(next)) == 0, "credentials kept on one host");
     fuzzCheck(g_ascii_strcasecmp(g_uri_get_scheme(current), "https") != 0 ||
-                  g_ascii_strcasecmp(g_uri_get_scheme(next), "https") == 0,
-              "credentials never leave https");
+              g_ascii_strcasecmp(g_uri_get_scheme(next), "https") == 0,
+          "credentials never leave https");
   }
   if (current) g_uri_unref(current);
   g_uri_unref(next);
