@@ -147,7 +147,9 @@ std::optional<std::string> asciiAddressText(std::string_view typed) {
     if (!ascii) return std::nullopt;
     out += *ascii;
   }
-  out += portText;
+  // Only digits make a port; anything else after the colon is encoded like the
+  // rest, so what is handed on stays ASCII and the parser refuses it.
+  appendEncoded(out, portText);
   appendEncoded(out, rest);
   return out;
 }

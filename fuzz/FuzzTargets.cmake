@@ -2,8 +2,7 @@
 # (CMAKE_PROJECT_INCLUDE): once every library target is defined, one
 # executable per harness of this folder is added, from the sources it feeds
 # and the project's libraries by name, so include folders and dependencies
-# follow the checkout. TALVO_SHARED_FUZZ_DIR, when set, adds the shared
-# harnesses too (their own FuzzTargets.cmake, target "fuzzers").
+# follow the checkout.
 include_guard(GLOBAL)
 set(TALVO_OWN_FUZZ_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
@@ -11,10 +10,6 @@ set(TALVO_OWN_FUZZ_DIR "${CMAKE_CURRENT_LIST_DIR}")
 # added here, after the compiler checks, which it would break.
 if(TALVO_FUZZ_COMMON_INCLUDE)
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${TALVO_FUZZ_COMMON_INCLUDE}>")
-endif()
-
-if(TALVO_SHARED_FUZZ_DIR AND EXISTS "${TALVO_SHARED_FUZZ_DIR}/FuzzTargets.cmake")
-  include("${TALVO_SHARED_FUZZ_DIR}/FuzzTargets.cmake")
 endif()
 
 # talvo_own_fuzz_target(<name> [SOURCES <files under TalvoBrowser/ or platform/>] LIBS <targets>)
@@ -97,6 +92,22 @@ function(talvo_own_fuzz_targets)
     SOURCES TalvoBrowser/downloads/model/PartialDownloadMerge.cpp TalvoBrowser/downloads/model/PartialResponseCheck.cpp
     LIBS TalvoRuntime ${text})
   talvo_own_fuzz_target(fuzz_download_names LIBS Ledrum)
+  talvo_own_fuzz_target(fuzz_adblock LIBS talvo_contentblocking)
+  talvo_own_fuzz_target(fuzz_userscript LIBS talvo_userscripts)
+  talvo_own_fuzz_target(fuzz_url LIBS Ostrel TalvoFoundation)
+  talvo_own_fuzz_target(fuzz_json_models LIBS Ostrel TalvoFoundation talvo_userscripts talvo_contentblocking talvo_reader)
+  talvo_own_fuzz_target(fuzz_reader LIBS talvo_reader)
+  talvo_own_fuzz_target(fuzz_rom LIBS talvo_emulator)
+  talvo_own_fuzz_target(fuzz_suggestions LIBS talvo_search)
+  talvo_own_fuzz_target(fuzz_epub_zip LIBS talvo_reader_epub PkgConfig::LIBZIP)
+  talvo_own_fuzz_target(fuzz_address_display LIBS Ostrel ${text})
+  talvo_own_fuzz_target(fuzz_qr_grey
+    SOURCES TalvoBrowser/web/contextmenu/QRCodeDetection.cpp TalvoBrowser/web/contextmenu/ContextImageDecoding.cpp
+    LIBS talvo_image_decoding TalvoRuntime PkgConfig::ZXING ${text})
+  talvo_own_fuzz_target(fuzz_agent_tools LIBS talvo_ai)
+  talvo_own_fuzz_target(fuzz_grivlo_stream LIBS GrivloProtocol)
+  talvo_own_fuzz_target(fuzz_profile_files
+    LIBS Ledrum talvo_controller talvo_home talvo_search talvo_reader_library TalvoRuntime ${text})
 
   get_property(built GLOBAL PROPERTY TALVO_OWN_FUZZERS)
   add_custom_target(own_fuzzers DEPENDS ${built})

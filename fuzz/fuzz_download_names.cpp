@@ -2,11 +2,12 @@
 // (BrowserDownloadStore::safeFileName) and the numbered names a clash gives
 // them (numberedFileName). Input: the first two bytes are the number (1 to
 // 9999), the rest the suggested name. Aborts on a broken promise:
-// - a safe name is valid UTF-8 of 1 to 255 bytes, one path segment (no "/" or
+// - a safe name is valid UTF-8 of 1 to maximumNameBytes bytes (so its working
+//   names, "<name>.part.wkdownload~", fit a file name), one path segment (no "/" or
 //   "\"), without control characters, not hidden, without blanks or dots at
 //   its end, and safe already (the rule holds on its own output);
-// - a numbered name is valid UTF-8 of at most 255 bytes, one segment, and
-//   carries " (<number>)".
+// - a numbered name is valid UTF-8 of at most maximumNameBytes bytes, one
+//   segment, carries " (<number>)" and differs from the name it numbers.
 #include <glib.h>
 
 #include <cstdio>
@@ -26,7 +27,8 @@
 namespace {
 
 void checkOneSegment(const std::string& name) {
-  NAMES_FUZZ_CHECK(!name.empty() && name.size() <= 255, "a name of no bytes or over 255");
+  NAMES_FUZZ_CHECK(!name.empty() && name.size() <= ledrum::BrowserDownloadStore::maximumNameBytes,
+                   "a name of no bytes or too long for its working names");
   NAMES_FUZZ_CHECK(g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr), "a name not UTF-8");
   NAMES_FUZZ_CHECK(name.find('/') == std::string::npos && name.find('\\') == std::string::npos, "a separator");
   NAMES_FUZZ_CHECK(name != "." && name != "..", "a folder's name");

@@ -3,7 +3,7 @@
 // reads them (PartialResponseFacts::of, PartialDownloadMerge::contentRange
 // and expectedFileLength), against a partial file of any size. Input: a
 // FuzzedDataProvider stream: the status, the partial file's size, the
-// Content-Length text, then the Content-Range text. Aborts on a broken promise:
+// Content-Length text, whether it is sent, then the Content-Range text. Aborts on a broken promise:
 // - a range is only read from "bytes <digits>-<digits>/...", its start is those
 //   digits, and it never ends before it starts;
 // - an announced body length is at least 1;
@@ -46,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   head.status = input.PickValueInArray(statuses);
   const auto offset = input.ConsumeIntegralInRange<std::int64_t>(0, std::numeric_limits<std::int64_t>::max());
   const auto length = input.ConsumeRandomLengthString(32);
+  // Taken before the rest, which leaves nothing to take after it.
+  const bool sendsLength = input.ConsumeBool();
   const auto range = input.ConsumeRemainingBytesAsString();
-  if (input.ConsumeBool()) head.headers.emplace_back("Content-Length", length);
+  if (sendsLength) head.headers.emplace_back("Content-Length", length);
   head.headers.emplace_back("Content-Range", range);
 
   const auto facts = PartialResponseFacts::of(head);

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/DateRange.h"
+
 namespace {
 
 using Json = nlohmann::json; // sorted keys
@@ -34,9 +36,10 @@ std::optional<SavedPageRecord> decodeRecord(const Json& entry) {
   const auto id = foundation::UUID::parse(*idText);
   const auto url = foundation::URL::parse(*urlText);
   if (!id || !url || !url->scheme()) return std::nullopt;
-  const double milliseconds = savedAt->get<double>();
-  if (!std::isfinite(milliseconds)) return std::nullopt;
-  return SavedPageRecord{*id, *title, *url, *fileName, foundation::Date(milliseconds / 1000.0)};
+  const foundation::Date saved(savedAt->get<double>() / 1000.0);
+  // Written back as a 64-bit count: a time outside it is no saved page's.
+  if (!foundation::fitsMilliseconds64(saved)) return std::nullopt;
+  return SavedPageRecord{*id, *title, *url, *fileName, saved};
 }
 
 } // namespace
@@ -53,7 +56,9 @@ bool SavedPageRecord::isAcceptableFileName(std::string_view name) {
   return path.filename().string() == name && name != "." && name != "..";
 }
 
-foundation::Date wholeMilliseconds(foundation::Date date) { return foundation::Date(millisecondsSince1970(date) / 1000.0); }
+foundation::Date wholeMilliseconds(foundation::Date date) {
+  return foundation::Date(millisecondsSince1970(date) / 1000.0);
+}
 
 std::string SavedPageIndexDocument::encode(const std::vector<SavedPageRecord>& pages) {
   Json list = Json::array();
@@ -80,8 +85,7 @@ std::optional<std::vector<SavedPageRecord>> SavedPageIndexDocument::decode(std::
   if (document.is_discarded() || !document.is_object()) return std::nullopt;
   const Json* versionValue = member(document, "version");
   const Json* pagesValue = member(document, "pages");
-  if (!versionValue || !versionValue->is_number() || versionValue->get<double>() != version)
-    return std::nullopt;
+  if (!versionValue || !versionValue->is_number() || versionValue->get<double>() != version) return std::nullopt;
   if (!pagesValue || !pagesValue->is_array()) return std::nullopt;
   std::vector<SavedPageRecord> pages;
   pages.reserve(pagesValue->size());

@@ -99,23 +99,25 @@ ShortcutEditorView::ShortcutEditorView(std::optional<HomeShortcut> edited, std::
     address.set_text(shortcut->input);
   }
   // Connected after the texts are set: a longer stored name stays until it is changed.
-  name.signal_changed().connect([this] {
-    if (!limitingName) {
-      const std::string text = name.get_text();
-      const std::string limited = ShortcutEditorRules::limitedName(text);
-      if (limited != text) {
-        limitingName = true;
-        name.set_text(limited);
-        name.set_position(-1);
-        limitingName = false;
-      }
-    }
-    refreshConfirm();
-  });
-  address.signal_changed().connect([this] { refreshConfirm(); });
+  name.signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (!limitingName) {
+          const std::string text = name.get_text();
+          const std::string limited = ShortcutEditorRules::limitedName(text);
+          if (limited != text) {
+            limitingName = true;
+            name.set_text(limited);
+            name.set_position(-1);
+            limitingName = false;
+          }
+        }
+        refreshConfirm();
+      },
+      *this));
+  address.signal_changed().connect(sigc::track_obj([this] { refreshConfirm(); }, *this));
   // Return reaches submit only through the confirm button's rule.
-  name.signal_activate().connect([this] { submit(); });
-  address.signal_activate().connect([this] { submit(); });
+  name.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
+  address.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
 
   // A single click on the dimmed area cancels; the card keeps its clicks.
   auto backdropClick = Gtk::GestureClick::create();
@@ -135,8 +137,8 @@ ShortcutEditorView::ShortcutEditorView(std::optional<HomeShortcut> edited, std::
 
   initialFocus = runtime::runAfter(initialFocusDelay, [this] { name.grab_focus(); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
-  schemeConnection = palvik::ColorSchemeMonitor::shared().signalChanged().connect(
-      [this](palvik::ColorScheme) { applyScheme(); });
+  schemeConnection =
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyScheme(); });
   applyTexts();
   refreshConfirm();
 }
@@ -154,7 +156,9 @@ void ShortcutEditorView::applyTexts() {
   error.set_text(AppLanguage::localized("shortcut.invalidAddress"));
 }
 
-void ShortcutEditorView::applyScheme() { panelLayer.setBackdrop(backdropFor(palvik::ColorSchemeMonitor::shared().current())); }
+void ShortcutEditorView::applyScheme() {
+  panelLayer.setBackdrop(backdropFor(palvik::ColorSchemeMonitor::shared().current()));
+}
 
 bool ShortcutEditorView::canSubmit() const {
   return ShortcutEditorRules::canSubmit(name.get_text().raw(), address.get_text().raw());

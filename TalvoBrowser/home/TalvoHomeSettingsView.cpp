@@ -92,8 +92,8 @@ TalvoHomeSettingsView::TalvoHomeSettingsView(const std::string& currentURL,
   field.set_input_purpose(Gtk::InputPurpose::URL);
   field.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE);
   if (selected == Choice::custom) field.set_text(currentURL);
-  field.signal_changed().connect([this] { refresh(); });
-  field.signal_activate().connect([this] { saveChoice(); });
+  field.signal_changed().connect(sigc::track_obj([this] { refresh(); }, *this));
+  field.signal_activate().connect(sigc::track_obj([this] { saveChoice(); }, *this));
   customBox.append(field);
   invalid.set_name("homeSettings.invalidURL");
   invalid.add_css_class("caption");

@@ -21,7 +21,8 @@ constexpr palvik::Rgba editorBackdrop{0, 0, 0, 0.25};
 
 PanelLayer::SizeRule cardRule(int width, int height) {
   return [width, height](int areaWidth, int areaHeight) {
-    return PanelSize{std::clamp(areaWidth - 2 * layerInset, 0, width), std::clamp(areaHeight - 2 * layerInset, 0, height)};
+    return PanelSize{std::clamp(areaWidth - 2 * layerInset, 0, width),
+                     std::clamp(areaHeight - 2 * layerInset, 0, height)};
   };
 }
 
@@ -79,11 +80,13 @@ void BookmarkEditorView::build() {
   card.append(titleCaption);
   titleEntry.set_name("collection.bookmarkEditor.title");
   titleEntry.set_text(titleText);
-  titleEntry.signal_changed().connect([this] {
-    titleText = titleEntry.get_text();
-    refresh();
-  });
-  titleEntry.signal_activate().connect([this] { pressSave(); });
+  titleEntry.signal_changed().connect(sigc::track_obj(
+      [this] {
+        titleText = titleEntry.get_text();
+        refresh();
+      },
+      *this));
+  titleEntry.signal_activate().connect(sigc::track_obj([this] { pressSave(); }, *this));
   card.append(titleEntry);
 
   folderCaption.set_xalign(0);
@@ -135,11 +138,13 @@ void BookmarkEditorView::buildPrompt() {
   promptMessage.set_wrap(true);
   promptMessage.add_css_class("talvo-library-muted");
   promptEntry.set_name("collection.bookmarkEditor.folderName");
-  promptEntry.signal_changed().connect([this] {
-    newFolderTitle = promptEntry.get_text();
-    refresh();
-  });
-  promptEntry.signal_activate().connect([this] { pressCreateFolder(); });
+  promptEntry.signal_changed().connect(sigc::track_obj(
+      [this] {
+        newFolderTitle = promptEntry.get_text();
+        refresh();
+      },
+      *this));
+  promptEntry.signal_activate().connect(sigc::track_obj([this] { pressCreateFolder(); }, *this));
   promptCancel.set_name("collection.bookmarkEditor.promptCancel");
   promptCancel.set_hexpand(true);
   promptCancel.signal_clicked().connect([this] { cancelNewFolderPrompt(); });

@@ -133,11 +133,13 @@ void BrowserCollectionView::build() {
   searchField.set_hexpand(true);
   searchField.set_valign(Gtk::Align::CENTER);
   searchField.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE);
-  searchField.signal_changed().connect([this] {
-    if (searchField.get_text().raw() == search) return;
-    search = searchField.get_text();
-    refreshContent();
-  });
+  searchField.signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (searchField.get_text().raw() == search) return;
+        search = searchField.get_text();
+        refreshContent();
+      },
+      *this));
   searchCapsule.append(searchField);
   header.append(searchCapsule);
 

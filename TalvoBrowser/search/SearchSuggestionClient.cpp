@@ -16,8 +16,8 @@
 namespace {
 
 std::optional<SearchSuggestionClient::Endpoint> makeEndpoint(const char* host, const char* path,
-                                                              std::vector<foundation::URLQueryItem> items,
-                                                              SearchSuggestionClient::ResponseFormat format) {
+                                                             std::vector<foundation::URLQueryItem> items,
+                                                             SearchSuggestionClient::ResponseFormat format) {
   foundation::URLComponents components;
   components.scheme = "https";
   components.setHost(host);
@@ -30,6 +30,28 @@ std::optional<SearchSuggestionClient::Endpoint> makeEndpoint(const char* host, c
 
 foundation::URLQueryItem item(std::string name, std::string_view value) {
   return foundation::URLQueryItem{std::move(name), std::string(value)};
+}
+
+// A suggestion is one line of text: control characters from the reply (a JSON
+// "\u0000" among them) are dropped, line breaks and tabs become blanks.
+std::string cleanedSuggestion(std::string_view text) {
+  std::string cleaned;
+  cleaned.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+      if (byte == '\t' || byte == '\n' || byte == '\r' || byte == '\v' || byte == '\f') cleaned += ' ';
+      continue;
+    }
+    // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+    if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) <= 0x9F &&
+        static_cast<unsigned char>(text[at + 1]) >= 0x80) {
+      ++at;
+      continue;
+    }
+    cleaned += text[at];
+  }
+  return cleaned;
 }
 
 std::string caseFolded(std::string_view text) {
@@ -48,7 +70,7 @@ struct GoogleSuggestionXMLDelegate {
       if (attribute[1] || std::string_view(reinterpret_cast<const char*>(attribute[0])) != "data") continue;
       const auto* begin = reinterpret_cast<const char*>(attribute[3]);
       const auto* end = reinterpret_cast<const char*>(attribute[4]);
-      self->suggestions.emplace_back(begin, end);
+      self->suggestions.push_back(cleanedSuggestion(std::string_view(begin, static_cast<std::size_t>(end - begin))));
       return;
     }
   }
@@ -84,9 +106,8 @@ std::optional<SearchSuggestionClient::Endpoint> SearchSuggestionClient::googleEn
                       ResponseFormat::googleXML);
 }
 
-std::optional<SearchSuggestionClient::Endpoint> SearchSuggestionClient::endpoint(std::string_view engineID,
-                                                                                 std::string_view query,
-                                                                                 std::string_view languageCode) {
+std::optional<SearchSuggestionClient::Endpoint>
+SearchSuggestionClient::endpoint(std::string_view engineID, std::string_view query, std::string_view languageCode) {
   if (engineID == "baidu") return baiduEndpoint(query);
   if (engineID == "google") return googleEndpoint(query, languageCode);
   if (engineID == "bing")
@@ -95,8 +116,7 @@ std::optional<SearchSuggestionClient::Endpoint> SearchSuggestionClient::endpoint
     return makeEndpoint("duckduckgo.com", "/ac/", {item("q", query), item("type", "list")},
                         ResponseFormat::openSearchJSON);
   if (engineID == "ecosia")
-    return makeEndpoint("ac.ecosia.org", "/", {item("q", query), item("type", "list")},
-                        ResponseFormat::openSearchJSON);
+    return makeEndpoint("ac.ecosia.org", "/", {item("q", query), item("type", "list")}, ResponseFormat::openSearchJSON);
   if (engineID == "startpage" || engineID == "startpage-de")
     return makeEndpoint("www.startpage.com", "/suggestions", {item("q", query), item("format", "opensearch")},
                         ResponseFormat::openSearchJSON);
@@ -128,7 +148,7 @@ std::vector<std::string> SearchSuggestionClient::parseBaiduJSONP(std::string_vie
   std::vector<std::string> result;
   for (const auto& element : json) {
     if (!element.is_string()) return {};
-    result.push_back(element.get<std::string>());
+    result.push_back(cleanedSuggestion(element.get_ref<const std::string&>()));
   }
   return result;
 }
@@ -167,15 +187,15 @@ std::vector<std::string> SearchSuggestionClient::parseOpenSearchJSON(std::string
   if (!json.is_array() || json.size() < 2 || !json[1].is_array()) return {};
   std::vector<std::string> result;
   for (const auto& element : json[1])
-    if (element.is_string()) result.push_back(element.get<std::string>());
+    if (element.is_string()) result.push_back(cleanedSuggestion(element.get_ref<const std::string&>()));
   return result;
 }
 
 std::vector<std::string> SearchSuggestionClient::parse(ResponseFormat format, std::string_view bytes) {
   switch (format) {
-    case ResponseFormat::baiduJSONP: return parseBaiduJSONP(bytes);
-    case ResponseFormat::googleXML: return parseGoogleXML(bytes);
-    case ResponseFormat::openSearchJSON: return parseOpenSearchJSON(bytes);
+  case ResponseFormat::baiduJSONP: return parseBaiduJSONP(bytes);
+  case ResponseFormat::googleXML: return parseGoogleXML(bytes);
+  case ResponseFormat::openSearchJSON: return parseOpenSearchJSON(bytes);
   }
   return {};
 }
@@ -230,7 +250,7 @@ void SearchSuggestionClient::fetchData(const foundation::URL& url, runtime::Canc
 }
 
 runtime::Cancellable SearchSuggestionClient::fetchSuggestions(std::string_view query, std::string_view engineID,
-                                                             std::string_view languageCode, Completion completion) {
+                                                              std::string_view languageCode, Completion completion) {
   runtime::Cancellable cancellable;
   const std::string trimmed(ostrel::text::trimmingWhiteSpace(query));
   const auto target = trimmed.empty() ? std::nullopt : endpoint(engineID, trimmed, languageCode);

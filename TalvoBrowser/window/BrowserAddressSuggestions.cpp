@@ -47,11 +47,12 @@ BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsIn
 
   // Down moves from the field into the list; Escape in the list cancels like in the field.
   auto fieldKeys = Gtk::EventControllerKey::create();
-  fieldKeys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        return key == GDK_KEY_Down && isShown() && listView->focusFirstRow();
-      },
-      false);
+  fieldKeys->signal_key_pressed().connect(sigc::track_obj(
+                                              [this](guint key, guint, Gdk::ModifierType) {
+                                                return key == GDK_KEY_Down && isShown() && listView->focusFirstRow();
+                                              },
+                                              *this),
+                                          false);
   inputs.field.add_controller(fieldKeys);
   auto listKeys = Gtk::EventControllerKey::create();
   listKeys->signal_key_pressed().connect(

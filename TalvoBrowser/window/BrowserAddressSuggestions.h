@@ -28,7 +28,8 @@ struct BrowserAddressSuggestionsInputs {
   AddressSuggestionFavicon::Services favicons{};
 };
 
-class BrowserAddressSuggestions {
+// Trackable: its handlers sit on the field, which outlives it.
+class BrowserAddressSuggestions : public sigc::trackable {
 public:
   static constexpr int minimumWidth = 420;
   static constexpr int maximumHeight = 560;

@@ -5,6 +5,8 @@
 #include <fmt/core.h>
 #include <glib.h>
 
+#include "foundation/DateRange.h"
+
 namespace foundation {
 
 namespace {
@@ -18,9 +20,7 @@ const char* kindName(DecodingError::Kind kind) {
   return "error";
 }
 
-const char* typeName(const Json& j) {
-  return j.type_name();
-}
+const char* typeName(const Json& j) { return j.type_name(); }
 } // namespace
 
 std::string DecodingError::description() const {
@@ -48,13 +48,15 @@ void JsonDecoder::fail(DecodingError::Kind kind, std::string message) const {
 
 std::string JsonDecoder::decodeString() const {
   if (isNull()) fail(DecodingError::Kind::valueNotFound, "expected a string, found null");
-  if (!value_->is_string()) fail(DecodingError::Kind::typeMismatch, fmt::format("expected a string, found {}", typeName(*value_)));
+  if (!value_->is_string())
+    fail(DecodingError::Kind::typeMismatch, fmt::format("expected a string, found {}", typeName(*value_)));
   return value_->get_ref<const std::string&>();
 }
 
 bool JsonDecoder::decodeBool() const {
   if (isNull()) fail(DecodingError::Kind::valueNotFound, "expected a boolean, found null");
-  if (!value_->is_boolean()) fail(DecodingError::Kind::typeMismatch, fmt::format("expected a boolean, found {}", typeName(*value_)));
+  if (!value_->is_boolean())
+    fail(DecodingError::Kind::typeMismatch, fmt::format("expected a boolean, found {}", typeName(*value_)));
   return value_->get<bool>();
 }
 
@@ -81,7 +83,8 @@ std::int64_t JsonDecoder::decodeInt64() const {
 
 double JsonDecoder::decodeDouble() const {
   if (isNull()) fail(DecodingError::Kind::valueNotFound, "expected a number, found null");
-  if (!value_->is_number()) fail(DecodingError::Kind::typeMismatch, fmt::format("expected a number, found {}", typeName(*value_)));
+  if (!value_->is_number())
+    fail(DecodingError::Kind::typeMismatch, fmt::format("expected a number, found {}", typeName(*value_)));
   return value_->get<double>();
 }
 
@@ -100,13 +103,14 @@ URL JsonDecoder::decodeURL() const {
 }
 
 Date JsonDecoder::decodeDate() const {
+  const auto checked = [this](Date date) {
+    if (!fitsMilliseconds64(date)) fail(DecodingError::Kind::dataCorrupted, "date is out of range");
+    return date;
+  };
   switch (options_.dates) {
-  case DateCoding::secondsSinceReferenceDate:
-    return Date::sinceReferenceDate(decodeDouble());
-  case DateCoding::secondsSince1970:
-    return Date(decodeDouble());
-  case DateCoding::millisecondsSince1970:
-    return Date(decodeDouble() / 1000.0);
+  case DateCoding::secondsSinceReferenceDate: return checked(Date::sinceReferenceDate(decodeDouble()));
+  case DateCoding::secondsSince1970: return checked(Date(decodeDouble()));
+  case DateCoding::millisecondsSince1970: return checked(Date(decodeDouble() / 1000.0));
   case DateCoding::iso8601: {
     const auto text = decodeString();
     GDateTime* parsed = g_date_time_new_from_iso8601(text.c_str(), nullptr);
@@ -122,7 +126,8 @@ Date JsonDecoder::decodeDate() const {
 
 void JsonDecoder::requireObject() const {
   if (isNull()) fail(DecodingError::Kind::valueNotFound, "expected an object, found null");
-  if (!value_->is_object()) fail(DecodingError::Kind::typeMismatch, fmt::format("expected an object, found {}", typeName(*value_)));
+  if (!value_->is_object())
+    fail(DecodingError::Kind::typeMismatch, fmt::format("expected an object, found {}", typeName(*value_)));
 }
 
 bool JsonDecoder::contains(std::string_view key) const {
@@ -135,10 +140,12 @@ JsonDecoder JsonDecoder::at(std::string_view key) const {
   requireObject();
   const auto it = value_->find(key);
   if (it == value_->end()) {
-    throw detail::DecodingFailure{DecodingError{DecodingError::Kind::keyNotFound, detail::childPath(path_, key), "required key is missing"}};
+    throw detail::DecodingFailure{
+        DecodingError{DecodingError::Kind::keyNotFound, detail::childPath(path_, key), "required key is missing"}};
   }
   if (it->is_null()) {
-    throw detail::DecodingFailure{DecodingError{DecodingError::Kind::valueNotFound, detail::childPath(path_, key), "required value is null"}};
+    throw detail::DecodingFailure{
+        DecodingError{DecodingError::Kind::valueNotFound, detail::childPath(path_, key), "required value is null"}};
   }
   return JsonDecoder(*it, options_, detail::childPath(path_, key));
 }
@@ -152,7 +159,8 @@ std::optional<JsonDecoder> JsonDecoder::ifPresent(std::string_view key) const {
 
 std::vector<JsonDecoder> JsonDecoder::elements() const {
   if (isNull()) fail(DecodingError::Kind::valueNotFound, "expected an array, found null");
-  if (!value_->is_array()) fail(DecodingError::Kind::typeMismatch, fmt::format("expected an array, found {}", typeName(*value_)));
+  if (!value_->is_array())
+    fail(DecodingError::Kind::typeMismatch, fmt::format("expected an array, found {}", typeName(*value_)));
   std::vector<JsonDecoder> out;
   out.reserve(value_->size());
   std::size_t index = 0;
@@ -181,12 +189,9 @@ Json JsonEncoder::encodeDouble(double value) const {
 
 Json JsonEncoder::encodeDate(Date date) const {
   switch (options_.dates) {
-  case DateCoding::secondsSinceReferenceDate:
-    return encodeDouble(date.timeIntervalSinceReferenceDate());
-  case DateCoding::secondsSince1970:
-    return encodeDouble(date.timeIntervalSince1970());
-  case DateCoding::millisecondsSince1970:
-    return encodeDouble(date.timeIntervalSince1970() * 1000.0);
+  case DateCoding::secondsSinceReferenceDate: return encodeDouble(date.timeIntervalSinceReferenceDate());
+  case DateCoding::secondsSince1970: return encodeDouble(date.timeIntervalSince1970());
+  case DateCoding::millisecondsSince1970: return encodeDouble(date.timeIntervalSince1970() * 1000.0);
   case DateCoding::iso8601: {
     const double t = date.timeIntervalSince1970();
     if (!std::isfinite(t)) fail("date is not finite");
@@ -232,8 +237,6 @@ Json withSortedKeys(const Json& json) {
   return out;
 }
 
-std::string jsonText(const Json& json) {
-  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 } // namespace foundation

@@ -1,7 +1,9 @@
 #include "grivlo/HelperProtocol.h"
 
 #include <glib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +12,22 @@
 
 namespace grivlo::helper {
 namespace {
+
+// Waits for every byte; false at the end of the stream or on an error.
+bool readAll(int socket, std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::read(socket, data, size);
+    if (got > 0) {
+      data += got;
+      size -= static_cast<std::size_t>(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 constexpr std::uint32_t statusFailed = 0;
 constexpr std::uint32_t statusDone = 1;
@@ -215,6 +233,16 @@ std::string decodeText(std::span<const std::uint8_t> payload) {
   const auto* begin = reinterpret_cast<const char*>(payload.data());
   const std::size_t length = ::strnlen(begin, payload.size());
   return runtime::GLibText(g_utf8_make_valid(begin, static_cast<gssize>(length))).str();
+}
+
+std::optional<Header> readRequest(int socket, std::vector<std::uint8_t>& payload) {
+  std::uint8_t raw[headerSize];
+  if (!readAll(socket, raw, sizeof raw)) return std::nullopt;
+  const auto header = checkedRequest(readHeader(std::span<const std::uint8_t, headerSize>(raw)));
+  if (!header) return std::nullopt;
+  payload.resize(static_cast<std::size_t>(header->length));
+  if (!readAll(socket, payload.data(), payload.size())) return std::nullopt;
+  return header;
 }
 
 } // namespace grivlo::helper

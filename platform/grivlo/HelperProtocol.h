@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace grivlo::helper {
 
@@ -92,6 +93,11 @@ std::optional<Header> checkedRequest(const Header& header);
 // of 0 or 1, a length within what that command may answer. `requestedSize`
 // is the size a saveState or saveBattery asked for.
 std::optional<Header> checkedAnswer(const Header& header, Command asked, std::uint64_t requestedSize = 0);
+
+// The helper's reading of its socket, one request at a time: the checked
+// header, with its payload read whole into `payload`. None once the socket
+// ends or fails, or a header is malformed (the helper then ends).
+std::optional<Header> readRequest(int socket, std::vector<std::uint8_t>& payload);
 
 // What shuts a helper in, as bits: the helper reports the layers it applied
 // itself in its CreateReport; the browser adds the namespaces it started it in.

@@ -43,13 +43,13 @@ struct DownloadListTraits {
 
 namespace {
 
-constexpr std::size_t maxNameBytes = 255;
+constexpr std::size_t maxNameBytes = BrowserDownloadStore::maximumNameBytes;
 // Names tried before giving up on a crowded folder.
 constexpr int maxNumberedNames = 9999;
 // The engine writes a running download beside its destination under this suffix.
-constexpr std::string_view engineWorkSuffix = ".wkdownload";
-
-fs::path engineWorkFileOf(const fs::path& destination) { return destination.string() + std::string(engineWorkSuffix); }
+fs::path engineWorkFileOf(const fs::path& destination) {
+  return destination.string() + BrowserDownloadStore::engineWorkSuffix;
+}
 
 // Cuts UTF-8 text to at most maxBytes without splitting a character.
 std::string cutUtf8(std::string text, std::size_t maxBytes) {
@@ -110,7 +110,11 @@ std::string BrowserDownloadStore::numberedFileName(const std::string& name, int 
   if (extension.size() > 16) extension.clear(); // not an extension, just a long name with a dot
   const std::string stem = extension.empty() ? name : name.substr(0, dot);
   const std::string suffix = " (" + std::to_string(number) + ")" + extension;
-  return cutUtf8(stem, maxNameBytes - suffix.size()) + suffix;
+  std::string numbered = cutUtf8(stem, maxNameBytes - suffix.size()) + suffix;
+  // A name at the limit that ends in the same number already ("a (1)") would
+  // come back unchanged once cut: cut one character more.
+  if (numbered == name) numbered = cutUtf8(stem, name.size() - suffix.size() - 1) + suffix;
+  return numbered;
 }
 
 BrowserDownloadStore::BrowserDownloadStore(std::optional<fs::path> location)
@@ -261,8 +265,7 @@ std::vector<fs::path> BrowserDownloadStore::keptBytesCandidates(const ostrel::Br
   // A resent body belongs to another version of the file than the kept bytes: it is never taken.
   std::vector<fs::path> candidates = keptBytesFiles(record.id);
   candidates.pop_back();
-  if (const auto partial = localPath(record.localFileName))
-    candidates.push_back(engineWorkFileOf(*partial));
+  if (const auto partial = localPath(record.localFileName)) candidates.push_back(engineWorkFileOf(*partial));
   return candidates;
 }
 
@@ -316,7 +319,7 @@ void BrowserDownloadStore::removeEngineWorkBackup(const ostrel::BrowserDownloadR
   const auto partial = localPath(record.localFileName);
   if (!partial) return;
   // The copy is of the empty file held for the engine: anything else is not ours.
-  const fs::path backup = engineWorkFileOf(*partial).string() + "~";
+  const fs::path backup = engineWorkFileOf(*partial).string() + engineWorkBackupSuffix;
   if (regularFileSize(backup) == 0) {
     std::error_code ignored;
     fs::remove(backup, ignored);

@@ -50,6 +50,16 @@ public:
   static constexpr const char* resentBytesPrefix = ".resume-";
   // An unfinished download's file is its name and this suffix until it is complete.
   static constexpr const char* partialSuffix = ".part";
+  // The engine's work file of a partial file, and the copy it leaves beside it.
+  static constexpr const char* engineWorkSuffix = ".wkdownload";
+  static constexpr const char* engineWorkBackupSuffix = "~";
+  // A file name's limit on the file systems we write to, and the longest a
+  // download's name may be so that every working name made from it fits
+  // ("<name>.part.wkdownload~").
+  static constexpr std::size_t fileNameLimitBytes = 255;
+  static constexpr std::size_t maximumNameBytes = fileNameLimitBytes - std::char_traits<char>::length(partialSuffix) -
+                                                  std::char_traits<char>::length(engineWorkSuffix) -
+                                                  std::char_traits<char>::length(engineWorkBackupSuffix);
 
   explicit BrowserDownloadStore(std::optional<std::filesystem::path> location = std::nullopt);
 

@@ -53,6 +53,9 @@ TEST(InternationalAddress, TypedAddressesInAnyScriptOpenTheirPage) {
       {"https://a\u200Db.de/", search("https://a%E2%80%8Db.de/")},
   };
   for (const auto& c : cases) EXPECT_EQ(resolved(c.typed), c.expected) << c.typed;
+  // What follows a host's colon is no port unless digits: it is encoded like the rest, never handed on raw.
+  EXPECT_EQ(asciiAddressText("http://[::1]:8\xC3\xBC/"), "http://[::1]:8%C3%BC/");
+  EXPECT_EQ(asciiAddressText(std::string("//[]:\0=\x98r", 9)), std::string("//[]:\0=%98r", 11));
 }
 
 TEST(InternationalAddress, HostsShownInTheirScriptOnlyWhereTheyCannotPassForAnother) {

@@ -126,6 +126,18 @@ TEST(EPUBImageLoaderRules, TypeComesFromTheBytes) {
   EXPECT_EQ(jpeg->fileExtension, "jpg");
 }
 
+TEST(EPUBImageLoaderRules, PicturesPastThePixelLimitAreLeftOut) {
+  const auto source = url("https://e.org/x");
+  // The 1x1 GIF's screen and image claiming 65535x65535: refused from the header.
+  std::string hugeGIF = gif;
+  for (const int at : {6, 8, 32, 34}) hugeGIF.replace(static_cast<std::size_t>(at), 2, "\xff\xff");
+  EXPECT_FALSE(Loader::makeResource(hugeGIF, source));
+  // A real picture, a few kilobytes, one pixel wider than a reader lays out.
+  const int wide = Loader::imageSizeLimit.maximumSide + 1;
+  EXPECT_FALSE(Loader::makeResource(testsupport::plainImage(wide, 1), source));
+  EXPECT_TRUE(Loader::makeResource(testsupport::plainImage(wide - 1, 1), source));
+}
+
 TEST(EPUBImageLoaderRules, ChapterLimitSkipsWhatWouldOverflowButKeepsSmallerLaterImages) {
   auto sized = [](std::vector<std::size_t> mebibytes) {
     std::vector<std::optional<TalvoEPUBImageResource>> outcomes;

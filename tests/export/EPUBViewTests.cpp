@@ -3,10 +3,15 @@
 // height and the recent rows' values.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "export/epub/TalvoEPUBRequests.h"
 #include "export/epub/views/TalvoEPUBAppendView.h"
 #include "export/epub/views/TalvoEPUBExportView.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
+#include "runtime/GLibOwnership.h"
+#include "support/FieldHandlers.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
@@ -188,4 +193,50 @@ TEST(EPUBAppendForm, ChapterNameAsTypedAndTheBookLine) {
   g_signal_emit_by_name(chapterName.gobj(), "activate");
   click(view, "epub.append.confirm");
   EXPECT_EQ(appended, (std::vector<std::string>{" Two ", " Two "}));
+}
+
+// The window keeps its focused field until it moves the focus, after the form
+// has gone: nothing of the form may still listen on it (the sanitizer build
+// catches a handler that runs on the deleted form).
+TEST(EPUBForms, AFormGoneWhileItsFieldHasTheKeysLeavesNothingListeningOnIt) {
+  const struct {
+    const char* field;
+    std::function<std::unique_ptr<Gtk::Widget>()> make;
+  } forms[] = {
+      {"epub.export.bookName",
+       [] {
+         return std::make_unique<TalvoEPUBExportView>(
+             request("Page"), [](const std::string&, const std::string&) {}, [] {});
+       }},
+      {"epub.export.chapterName",
+       [] {
+         return std::make_unique<TalvoEPUBExportView>(
+             request("Page"), [](const std::string&, const std::string&) {}, [] {});
+       }},
+      {"epub.append.chapterName",
+       [] {
+         return std::make_unique<TalvoEPUBAppendView>(
+             TalvoEPUBAppendRequest{foundation::UUID::random(), request("Page"), book("My book")},
+             [](const std::string&) {}, [] {});
+       }},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.field);
+    auto view = form.make();
+    Gtk::Window window;
+    window.set_child(*view);
+    window.present();
+    auto& entry = namedWidget<Gtk::Entry>(*view, form.field);
+    entry.grab_focus();
+    const auto field = runtime::GObjectRef<GtkWidget>::retain(GTK_WIDGET(entry.gobj()));
+    GtkWidget* focus = gtk_window_get_focus(window.gobj());
+    ASSERT_TRUE(focus && gtk_widget_is_ancestor(focus, field.get()));
+    window.unset_child();
+    view.reset();
+    EXPECT_EQ(testsupport::fieldHandlers(field.get()), 0u);
+    // What a late focus-out or input method would do to the field.
+    gtk_editable_set_text(GTK_EDITABLE(field.get()), "typed after the form went");
+    g_signal_emit_by_name(field.get(), "activate");
+    TALVO_WAIT_UNTIL(gtk_window_get_focus(window.gobj()) != focus);
+  }
 }

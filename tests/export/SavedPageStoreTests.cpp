@@ -3,6 +3,8 @@
 // queue per folder that keeps quick saves and other windows' saves.
 #include "export/SavedPageStore.h"
 
+#include <regex>
+
 #include "runtime/FileStorage.h"
 #include "runtime/StoreReports.h"
 #include "support/MainLoopWait.h"
@@ -38,7 +40,9 @@ struct SavedPageStoreTest : ::testing::Test {
   }
 
   void writeIndex(const std::string& text) { ASSERT_TRUE(runtime::writeFileAtomically(disk.indexPath(), text)); }
-  void writeArchive(const std::string& name) { ASSERT_TRUE(runtime::writeFileAtomically(disk.filesDirectory() / name, "x")); }
+  void writeArchive(const std::string& name) {
+    ASSERT_TRUE(runtime::writeFileAtomically(disk.filesDirectory() / name, "x"));
+  }
 };
 
 constexpr const char* goodID = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
@@ -78,6 +82,8 @@ TEST_F(SavedPageStoreTest, IndexesThatAreNotAcceptedAreMovedAsideAtStartAndAnnou
       {"bad UUID", indexWith("0A1B2C3D.mhtml", "not-a-uuid")},
       {"garbage", "{\"pages\":[{"},
       {"missing key", "{\"pages\":[{\"id\":\"" + std::string(goodID) + "\"}],\"version\":1}"},
+      {"time past 64 bits", std::regex_replace(indexWith("0A1B2C3D.mhtml"), std::regex("1700000000123"), "1e300")},
+      {"time before 64 bits", std::regex_replace(indexWith("0A1B2C3D.mhtml"), std::regex("1700000000123"), "-1e19")},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -90,7 +96,8 @@ TEST_F(SavedPageStoreTest, IndexesThatAreNotAcceptedAreMovedAsideAtStartAndAnnou
     EXPECT_FALSE(fs::exists(disk.indexPath()));
     std::vector<fs::path> asides;
     for (const auto& entry : fs::directory_iterator(disk.directory()))
-      if (entry.path().filename().string().starts_with("saved-pages-v1.json.unreadable-")) asides.push_back(entry.path());
+      if (entry.path().filename().string().starts_with("saved-pages-v1.json.unreadable-"))
+        asides.push_back(entry.path());
     ASSERT_EQ(asides.size(), 1u);
     EXPECT_EQ(readText(asides[0]), text) << "the damaged index is kept byte for byte";
     ASSERT_TRUE(testsupport::runQueuedWork());
@@ -120,8 +127,8 @@ TEST_F(SavedPageStoreTest, PagesWhoseIndexIsLostAreListedAgainFromTheirArchives)
       "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n--b\r\nContent-Type: text/html\r\n"
       "Content-Transfer-Encoding: base64\r\nContent-Location: http://b.example/\r\n\r\n"
       "PHRpdGxlPjwvdGl0bGU+\r\n--b--\r\n"; // "<title></title>": the host stands in
-  ASSERT_TRUE(runtime::writeFileAtomically(disk.filesDirectory() / SavedPageRecord::archiveFileName(first),
-                                           quotedPrintable));
+  ASSERT_TRUE(
+      runtime::writeFileAtomically(disk.filesDirectory() / SavedPageRecord::archiveFileName(first), quotedPrintable));
   ASSERT_TRUE(runtime::writeFileAtomically(disk.filesDirectory() / SavedPageRecord::archiveFileName(second), base64));
   writeArchive("notes.mhtml");
 
@@ -149,8 +156,8 @@ TEST_F(SavedPageStoreTest, PagesWhoseIndexIsLostAreListedAgainFromTheirArchives)
 
 TEST_F(SavedPageStoreTest, EntriesWithUnacceptableNamesOrNoArchiveAreLeftOut) {
   const std::vector<std::pair<std::string, bool>> names{
-      {"a/b.mhtml", false},   {"x.MHTML", false},      {"x.webarchive", false}, {"../x.mhtml", false},
-      {"/tmp/x.mhtml", false}, {"gone.mhtml", false},   {"kept.mhtml", true},
+      {"a/b.mhtml", false},    {"x.MHTML", false},    {"x.webarchive", false}, {"../x.mhtml", false},
+      {"/tmp/x.mhtml", false}, {"gone.mhtml", false}, {"kept.mhtml", true},
   };
   for (const auto& [name, kept] : names) {
     SCOPED_TRACE(name);

@@ -40,7 +40,8 @@ TEST(JsonCoding, EncodesFieldsInOrderAndLeavesAbsentOptionalsOut) {
   ASSERT_TRUE(json);
   EXPECT_EQ(jsonText(*json), R"({"name":"a","count":3,"ids":["E621E1F8-C36C-495A-93FC-0C247A3E6E5F"]})");
   EXPECT_EQ(decodeFromJson<sample::Item>(*json), item);
-  EXPECT_EQ(jsonText(withSortedKeys(*json)), R"({"count":3,"ids":["E621E1F8-C36C-495A-93FC-0C247A3E6E5F"],"name":"a"})");
+  EXPECT_EQ(jsonText(withSortedKeys(*json)),
+            R"({"count":3,"ids":["E621E1F8-C36C-495A-93FC-0C247A3E6E5F"],"name":"a"})");
 }
 
 TEST(JsonCoding, StringLiteralsEncodeAsStrings) {
@@ -98,13 +99,20 @@ TEST(JsonCoding, DatesFollowTheChosenCoding) {
   EXPECT_EQ(*encodeToJson(date, {DateCoding::secondsSince1970}), Json(978307260.25));
   EXPECT_EQ(*encodeToJson(date, {DateCoding::millisecondsSince1970}), Json(978307260250.0));
   EXPECT_EQ(*encodeToJson(Date(978307260), {DateCoding::iso8601}), Json("2001-01-01T00:01:00Z"));
-  for (auto coding : {DateCoding::secondsSinceReferenceDate, DateCoding::secondsSince1970,
-                      DateCoding::millisecondsSince1970}) {
+  for (auto coding :
+       {DateCoding::secondsSinceReferenceDate, DateCoding::secondsSince1970, DateCoding::millisecondsSince1970}) {
     EXPECT_EQ(decodeFromJson<Date>(*encodeToJson(date, {coding}), {coding}), date);
   }
   EXPECT_EQ(decodeFromJson<Date>(Json("2001-01-01T08:01:00+08:00"), {DateCoding::iso8601}), Date(978307260));
   EXPECT_FALSE(decodeFromJson<Date>(Json("yesterday"), {DateCoding::iso8601}));
   EXPECT_FALSE(decodeFromJson<Date>(Json("60")));
+  // Stores write dates as 64-bit millisecond counts: a stored time past one is refused, not cast.
+  for (auto coding :
+       {DateCoding::secondsSinceReferenceDate, DateCoding::secondsSince1970, DateCoding::millisecondsSince1970}) {
+    for (const double far : {1e300, -1e300, 1e19, -1e19})
+      EXPECT_FALSE(decodeFromJson<Date>(Json(far), {coding})) << far;
+  }
+  EXPECT_TRUE(decodeFromJson<Date>(Json(9.2e15), {DateCoding::millisecondsSince1970}));
 }
 
 namespace {

@@ -23,6 +23,9 @@ BrowserDownloadRecord record(const foundation::UUID& id, std::optional<std::stri
 
 TEST(BrowserDownloadStore, SuggestedNamesBecomeSafeFileNames) {
   const std::string longStem(300, 'a');
+  // Room for "<name>.part.wkdownload~" under the 255-byte file-name limit.
+  constexpr std::size_t limit = BrowserDownloadStore::maximumNameBytes;
+  static_assert(limit == 238);
   struct Case {
     std::string suggested;
     std::string expected;
@@ -38,18 +41,18 @@ TEST(BrowserDownloadStore, SuggestedNamesBecomeSafeFileNames) {
       {"tab\tand\nnewline.txt", "tabandnewline.txt"},
       {"Grüße.txt", "Grüße.txt"},
       // Cut at the length limit right after a blank: no trailing blank either.
-      {std::string(254, 'a') + " bcd", std::string(254, 'a')},
+      {std::string(limit - 1, 'a') + " bcd", std::string(limit - 1, 'a')},
   };
   std::string longName = longStem;
   longName.append(".tar.gz");
-  std::string shortened(252, 'a');
+  std::string shortened(limit - 3, 'a');
   shortened.append(".gz");
   cases.push_back(Case{longName, shortened});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suggested);
     EXPECT_EQ(BrowserDownloadStore::safeFileName(c.suggested), c.expected);
   }
-  EXPECT_EQ(BrowserDownloadStore::safeFileName(std::string(300, 'b')).size(), 255u);
+  EXPECT_EQ(BrowserDownloadStore::safeFileName(std::string(300, 'b')).size(), limit);
   // Cutting never splits a character.
   std::string cut = BrowserDownloadStore::safeFileName(std::string(1, 'x') + [] {
     std::string s;
@@ -181,10 +184,44 @@ TEST(BrowserDownloadStore, NumberedNamesKeepTheExtensionAndTheLengthLimit) {
       {"a.verylongextensionthatisnotone", "a.verylongextensionthatisnotone (2)"},
   };
   for (const auto& [name, numbered] : cases) EXPECT_EQ(BrowserDownloadStore::numberedFileName(name, 2), numbered);
-  const std::string longName = std::string(253, 'x') + ".gz";
+  const std::string longName = std::string(BrowserDownloadStore::maximumNameBytes - 2, 'x') + ".gz";
   const auto cut = BrowserDownloadStore::numberedFileName(longName, 12);
-  EXPECT_EQ(cut.size(), 255u);
+  EXPECT_EQ(cut.size(), BrowserDownloadStore::maximumNameBytes);
   EXPECT_TRUE(cut.ends_with(" (12).gz"));
+  // A name at the limit that carries the number already still changes.
+  for (const std::string extension : {"", ".txt"}) {
+    const std::string numbered =
+        std::string(BrowserDownloadStore::maximumNameBytes - 4 - extension.size(), 'y') + " (1)" + extension;
+    SCOPED_TRACE(numbered);
+    const auto again = BrowserDownloadStore::numberedFileName(numbered, 1);
+    EXPECT_NE(again, numbered);
+    EXPECT_TRUE(again.ends_with(" (1)" + extension));
+    EXPECT_LE(again.size(), BrowserDownloadStore::maximumNameBytes);
+  }
+}
+
+TEST(BrowserDownloadStore, NamesAtTheFileNameLimitAreClaimedShortenedWithTheirExtension) {
+  testsupport::TempTalvoHome home;
+  BrowserDownloadStore store;
+  // Every cleaned length up to the file system's limit, in bytes of two-byte characters too.
+  for (const std::size_t length : {237u, 238u, 250u, 251u, 253u, 255u}) {
+    for (const std::string& stemUnit : {std::string("n"), std::string("ü")}) {
+      std::string stem;
+      while (stem.size() + stemUnit.size() + 4 <= length) stem += stemUnit;
+      const std::string suggested = stem + ".pdf";
+      SCOPED_TRACE(suggested.size());
+      for (int copy = 0; copy < 2; ++copy) {
+        const auto claimed = store.claimPartialDestination(suggested);
+        ASSERT_TRUE(claimed) << "copy " << copy;
+        EXPECT_TRUE(claimed->fileName.ends_with(".pdf"));
+        EXPECT_TRUE(g_utf8_validate(claimed->fileName.c_str(), static_cast<gssize>(claimed->fileName.size()), nullptr));
+        EXPECT_TRUE(fs::exists(store.filesFolder() / claimed->localFileName));
+        const auto workFile = claimed->localFileName + BrowserDownloadStore::engineWorkSuffix +
+                              BrowserDownloadStore::engineWorkBackupSuffix;
+        EXPECT_LE(workFile.size(), BrowserDownloadStore::fileNameLimitBytes);
+      }
+    }
+  }
 }
 
 TEST(BrowserDownloadStore, StoredNamesCannotReachOutsideTheFilesFolder) {

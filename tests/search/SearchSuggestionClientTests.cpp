@@ -74,6 +74,19 @@ TEST(SearchSuggestionParsing, OpenSearchArray) {
   EXPECT_TRUE(SearchSuggestionClient::parseOpenSearchJSON("[\"q\",[\"a\"").empty());
 }
 
+TEST(SearchSuggestionParsing, ControlCharactersNeverReachASuggestion) {
+  // Escaped in every format: a NUL, a bell, a line break, a tab, DEL and a C1 control.
+  const Strings expected{"ab", "c d", "e f", "gh", "ij"};
+  EXPECT_EQ(SearchSuggestionClient::parseOpenSearchJSON(R"(["q",["a\u0000b","c\nd","e\tf","g\u007fh","i\u0085j"]])"),
+            expected);
+  EXPECT_EQ(SearchSuggestionClient::parseBaiduJSONP(
+                R"(window.baidu.sug({q:"q",s:["a\u0000b","c\nd","e\tf","g\u007fh","i\u0085j"]});)"),
+            expected);
+  EXPECT_EQ(SearchSuggestionClient::parseGoogleXML(R"(<t><suggestion data="c&#10;d"/><suggestion data="e&#9;f"/>)"
+                                                   R"(<suggestion data="g&#x7f;h"/><suggestion data="i&#x85;j"/></t>)"),
+            (Strings{"c d", "e f", "gh", "ij"})); // XML has no NUL or bell to escape
+}
+
 TEST(SearchSuggestionParsing, FilteringDropsQueryBlanksAndFoldedRepeats) {
   EXPECT_EQ(SearchSuggestionClient::filtered({"Apple", "apple ", "\u00C4pple", "  ", "pie pan"}, "pie"),
             (Strings{"Apple", "pie pan"}));

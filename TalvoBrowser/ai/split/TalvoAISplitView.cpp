@@ -296,14 +296,16 @@ void TalvoAISplitView::setupOrientationGestures() {
   orientation.add_controller(secondary);
 
   auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType modifiers) {
-        const bool shift = (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-        if (key != GDK_KEY_Menu && !(shift && key == GDK_KEY_F10)) return false;
-        popupSwapMenu();
-        return true;
-      },
-      false);
+  keys->signal_key_pressed().connect(sigc::track_obj(
+                                         [this](guint key, guint, Gdk::ModifierType modifiers) {
+                                           const bool shift = (modifiers & Gdk::ModifierType::SHIFT_MASK) ==
+                                                              Gdk::ModifierType::SHIFT_MASK;
+                                           if (key != GDK_KEY_Menu && !(shift && key == GDK_KEY_F10)) return false;
+                                           popupSwapMenu();
+                                           return true;
+                                         },
+                                         *this),
+                                     false);
   orientation.add_controller(keys);
 
   actions = Gio::SimpleActionGroup::create();

@@ -11,7 +11,6 @@ namespace {
 constexpr int contentPadding = 20;
 constexpr int contentSpacing = 12;
 
-
 } // namespace
 
 std::string trimmedTaskInstruction(std::string_view text) {
@@ -37,7 +36,7 @@ TalvoCustomTaskInputView::TalvoCustomTaskInputView(TalvoCustomTaskInputs in)
   editorFrame.set_size_request(-1, editorMinimumHeight);
   editorFrame.append(textView);
   content.append(editorFrame);
-  textView.get_buffer()->signal_changed().connect([this] { promptChanged(); });
+  textView.get_buffer()->signal_changed().connect(sigc::track_obj([this] { promptChanged(); }, *this));
 
   auto& row = footer();
   cancel.set_name("task.customInput.cancel");

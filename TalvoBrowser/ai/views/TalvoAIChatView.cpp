@@ -119,12 +119,14 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   auto keys = Gtk::EventControllerKey::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType state) {
-        if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_ISO_Enter) return false;
-        if (composing || (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK) return false;
-        if (!model.isResponding()) model.sendOrStop();
-        return true;
-      },
+      sigc::track_obj(
+          [this](guint key, guint, Gdk::ModifierType state) {
+            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_ISO_Enter) return false;
+            if (composing || (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK) return false;
+            if (!model.isResponding()) model.sendOrStop();
+            return true;
+          },
+          *this),
       false);
   composer.add_controller(keys);
   // The composer is a member: the handler cannot outlive this view.

@@ -50,9 +50,11 @@ TalvoAIHistoryView::TalvoAIHistoryView(TalvoAICenterModel& m, std::function<void
   search.set_margin_end(searchPaddingX);
   search.set_margin_top(searchPaddingY);
   search.set_margin_bottom(searchPaddingY);
-  search.signal_changed().connect([this] {
-    if (!syncingSearch) model.setHistorySearch(search.get_text());
-  });
+  search.signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (!syncingSearch) model.setHistorySearch(search.get_text());
+      },
+      *this));
   append(search);
 
   showSymbol(emptyIcon, SystemSymbol::clock, emptyIconSize);
@@ -76,8 +78,7 @@ TalvoAIHistoryView::TalvoAIHistoryView(TalvoAICenterModel& m, std::function<void
   connections.add(model.store().signalHistoryChanged().connect([this] { refresh(); }));
   // The chats' folded texts are ready before the first keystroke.
   signal_map().connect([this] {
-    Glib::signal_idle().connect_once(
-        sigc::track_obj([this] { searcher.prepare(model.store().history()); }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { searcher.prepare(model.store().history()); }, *this));
   });
   connections.add(model.stateChanged.connect([this] {
     // Only the search text matters here.

@@ -30,10 +30,11 @@ std::string typeChipName(TalvoAIProviderType type) { return "ai.provider.type." 
 
 TalvoAIProviderEditor::TalvoAIProviderEditor(TalvoAIProviderEditorInputs in)
     : inputs(std::move(in)), edited(inputs.provider),
-      layer(panel, [](int w, int h) { return talvoAIPanelSize(w, h, editorMaximum, editorMargin); },
-            editorBackdropOpacity, [this] { close(); }),
-      deleteCard("ai.provider.deleteConfirmation", [this] { performDelete(); },
-                 [this] { deleteLayer.set_visible(false); }),
+      layer(
+          panel, [](int w, int h) { return talvoAIPanelSize(w, h, editorMaximum, editorMargin); },
+          editorBackdropOpacity, [this] { close(); }),
+      deleteCard(
+          "ai.provider.deleteConfirmation", [this] { performDelete(); }, [this] { deleteLayer.set_visible(false); }),
       deleteLayer(
           deleteCard,
           [this](int w, int h) {
@@ -103,15 +104,21 @@ TalvoAIProviderEditor::TalvoAIProviderEditor(TalvoAIProviderEditorInputs in)
   key.set_visibility(false);
   // A typed key never lands in the undo history.
   gtk_editable_set_enable_undo(GTK_EDITABLE(key.gobj()), FALSE);
-  name.signal_changed().connect([this] {
-    if (!syncing) edited.name = name.get_text();
-  });
-  baseURL.signal_changed().connect([this] {
-    if (!syncing) edited.baseURL = baseURL.get_text();
-  });
-  model.signal_changed().connect([this] {
-    if (!syncing) edited.selectedModel = model.get_text();
-  });
+  name.signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (!syncing) edited.name = name.get_text();
+      },
+      *this));
+  baseURL.signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (!syncing) edited.baseURL = baseURL.get_text();
+      },
+      *this));
+  model.signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (!syncing) edited.selectedModel = model.get_text();
+      },
+      *this));
 
   form.append(labeledField(nameCaption, name));
   form.append(labeledField(baseCaption, baseURL));
@@ -226,8 +233,10 @@ void TalvoAIProviderEditor::syncFields() {
   syncing = false;
   for (auto& [type, chip] : typeChips) {
     const bool selected = type == edited.type;
-    if (selected) chip->add_css_class("selected");
-    else chip->remove_css_class("selected");
+    if (selected)
+      chip->add_css_class("selected");
+    else
+      chip->remove_css_class("selected");
     setAccessibleSelected(*chip, selected);
   }
 }

@@ -111,13 +111,16 @@ AddressSuggestionList::AddressSuggestionList(AddressSuggestionModel& model, Opti
     if (picked && submit) submit(picked->submitText);
   });
   auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Up || shownRows.empty() || !shownRows.front()->has_focus()) return false;
-        if (leaveTop) leaveTop();
-        return static_cast<bool>(leaveTop);
-      },
-      false);
+  keys->signal_key_pressed().connect(sigc::track_obj(
+                                         [this](guint key, guint, Gdk::ModifierType) {
+                                           if (key != GDK_KEY_Up || shownRows.empty() ||
+                                               !shownRows.front()->has_focus())
+                                             return false;
+                                           if (leaveTop) leaveTop();
+                                           return static_cast<bool>(leaveTop);
+                                         },
+                                         *this),
+                                     false);
   list.add_controller(keys);
 
   modelChanged = model.changed.connect([this] { rebuild(); });

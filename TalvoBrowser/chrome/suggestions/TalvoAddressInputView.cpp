@@ -43,7 +43,10 @@ TalvoAddressInputView::TalvoAddressInputView(Inputs given, AddressSuggestionMode
   };
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) { return key == GDK_KEY_Down && listView->focusFirstRow(); }, false);
+      sigc::track_obj(
+          [this](guint key, guint, Gdk::ModifierType) { return key == GDK_KEY_Down && listView->focusFirstRow(); },
+          *this),
+      false);
   textField.add_controller(keys);
   clear.set_name("addressInput.clear");
   clear.set_has_frame(false);

@@ -20,12 +20,16 @@ TalvoAddressTextField::TalvoAddressTextField(std::int64_t focusRequest) : lastFo
   attributes.insert(size);
   set_attributes(attributes);
   applyTexts();
-  signal_changed().connect([this] {
-    if (!updating && textChanged) textChanged(get_text());
-  });
-  signal_activate().connect([this] {
-    if (submit) submit();
-  });
+  signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (!updating && textChanged) textChanged(get_text());
+      },
+      *this));
+  signal_activate().connect(sigc::track_obj(
+      [this] {
+        if (submit) submit();
+      },
+      *this));
   signal_map().connect(
       [this] { Glib::signal_idle().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this)); });
 }

@@ -13,30 +13,37 @@ DesktopAddressTextField::DesktopAddressTextField() {
   set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE);
   applyTexts();
 
-  signal_changed().connect([this] {
-    if (!updating && textChanged) textChanged(get_text());
-  });
-  signal_activate().connect([this] {
-    if (submit) submit();
-  });
+  signal_changed().connect(sigc::track_obj(
+      [this] {
+        if (!updating && textChanged) textChanged(get_text());
+      },
+      *this));
+  signal_activate().connect(sigc::track_obj(
+      [this] {
+        if (submit) submit();
+      },
+      *this));
   auto keys = Gtk::EventControllerKey::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Escape) return false;
-        if (cancel) cancel();
-        return true;
-      },
-      false);
+  keys->signal_key_pressed().connect(sigc::track_obj(
+                                         [this](guint key, guint, Gdk::ModifierType) {
+                                           if (key != GDK_KEY_Escape) return false;
+                                           if (cancel) cancel();
+                                           return true;
+                                         },
+                                         *this),
+                                     false);
   add_controller(keys);
   signal_map().connect([this] { focusIfNeeded(); });
   signal_unmap().connect([this] { activeWatch.reset(); });
   // Focus that arrives by other means (a click, the window's own focus) ends a pending request.
   auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_enter().connect([this] {
-    needsFocus = false;
-    activeWatch.reset();
-  });
+  focus->signal_enter().connect(sigc::track_obj(
+      [this] {
+        needsFocus = false;
+        activeWatch.reset();
+      },
+      *this));
   add_controller(focus);
 }
 

@@ -58,7 +58,7 @@ AdBlockNewSubscriptionPage::AdBlockNewSubscriptionPage(AdBlockPageRequests& owne
   footer.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   content.append(footer);
 
-  urlField_.signal_changed().connect([this] { refreshSave(); });
+  urlField_.signal_changed().connect(sigc::track_obj([this] { refreshSave(); }, *this));
   refreshSave();
   applyTexts();
 }

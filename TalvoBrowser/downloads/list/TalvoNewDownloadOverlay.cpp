@@ -22,8 +22,7 @@ NewDownloadCardSize NewDownloadCardSize::forArea(int width, int height) {
   return {std::clamp(width - cardInset, 0, cardMaximumWidth), std::clamp(height - cardInset, 0, cardMaximumHeight)};
 }
 
-TalvoNewDownloadOverlay::TalvoNewDownloadOverlay(std::string address,
-                                                 std::function<void(const std::string&)> changed,
+TalvoNewDownloadOverlay::TalvoNewDownloadOverlay(std::string address, std::function<void(const std::string&)> changed,
                                                  std::function<void()> dismiss_,
                                                  std::function<void(const foundation::URL&)> start_)
     : addressChanged(std::move(changed)), dismiss(std::move(dismiss_)), start(std::move(start_)) {
@@ -70,11 +69,13 @@ TalvoNewDownloadOverlay::TalvoNewDownloadOverlay(std::string address,
   field.set_input_purpose(Gtk::InputPurpose::URL);
   field.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::NO_EMOJI);
   field.set_text(address);
-  field.signal_changed().connect([this] {
-    refreshStart();
-    if (addressChanged) addressChanged(field.get_text());
-  });
-  field.signal_activate().connect([this] { submit(); });
+  field.signal_changed().connect(sigc::track_obj(
+      [this] {
+        refreshStart();
+        if (addressChanged) addressChanged(field.get_text());
+      },
+      *this));
+  field.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
   group.append(field);
   column.append(group);
 
@@ -104,9 +105,8 @@ TalvoNewDownloadOverlay::TalvoNewDownloadOverlay(std::string address,
   refreshStart();
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   // The field takes the keys once the sheet is on screen.
-  signal_map().connect([this] {
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { field.grab_focus(); }, *this));
-  });
+  signal_map().connect(
+      [this] { Glib::signal_idle().connect_once(sigc::track_obj([this] { field.grab_focus(); }, *this)); });
 }
 
 TalvoNewDownloadOverlay::~TalvoNewDownloadOverlay() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/images/LimitedImageDecoding.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
 #include "foundation/PercentEncoding.h"
@@ -42,16 +43,14 @@ std::optional<std::string> sniffedMediaType(std::string_view data) {
   return std::nullopt;
 }
 
-// True when a decoder for the type exists here and the bytes do not decode.
+// True when a decoder for the type exists here and the bytes do not decode
+// within the pixel limit (a few bytes can claim billions of pixels).
 bool failsToDecode(std::string_view data, const std::string& mediaType) {
   const auto loader =
       runtime::GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_mime_type(mediaType.c_str(), nullptr));
   if (!loader) return false; // no decoder for this type here: kept on the strength of its signature
-  runtime::GLibError error;
-  bool ok =
-      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(data.data()), data.size(), error.out());
-  ok = gdk_pixbuf_loader_close(loader.get(), ok ? error.out() : nullptr) && ok;
-  return !ok;
+  gdk_pixbuf_loader_close(loader.get(), nullptr);
+  return !decodeImageWithinLimit(data, TalvoEPUBImageLoader::imageSizeLimit);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/images/LimitedImageDecoding.h"
 #include "export/epub/TalvoEPUBImageResource.h"
 #include "foundation/Date.h"
 #include "nembra/WebPageValues.h"
@@ -51,6 +52,8 @@ public:
   static constexpr auto requestTimeout = std::chrono::seconds(15);
   static constexpr auto dataTimeout = std::chrono::seconds(10);
   static constexpr int maximumRedirects = 5;
+  // What a reader can lay out; a header claiming more is refused unread.
+  static constexpr ImageSizeLimit imageSizeLimit{.maximumSide = 16384, .maximumPixels = 64ull * 1024 * 1024};
 
   struct Options {
     // Tests trust their own loopback certificate; null: the system's.

@@ -27,8 +27,7 @@ bool TalvoAddSearchEngineView::canSave(const std::string& name, const std::strin
 
 TalvoAddSearchEngineView::TalvoAddSearchEngineView(
     std::function<void()> backCallback, std::function<void(const std::string&, const std::string&)> saveCallback)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), backAction(std::move(backCallback)),
-      saveAction(std::move(saveCallback)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), backAction(std::move(backCallback)), saveAction(std::move(saveCallback)) {
   installSearchSettingsStyle();
   set_vexpand(true);
 
@@ -45,7 +44,7 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   // field reads as something the user typed.
   nameEntry.set_hexpand(true);
   // No submit of its own: Return reaches the form's default action below.
-  nameEntry.signal_activate().connect([this] { submit(); });
+  nameEntry.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
   nameSection.append(nameCaption);
   nameSection.append(nameEntry);
   sections.append(nameSection);
@@ -58,8 +57,7 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   templateView.set_wrap_mode(Gtk::WrapMode::CHAR);
   templateView.set_accepts_tab(false);
   templateView.set_input_purpose(Gtk::InputPurpose::URL);
-  templateView.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE |
-                               Gtk::InputHints::NO_EMOJI);
+  templateView.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE | Gtk::InputHints::NO_EMOJI);
   templateView.set_top_margin(6);
   templateView.set_bottom_margin(6);
   templateView.set_left_margin(8);
@@ -67,13 +65,16 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   // A template never holds a line break, so Return saves instead.
   auto keys = Gtk::EventControllerKey::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType) {
-        if (keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter && keyval != GDK_KEY_ISO_Enter) return false;
-        submit();
-        return true;
-      },
-      false);
+  keys->signal_key_pressed().connect(sigc::track_obj(
+                                         [this](guint keyval, guint, Gdk::ModifierType) {
+                                           if (keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter &&
+                                               keyval != GDK_KEY_ISO_Enter)
+                                             return false;
+                                           submit();
+                                           return true;
+                                         },
+                                         *this),
+                                     false);
   templateView.add_controller(keys);
   templateScroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   templateScroller.set_propagate_natural_height(true);
@@ -139,8 +140,8 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   }
   add_controller(shortcuts);
 
-  nameEntry.signal_changed().connect([this] { refreshChecks(); });
-  templateView.get_buffer()->signal_changed().connect([this] { refreshChecks(); });
+  nameEntry.signal_changed().connect(sigc::track_obj([this] { refreshChecks(); }, *this));
+  templateView.get_buffer()->signal_changed().connect(sigc::track_obj([this] { refreshChecks(); }, *this));
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
   refreshChecks();

@@ -34,8 +34,7 @@ bool canSaveUserAgent(UserAgentMode mode, std::string_view customValue) {
   return mode != UserAgentMode::custom || !ostrel::text::trimmingWhiteSpace(customValue).empty();
 }
 
-TalvoUserAgentView::TalvoUserAgentView(UserAgentMode mode, std::string customValue,
-                                       std::optional<UserAgentScope> scope,
+TalvoUserAgentView::TalvoUserAgentView(UserAgentMode mode, std::string customValue, std::optional<UserAgentScope> scope,
                                        std::function<void(UserAgentMode, std::string)> save_,
                                        std::function<void()> dismiss_)
     : editedMode(mode), scope_(std::move(scope)), saveHandler(std::move(save_)), dismiss(std::move(dismiss_)),
@@ -146,7 +145,7 @@ void TalvoUserAgentView::build() {
   textView.set_wrap_mode(Gtk::WrapMode::CHAR);
   textView.set_name("userAgent.customValue");
   textView.set_vexpand(true);
-  textView.get_buffer()->signal_changed().connect([this] { refresh(); });
+  textView.get_buffer()->signal_changed().connect(sigc::track_obj([this] { refresh(); }, *this));
   editorFrame.add_css_class("talvo-agent-editor");
   editorFrame.append(textView);
   textView.set_hexpand(true);

@@ -26,10 +26,13 @@ constexpr struct {
 using Family = nembra::WebSiteFontFamily;
 
 void mark(Gtk::Widget& widget, bool selected) {
-  if (selected) widget.add_css_class("talvo-font-selected");
-  else widget.remove_css_class("talvo-font-selected");
+  if (selected)
+    widget.add_css_class("talvo-font-selected");
+  else
+    widget.remove_css_class("talvo-font-selected");
   setAccessibleSelected(widget, selected);
-  setAccessibleDescription(widget, AppLanguage::localized(selected ? "accessibility.selected" : "accessibility.notSelected"));
+  setAccessibleDescription(widget,
+                           AppLanguage::localized(selected ? "accessibility.selected" : "accessibility.notSelected"));
 }
 
 } // namespace
@@ -45,7 +48,8 @@ const std::vector<WebFontFamilyRow>& webFontFamilyRows() {
       {Family::serif, "webFont.serif", "webFont.family.serif", "talvo-font-serif"},
       {Family::googleSerif, "webFont.googleSerif", "webFont.family.googleSerif", "talvo-font-serif"},
       {Family::custom, nullptr, "webFont.family.custom", nullptr},
-      {Family::iansuiTraditionalChinese, "webFont.iansui", "webFont.family.iansuiTraditionalChinese", "talvo-font-serif"},
+      {Family::iansuiTraditionalChinese, "webFont.iansui", "webFont.family.iansuiTraditionalChinese",
+       "talvo-font-serif"},
       {Family::minchoJapanese, "webFont.mincho", "webFont.family.minchoJapanese", "talvo-font-serif"},
       {Family::gamjaFlowerKorean, "webFont.gamjaFlower", "webFont.family.gamjaFlowerKorean", "talvo-font-rounded"},
   };
@@ -239,7 +243,8 @@ void TalvoWebFontView::build() {
   scaleField.set_placeholder_text("100");
   scaleField.set_input_purpose(Gtk::InputPurpose::NUMBER);
   scaleField.set_name("webFont.customScaleField");
-  scaleField.signal_changed().connect([this] { apply.set_sensitive(parsedCustomWebFontScale(scaleField.get_text().raw()).has_value()); });
+  scaleField.signal_changed().connect(sigc::track_obj(
+      [this] { apply.set_sensitive(parsedCustomWebFontScale(scaleField.get_text().raw()).has_value()); }, *this));
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   buttons->set_homogeneous(true);
   cancelScale.set_name("webFont.customScaleCancel");
@@ -259,14 +264,18 @@ void TalvoWebFontView::build() {
     if (!isShowingCustomScaleInput()) requestDismiss();
   });
   addWindowKey(*this, GDK_KEY_Escape, [this] {
-    if (isShowingCustomScaleInput()) closeCustomScaleInput();
-    else requestDismiss();
+    if (isShowingCustomScaleInput())
+      closeCustomScaleInput();
+    else
+      requestDismiss();
     return true;
   });
   for (guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter})
     addWindowKey(*this, key, [this] {
-      if (isShowingCustomScaleInput()) applyCustomScale();
-      else commit();
+      if (isShowingCustomScaleInput())
+        applyCustomScale();
+      else
+        commit();
       return true;
     });
 }
@@ -348,7 +357,8 @@ void TalvoWebFontView::applyTexts() {
   sizeTitle.set_text(AppLanguage::localized("webFont.size"));
   typeTitle.set_text(AppLanguage::localized("webFont.type"));
   for (const auto& [row, label] : familyTitles) {
-    if (row->titleKey) label->set_text(AppLanguage::localized(row->titleKey));
+    if (row->titleKey)
+      label->set_text(AppLanguage::localized(row->titleKey));
     else
       label->set_text(customFontName ? AppLanguage::localized("webFont.customFontFormat", *customFontName)
                                      : AppLanguage::localized("webFont.customNone"));

@@ -68,12 +68,14 @@ Gtk::Widget& TalvoScriptsView::editorScreen() {
   text.set_right_margin(codePadding);
   setAccessibleLabel(text, AppLanguage::localized("script.editor"));
   text.get_buffer()->set_text(sheet_.state().editorDraft);
-  text.get_buffer()->signal_changed().connect([this, buffer = text.get_buffer().get()] {
-    if (syncingEditor) return;
-    syncingEditor = true;
-    sheet_.setEditorDraft(buffer->get_text(buffer->begin(), buffer->end(), true));
-    syncingEditor = false;
-  });
+  text.get_buffer()->signal_changed().connect(sigc::track_obj(
+      [this, buffer = text.get_buffer().get()] {
+        if (syncingEditor) return;
+        syncingEditor = true;
+        sheet_.setEditorDraft(buffer->get_text(buffer->begin(), buffer->end(), true));
+        syncingEditor = false;
+      },
+      *this));
   scroll.set_child(text);
   codeColumn.append(scroll);
   column.append(codeColumn);

@@ -68,10 +68,12 @@ VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(Virtual
 
   nameField.set_name("virtualController.buttonName");
   nameField.set_input_hints(Gtk::InputHints::NO_SPELLCHECK);
-  nameField.signal_changed().connect([this] {
-    name = nameField.get_text();
-    saveName.set_sensitive(controllersettings::canSaveButtonName(name));
-  });
+  nameField.signal_changed().connect(sigc::track_obj(
+      [this] {
+        name = nameField.get_text();
+        saveName.set_sensitive(controllersettings::canSaveButtonName(name));
+      },
+      *this));
   saveName.set_name("virtualController.saveButtonName");
   saveName.signal_clicked().connect([this] {
     if (this->model.profileEditing().renameButton(buttonID_, name) && this->dismiss) this->dismiss();

@@ -48,7 +48,7 @@ VirtualControllerKeyPicker::VirtualControllerKeyPicker(VirtualControllerSessionM
   entry.set_name("virtualController.keyExpression");
   entry.set_text(keyExpression);
   entry.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::UPPERCASE_CHARS);
-  entry.signal_changed().connect([this] { update(); });
+  entry.signal_changed().connect(sigc::track_obj([this] { update(); }, *this));
   entryError.set_name("virtualController.keyExpressionError");
   entryError.add_css_class("error");
   entryError.set_xalign(0);

@@ -20,7 +20,7 @@ VirtualControllerProfilesPage::VirtualControllerProfilesPage(VirtualControllerSe
 
   renamedName.set_name("virtualController.profileName");
   renamedName.set_input_hints(Gtk::InputHints::NO_SPELLCHECK);
-  renamedName.signal_changed().connect([this] { update(); });
+  renamedName.signal_changed().connect(sigc::track_obj([this] { update(); }, *this));
   saveName.set_name("virtualController.profileSaveName");
   saveName.signal_clicked().connect(
       [this] { this->model.profileEditing().renameProfile(renamedName.get_text().raw()); });
@@ -54,7 +54,7 @@ VirtualControllerProfilesPage::VirtualControllerProfilesPage(VirtualControllerSe
 
   newName.set_name("virtualController.newProfileName");
   newName.set_input_hints(Gtk::InputHints::NO_SPELLCHECK);
-  newName.signal_changed().connect([this] { update(); });
+  newName.signal_changed().connect(sigc::track_obj([this] { update(); }, *this));
   create.set_name("virtualController.profileCreate");
   create.signal_clicked().connect([this] {
     this->model.profileEditing().createProfile(newName.get_text().raw());

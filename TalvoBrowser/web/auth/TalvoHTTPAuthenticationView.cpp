@@ -46,17 +46,16 @@ public:
 void installSheetStyle() {
   auto display = Gdk::Display::get_default();
   if (!display || g_object_get_data(G_OBJECT(display->gobj()), "talvo-signin-style")) return;
-  std::string css =
-      ".talvo-signin-card { padding: 24px 20px; border-radius: 4px; border: 1px solid; "
-      "box-shadow: 0 4px 10px rgba(0,0,0,0.2); }\n"
-      ".talvo-signin-title { font-weight: 500; }\n"
-      ".talvo-signin-host { font-weight: 600; }\n"
-      ".talvo-signin-realm { font-size: 10pt; }\n"
-      "entry.talvo-signin-field { background: none; background-color: transparent; border: 1px solid; "
-      "border-radius: 4px; box-shadow: none; padding: 0 14px; }\n"
-      "button.talvo-signin-button { background: none; border: none; box-shadow: none; padding: 0; "
-      "min-width: 88px; min-height: 44px; }\n"
-      "button.talvo-signin-button:active { opacity: 0.6; }\n";
+  std::string css = ".talvo-signin-card { padding: 24px 20px; border-radius: 4px; border: 1px solid; "
+                    "box-shadow: 0 4px 10px rgba(0,0,0,0.2); }\n"
+                    ".talvo-signin-title { font-weight: 500; }\n"
+                    ".talvo-signin-host { font-weight: 600; }\n"
+                    ".talvo-signin-realm { font-size: 10pt; }\n"
+                    "entry.talvo-signin-field { background: none; background-color: transparent; border: 1px solid; "
+                    "border-radius: 4px; box-shadow: none; padding: 0 14px; }\n"
+                    "button.talvo-signin-button { background: none; border: none; box-shadow: none; padding: 0; "
+                    "min-width: 88px; min-height: 44px; }\n"
+                    "button.talvo-signin-button:active { opacity: 0.6; }\n";
   for (const auto scheme : {palvik::ColorScheme::light, palvik::ColorScheme::dark}) {
     const bool dark = scheme == palvik::ColorScheme::dark;
     const std::string text = TalvoPalette::text.resolved(scheme).css();
@@ -178,7 +177,7 @@ TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
   username.set_input_purpose(Gtk::InputPurpose::FREE_FORM);
   username.set_input_hints(Gtk::InputHints::NO_SPELLCHECK);
   // Return in the user name moves on to the password; it submits nothing.
-  username.signal_activate().connect([this] { password.grab_focus(); });
+  username.signal_activate().connect(sigc::track_obj([this] { password.grab_focus(); }, *this));
   cardBox.append(username);
 
   // The engine's password buffer keeps the text in memory that is wiped when freed.
@@ -187,7 +186,7 @@ TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
   password.set_visibility(false);
   password.set_input_purpose(Gtk::InputPurpose::PASSWORD);
   password.set_input_hints(Gtk::InputHints::NO_SPELLCHECK);
-  password.signal_activate().connect([this] { submitCredentials(); });
+  password.signal_activate().connect(sigc::track_obj([this] { submitCredentials(); }, *this));
   cardBox.append(password);
 
   styleButton(cancel, "authentication.cancel");

@@ -50,6 +50,12 @@ std::optional<std::string> detectQRPayload(std::string_view imageBytes) {
     return std::nullopt;
   }
   const auto grey = luminance(pixbuf.get());
+  return detectQRPayloadInGrey(grey, width, height);
+}
+
+std::optional<std::string> detectQRPayloadInGrey(std::span<const std::uint8_t> grey, int width, int height) {
+  if (width <= 0 || height <= 0 || grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    return std::nullopt;
   ZXing::ImageView view(grey.data(), width, height, ZXing::ImageFormat::Lum);
   ZXing::DecodeHints hints;
   hints.setFormats(ZXing::BarcodeFormat::QRCode);

@@ -30,21 +30,6 @@ static_assert(SharedLayout::frameBytes >= local::largestPictureBytes, "a core's 
 constexpr std::uint32_t statusFailed = 0;
 constexpr std::uint32_t statusDone = 1;
 
-bool readAll(std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t got = ::read(channelDescriptor, data, size);
-    if (got > 0) {
-      data += got;
-      size -= static_cast<std::size_t>(got);
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool writeAll(const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t sent = ::send(channelDescriptor, data, size, MSG_NOSIGNAL);
@@ -212,14 +197,7 @@ int main(int argc, char** argv) {
 
   Session session(static_cast<std::uint8_t*>(mapping));
   std::vector<std::uint8_t> payload;
-  for (;;) {
-    std::uint8_t raw[headerSize];
-    if (!readAll(raw, sizeof raw)) break;
-    const auto header = checkedRequest(readHeader(std::span<const std::uint8_t, headerSize>(raw)));
-    if (!header) break;
-    payload.resize(static_cast<std::size_t>(header->length));
-    if (!readAll(payload.data(), payload.size())) break;
+  while (const auto header = readRequest(channelDescriptor, payload))
     if (!session.handle(*header, payload)) break;
-  }
   return 0;
 }

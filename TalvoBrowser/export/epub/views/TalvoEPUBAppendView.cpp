@@ -21,7 +21,7 @@ TalvoEPUBAppendView::TalvoEPUBAppendView(const TalvoEPUBAppendRequest& request,
   confirmButton().set_name("epub.append.confirm");
   chapterName.signal_changed().connect(
       [this] { confirmButton().set_sensitive(epubviews::isValidName(chapterName.get_text().raw())); });
-  chapterName.signal_activate().connect([this] { submit(); });
+  chapterName.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
   confirmButton().signal_clicked().connect([this] { submit(); });
   confirmButton().set_sensitive(epubviews::isValidName(chapterName.get_text().raw()));
   applyTexts();

@@ -21,10 +21,10 @@ TalvoEPUBExportView::TalvoEPUBExportView(const TalvoEPUBExportRequest& request,
   cancelButton().set_name("epub.export.cancel");
   confirmButton().set_name("epub.export.save");
 
-  bookName.signal_changed().connect([this] { refreshSave(); });
-  chapterName.signal_changed().connect([this] { refreshSave(); });
-  bookName.signal_activate().connect([this] { chapterName.grab_focus(); });
-  chapterName.signal_activate().connect([this] { submit(); });
+  bookName.signal_changed().connect(sigc::track_obj([this] { refreshSave(); }, *this));
+  chapterName.signal_changed().connect(sigc::track_obj([this] { refreshSave(); }, *this));
+  bookName.signal_activate().connect(sigc::track_obj([this] { chapterName.grab_focus(); }, *this));
+  chapterName.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
   confirmButton().signal_clicked().connect([this] { submit(); });
   applyTexts();
   refreshSave();

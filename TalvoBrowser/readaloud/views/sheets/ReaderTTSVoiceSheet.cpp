@@ -137,8 +137,8 @@ ReaderTTSVoiceSheet::ReaderTTSVoiceSheet(ReaderTTSVoiceSheetInputs given)
   entry.set_hexpand(true);
   entry.set_valign(Gtk::Align::CENTER);
   entry.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE);
-  entry.signal_changed().connect([this] { searchChanged(); });
-  entry.signal_activate().connect([this] { dismissSearchKeyboard(); });
+  entry.signal_changed().connect(sigc::track_obj([this] { searchChanged(); }, *this));
+  entry.signal_activate().connect(sigc::track_obj([this] { dismissSearchKeyboard(); }, *this));
   // The window's focus widget says where the keys go, whether or not the window is active.
   signal_map().connect([this] {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))

@@ -33,24 +33,26 @@ void releaseLater(std::unique_ptr<Gtk::MessageDialog> dialog) {
 ReaderBookActions::ReaderBookActions(Gtk::Widget& target, ReaderLibraryStore& library, ReaderBook book)
     : target(target), library(library), book_(std::move(book)) {
   auto keyController = Gtk::EventControllerKey::create();
-  keyController->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType state) {
-        const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-        if (key == GDK_KEY_Menu || (shift && key == GDK_KEY_F10)) {
-          showMenu();
-          return true;
-        }
-        if (key == GDK_KEY_F2) {
-          beginRename();
-          return true;
-        }
-        if (key == GDK_KEY_Delete || key == GDK_KEY_KP_Delete) {
-          confirmDeletion();
-          return true;
-        }
-        return false;
-      },
-      false);
+  keyController->signal_key_pressed().connect(sigc::track_obj(
+                                                  [this](guint key, guint, Gdk::ModifierType state) {
+                                                    const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) ==
+                                                                       Gdk::ModifierType::SHIFT_MASK;
+                                                    if (key == GDK_KEY_Menu || (shift && key == GDK_KEY_F10)) {
+                                                      showMenu();
+                                                      return true;
+                                                    }
+                                                    if (key == GDK_KEY_F2) {
+                                                      beginRename();
+                                                      return true;
+                                                    }
+                                                    if (key == GDK_KEY_Delete || key == GDK_KEY_KP_Delete) {
+                                                      confirmDeletion();
+                                                      return true;
+                                                    }
+                                                    return false;
+                                                  },
+                                                  *this),
+                                              false);
   target.add_controller(keyController);
   keys = keyController;
   secondaryClick = Gtk::GestureClick::create();
@@ -107,8 +109,8 @@ void ReaderBookActions::showMenu(std::optional<Gdk::Rectangle> at) {
   // The share file is made now, as the menu opens; without one there is no item.
   if (const auto file = library.shareURL(book_)) {
     auto& label = menuLabel(TalvoIconAsset::share, AppLanguage::localized("reader.share"));
-    auto* share = Gtk::make_managed<CompatibleShareLink>(Glib::filename_to_uri(file->string()), book_.title,
-                                                         book_.title, label);
+    auto* share =
+        Gtk::make_managed<CompatibleShareLink>(Glib::filename_to_uri(file->string()), book_.title, book_.title, label);
     share->signal_clicked().connect([this] { menu_->popdown(); }, false);
     addItem(*share, "reader.bookActions.share");
   }
@@ -120,8 +122,10 @@ void ReaderBookActions::showMenu(std::optional<Gdk::Rectangle> at) {
   });
   addItem(*rename, "reader.bookActions.rename");
   menu_->set_child(*items);
-  if (at) menu_->set_pointing_to(*at);
-  else gtk_popover_set_pointing_to(menu_->gobj(), nullptr);
+  if (at)
+    menu_->set_pointing_to(*at);
+  else
+    gtk_popover_set_pointing_to(menu_->gobj(), nullptr);
   menu_->popup();
 }
 
@@ -136,9 +140,7 @@ std::unique_ptr<Gtk::MessageDialog> ReaderBookActions::makeDialog(const std::str
 
 void ReaderBookActions::closeDialog(std::unique_ptr<Gtk::MessageDialog>& dialog) { releaseLater(std::move(dialog)); }
 
-bool ReaderBookActions::canSaveName(const std::string& text) {
-  return !ostrel::text::trimmingWhiteSpace(text).empty();
-}
+bool ReaderBookActions::canSaveName(const std::string& text) { return !ostrel::text::trimmingWhiteSpace(text).empty(); }
 
 void ReaderBookActions::setRenameText(const std::string& text) {
   renameText_ = text;
@@ -160,19 +162,24 @@ void ReaderBookActions::beginRename() {
   auto* save = renameDialog_->add_button(AppLanguage::localized("common.save"), Gtk::ResponseType::ACCEPT);
   save->set_name("reader.bookActions.save");
   saveButton = save;
-  entry->signal_changed().connect([this, entry] {
-    renameText_ = entry->get_text();
-    if (saveButton) saveButton->set_sensitive(canSaveName(renameText_));
-  });
+  entry->signal_changed().connect(sigc::track_obj(
+      [this, entry] {
+        renameText_ = entry->get_text();
+        if (saveButton) saveButton->set_sensitive(canSaveName(renameText_));
+      },
+      *this));
   // Enter in the field saves, as Save does, when the name may be saved.
-  entry->signal_activate().connect([this] {
-    if (renameDialog_ && canSaveName(renameText_)) renameDialog_->response(Gtk::ResponseType::ACCEPT);
-  });
+  entry->signal_activate().connect(sigc::track_obj(
+      [this] {
+        if (renameDialog_ && canSaveName(renameText_)) renameDialog_->response(Gtk::ResponseType::ACCEPT);
+      },
+      *this));
   setRenameText(book_.title);
   renameDialog_->signal_response().connect([this](int response) {
     // The dialog is in its own handler: act on the next turn.
-    Glib::signal_idle().connect_once(sigc::track_obj(
-        [this, response] { response == Gtk::ResponseType::ACCEPT ? commitRename() : cancelRename(); }, *this),
+    Glib::signal_idle().connect_once(
+        sigc::track_obj([this, response] { response == Gtk::ResponseType::ACCEPT ? commitRename() : cancelRename(); },
+                        *this),
         Glib::PRIORITY_HIGH_IDLE);
   });
   renameDialog_->present();
@@ -206,8 +213,9 @@ void ReaderBookActions::confirmDeletion() {
   confirm->add_css_class("destructive-action");
   deleteDialog_->add_button(AppLanguage::localized("common.cancel"), Gtk::ResponseType::CANCEL);
   deleteDialog_->signal_response().connect([this](int response) {
-    Glib::signal_idle().connect_once(sigc::track_obj(
-        [this, response] { response == Gtk::ResponseType::ACCEPT ? deleteBook() : cancelDeletion(); }, *this),
+    Glib::signal_idle().connect_once(
+        sigc::track_obj([this, response] { response == Gtk::ResponseType::ACCEPT ? deleteBook() : cancelDeletion(); },
+                        *this),
         Glib::PRIORITY_HIGH_IDLE);
   });
   deleteDialog_->present();

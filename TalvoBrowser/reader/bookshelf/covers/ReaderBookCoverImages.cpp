@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/images/LimitedImageDecoding.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/FileStorage.h"
 #include "runtime/GLibOwnership.h"
 
 namespace {
@@ -13,15 +15,19 @@ namespace {
 using OwnedPixbuf = runtime::GObjectRef<GdkPixbuf>;
 
 // Worker thread: the picture at most maximumPixelHeight tall, never scaled up.
+// A cover comes from a book's own files, so it is decoded within the limit.
 OwnedPixbuf decodeCover(const std::string& file) {
-  int width = 0, height = 0;
-  if (!gdk_pixbuf_get_file_info(file.c_str(), &width, &height) || width <= 0 || height <= 0) return {};
-  if (static_cast<std::int64_t>(width) * height > ReaderBookCoverImages::maximumSourcePixels) return {};
-  const int targetHeight = std::min(height, ReaderBookCoverImages::maximumPixelHeight);
+  const auto bytes = runtime::readWholeFile(file, ReaderBookCoverImages::maximumSourceBytes);
+  if (!bytes) return {};
+  auto pixbuf = decodeImageWithinLimit(
+      *bytes, ImageSizeLimit{.maximumPixels = static_cast<std::uint64_t>(ReaderBookCoverImages::maximumSourcePixels)});
+  if (!pixbuf) return {};
+  const int width = gdk_pixbuf_get_width(pixbuf.get());
+  const int height = gdk_pixbuf_get_height(pixbuf.get());
+  if (height <= ReaderBookCoverImages::maximumPixelHeight) return pixbuf;
+  const int targetHeight = ReaderBookCoverImages::maximumPixelHeight;
   const int targetWidth = std::max(1, static_cast<int>(static_cast<std::int64_t>(width) * targetHeight / height));
-  runtime::GLibError error;
-  return OwnedPixbuf::adopt(
-      gdk_pixbuf_new_from_file_at_scale(file.c_str(), targetWidth, targetHeight, FALSE, error.out()));
+  return OwnedPixbuf::adopt(gdk_pixbuf_scale_simple(pixbuf.get(), targetWidth, targetHeight, GDK_INTERP_BILINEAR));
 }
 
 } // namespace

@@ -17,6 +17,8 @@ public:
   static constexpr int maximumPixelHeight = 720;
   // Pictures declaring more than this many pixels are not decoded at all.
   static constexpr std::int64_t maximumSourcePixels = 40'000'000;
+  // Larger files are not read.
+  static constexpr std::uintmax_t maximumSourceBytes = 32 * 1024 * 1024;
 
   static ReaderBookCoverImages& shared();
 
