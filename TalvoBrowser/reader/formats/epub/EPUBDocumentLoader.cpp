@@ -137,7 +137,7 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
   keepTitlesApartFromTheBook(document.chapters, titleSources, document.title);
   document.id = foundation::UUID::random();
   document.isComplete = true;
-  document.supportsChineseConversion = isChineseReaderText(document.chunks);
+  document.supportsChineseConversion = isChineseReaderText(document.chunks, package.language);
   return document;
 }
 
