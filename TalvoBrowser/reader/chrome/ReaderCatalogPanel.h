@@ -99,6 +99,7 @@ public:
 
 private:
   void applyTexts();
+  void keepScrollerAllocated();
   void bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position);
   void rebuildBookmarks();
   void restyle();
@@ -134,6 +135,7 @@ private:
   double cardsWidth = -1;
   std::optional<ReaderTheme> cardsTheme;
   runtime::SourceHandle centring;
+  runtime::SourceHandle reallocation;
   runtime::ScopedConnection laidOut;
   runtime::ScopedConnection languageChanged;
 };
