@@ -30,13 +30,16 @@ struct PlayerLayout {
   int statusMaximumChars = 40;
   int controllerSheetWidth = 440;
   int statusPadding = 8;
+  int statusVerticalPadding = 10;
+  int statusHorizontalPadding = 20;
+  int statusFontPixels = 18;
   int hintSpacing = 3;
   int hintSide = 16;
   int hintVertical = 8;
   int failedButtonSpacing = 12;
   double headerBrandOpacity = 0.32;
   double hintBrandOpacity = 0.2;
-  double statusBackgroundOpacity = 0.6;
+  double statusBackgroundOpacity = 0.8;
   double sheetDimOpacity = 0.45;
   double buttonFaceOpacity = 0.14;
   double checkedButtonFaceOpacity = 0.34;
@@ -72,7 +75,9 @@ std::string playerCss() {
          " .talvo-emulator-player menubutton.talvo-emulator-control > button { color: white; }\n"
          ".talvo-emulator-player .talvo-emulator-status { background-color: " +
          palvik::Rgba{0, 0, 0, layout.statusBackgroundOpacity}.css() +
-         "; padding: " + std::to_string(layout.statusPadding) +
+         "; padding: " + std::to_string(layout.statusVerticalPadding) + "px " +
+         std::to_string(layout.statusHorizontalPadding) +
+         "px; border-radius: 12px; font-weight: bold; font-size: " + std::to_string(layout.statusFontPixels) +
          "px; }\n"
          ".talvo-emulator-player .talvo-emulator-dim { background-color: " +
          palvik::Rgba{0, 0, 0, layout.sheetDimOpacity}.css() +
@@ -80,6 +85,16 @@ std::string playerCss() {
          ".talvo-emulator-player .talvo-emulator-sheet { background-color: " +
          panel.css() +
          "; border-radius: 12px; }\n"
+         // The controller's sheets are forms of lists and frames, which a light desktop theme fills white
+         // under the player's white text: they take the sheet's night face.
+         ".talvo-emulator-player .talvo-emulator-sheet .background, .talvo-emulator-player .talvo-emulator-sheet list,"
+         " .talvo-emulator-player .talvo-emulator-sheet row, .talvo-emulator-player .talvo-emulator-sheet viewport,"
+         " .talvo-emulator-player .talvo-emulator-sheet scrolledwindow { background-color: transparent; color: white; "
+         "}\n"
+         ".talvo-emulator-player .talvo-emulator-sheet frame, .talvo-emulator-player .talvo-emulator-sheet entry,"
+         " .talvo-emulator-player .talvo-emulator-sheet spinbutton { color: white; background-color: " +
+         palvik::Rgba{255, 255, 255, layout.buttonFaceOpacity}.css() +
+         "; }\n"
          ".talvo-emulator-player spinner { color: white; }\n"
          // Buttons with a face (the slot picker, the menu) and the menu's popover get night faces too.
          ".talvo-emulator-player button:not(.flat):not(.suggested-action), .talvo-emulator-player menubutton > button"
@@ -252,14 +267,14 @@ void EmulatorPlayerView::buildGameArea() {
   gameArea.add_overlay(*inputView_);
 
   status.set_name("emulator.status");
-  status.add_css_class("caption");
   status.add_css_class("talvo-emulator-status");
-  // Under Save and Load, where the eye is when "Saved" or "Loaded" comes.
-  status.set_halign(Gtk::Align::END);
+  // A notice over the top of the game, large and bold on a dark plate: "Saved" or "Loaded" is seen
+  // wherever the eye is on the game.
+  status.set_halign(Gtk::Align::CENTER);
   status.set_valign(Gtk::Align::START);
   status.set_margin_top(layout.statusTop);
-  status.set_margin_end(layout.statusPadding);
-  // A long line wraps within the corner instead of stretching across the game.
+  status.set_justify(Gtk::Justification::CENTER);
+  // A long line wraps instead of stretching across the game.
   status.set_wrap(true);
   status.set_max_width_chars(layout.statusMaximumChars);
   status.set_can_target(false);

@@ -4,7 +4,14 @@
 
 #include "gameplayer/EmulatorPlayerView.h"
 
-BrowserEmulatorCover::BrowserEmulatorCover(BrowserEmulatorCoverInputs in) : inputs(std::move(in)) { registerPanel(); }
+BrowserEmulatorCover::BrowserEmulatorCover(BrowserEmulatorCoverInputs in) : inputs(std::move(in)) {
+  registerPanel();
+  // A book opened while a game is shown (from the library, or handed over by the desktop) would
+  // open behind the game and take its keys unseen: the game closes, saving as its close button does.
+  bookOpened = inputs.readerSession.presentationChanged.connect([this] {
+    if (inputs.readerSession.presentation()) closeDesktopEmulator();
+  });
+}
 
 void BrowserEmulatorCover::registerPanel() {
   inputs.host.panels.registry().add<gameplayer::EmulatorPlayerView>(

@@ -1,7 +1,8 @@
 #pragma once
 // The game player over the whole window: a finished game file from the
 // downloads list closes the library and the reader and covers the window with
-// the player until it is closed. Meanwhile the browser beneath is hidden from
+// the player until it is closed; a book opened meanwhile closes the game, as
+// its own close button does, and shows in front. Meanwhile the browser beneath is hidden from
 // accessibility and its commands are off (the presentation's flag).
 #include <gtkmm.h>
 
@@ -10,7 +11,9 @@
 
 #include "emulator/EmulatorGame.h"
 #include "foundation/URL.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderSession.h"
 #include "window/BrowserScreenHost.h"
 #include "window/panels/BrowserPanelHost.h"
 
@@ -21,6 +24,7 @@ class VirtualControllerSessionModel;
 
 struct BrowserEmulatorCoverInputs {
   const BrowserScreenHost& host;
+  BrowserReaderSession& readerSession;
 };
 
 class BrowserEmulatorCover : public sigc::trackable {
@@ -42,4 +46,5 @@ private:
 
   BrowserEmulatorCoverInputs inputs;
   std::optional<emulator::EmulatorGame> game;
+  runtime::ScopedConnection bookOpened;
 };

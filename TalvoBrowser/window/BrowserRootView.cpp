@@ -88,6 +88,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   signal_map().connect([this] {
     publishCommandContext();
     refreshWindowTitle();
+    followMenuBarFocus();
     screens_->touchPaging().windowStarted();
     Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
     // Restored at once, before the first frame, so that the page starts loading; the
@@ -207,6 +208,8 @@ void BrowserRootView::connectModels() {
   connections.add(readerSession_.presentationChanged.connect([this] {
     const auto shown = readerSession_.shownBookID();
     snapshots.saveShownBook(shown ? std::optional(shown->uuidString()) : std::nullopt);
+    // A book opened over another leaves the presentation as it was: the title follows the book.
+    refreshWindowTitle();
   }));
   connections.add(workspace_->tabs().sessionChanged.connect([this] {
     saveSceneSnapshot();

@@ -216,6 +216,9 @@ private:
   void releaseViewsOf(nembra::WebPageModel* page) override;
   // Keys go to the shown page, unless the user put them elsewhere.
   void returnFocusToPage();
+  // Keys go to the book over the page, else to the page.
+  void focusShownContent();
+  void followMenuBarFocus();
   void focusShownPage() override;
   GtkWidget* keyFocus();
   // The window's keys are on this widget or inside it.
@@ -333,4 +336,6 @@ private:
   const void* publishedWindow = nullptr;
   runtime::ConnectionSet connections;
   runtime::ScopedConnection observedPageConnection;
+  // A closed menu of the menu bar gives the keys back to what is shown.
+  runtime::ScopedConnection menuBarFocus;
 };

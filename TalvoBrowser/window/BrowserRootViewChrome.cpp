@@ -3,6 +3,7 @@
 #include "app/style/WindowOf.h"
 #include "window/BrowserRootView.h"
 #include "window/BrowserScreens.h"
+#include "window/MenuBarFocus.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,8 @@
 #include "chrome/commands/DesktopWindowCommandState.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "language/StoreNoticeText.h"
+#include "gameplayer/DesktopEmulatorInputView.h"
+#include "gameplayer/EmulatorPlayerView.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
 #include "web/WebPageView.h"
@@ -120,12 +123,36 @@ void BrowserRootView::returnFocusToPage() {
   if (!get_root() || presentation_.isShowingAddressInput) return;
   // Keys the user gave to something else stay there.
   if (keyFocus() && !keysAreIn(chromeColumn)) return;
+  focusShownContent();
+}
+
+void BrowserRootView::focusShownContent() {
+  // A game over the window takes them once it can play.
+  if (auto* player = screens_->emulatorCover().shownPlayer()) {
+    player->inputView().activateIfPossible();
+    return;
+  }
   // A book over the page takes them, not the page beneath it.
   if (auto* book = screens_->readerCover().shownView()) {
     if (auto* text = book->textReader()) text->grab_focus();
     return;
   }
   focusShownPage();
+}
+
+void BrowserRootView::followMenuBarFocus() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (!window) return;
+  menuBarFocus = window->property_focus_widget().signal_changed().connect([this] {
+    if (!keysRestOnMenuBar(keyFocus())) return;
+    // After the menu's own closing is done; a menu opened meanwhile (arrow keys along the bar) keeps them.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+                                         [this] {
+                                           if (keysRestOnMenuBar(keyFocus())) focusShownContent();
+                                         },
+                                         *this),
+                                     Glib::PRIORITY_HIGH_IDLE);
+  });
 }
 
 void BrowserRootView::focusShownPage() { pageArea_.focusShownPage(); }

@@ -42,7 +42,7 @@ double bestSeconds(const std::string& data, const char* label) {
 } // namespace
 
 int main() {
-  const std::size_t limit = reader::ReaderDocument::maximumTextBytes;
+  constexpr std::size_t limit = 33'554'432; // a long novel, as the figures below have always been taken
   std::string gb = toGb18030(readerbench::novel(limit * 2, 2000));
   gb.resize(limit - 1);
   // Cut on a character boundary: drop a trailing lead byte if one was split.

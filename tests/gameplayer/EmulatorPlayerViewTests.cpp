@@ -229,13 +229,13 @@ TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
   EXPECT_TRUE(status.get_visible());
   EXPECT_EQ(std::string(status.get_text()), AppLanguage::localized("emulator.saved"));
   EXPECT_FALSE(status.get_can_target());
-  // It stands on the Save button's side of the player, where the eye is.
+  // A notice over the middle of the game, in large type on a dark plate: not a caption in a corner.
   TALVO_WAIT_UNTIL(status.get_width() > 0);
-  graphene_rect_t saved{}, save{};
+  graphene_rect_t saved{};
   ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(status.gobj()), GTK_WIDGET(player->gobj()), &saved));
-  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(namedButton(*player, "emulator.save").gobj()),
-                                        GTK_WIDGET(player->gobj()), &save));
-  EXPECT_GT(saved.origin.x + saved.size.width, save.origin.x) << "the status is under Save, not across the game";
+  EXPECT_NEAR(saved.origin.x + saved.size.width / 2, player->get_width() / 2.0, 2) << "centred over the game";
+  EXPECT_GE(saved.size.height, 40) << "large type with room around it";
+  EXPECT_FALSE(status.has_css_class("caption"));
 
   controls.slotButton(3).set_active(true);
   EXPECT_FALSE(namedButton(*player, "emulator.load").get_sensitive());
@@ -327,6 +327,12 @@ TEST_F(EmulatorPlayerViewTest, TheControllersKeysAndSizeSheetIsReadableOverThePl
   // The title's own rectangle, as drawn: its letters stand out from the sheet's face.
   const auto drawn = levels(*title);
   EXPECT_GT(drawn.brightest - drawn.darkest, 120) << "text and face differ (white on white would be 0)";
+  // The form under it, its lists and frames, keeps the sheet's night face under the white text.
+  auto* page = testsupport::findWidget(*player, "virtualController.mappingsPage");
+  ASSERT_NE(page, nullptr);
+  const auto form = levels(*page);
+  EXPECT_LT(form.mean, 110) << "a light list under white text";
+  EXPECT_GT(form.brightest - form.darkest, 120);
 }
 
 TEST_F(EmulatorPlayerViewTest, TheChosenSaveSlotStandsOutFromTheOthers) {

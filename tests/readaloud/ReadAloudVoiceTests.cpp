@@ -19,6 +19,12 @@ TEST(SpeechLanguage, LanguageKeysJoinRegionsAndKeepScripts) {
       {"zh-CN", "zh-hans"}, {"sr-Latn", "sr-latn"}, {"yue", "yue"},
   };
   for (const auto& [identifier, key] : cases) EXPECT_EQ(SpeechLanguage::languageKey(identifier), key) << identifier;
+  // The detector's deprecated codes and the engine's tags meet.
+  const std::vector<std::pair<std::string, std::string>> aliases = {
+      {"iw", "he"}, {"he-IL", "he"}, {"in", "id"},       {"ji", "yi"},          {"jw", "jv"},      {"tl", "fil"},
+      {"no", "nb"}, {"nb-NO", "nb"}, {"cmn", "zh-hans"}, {"zh-cmn", "zh-hans"}, {"sh", "sr-latn"}, {"mo", "ro"},
+  };
+  for (const auto& [identifier, key] : aliases) EXPECT_EQ(SpeechLanguage::languageKey(identifier), key) << identifier;
 }
 
 TEST(SpeechLanguage, DetectionNeedsTwoCharactersAndATellingText) {
@@ -26,6 +32,37 @@ TEST(SpeechLanguage, DetectionNeedsTwoCharactersAndATellingText) {
   EXPECT_EQ(SpeechLanguage::detect("今天天气很好，我们一起去公园散步吧。", "en"), "zh");
   EXPECT_EQ(SpeechLanguage::detect("x", "fr"), "fr");
   EXPECT_EQ(SpeechLanguage::detect("  \n ", "fr"), "fr");
+}
+
+// Each detected language reads with the installed voice of that language, whatever tag the detector gives it.
+TEST_F(SpeechControllerTest, EveryDetectedLanguageWithAnInstalledVoiceReadsWithIt) {
+  struct Case {
+    std::string text;
+    std::string language;
+    std::optional<std::string> voice;
+  };
+  const std::vector<Case> cases = {
+      {"שלום לכולם, היום נקרא יחד פרק חדש מתוך הספר הזה ונדבר על מה שקרה בעיר הגדולה.", "he", "sem/he"},
+      {"Saya tidak tahu apakah dia sudah pulang atau belum, tetapi kami akan menunggu di sini sampai sore.", "id",
+       "poz/id"},
+      {"I dag skal vi lese et nytt kapittel fra denne boken sammen, og vi snakker om byen.", "nb", "gmq/nb"},
+      {"今天天氣很好，我們一起去公園散步吧。這是一本繁體中文的書，我們明天再見。", "zh-hant", "sit/cmn"},
+      {"今天天气很好，我们一起去公园散步吧。这是一本简体中文的书，我们明天再见。", "zh-hans", "sit/cmn"},
+      {"Σήμερα θα διαβάσουμε μαζί ένα νέο κεφάλαιο από αυτό το βιβλίο για την πόλη.", "el", "grk/el"},
+      {"اليوم سنقرأ معا فصلا جديدا من هذا الكتاب ونتحدث عما حدث في المدينة الكبيرة.", "ar", "sem/ar"},
+      {"今日は新しい章を一緒に読みましょう。この本はとても面白いです。", "ja", "jpx/ja"},
+  };
+  EspeakSpeechEngine espeak;
+  for (const auto& [text, language, voice] : cases) {
+    auto& controller = make(espeak.installedVoices());
+    controller.start({text}, {}, 0, 0, "Book", 0);
+    EXPECT_EQ(SpeechLanguage::languageKey(controller.voices().currentLanguageIdentifier()), language) << text;
+    EXPECT_EQ(controller.voices().selectedVoiceID(), voice) << text;
+    EXPECT_NE(controller.voices().selectedVoiceName(), AppLanguage::localized("reader.tts.systemVoice")) << text;
+    EXPECT_EQ(engine->last().voiceID, voice) << text;
+    // The engine finds the same voice for the detector's tag.
+    EXPECT_EQ(espeak.defaultVoiceID(controller.voices().currentLanguageIdentifier()), voice) << text;
+  }
 }
 
 TEST(SpeechSettingsSpeed, NormalisesToStepsAndMapsOntoTheRateRange) {
@@ -100,13 +137,13 @@ TEST_F(SpeechControllerTest, AChosenVoiceReadsTheTextWhateverLanguageItIsMadeFor
   controller.voices().selectVoice("no/such-voice");
   EXPECT_EQ(controller.voices().selectedVoiceID(), std::optional<std::string>("gmw/de"));
 
-  // Traditional Chinese has no voice of its own: Mandarin chosen for it reads it, the next chunk too and
-  // the next time, while simplified Chinese keeps its own choice.
+  // Traditional Chinese has no voice of its own: Mandarin reads it, chosen for it the next chunk too and
+  // the next time.
   auto& later = make();
   later.start({"今天天氣很好，我們一起去公園散步吧。這是一本繁體中文的書。", "我們明天再見，祝你們週末愉快。"}, {}, 0,
               0, "Book", 0);
   EXPECT_EQ(SpeechLanguage::languageKey(later.voices().currentLanguageIdentifier()), "zh-hant");
-  EXPECT_EQ(later.voices().selectedVoiceID(), std::nullopt);
+  EXPECT_EQ(later.voices().selectedVoiceID(), std::optional<std::string>("sit/cmn"));
   later.voices().selectVoice("sit/cmn");
   settle();
   EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("sit/cmn"));

@@ -12,8 +12,10 @@
 #include "readaloud/text/ReaderSpeechParagraph.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
 #include "reader/bookshelf/covers/ReaderBookCover.h"
+#include "reader/chrome/ReaderCatalogPanel.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/TextReaderView.h"
+#include "support/DrawnPixels.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -1022,6 +1024,102 @@ TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
     EXPECT_NE(chunk.find("这是一本关于读书的书"), std::string::npos);
     EXPECT_EQ(chunk.find("這是"), std::string::npos);
   }
+}
+
+// Sixty chapters of a few lines: more than the contents show at once.
+std::string manyChapters() {
+  std::string text;
+  for (int chapter = 1; chapter <= 60; ++chapter) {
+    text += "Chapter " + std::to_string(chapter) + "\n";
+    for (int paragraph = 0; paragraph < 3; ++paragraph)
+      text += "A paragraph of chapter " + std::to_string(chapter) + " that tells a little of the story.\n";
+  }
+  return text;
+}
+
+// Dark pixels, as the light list draws its titles, inside the widget's rectangle of `area`.
+int darkPixelsOver(Gtk::Widget& area, Gtk::Widget& widget) {
+  const auto pixels = testsupport::drawn(area);
+  if (!pixels) return 0;
+  double x = 0, y = 0;
+  if (!widget.translate_coordinates(area, 0, 0, x, y)) return 0;
+  int dark = 0;
+  for (int row = std::max(0, static_cast<int>(y));
+       row < std::min(pixels->height, static_cast<int>(y) + widget.get_height()); ++row)
+    for (int column = std::max(0, static_cast<int>(x));
+         column < std::min(pixels->width, static_cast<int>(x) + widget.get_width()); ++column)
+      dark += pixels->luminance(column, row) < 100;
+  return dark;
+}
+
+TEST_F(ReaderScreen, TheContentsShowTheirRowsCentredOnTheChapterReadEveryTimeTheyOpen) {
+  open(manyChapters());
+  const auto chapters = model().loading().shownChapters();
+  ASSERT_EQ(chapters.size(), 60u);
+  // Chosen in the contents, then the contents opened again: three jumps, down and back up.
+  for (const std::size_t chosen : {3u, 30u, 12u}) {
+    SCOPED_TRACE("chapter " + std::to_string(chosen));
+    const auto chunk = chapters[chosen].chunkIndex;
+    model().overlays().setPanel(TalvoReaderPanel::catalog);
+    Gtk::Widget* rows = nullptr;
+    TALVO_WAIT_UNTIL((rows = testsupport::findWidget(*view, "reader.catalog.chapters")) && rows->get_mapped());
+    auto& scroller = *rows->get_parent()->get_parent();
+    auto adjustment = dynamic_cast<Gtk::ScrolledWindow&>(scroller).get_vadjustment();
+    // Scrolled to the row when it is not in view; each row is drawn as it comes into view.
+    const double rowTop = static_cast<double>(chosen) * reader::ReaderCatalogPanel::chapterRowHeight;
+    if (rowTop < adjustment->get_value() ||
+        rowTop + reader::ReaderCatalogPanel::chapterRowHeight > adjustment->get_value() + adjustment->get_page_size())
+      adjustment->set_value(rowTop - adjustment->get_page_size() / 2);
+    Gtk::Widget* row = nullptr;
+    TALVO_WAIT_UNTIL((row = testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chunk))) &&
+                     row->get_mapped() && row->get_child_visible() && darkPixelsOver(scroller, *row) > 0);
+    g_signal_emit_by_name(row->gobj(), "clicked");
+    TALVO_WAIT_UNTIL(!model().overlays().panel() && model().pagination().paginationReady() &&
+                     model().pagination().currentChunkIndex() == chunk);
+    TALVO_WAIT_UNTIL(!rows->get_mapped());
+
+    // Open again: the chapter read is centred and its row and its neighbours are drawn.
+    model().overlays().setPanel(TalvoReaderPanel::catalog);
+    TALVO_WAIT_UNTIL(rows->get_mapped() && scroller.get_width() > 0);
+    Gtk::Widget* current = nullptr;
+    TALVO_WAIT_UNTIL((current = testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chunk))) &&
+                     current->get_mapped() && current->get_child_visible() && current->get_width() > 0);
+    const double expected =
+        reader::ReaderCatalogPanel::centredScrollOffset(chosen, adjustment->get_page_size(), adjustment->get_upper());
+    TALVO_WAIT_UNTIL(std::abs(adjustment->get_value() - expected) < 1);
+    TALVO_WAIT_UNTIL(darkPixelsOver(scroller, *current) > 0);
+    const auto next =
+        testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chapters[chosen + 1].chunkIndex));
+    ASSERT_NE(next, nullptr);
+    EXPECT_GT(darkPixelsOver(scroller, *next), 0) << "the rows around it are drawn too";
+    model().overlays().setPanel(std::nullopt);
+    TALVO_WAIT_UNTIL(!rows->get_mapped());
+  }
+}
+
+// A UTF-8 book with a zero-width character between every two words shows as written.
+TEST_F(ReaderScreen, UTF8WithManyZeroWidthCharactersShowsAsWritten) {
+  std::string text = "Chapter 1\n";
+  for (int i = 0; i < 200; ++i) text += "Caf\u00e9\u200Bna\u00efve\u200Cr\u00e9sum\u00e9\u200D\u2060 d\u00e9j\u00e0\n";
+  open(text);
+  EXPECT_NE(chunkText(0).find("Caf\u00e9\u200Bna\u00efve"), std::string::npos);
+  EXPECT_EQ(chunkText(0).find("\u00c3"), std::string::npos) << "no windows-1252 reading";
+}
+
+// A Japanese text of kanji alone is shown as written, and no script switch is offered.
+TEST_F(ReaderScreen, JapaneseKanjiStayAsWrittenWithNoScriptSwitch) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "日本語教室。初級、中級、上級。日本語。\n";
+  open(text);
+  EXPECT_FALSE(model().loading().document()->supportsChineseConversion);
+  EXPECT_NE(chunkText(0).find("日本語教室"), std::string::npos);
+  EXPECT_EQ(chunkText(0).find("语"), std::string::npos);
+  model().overlays().setPanel(TalvoReaderPanel::controls);
+  Gtk::Widget* search = nullptr;
+  TALVO_WAIT_UNTIL((search = testsupport::findWidget(*view, "reader.find.open")) && search->get_mapped());
+  auto* script = testsupport::findWidget(*view, "reader.scriptToggle");
+  ASSERT_NE(script, nullptr);
+  EXPECT_FALSE(script->get_mapped());
 }
 
 } // namespace

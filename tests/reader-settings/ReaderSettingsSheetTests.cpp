@@ -161,6 +161,21 @@ TEST_F(SettingsSheetTest, SwatchesPageTurnResetAndAutomaticPaging) {
   EXPECT_EQ(shown->speechStops, 1);
 }
 
+// The red dot on Backgrounds shows whole, inside the button's face.
+TEST_F(SettingsSheetTest, TheBackgroundsBadgeShowsWhole) {
+  open(TalvoReaderPanel::settings);
+  auto* face = shown->control("reader.pageSettings.backgroundFace");
+  auto* badge = shown->control("reader.pageSettings.background.badge");
+  ASSERT_TRUE(face && badge);
+  TALVO_WAIT_UNTIL(badge->get_mapped() && badge->get_width() > 0);
+  graphene_rect_t bounds;
+  ASSERT_TRUE(gtk_widget_compute_bounds(badge->gobj(), face->gobj(), &bounds));
+  EXPECT_EQ(bounds.size.width, bounds.size.height) << "a round dot, not a sliver";
+  EXPECT_GE(bounds.size.width, 8);
+  EXPECT_GE(bounds.origin.y, 1);
+  EXPECT_LE(bounds.origin.x + bounds.size.width, face->get_width() - 1);
+}
+
 TEST_F(SettingsSheetTest, TheBackgroundsButtonKeepsItsIconBesideItsTextInEveryLanguage) {
   for (const char* language : {"en", "zh-Hans"}) {
     defaults().setString(AppLanguage::storedTagKey, language);

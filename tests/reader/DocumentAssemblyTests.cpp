@@ -204,4 +204,36 @@ TEST(ChineseTextDetection, JudgesTheWholeSample) {
   EXPECT_FALSE(isChineseReaderText({"The rain in Spain stays mainly in the plain, and nobody minds it at all."}));
 }
 
+// Only text known to be Chinese is converted: Japanese kanji and Korean hanja the recogniser takes for
+// Chinese stay as written.
+TEST(ChineseTextDetection, JapaneseAndKoreanAreNeverChinese) {
+  const auto repeated = [](const std::string& line) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += line + "\n";
+    return text;
+  };
+  const std::string traditional = "這是一本關於讀書的書，後來發生了很多事情。他說我們明天再見。";
+  struct Case {
+    std::string text;
+    std::optional<std::string> declared;
+    bool chinese;
+  };
+  const std::vector<Case> cases = {
+      {repeated("日本語。日本語。日本語。"), std::nullopt, false},
+      {repeated("日本語教室。初級、中級、上級。"), std::nullopt, false},
+      {repeated("経済産業省発表資料。総務省統計局。"), std::nullopt, false},
+      {repeated("大韓民國 憲法 第一條 大韓民國은 民主共和國이다"), std::nullopt, false},
+      {repeated("春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。"), std::nullopt, true},
+      {repeated(traditional), std::nullopt, true},
+      // The book's own language decides where it names Chinese, Japanese or Korean.
+      {repeated(traditional), "ja", false},
+      {repeated(traditional), "ko-KR", false},
+      {repeated(traditional), "en", true},
+      {repeated("日本語。日本語。日本語。"), "zh-TW", true},
+      {repeated("日本語。日本語。日本語。"), "und", false},
+  };
+  for (const auto& [text, declared, chinese] : cases)
+    EXPECT_EQ(isChineseReaderText({text}, declared), chinese) << text.substr(0, 60) << " " << declared.value_or("");
+}
+
 } // namespace

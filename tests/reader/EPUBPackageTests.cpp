@@ -159,13 +159,15 @@ TEST(EPUBContainer, SizeAndPresenceFailTheLoad) {
 TEST(EPUBPackageDocument, TitleManifestAndSpine) {
   const auto opf = R"(<?xml version="1.0"?>
 <package xmlns="http://www.idpf.org/2007/opf"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
-<dc:title>   </dc:title><DC:Title> The <i>Real</i> Title &amp; more </DC:Title><title>Later</title></metadata>
+<dc:title>   </dc:title><DC:Title> The <i>Real</i> Title &amp; more </DC:Title><title>Later</title>
+<dc:language> </dc:language><dc:language> ja </dc:language><dc:language>en</dc:language></metadata>
 <manifest><item id="a" href="a.xhtml"/><item id="b" href="b.xhtml" media-type="application/xhtml+xml"/>
 <item id="a" href="a2.xhtml"/><item href="no-id.xhtml"/><opf:item id="c" href="c.png" media-type="image/png"/></manifest>
 <spine><itemref idref="b" linear="no"/><itemref idref="zzz"/><itemref/><itemref idref="a"/></spine></package>)";
   const auto package = parseEPUBPackage(opf, "p.opf");
   ASSERT_TRUE(package);
   EXPECT_EQ(package->title, "The Real Title & more");
+  EXPECT_EQ(package->language, std::optional<std::string>("ja"));
   EXPECT_EQ(package->manifest.size(), 3u);
   EXPECT_EQ(package->manifest.at("a"), (EPUBPackageManifestItem{"a2.xhtml", ""}));
   EXPECT_EQ(package->manifest.at("c").mediaType, "image/png");

@@ -309,6 +309,18 @@ TEST(TextDecoding, ReadabilityThresholdIsTwoPercent) {
   EXPECT_FALSE(ReaderDocument::isReadableText("a\x01"));
 }
 
+// Valid UTF-8 is read as UTF-8 whatever share of zero-width characters it has: Persian and Thai write
+// them between words, and windows-1252 would read every one as three letters.
+TEST(TextDecoding, ValidUtf8WithManyZeroWidthCharactersStaysUtf8) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "Caf\u00e9\u200Bna\u00efve\u200Cr\u00e9sum\u00e9\u200D\u2060 ";
+  text += "fin";
+  EXPECT_FALSE(ReaderDocument::isReadableText(text));
+  EXPECT_TRUE(ReaderDocument::isReadableUtf8Text(text));
+  EXPECT_EQ(ReaderDocument::decodeText(text, "en").value_or(""), text);
+  EXPECT_FALSE(ReaderDocument::isReadableUtf8Text(std::string(100, '\x01')));
+}
+
 TEST(TextDecoding, NulHeavyBinaryIsUnreadable) {
   std::string binary;
   for (int i = 0; i < 20000; ++i) binary += (i % 10 == 0) ? '\0' : static_cast<char>('A' + i % 26);
@@ -342,7 +354,7 @@ TEST(TextDecoding, LargeDataConvertsInPiecesExactlyAsAWhole) {
   EXPECT_TRUE(!fromBadGb || fromBadGb->substr(0, 9) != "第一章");
 }
 
-TEST(TextDecoding, SizeLimitIsExactly32MiB) {
+TEST(TextDecoding, SizeLimitIsExactlyTheLimit) {
   std::string data(ReaderDocument::maximumTextBytes, 'a');
   const auto decoded = ReaderDocument::decodeText(data);
   ASSERT_TRUE(decoded.has_value());

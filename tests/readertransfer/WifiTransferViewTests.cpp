@@ -91,6 +91,7 @@ TEST(WifiTransferView, ShowsEachStateAndCopiesOnlyAnAddress) {
   EXPECT_EQ(sheet.label("reader.wifiArrival.bytes"), AppLanguage::localized("reader.wifiReceivedOf", "1.5 MB", "3 MB"));
   EXPECT_TRUE(sheet.widget("reader.wifiRefusal").get_mapped());
   EXPECT_EQ(sheet.label("reader.wifiRefusal"), "Too large");
+  EXPECT_FALSE(sheet.widget("reader.wifiComplete").get_visible()) << "a refusal is not shown under \"complete\"";
 
   // A failure: the message, no copy, the transfer title of the target.
   sheet.view->update({ReaderWifiImportTarget::downloads, false, "No network", 0, {}, {}});

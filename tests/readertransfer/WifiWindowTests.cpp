@@ -93,6 +93,8 @@ TEST_F(WifiWindowTest, TheBookshelfSheetImportsIntoTheLibraryAndStopsWhenClosed)
   };
   TALVO_WAIT_UNTIL(label("reader.wifiRefusal") && label("reader.wifiRefusal")->get_mapped() &&
                    std::string(label("reader.wifiRefusal")->get_text()).find("broken.epub") != std::string::npos);
+  EXPECT_FALSE(testsupport::findWidget(*shown.root, "reader.wifiComplete")->get_mapped())
+      << "a refused upload is not said to be complete";
   const auto arriving = post(page->root, "Arriving.txt", std::string(300'000, 'a'));
   const auto fd = connectLoopback(page->port);
   ASSERT_GE(fd, 0);

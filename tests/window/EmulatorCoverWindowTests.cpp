@@ -10,6 +10,8 @@
 #include "gameplayer/EmulatorPlayerView.h"
 #include "gameplayer/EmulatorSaveGuard.h"
 #include "ledrum/BrowserDownloadStore.h"
+#include "reader/textreader/ReaderPresentationView.h"
+#include "reader/textreader/TextReaderView.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/GLibOwnership.h"
 #include "runtime/UserDefaults.h"
@@ -136,6 +138,36 @@ TEST(EmulatorCoverWindowTest, AGameGivenOnTheCommandLineOpensInThePlayerNotOnThe
   EXPECT_FALSE(root.presentation().isShowing(BrowserPanel::readerPresentation));
   click(player->controls().closeButton());
   TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
+  TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
+}
+
+// A book handed over while a game is shown, as a file manager does: the game closes as its Close does,
+// the book shows in front with the keys, and the window is named after it.
+TEST(EmulatorCoverWindowTest, ABookOpenedWhileAGameIsShownComesToTheFrontWithTheKeys) {
+  g_setenv(std::string(runtime::AudioSinkSetting::environmentVariable).c_str(), "fakesink", TRUE);
+  runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+  testsupport::TempFolder folder;
+  const auto rom = folder.write("Quest.gba", testroms::gameBoyAdvanceRom());
+  std::string text;
+  for (int line = 0; line < 200; ++line)
+    text += "The harbour woke slowly, one boat after another, line " + std::to_string(line) + ".\n";
+  const auto book = folder.write("Harbour.txt", text);
+  testsupport::ShownRootView shown("emulator-cover-4", {}, {foundation::URL::fileURL(rom.string())});
+  auto& root = *shown.root;
+  TALVO_WAIT_UNTIL(root.screens().emulatorCover().shownPlayer() != nullptr);
+  auto* player = root.screens().emulatorCover().shownPlayer();
+  TALVO_WAIT_UNTIL(player->session().isReady() && player->session().image());
+
+  shown.queue.append(foundation::URL::fileURL(book.string()));
+  shown.appended.emit();
+  TALVO_WAIT_UNTIL(root.screens().readerCover().shownView() && root.screens().readerCover().shownView()->textReader());
+  EXPECT_FALSE(root.presentation().isShowing(BrowserPanel::desktopEmulator));
+  EXPECT_EQ(root.screens().emulatorCover().shownPlayer(), nullptr);
+  EXPECT_TRUE(root.presentation().isShowing(BrowserPanel::readerPresentation));
+  auto* reader = root.screens().readerCover().shownView()->textReader();
+  TALVO_WAIT_UNTIL(shown.window->get_focus() &&
+                   (shown.window->get_focus() == reader || shown.window->get_focus()->is_ancestor(*reader)));
+  EXPECT_NE(shown.window->get_title().raw().find("Harbour"), std::string::npos);
   TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
 }
 

@@ -153,6 +153,21 @@ TEST(ReaderImportWindow, TwoFilesHandedOverAtOnceAreBothImportedAndOnlyTheSecond
   EXPECT_EQ(open[0].title, "second");
 }
 
+// Handed over while another book is shown, as a file manager does: the title bar names the book shown.
+TEST(ReaderImportWindow, TheWindowTitleFollowsABookOpenedOverAnother) {
+  ImportWindow window;
+  const auto program = AppLanguage::localized("app.name");
+  auto* gtkWindow = dynamic_cast<Gtk::Window*>(window.root->get_root());
+  ASSERT_NE(gtkWindow, nullptr);
+  for (const std::string name : {"Harbour", "Lighthouse", "Harbour"}) {
+    const auto file = window.folder.write(name + ".txt", textBook(name));
+    window.queue.append(*foundation::URL::parse(g_filename_to_uri(file.c_str(), nullptr, nullptr)));
+    window.appended.emit();
+    TALVO_WAIT_UNTIL(window.showsReaderOf(name));
+    TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() == browserWindowTitle(name, program));
+  }
+}
+
 TEST(ReaderImportWindow, WithABookOpenTheWindowNamesItAndItsControlsLeaveItFirst) {
   ImportWindow window;
   const auto program = AppLanguage::localized("app.name");

@@ -840,3 +840,38 @@ TEST(WindowTextReader, SettingsOverTheBookOffersNoToolThatActsOnTheHiddenPage) {
   for (const auto* name : {"moreMenu.decreaseFont", "moreMenu.increaseFont", "moreMenu.translate"})
     EXPECT_TRUE(testsupport::findWidget(*menu, name)->get_sensitive()) << name;
 }
+
+// A menu of the menu bar opened and closed (a click on Book, then Escape) leaves the keys on the
+// book's pages, not on the bar's item, where Space would open the menu again.
+TEST(WindowTextReader, AClosedMenuOfTheMenuBarGivesTheKeysBackToTheBook) {
+  ReaderWindow window;
+  auto menu = Gio::Menu::create();
+  auto book = Gio::Menu::create();
+  book->append("Contents", "win.nothing");
+  menu->append_submenu("Book", book);
+  auto* bar = Gtk::make_managed<Gtk::PopoverMenuBar>(menu);
+  window.root->prepend(*bar);
+  window.open(window.import(writeFile(window.files, "long story.txt", longTextBook())));
+  window.waitForPages();
+  GtkWidget* item = gtk_widget_get_first_child(GTK_WIDGET(bar->gobj()));
+  ASSERT_NE(item, nullptr);
+  const auto keysOnBook = [&] {
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window.window->gobj()));
+    return focus && (focus == GTK_WIDGET(window.reader()->gobj()) ||
+                     gtk_widget_is_ancestor(focus, GTK_WIDGET(window.reader()->gobj())));
+  };
+  TALVO_WAIT_UNTIL(keysOnBook());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // Opened: the menu has the keys; closed, GTK leaves them on the item.
+    g_signal_emit_by_name(item, "activate");
+    GtkWidget* popover = nullptr;
+    for (GtkWidget* child = gtk_widget_get_first_child(item); child; child = gtk_widget_get_next_sibling(child))
+      if (GTK_IS_POPOVER(child)) popover = child;
+    ASSERT_NE(popover, nullptr);
+    TALVO_WAIT_UNTIL(gtk_widget_get_mapped(popover));
+    gtk_popover_popdown(GTK_POPOVER(popover));
+    gtk_widget_grab_focus(item);
+    TALVO_WAIT_UNTIL(!gtk_widget_get_mapped(popover) && keysOnBook());
+  }
+}

@@ -47,10 +47,7 @@ void ReaderSpeechVoiceSettings::refreshVoices() {
 
 void ReaderSpeechVoiceSettings::selectPreferredVoice(const std::string& language) {
   const std::string key = SpeechLanguage::languageKey(language);
-  std::vector<const ReaderSpeechVoice*> candidates;
-  for (const auto& voice : voices) {
-    if (SpeechLanguage::languageKey(voice.language) == key) candidates.push_back(&voice);
-  }
+  const std::vector<const ReaderSpeechVoice*> candidates = SpeechVoiceOrdering::voicesReading(voices, language);
   auto isCandidate = [&](const std::string& id) {
     return std::any_of(candidates.begin(), candidates.end(),
                        [&](const ReaderSpeechVoice* voice) { return voice->id == id; });
@@ -101,13 +98,14 @@ std::optional<std::string> ReaderSpeechVoiceSettings::resolvedVoice() {
                                     [&](const ReaderSpeechVoice& voice) { return voice.id == *selectedVoice; });
     const auto chosen = preferredVoiceIDsByLanguage.find(key);
     const bool chosenForLanguage = chosen != preferredVoiceIDsByLanguage.end() && chosen->second == *selectedVoice;
-    if (found != voices.end() && (chosenForLanguage || SpeechLanguage::languageKey(found->language) == key))
+    const auto reading = SpeechVoiceOrdering::voicesReading(voices, languageIdentifier);
+    if (found != voices.end() &&
+        (chosenForLanguage || std::find(reading.begin(), reading.end(), &*found) != reading.end()))
       return found->id;
   }
   if (auto fallback = engine.defaultVoiceID(languageIdentifier)) return fallback;
-  for (const auto& voice : voices) {
-    if (SpeechLanguage::languageKey(voice.language) == key) return voice.id;
-  }
+  const auto reading = SpeechVoiceOrdering::voicesReading(voices, languageIdentifier);
+  if (!reading.empty()) return reading.front()->id;
   return std::nullopt;
 }
 

@@ -76,7 +76,7 @@ void listVoices(EspeakSetup& setup) {
 
 // espeak knows languages by their lower-case primary tag and region ("en-us", "zh").
 std::string espeakLanguage(const std::string& identifier) {
-  const LocaleParts parts = parseLocaleIdentifier(identifier);
+  const LocaleParts parts = SpeechLanguage::canonicalParts(identifier);
   if (parts.language.empty()) return "en";
   if (!parts.region.empty() && parts.script.empty())
     return foundation::asciiLowercased(parts.language + "-" + parts.region);

@@ -39,8 +39,21 @@ std::optional<std::string> SpeechLanguage::chineseScriptCode(std::string_view la
   return "Hans";
 }
 
+LocaleParts SpeechLanguage::canonicalParts(std::string_view identifier) {
+  LocaleParts parts = parseLocaleIdentifier(identifier);
+  if (parts.language.empty()) return parts;
+  // ICU replaces the deprecated codes the detector still writes ("iw", "in", "ji", "jw", "tl") and
+  // names the language of "cmn" or "sh".
+  const LocaleParts canonical = parseLocaleIdentifier(canonicalTag(parts.language));
+  if (!canonical.language.empty()) parts.language = canonical.language;
+  if (parts.script.empty()) parts.script = canonical.script;
+  // Norwegian as the detector names it is written Bokmål, the engine's "nb"; Nynorsk is "nn" to both.
+  if (parts.language == "no") parts.language = "nb";
+  return parts;
+}
+
 std::string SpeechLanguage::languageKey(std::string_view identifier) {
-  const LocaleParts parts = parseLocaleIdentifier(identifier);
+  const LocaleParts parts = canonicalParts(identifier);
   if (parts.language.empty()) return foundation::asciiLowercased(identifier);
   const std::string language = foundation::asciiLowercased(parts.language);
   if (!parts.script.empty()) return language + "-" + foundation::asciiLowercased(parts.script);
@@ -48,6 +61,10 @@ std::string SpeechLanguage::languageKey(std::string_view identifier) {
       chineseScriptCode(language, parts.region.empty() ? std::nullopt : std::optional<std::string_view>(parts.region));
   if (script) return language + "-" + foundation::asciiLowercased(*script);
   return language;
+}
+
+std::string SpeechLanguage::primaryLanguage(std::string_view identifier) {
+  return foundation::asciiLowercased(canonicalParts(identifier).language);
 }
 
 std::string SpeechLanguage::displayName(std::string_view identifier) {
@@ -73,8 +90,9 @@ std::string SpeechLanguage::detect(std::string_view text, const std::string& fal
   const CLD2::Language language = CLD2::DetectLanguage(sample.data(), static_cast<int>(sample.size()), true, &reliable);
   if (language == CLD2::UNKNOWN_LANGUAGE) return fallback;
   const std::string code = CLD2::LanguageCode(language);
-  if (code.empty() || code == "un") return fallback;
-  return code;
+  // "xx-Hebr" names only a script, "zz?" the detector's joke languages.
+  if (code.empty() || code == "un" || code.starts_with("xx") || code.starts_with("zz")) return fallback;
+  return canonicalTag(code);
 }
 
 std::string SpeechLanguage::canonicalTag(std::string_view tag) {

@@ -2,6 +2,8 @@
 // Language identifiers of read-aloud: the key that matches voices, texts and
 // stored choices, display names in the app language, and detection of a
 // text's language.
+#include "language/LocaleIdentifier.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +11,14 @@
 namespace readaloud {
 
 struct SpeechLanguage {
-  // "en-US" and "en-GB" give "en"; a script is kept ("zh-hant", "sr-latn");
+  // "en-US" and "en-GB" give "en", "iw" gives "he"; a script is kept ("zh-hant", "sr-latn");
   // Chinese without a script gets one from its region.
   static std::string languageKey(std::string_view identifier);
+  // The identifier's parts with the codes the detector and the engine write differently made one:
+  // "iw" and "he", "in" and "id", "ji" and "yi", "jw" and "jv", "tl" and "fil", "no" and "nb", "cmn" and "zh".
+  static LocaleParts canonicalParts(std::string_view identifier);
+  // The language alone, in that canonical form ("zh" for "zh-Hant-TW", "he" for "iw").
+  static std::string primaryLanguage(std::string_view identifier);
   // "Hant" for zh in TW, HK and MO; "Hans" for zh elsewhere; none for other languages.
   static std::optional<std::string> chineseScriptCode(std::string_view language,
                                                       std::optional<std::string_view> region);

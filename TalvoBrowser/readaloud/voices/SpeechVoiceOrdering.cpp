@@ -42,9 +42,17 @@ private:
 };
 
 struct OrderingContext {
-  std::string languageKey;
+  std::string language;
   NameComparison names;
   std::map<std::string, std::string> displayNames;
+  std::map<std::string, int> matches;
+
+  int matchOf(const std::string& voiceLanguage) {
+    auto found = matches.find(voiceLanguage);
+    if (found == matches.end())
+      found = matches.emplace(voiceLanguage, SpeechVoiceOrdering::match(voiceLanguage, language)).first;
+    return found->second;
+  }
 
   const std::string& displayName(const std::string& language) {
     auto found = displayNames.find(language);
@@ -54,9 +62,9 @@ struct OrderingContext {
   }
 
   bool before(const ReaderSpeechVoice& a, const ReaderSpeechVoice& b) {
-    const bool aMatches = SpeechLanguage::languageKey(a.language) == languageKey;
-    const bool bMatches = SpeechLanguage::languageKey(b.language) == languageKey;
-    if (aMatches != bMatches) return aMatches;
+    const int aMatches = matchOf(a.language);
+    const int bMatches = matchOf(b.language);
+    if (aMatches != bMatches) return aMatches > bMatches;
     if (int byLanguage = names.compare(displayName(a.language), displayName(b.language)); byLanguage != 0)
       return byLanguage < 0;
     if (a.qualityRank() != b.qualityRank()) return a.qualityRank() > b.qualityRank();
@@ -66,15 +74,32 @@ struct OrderingContext {
 
 } // namespace
 
+int SpeechVoiceOrdering::match(const std::string& voiceLanguage, const std::string& language) {
+  if (SpeechLanguage::languageKey(voiceLanguage) == SpeechLanguage::languageKey(language)) return 2;
+  return SpeechLanguage::primaryLanguage(voiceLanguage) == SpeechLanguage::primaryLanguage(language) ? 1 : 0;
+}
+
+std::vector<const ReaderSpeechVoice*> SpeechVoiceOrdering::voicesReading(const std::vector<ReaderSpeechVoice>& voices,
+                                                                         const std::string& language) {
+  std::vector<const ReaderSpeechVoice*> own;
+  std::vector<const ReaderSpeechVoice*> related;
+  for (const auto& voice : voices) {
+    const int level = match(voice.language, language);
+    if (level == 2) own.push_back(&voice);
+    if (level == 1) related.push_back(&voice);
+  }
+  return own.empty() ? related : own;
+}
+
 bool SpeechVoiceOrdering::sortsBefore(const ReaderSpeechVoice& a, const ReaderSpeechVoice& b,
                                       const std::string& language) {
-  OrderingContext context{SpeechLanguage::languageKey(language), {}, {}};
+  OrderingContext context{language, {}, {}, {}};
   return context.before(a, b);
 }
 
 std::vector<ReaderSpeechVoice> SpeechVoiceOrdering::sorted(std::vector<ReaderSpeechVoice> voices,
                                                            const std::string& language) {
-  OrderingContext context{SpeechLanguage::languageKey(language), {}, {}};
+  OrderingContext context{language, {}, {}, {}};
   std::stable_sort(voices.begin(), voices.end(),
                    [&](const ReaderSpeechVoice& a, const ReaderSpeechVoice& b) { return context.before(a, b); });
   return voices;

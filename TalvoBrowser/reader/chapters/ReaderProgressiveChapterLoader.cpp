@@ -140,7 +140,8 @@ private:
 
   std::expected<void, ReaderLoadError> deliverDocument(const std::vector<Snapshot>& headings, std::int64_t end,
                                                        bool isComplete) {
-    if (!ReaderDocument::isReadableText(text.substr(0, index.byteOffset(end))))
+    // The text is decoded UTF-8: its zero-width characters are text.
+    if (!ReaderDocument::isReadableUtf8Text(text.substr(0, index.byteOffset(end))))
       return std::unexpected(ReaderLoadError::of(ReaderDocumentError::noReadableText));
     auto built = assembly.build(headings, end);
     ReaderDocument document;

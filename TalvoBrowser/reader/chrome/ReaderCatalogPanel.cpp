@@ -185,6 +185,7 @@ ReaderCatalogPanel::ReaderCatalogPanel(ReaderCatalogPanelActions& owner)
           if (!centredRow) centreCurrentChapter();
         },
         true);
+    reallocation = runtime::runAfter(std::chrono::milliseconds(0), [this] { keepScrollerAllocated(); });
   });
   chapterScroll.signal_unmap().connect([this] { laidOut.reset(); });
   chapterPage.append(chapterScroll);
@@ -320,6 +321,18 @@ void ReaderCatalogPanel::centreCurrentChapter() {
     return;
   adjustment->set_value(centredScrollOffset(*row, pageSize, adjustment->get_upper()));
   centredRow = row;
+  reallocation = runtime::runAfter(std::chrono::milliseconds(0), [this] { keepScrollerAllocated(); });
+}
+
+void ReaderCatalogPanel::keepScrollerAllocated() {
+  // GTK 4.8 can lose the scroller's own request for a new allocation when it is asked for while
+  // the window is being laid out (its scrollbar coming or going as a jump moves the list): the
+  // scroller then stays unallocated, is never drawn again and the list shows white until the book
+  // closes. Once shown or centred, it is allocated again in the place it has.
+  if (!chapterScroll.get_mapped()) return;
+  const auto place = chapterScroll.get_allocation();
+  if (place.get_width() <= 0 || place.get_height() <= 0) return;
+  chapterScroll.size_allocate(place, -1);
 }
 
 void ReaderCatalogPanel::chooseChapter(std::size_t row) {

@@ -102,6 +102,7 @@ public:
 private:
   void applyTexts();
   void classifyRows();
+  void keepScrollerAllocated();
   void bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position);
   void rebuildBookmarks();
   void restyle();
@@ -141,6 +142,7 @@ private:
   double cardsWidth = -1;
   std::optional<ReaderTheme> cardsTheme;
   runtime::SourceHandle centring;
+  runtime::SourceHandle reallocation;
   runtime::ScopedConnection laidOut;
   runtime::ScopedConnection languageChanged;
   runtime::LifetimeToken lifetime;

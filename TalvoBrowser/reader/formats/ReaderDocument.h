@@ -107,8 +107,9 @@ struct ReaderDocument {
   // first strongly directional character reads (Arabic, Hebrew...).
   bool readsRightToLeft() const;
 
-  // Text decoding.
-  static constexpr std::size_t maximumTextBytes = 33'554'432;
+  // Text decoding. The largest text book, which is also the largest file the Wi-Fi upload page
+  // takes: a book it accepts is never refused for its size after the upload.
+  static constexpr std::size_t maximumTextBytes = 50'000'000;
   // An encoding, by the name of the ICU converter that reads it.
   struct TextEncoding {
     std::string_view converter;
@@ -125,6 +126,9 @@ struct ReaderDocument {
   // (a BCP 47 tag), then GB 18030, Big5, windows-1252 and Latin-1.
   static std::vector<TextEncoding> candidateEncodings(std::string_view data, std::string_view languageTag);
   static bool isReadableText(std::string_view text);
+  // Valid UTF-8 is read as UTF-8: only control characters count against it, while zero-width and
+  // other format characters (joiners, marks) are part of its text.
+  static bool isReadableUtf8Text(std::string_view text);
   // In the reader's language (readerLanguageTag()).
   static std::expected<std::string, ReaderDocumentError> decodeText(std::string_view data);
   static std::expected<std::string, ReaderDocumentError> decodeText(std::string_view data,

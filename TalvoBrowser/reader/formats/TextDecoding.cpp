@@ -250,6 +250,20 @@ std::string clean(std::string converted) {
   return converted;
 }
 
+bool isReadable(std::string_view text, bool formatCharactersAreNoise) {
+  if (text.empty()) return false;
+  std::size_t total = 0;
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < text.size() && total < readabilitySampleScalars;) {
+    const char32_t c = text::nextCodePoint(text, i);
+    ++total;
+    if (c == 0x0A || c == 0x0D || c == 0x09 || c == 0x0C) continue;
+    const auto type = u_charType(static_cast<UChar32>(c));
+    if (type == U_CONTROL_CHAR || (formatCharactersAreNoise && type == U_FORMAT_CHAR)) ++bad;
+  }
+  return bad * 100 < total * 2;
+}
+
 } // namespace
 
 std::vector<ReaderDocument::TextEncoding> ReaderDocument::candidateEncodings(std::string_view data,
@@ -275,19 +289,9 @@ std::vector<ReaderDocument::TextEncoding> ReaderDocument::candidateEncodings(std
   return candidates;
 }
 
-bool ReaderDocument::isReadableText(std::string_view text) {
-  if (text.empty()) return false;
-  std::size_t total = 0;
-  std::size_t bad = 0;
-  for (std::size_t i = 0; i < text.size() && total < readabilitySampleScalars;) {
-    const char32_t c = text::nextCodePoint(text, i);
-    ++total;
-    if (c == 0x0A || c == 0x0D || c == 0x09 || c == 0x0C) continue;
-    const auto type = u_charType(static_cast<UChar32>(c));
-    if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) ++bad;
-  }
-  return bad * 100 < total * 2;
-}
+bool ReaderDocument::isReadableText(std::string_view text) { return isReadable(text, true); }
+
+bool ReaderDocument::isReadableUtf8Text(std::string_view text) { return isReadable(text, false); }
 
 std::expected<std::string, ReaderDocumentError> ReaderDocument::decodeText(std::string_view data) {
   return decodeText(data, readerLanguageTag());
@@ -300,7 +304,7 @@ std::expected<std::string, ReaderDocumentError> ReaderDocument::decodeText(std::
     auto converted = convert(data, encoding);
     if (!converted) continue;
     std::string text = clean(std::move(*converted));
-    if (isReadableText(text)) return text;
+    if (encoding == TextEncoding::utf8 ? isReadableUtf8Text(text) : isReadableText(text)) return text;
   }
   return std::unexpected(ReaderDocumentError::noReadableText);
 }

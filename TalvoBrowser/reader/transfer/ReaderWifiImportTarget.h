@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "reader/formats/ReaderDocument.h"
+
 enum class ReaderWifiImportTarget { books, downloads };
 
 struct ReaderWifiLimits {
   // A file of exactly this size is accepted. The upload page states it and
-  // checks it before sending; the server checks it again.
-  static constexpr std::uint64_t maximumFileBytes = 50'000'000;
+  // checks it before sending; the server checks it again. It is the reader's
+  // own limit, so that no book is refused for its size after its upload.
+  static constexpr std::uint64_t maximumFileBytes = reader::ReaderDocument::maximumTextBytes;
   // What an upload adds around its file: the head, the boundaries and the part's headers.
   static constexpr std::uint64_t requestEnvelopeBytes = 65'536;
   // A whole request, head and body: one that announces more is refused before its body is read.

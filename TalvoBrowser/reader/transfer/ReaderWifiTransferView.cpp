@@ -194,6 +194,7 @@ void ReaderWifiTransferView::apply() {
   arrivalTitle.set_name(named(target, ".wifiArrival.title"));
   arrivalBytes.set_name(named(target, ".wifiArrival.bytes"));
   refusal.set_name(named(target, ".wifiRefusal"));
+  completeRow.set_name(named(target, ".wifiComplete"));
 
   title.set_text(AppLanguage::localized(values_.isReady ? "reader.wifiEnabled"
                                         : books         ? "reader.wifiTransfer"
@@ -203,7 +204,8 @@ void ReaderWifiTransferView::apply() {
   palvik::setTooltip(close, closeText);
   setAccessibleLabel(close, closeText);
 
-  const bool received = values_.importedCount >= 1;
+  // A refused upload is the last word: no "complete" above it until a file arrives whole again.
+  const bool received = values_.importedCount >= 1 && values_.refusalText.empty();
   enterAddress.set_visible(!received);
   enterAddress.set_text(AppLanguage::localized("reader.wifiEnterAddress"));
   completeRow.set_visible(received);

@@ -4,6 +4,9 @@
 
 #include "browser-model/UnicodeText.h"
 #include "readaloud/voices/SpeechLanguage.h"
+#include "readaloud/voices/SpeechVoiceOrdering.h"
+
+#include <algorithm>
 
 using readaloud::ReaderSpeechVoice;
 using readaloud::ReaderSpeechVoiceQuality;
@@ -66,10 +69,11 @@ std::vector<ReaderSpeechVoice> readerTTSSearchResults(const std::vector<ReaderSp
 
 ReaderTTSVoiceSections readerTTSVoiceSections(const std::vector<ReaderSpeechVoice>& voices,
                                               std::string_view currentLanguageIdentifier) {
-  const auto currentKey = SpeechLanguage::languageKey(currentLanguageIdentifier);
+  // The section of the text's language holds the voices that would read it.
+  const auto reading = readaloud::SpeechVoiceOrdering::voicesReading(voices, std::string(currentLanguageIdentifier));
   ReaderTTSVoiceSections sections;
   for (const auto& voice : voices) {
-    if (SpeechLanguage::languageKey(voice.language) != currentKey) {
+    if (std::find(reading.begin(), reading.end(), &voice) == reading.end()) {
       sections.otherLanguages.push_back(voice);
       continue;
     }

@@ -17,6 +17,8 @@ constexpr int rowGap = 10;
 constexpr int backgroundFaceInset = 4;
 constexpr int backgroundFaceGap = 2;
 constexpr int backgroundChevronInset = 3;
+constexpr int badgeSize = 8;
+constexpr int badgeInset = 4;
 
 std::string caseName(ReaderTheme theme) {
   const auto key = titleKey(theme);
@@ -104,13 +106,17 @@ ReaderThemeBackgroundRows::ReaderThemeBackgroundRows(ReaderThemeBackgroundRowsIn
   setForeground(chevron, ReaderColor::rgb255(122, 135, 144));
   face.append(chevron);
   auto& dot = *Gtk::make_managed<Gtk::Box>();
-  // An 8-point dot moved 2 right and 3 up, cut by the corner: its lower-left 6 × 5 shows.
-  dot.set_size_request(6, 5);
+  // A whole 8-point dot in the top-trailing corner, inside the rounded face: cut by the corner, a
+  // sliver of it read as a drawing fault.
+  dot.set_name("reader.pageSettings.background.badge");
+  dot.set_size_request(badgeSize, badgeSize);
   dot.set_halign(Gtk::Align::END);
   dot.set_valign(Gtk::Align::START);
-  applyWidgetCss(dot, "* { background: rgb(255,73,58); border-radius: 0 0 0 5px; min-width: 6px; min-height: 5px; }");
+  dot.set_margin_top(badgeInset);
+  dot.set_margin_end(badgeInset);
+  applyWidgetCss(dot, "* { background: rgb(255,73,58); border-radius: 50%; min-width: " + std::to_string(badgeSize) +
+                          "px; min-height: " + std::to_string(badgeSize) + "px; }");
   layers.add_overlay(dot);
-  layers.set_clip_overlay(dot, true);
   background->set_child(layers);
   background->signal_clicked().connect([this] {
     if (inputs.openBackgroundPicker) inputs.openBackgroundPicker();

@@ -143,7 +143,7 @@ EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive&
   keepTitlesApartFromTheBook(document.chapters, titleSources, document.title);
   document.id = foundation::UUID::random();
   document.isComplete = true;
-  document.supportsChineseConversion = isChineseReaderText(document.chunks);
+  document.supportsChineseConversion = isChineseReaderText(document.chunks, package.language);
   return document;
 }
 

@@ -67,8 +67,12 @@ struct EPUBPackageXMLDelegate {
   ReaderPageProgression pageProgression = ReaderPageProgression::unstated;
   bool isReadingTitle = false;
   std::string titleBuffer;
+  std::optional<std::string> language;
+  bool isReadingLanguage = false;
+  std::string languageBuffer;
 
   static bool isTitle(const std::string& name) { return name == "dc:title" || name == "title"; }
+  static bool isLanguage(const std::string& name) { return name == "dc:language" || name == "language"; }
 
   static void startElement(void* context, const xmlChar* rawName, const xmlChar** attributes) {
     auto& self = *static_cast<EPUBPackageXMLDelegate*>(context);
@@ -76,6 +80,9 @@ struct EPUBPackageXMLDelegate {
     if (isTitle(name)) {
       self.isReadingTitle = true;
       self.titleBuffer.clear();
+    } else if (isLanguage(name)) {
+      self.isReadingLanguage = true;
+      self.languageBuffer.clear();
     } else if (name == "meta" || name.ends_with(":meta")) {
       if (attribute(attributes, "name") == "cover" && !self.metaCover)
         self.metaCover = attribute(attributes, "content");
@@ -108,7 +115,13 @@ struct EPUBPackageXMLDelegate {
 
   static void endElement(void* context, const xmlChar* rawName) {
     auto& self = *static_cast<EPUBPackageXMLDelegate*>(context);
-    if (!isTitle(lowercasedASCII(rawName))) return;
+    const std::string name = lowercasedASCII(rawName);
+    if (isLanguage(name)) {
+      const auto tag = text::trimWhitespace(self.languageBuffer);
+      if (!self.language && !tag.empty()) self.language = std::string(tag);
+      self.isReadingLanguage = false;
+    }
+    if (!isTitle(name)) return;
     if (self.title.empty()) self.title = std::string(text::trimWhitespace(self.titleBuffer));
     self.isReadingTitle = false;
   }
@@ -116,6 +129,7 @@ struct EPUBPackageXMLDelegate {
   static void characters(void* context, const xmlChar* characters, int length) {
     auto& self = *static_cast<EPUBPackageXMLDelegate*>(context);
     if (self.isReadingTitle) self.titleBuffer.append(reinterpret_cast<const char*>(characters), length);
+    if (self.isReadingLanguage) self.languageBuffer.append(reinterpret_cast<const char*>(characters), length);
   }
 };
 
@@ -179,7 +193,8 @@ std::optional<EPUBPackage> parseEPUBPackage(std::string_view packageDocument, st
                      std::move(cover),
                      std::move(navigation),
                      std::move(ncx),
-                     delegate.pageProgression};
+                     delegate.pageProgression,
+                     std::move(delegate.language)};
 }
 
 std::optional<std::string> epubCoverImagePath(const EPUBPackage& package) {

@@ -35,6 +35,8 @@ struct EPUBPackage {
   std::optional<std::string> ncxID = {};
   // The spine's page-progression-direction.
   ReaderPageProgression pageProgression = ReaderPageProgression::unstated;
+  // The first dc:language, as written ("zh-TW"); none when the package names none.
+  std::optional<std::string> language = {};
 };
 
 struct EPUBPackageLimits {
