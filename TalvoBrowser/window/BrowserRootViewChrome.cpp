@@ -10,9 +10,9 @@
 
 #include "chrome/commands/DesktopWindowCommandState.h"
 #include "chrome/menu/DesktopCommandFocus.h"
-#include "language/StoreNoticeText.h"
 #include "gameplayer/DesktopEmulatorInputView.h"
 #include "gameplayer/EmulatorPlayerView.h"
+#include "language/StoreNoticeText.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
 #include "web/WebPageView.h"
