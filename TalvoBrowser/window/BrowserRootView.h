@@ -333,4 +333,5 @@ private:
   const void* publishedWindow = nullptr;
   runtime::ConnectionSet connections;
   runtime::ScopedConnection observedPageConnection;
+  runtime::ScopedConnection observedPageFullscreen;
 };
