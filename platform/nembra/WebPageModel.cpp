@@ -2,7 +2,6 @@
 
 #include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
-#include "nembra/ClosingWebViews.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
@@ -335,7 +334,7 @@ void WebPageModel::prepareForDestruction() {
     else
       gtk_widget_unparent(GTK_WIDGET(view.get()));
   }
-  ClosingWebViews::close(runtime::GObjectRef<WebKitWebView>::retain(view.get()));
+  webkit_web_view_try_close(view.get());
 }
 
 // ---- state -------------------------------------------------------------

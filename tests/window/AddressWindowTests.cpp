@@ -18,13 +18,6 @@
 #include "window/SceneSnapshotKeeper.h"
 
 #include <gtkmm/entry.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 namespace {
 
@@ -190,91 +183,6 @@ TEST_F(AddressWindowTest, HistoryKeepsTitlesOfRevisitedPagesAndLateTitles) {
   EXPECT_EQ(root().windowTitle(), "Late title \u2014 TalvoBrowser");
 }
 
-namespace {
-
-// The web processes under this test process (sandboxed ones sit one level
-// further down), with the processor time each has used.
-struct WebProcessUse {
-  int pid = 0;
-  unsigned long long ticks = 0;
-};
-
-std::vector<WebProcessUse> webProcesses() {
-  struct Entry {
-    int parent = 0;
-    std::string name;
-    char state = '?';
-    unsigned long long ticks = 0;
-  };
-  std::map<int, Entry> entries;
-  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = item.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(item.path() / "stat");
-    std::string line;
-    if (!std::getline(file, line)) continue;
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    Entry entry;
-    entry.name = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 2));
-    std::string skipped;
-    unsigned long long user = 0, system = 0;
-    rest >> entry.state >> entry.parent;
-    for (int field = 0; field < 9; ++field) rest >> skipped;
-    rest >> user >> system;
-    entry.ticks = user + system;
-    entries.emplace(std::stoi(name), entry);
-  }
-  std::vector<WebProcessUse> found;
-  for (const auto& [pid, entry] : entries) {
-    if (!entry.name.starts_with("WebKitWebProces") || entry.state == 'Z') continue;
-    for (int up = entry.parent; up > 1;) {
-      if (up == getpid()) {
-        found.push_back({pid, entry.ticks});
-        break;
-      }
-      const auto parent = entries.find(up);
-      up = parent == entries.end() ? 0 : parent->second.parent;
-    }
-  }
-  return found;
-}
-
-bool runs(int pid) {
-  return std::ranges::any_of(webProcesses(), [pid](const WebProcessUse& use) { return use.pid == pid; });
-}
-
-} // namespace
-
-// A page whose script never yields keeps its web process busy; after a typed
-// address was tried in its tab and the tab closed, that process ends.
-TEST_F(AddressWindowTest, AClosedTabEndsItsHungPage) {
-  server.handle("/hang", LoopbackResponse::html("<title>Hang</title><script>addEventListener('load', () => "
-                                                "setTimeout(() => { for (;;) {} }, 50));</script>"));
-  type(server.url("/alpha"));
-  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
-  root().tabs().openURLInNewTab(foundation::URL::parse(server.url("/hang")).value());
-  TALVO_WAIT_UNTIL(shows(server.url("/hang")) && page()->title() == "Hang");
-  const auto hungTab = workspace().tabs().selectedTab()->id;
-  // The hung one has used a second of processor time and more.
-  int hung = 0;
-  TALVO_WAIT_UNTIL(([&] {
-    for (const auto& use : webProcesses())
-      if (use.ticks > static_cast<unsigned long long>(sysconf(_SC_CLK_TCK))) hung = use.pid;
-    return hung != 0;
-  }()));
-  type(server.url("/bravo"));
-  testsupport::spinFor(std::chrono::milliseconds(500));
-  root().tabs().closeTab(hungTab);
-  TALVO_WAIT_UNTIL(!runs(hung));
-  // The other tab's page still answers.
-  ASSERT_NE(page(), nullptr);
-  type(server.url("/bravo"));
-  TALVO_WAIT_UNTIL(shows(server.url("/bravo")) && page()->title() == "Bravo");
-}
-
 // A PDF names itself nothing: the window, the tab, the history and a bookmark
 // name it after its file, not after the page before it.
 TEST_F(AddressWindowTest, AnUntitledDocumentIsNamedAfterItsFileEverywhere) {
@@ -310,8 +218,11 @@ TEST_F(AddressWindowTest, LongAddressesTypedIntoTheFieldLoadWhole) {
     root().address().beginAddressInput();
     auto& field = testsupport::namedWidget<Gtk::Entry>(root().desktopToolbar(), "desktop.addressInput");
     field.set_text(address);
-    field.activate();
-    TALVO_WAIT_UNTIL(!seen.empty() && seen.back() == query) << root().notices().inputError().value_or("");
+    // Enter in the field.
+    g_signal_emit_by_name(field.gobj(), "activate");
+    TALVO_WAIT_UNTIL(!seen.empty() && seen.back() == query)
+        << root().notices().inputError().value_or("")
+        << (page() && page()->loadError() ? page()->loadError()->detail : std::string());
     TALVO_WAIT_UNTIL(shows(address));
   }
 }
