@@ -114,6 +114,7 @@ std::string_view TalvoWebErrorView::messageKey(nembra::WebPageErrorKind kind) {
   case K::unreachable: return l10nKey("webError.unreachable");
   case K::certificate: return l10nKey("webError.certificate");
   case K::tlsHandshake: return l10nKey("webError.tlsHandshake");
+  case K::memoryLimit: return l10nKey("webError.memoryLimit");
   case K::generic: break;
   }
   return l10nKey("webError.generic");

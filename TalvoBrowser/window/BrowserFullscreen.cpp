@@ -20,17 +20,32 @@ void BrowserFullscreen::toggle() {
     enter();
 }
 
-void BrowserFullscreen::enter() {
+void BrowserFullscreen::enter() { enterWithControls(true); }
+
+void BrowserFullscreen::showPageElement(bool shown) {
+  if (shown) {
+    // Already full screen by the person's choice: it stays so after the element leaves.
+    if (isFullscreen()) return;
+    forPageElement = true;
+    enterWithControls(false);
+  } else if (forPageElement) {
+    exit();
+  }
+}
+
+void BrowserFullscreen::enterWithControls(bool withControls) {
   if (isFullscreen()) return;
   inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.isFullscreen = true;
     state.isShowingAddressInput = false;
   });
-  controls_ = std::make_unique<TalvoFullscreenControls>(static_cast<TalvoFullscreenControlsActions&>(*this));
-  controls_->set_name("browser.fullscreenControls");
-  inputs.pageOverlay.add_overlay(*controls_);
-  inputs.pageOverlay.set_measure_overlay(*controls_, false);
-  refresh();
+  if (withControls) {
+    controls_ = std::make_unique<TalvoFullscreenControls>(static_cast<TalvoFullscreenControlsActions&>(*this));
+    controls_->set_name("browser.fullscreenControls");
+    inputs.pageOverlay.add_overlay(*controls_);
+    inputs.pageOverlay.set_measure_overlay(*controls_, false);
+    refresh();
+  }
   if (auto* shown = window()) {
     windowWasFullscreen = shown->is_fullscreen();
     windowState = shown->property_fullscreened().signal_changed().connect([this] { windowStateChanged(); });
@@ -52,6 +67,7 @@ void BrowserFullscreen::exit() {
       application->set_show_menubar(true);
   }
   menuBarWasShown = false;
+  forPageElement = false;
   // The controls' own menu entry may be what got here.
   if (controls_) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(controls_.release()));
   inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });

@@ -2,7 +2,9 @@
 // The window's full screen: the page fills the screen without toolbars, and
 // the fullscreen controls (the floating ball and its menu) lie over it. The
 // toolbar's fullscreen action and F11 enter it; F11 again, the menu's exit
-// entry, or the window leaving full screen on its own end it.
+// entry, or the window leaving full screen on its own end it. A page's element
+// (a video) that asks for the screen shows alone, without the controls, until
+// it leaves (Escape or the page) and the window comes back as it was.
 #include <gtkmm.h>
 
 #include <cstdint>
@@ -34,6 +36,8 @@ public:
   void toggle();
   void enter();
   void exit();
+  // The selected page's element went full screen or left it.
+  void showPageElement(bool shown);
   // The controls follow the page speed and the app language.
   void refresh();
 
@@ -41,6 +45,7 @@ public:
 
 private:
   Gtk::Window* window() const;
+  void enterWithControls(bool withControls);
   void windowStateChanged();
   // The controls' menu: the window's commands by name.
   void run(FullscreenMenuEntry entry) override;
@@ -49,5 +54,6 @@ private:
   std::unique_ptr<TalvoFullscreenControls> controls_;
   bool windowWasFullscreen = false;
   bool menuBarWasShown = false;
+  bool forPageElement = false;
   runtime::ScopedConnection windowState;
 };

@@ -30,12 +30,13 @@ void BrowserNotices::keepTimer(runtime::SourceHandle handle) {
   timers.push_back(std::move(handle));
 }
 
-BrowserConfirmationToastState BrowserNotices::showConfirmationToast(std::string messageKey) {
+BrowserConfirmationToastState BrowserNotices::showConfirmationToast(std::string messageKey,
+                                                                    std::chrono::milliseconds lifetime) {
   BrowserConfirmationToastState state{foundation::UUID::random(), std::move(messageKey)};
   revealAddressToolbarForMessage();
   confirmation = state;
   confirmationToastChanged.emit();
-  keepTimer(runtime::runAfter(toastLifetime, [this, id = state.id] { expireConfirmationToast(id); }));
+  keepTimer(runtime::runAfter(lifetime, [this, id = state.id] { expireConfirmationToast(id); }));
   return state;
 }
 

@@ -37,6 +37,8 @@ bool looksLikeWebAddress(std::string_view text);
 class BrowserNotices {
 public:
   static constexpr std::chrono::milliseconds toastLifetime{2000};
+  // A failure that comes seconds after the person asked: long enough to be seen.
+  static constexpr std::chrono::milliseconds failureToastLifetime{10000};
   // Long enough to read a file name.
   static constexpr std::chrono::milliseconds storeNoticeLifetime{8000};
 
@@ -53,9 +55,10 @@ public:
   const PageScrollToolbarTracker& pageScrollToolbarTracker() const { return tracker; }
   bool isAddressToolbarHiddenByPageScroll() const { return toolbarHidden; }
 
-  // Shows a toast with the localisation key; it goes after toastLifetime
+  // Shows a toast with the localisation key; it goes after its lifetime
   // unless a newer toast replaced it. Returns the new toast.
-  BrowserConfirmationToastState showConfirmationToast(std::string messageKey);
+  BrowserConfirmationToastState showConfirmationToast(std::string messageKey,
+                                                      std::chrono::milliseconds lifetime = toastLifetime);
   void showScanToast(std::string text);
   // Adds the line to the store notice unless it already shows it.
   void showStoreNotice(const std::string& line);

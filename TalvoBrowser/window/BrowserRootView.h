@@ -336,6 +336,7 @@ private:
   const void* publishedWindow = nullptr;
   runtime::ConnectionSet connections;
   runtime::ScopedConnection observedPageConnection;
+  runtime::ScopedConnection observedPageFullscreen;
   // A closed menu of the menu bar gives the keys back to what is shown.
   runtime::ScopedConnection menuBarFocus;
 };

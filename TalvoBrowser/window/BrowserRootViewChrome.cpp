@@ -160,9 +160,15 @@ void BrowserRootView::focusShownPage() { pageArea_.focusShownPage(); }
 void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
   if (page == observedPage) return;
   observedPageConnection.reset();
+  observedPageFullscreen.reset();
+  // A page's full-screen element stays with its page: another tab shows the chrome again.
+  if (observedPage) fullscreen_.showPageElement(false);
   observedPage = page;
+  if (!page) return;
   // A page that starts loading leaves the home page behind.
-  if (page) observedPageConnection = page->events().currentURLChanged.connect([this] { refreshPageArea(); });
+  observedPageConnection = page->events().currentURLChanged.connect([this] { refreshPageArea(); });
+  observedPageFullscreen = page->events().elementFullscreenChanged.connect(
+      [this, page] { fullscreen_.showPageElement(page->showsElementFullscreen()); });
 }
 
 Gtk::Box& BrowserRootView::findBarPlace() {

@@ -16,7 +16,7 @@ void BrowserTranslationPanels::runFailed(const std::string& errorKey) {
   // The open panel shows the message itself; a page without text is not worth a toast on every load.
   if (inputs.host.presentation().isShowing(BrowserPanel::translation)) return;
   if (errorKey == WebTranslationErrorKeys::failed || errorKey == WebTranslationErrorKeys::unreachable)
-    inputs.host.notices.showConfirmationToast(errorKey);
+    inputs.host.notices.showConfirmationToast(errorKey, BrowserNotices::failureToastLifetime);
 }
 
 void BrowserTranslationPanels::registerPanels() {
@@ -25,7 +25,8 @@ void BrowserTranslationPanels::registerPanels() {
       BrowserPanel::translation, {.make = [this]() -> std::unique_ptr<TalvoTranslationView> {
         nembra::WebPageModel* page = inputs.tabs.selectedPage();
         if (!page) return nullptr;
-        return std::make_unique<TalvoTranslationView>(inputs.controller, page->translation(), scope_, [this] { closeTranslation(); });
+        return std::make_unique<TalvoTranslationView>(inputs.controller, page->translation(), scope_,
+                                                      [this] { closeTranslation(); });
       }});
   inputs.host.panels.registry().add<TalvoParagraphTranslationLanguageView>(
       BrowserPanel::paragraphTranslationLanguage,

@@ -1,7 +1,30 @@
 #pragma once
 // Settings of the engine for every page of the process.
+#include <webkit/webkit.h>
+
+#include <cstdint>
+#include <optional>
 
 namespace nembra {
+
+// What one web process may take of the machine's memory before the engine
+// ends it: a share of the physical memory within a floor and a ceiling, so a
+// runaway page is stopped long before the machine runs short.
+struct PageMemoryLimit {
+  static constexpr unsigned shareDivisor = 4;
+  static constexpr unsigned floorMegabytes = 1024;
+  static constexpr unsigned ceilingMegabytes = 4096;
+  // The process is ended once it uses the whole limit; it checks this often.
+  static constexpr double killShare = 1.0;
+  static constexpr double pollSeconds = 2.0;
+  static unsigned megabytesFor(std::uint64_t physicalBytes);
+};
+unsigned pageMemoryLimitMegabytes();
+// The engine context every page is made in, with the memory limit in force.
+WebKitWebContext* pageWebContext();
+// Pages made from now on get this limit (none: the machine's share); pages
+// made before keep theirs. Tests give pages a low limit this way.
+void setPageMemoryLimitForNewPages(std::optional<unsigned> megabytes);
 
 // Once, before the first page; later calls do nothing.
 void prepareWebContentProcessDefaults();

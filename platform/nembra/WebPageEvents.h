@@ -51,6 +51,8 @@ struct WebPageEvents {
   sigc::signal<void()> documentRevisionChanged;
   sigc::signal<void()> pageInfoChanged;
   sigc::signal<void()> readingModesChanged;
+  // An element of the page (a video) went full screen or left it.
+  sigc::signal<void()> elementFullscreenChanged;
   sigc::signal<void()> changed;
   // The engine's icon for the page came or went (often after the load finished).
   sigc::signal<void()> faviconChanged;

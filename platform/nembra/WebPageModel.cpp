@@ -39,6 +39,21 @@ bool carriesControlItems(const foundation::URL& url) {
   return false;
 }
 
+// The file name a committed document goes by when it is no web page, which
+// names itself; empty for web pages.
+std::string documentFileTitle(WebKitWebView* view, const std::optional<foundation::URL>& url) {
+  if (!url || !(isWebURL(*url) || url->isFileURL())) return {};
+  WebKitWebResource* main = webkit_web_view_get_main_resource(view);
+  WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+  const char* mimeType = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+  if (!mimeType) return {};
+  const std::string type = foundation::asciiLowercased(mimeType);
+  if (type == "text/html" || type == "application/xhtml+xml") return {};
+  std::string name = url->lastPathComponent();
+  if (name.empty() || name == "/") name = url->host().value_or("");
+  return name;
+}
+
 } // namespace
 
 // Static trampolines from the engine's C signals to the model.
@@ -118,13 +133,28 @@ struct WebPageModel::Signals {
     return TRUE;
   }
 
-  static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     // The restored load will not start now: what was asked meanwhile goes ahead.
     if (self(data)->restoredLoadStarting) self(data)->takeHeldNavigation();
     if (self(data)->controllerInput) self(data)->controllerInput->contentTerminated();
+    self(data)->setElementFullscreen(false);
+    // Nothing loads the page again by itself: a page over the memory limit would only grow again.
     self(data)->setError(
-        WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
+        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+            ? WebPageLoadError{WebPageErrorKind::memoryLimit, "The page used more memory than allowed and was stopped.",
+                               self(data)->currentURL_}
+            : WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
     self(data)->dropPlainHTTPFallback();
+  }
+
+  // The engine makes the window full screen itself; the window hides its chrome.
+  static gboolean enterFullscreen(WebKitWebView*, gpointer data) {
+    self(data)->setElementFullscreen(true);
+    return FALSE;
+  }
+  static gboolean leaveFullscreen(WebKitWebView*, gpointer data) {
+    self(data)->setElementFullscreen(false);
+    return FALSE;
   }
 
   static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -217,8 +247,9 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
     object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", configuration->relatedView.get(),
                                    "user-content-manager", userContent.get(), "settings", settings, nullptr));
   } else {
-    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", dataStore->networkSession(),
-                                   "user-content-manager", userContent.get(), "settings", settings, nullptr));
+    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", pageWebContext(), "network-session",
+                                   dataStore->networkSession(), "user-content-manager", userContent.get(), "settings",
+                                   settings, nullptr));
   }
   view = runtime::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
   // The engine keeps an unseen text view inside the page view to read key bindings from; Tab must
@@ -241,6 +272,8 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   connect(view.get(), "load-failed-with-tls-errors", G_CALLBACK(Signals::loadFailedWithTLSErrors));
   connect(view.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated));
   connect(view.get(), "decide-policy", G_CALLBACK(Signals::decidePolicy));
+  connect(view.get(), "enter-fullscreen", G_CALLBACK(Signals::enterFullscreen));
+  connect(view.get(), "leave-fullscreen", G_CALLBACK(Signals::leaveFullscreen));
   connect(view.get(), "create", G_CALLBACK(Signals::create));
   connect(view.get(), "authenticate", G_CALLBACK(Signals::authenticate));
   connect(view.get(), "context-menu", G_CALLBACK(Signals::contextMenu));
@@ -309,7 +342,7 @@ void WebPageModel::prepareForDestruction() {
 void WebPageModel::updateState() {
   if (destroyed) return;
   const char* engineTitle = webkit_web_view_get_title(view.get());
-  std::string newTitle = engineTitle ? engineTitle : "";
+  std::string newTitle = engineTitle && *engineTitle ? engineTitle : fileTitle;
   if (newTitle != title_) {
     title_ = std::move(newTitle);
     events_.titleChanged.emit();
@@ -348,6 +381,13 @@ bool WebPageModel::canGoBack() const {
 bool WebPageModel::failedBeforeAnyPage() const { return showsUncommittedFailure() && !currentURL_; }
 bool WebPageModel::canGoForward() const { return view && webkit_web_view_can_go_forward(view.get()); }
 
+void WebPageModel::setElementFullscreen(bool shown) {
+  if (shown == elementFullscreen || destroyed) return;
+  elementFullscreen = shown;
+  events_.elementFullscreenChanged.emit();
+  events_.changed.emit();
+}
+
 void WebPageModel::setError(std::optional<WebPageLoadError> error) {
   if (error == loadError_) return;
   if (error) g_debug("Page load failed: %s", error->detail.c_str());
@@ -363,6 +403,7 @@ void WebPageModel::navigationCommitted() {
   readingModes_->reset();
   setPageInfo({});
   auto url = urlFromEngine(webkit_web_view_get_uri(view.get()));
+  fileTitle = documentFileTitle(view.get(), url);
   shouldRecordVisit = url && isWebURL(*url) && !committingReload;
   committingReload = false;
   if (url && (isWebURL(*url) || url->isFileURL()) && url != sessionRestorationURL_) {

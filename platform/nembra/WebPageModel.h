@@ -80,11 +80,15 @@ public:
 
   // State.
   const sorvane::BrowsingMode& mode() const { return browsingMode; }
+  // The page's own title; a document that names itself nothing (a PDF, a
+  // picture, a text file) is named after its file.
   const std::string& title() const { return title_; }
   const std::optional<foundation::URL>& currentURL() const { return currentURL_; }
   // The address to restore the tab with: the last committed http(s) or file page.
   const std::optional<foundation::URL>& sessionRestorationURL() const { return sessionRestorationURL_; }
   bool isLoading() const { return isLoading_; }
+  // An element of the page fills the window (the engine made its window full screen).
+  bool showsElementFullscreen() const { return elementFullscreen; }
   // False until the page is first asked to load something (or the engine
   // starts a load in it): settings that need a reload go to its first load.
   bool hasLoadedAnything() const { return loadAsked; }
@@ -152,6 +156,7 @@ private:
   void applyPendingRules(runtime::GObjectRef<WebKitUserContentFilter> filter, bool reload, std::uint64_t generation);
   void updateState();
   void setError(std::optional<WebPageLoadError> error);
+  void setElementFullscreen(bool shown);
   void navigationCommitted();
   bool decideNavigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void prepareNavigationTo(const foundation::URL& url);
@@ -174,9 +179,11 @@ private:
   WebPageEvents events_;
 
   std::string title_;
+  std::string fileTitle; // the committed document's file name when it is no web page
   std::optional<foundation::URL> currentURL_;
   std::optional<foundation::URL> sessionRestorationURL_;
   bool isLoading_ = false;
+  bool elementFullscreen = false;
   bool loadAsked = false;
   double progress = 0;
   std::optional<WebPageLoadError> loadError_;

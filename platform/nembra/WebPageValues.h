@@ -21,6 +21,7 @@ enum class WebPageErrorKind {
   unreachable,
   certificate,
   tlsHandshake, // no secure connection came about, e.g. https to a plain HTTP server
+  memoryLimit,  // the engine ended the page's process for using too much memory
   generic,
 };
 
@@ -53,14 +54,14 @@ struct WebHTTPAuthenticationRequest {
 struct WebPageContextElement {
   enum class Kind { link, image, linkedImage };
   Kind kind = Kind::link;
-  std::optional<foundation::URL> url;       // the link, or the image when there is no link
-  std::optional<foundation::URL> imageURL;  // the image of an image element
-  std::string text;                         // link text or image alternative text
+  std::optional<foundation::URL> url;      // the link, or the image when there is no link
+  std::optional<foundation::URL> imageURL; // the image of an image element
+  std::string text;                        // link text or image alternative text
   bool operator==(const WebPageContextElement&) const = default;
 };
 
 struct WebPageScrollSample {
-  double offsetY = 0;          // CSS pixels from the top of the document
+  double offsetY = 0; // CSS pixels from the top of the document
   double viewportHeight = 0;
   double contentHeight = 0;
   bool operator==(const WebPageScrollSample&) const = default;

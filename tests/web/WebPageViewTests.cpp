@@ -5,6 +5,7 @@
 #include "support/MainLoopWait.h"
 #include "support/PlainHttpResponder.h"
 #include "support/RefusingPort.h"
+#include "support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -91,11 +92,11 @@ struct Calls : WebPageViewOwner {
 };
 
 // A 1x1 PNG.
-const std::string pixelPNG(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
-    "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae" "B`\x82",
-    67);
-
+const std::string
+    pixelPNG("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
+             "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae"
+             "B`\x82",
+             67);
 
 // Accepts connections on 127.0.0.1, reads the request and resets the connection.
 class ResettingListener {
@@ -147,9 +148,9 @@ struct WebPageViewTest : ::testing::Test {
   foundation::UUID tab = foundation::UUID::random();
 
   void SetUp() override {
-    server.handle("/one", LoopbackResponse::html(
-                              "<title>One</title><link rel=icon href=/icon.png><a id=next href=/two>two</a>"
-                              "<a id=blank target=_blank href=/two>new</a>"));
+    server.handle("/one",
+                  LoopbackResponse::html("<title>One</title><link rel=icon href=/icon.png><a id=next href=/two>two</a>"
+                                         "<a id=blank target=_blank href=/two>new</a>"));
     server.handle("/two", LoopbackResponse::html("<title>Two</title><p>second</p>"));
     server.handle("/icon.png", LoopbackResponse::png(pixelPNG));
     auto slow = LoopbackResponse::html("<title>Slow</title>");
@@ -175,7 +176,8 @@ struct WebPageViewTest : ::testing::Test {
   }
   void showView(bool isPrivate = false) {
     calls.tab = tab;
-    view = std::make_unique<WebPageView>(*page, WebPageViewInputs{.owner = calls, .tabID = tab, .isPrivate = isPrivate});
+    view =
+        std::make_unique<WebPageView>(*page, WebPageViewInputs{.owner = calls, .tabID = tab, .isPrivate = isPrivate});
     holder().append(*view);
     TALVO_WAIT_UNTIL(view->get_mapped());
   }
@@ -215,6 +217,37 @@ TEST_F(WebPageViewTest, LoadReportsMetadataVisitLoadAndIcon) {
   EXPECT_GT(calls.commits, commitsBefore);
 }
 
+// A PDF, a picture and a text file give themselves no title: the tab and
+// the history name them after their file, never after the page before.
+TEST_F(WebPageViewTest, DocumentsWithoutATitleAreNamedAfterTheirFile) {
+  const std::string& pdf = testsupport::untitledPDF();
+  auto pdfResponse = LoopbackResponse::text(pdf);
+  pdfResponse.contentType = "application/pdf";
+  server.handle("/files/report.pdf", pdfResponse);
+  server.handle("/files/notes.txt", LoopbackResponse::text("plain notes"));
+  server.handle("/files/photo.png", LoopbackResponse::png(pixelPNG));
+  server.handle("/files/", LoopbackResponse::text("a folder's text"));
+  makePage();
+  showView();
+  const std::pair<const char*, const char*> rows[] = {
+      {"/files/report.pdf", "report.pdf"},
+      {"/files/notes.txt", "notes.txt"},
+      {"/files/photo.png", "photo.png"},
+      {"/files/", "files"},
+  };
+  for (const auto& [path, name] : rows) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(loadAndWait(server.url("/one")));
+    TALVO_WAIT_UNTIL(!calls.metadata.empty() && calls.metadata.back().first == "One");
+    ASSERT_TRUE(loadAndWait(server.url(path)));
+    TALVO_WAIT_UNTIL(!calls.metadata.empty() && calls.metadata.back().second == server.url(path));
+    TALVO_WAIT_UNTIL(calls.metadata.back().first.starts_with(name)) << calls.metadata.back().first;
+    ASSERT_FALSE(calls.visits.empty());
+    EXPECT_EQ(calls.visits.back().second, server.url(path));
+    EXPECT_TRUE(calls.visits.back().first.starts_with(name)) << calls.visits.back().first;
+  }
+}
+
 TEST_F(WebPageViewTest, ComingOnScreenOverALoadedPageReportsOnlyTheLoad) {
   makePage();
   {
@@ -248,6 +281,44 @@ TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
   ASSERT_TRUE(shown.url);
   EXPECT_EQ(shown.url->string(), closedAddress);
   EXPECT_FALSE(shown.isRetrying);
+}
+
+// A page that allocates without end is ended by the engine at its memory
+// limit (low for this test); the tab says so, nothing loads it again, and a
+// page of another tab keeps working.
+TEST_F(WebPageViewTest, APageOverTheMemoryLimitIsStoppedSaysSoAndIsNotLoadedAgain) {
+  server.handle("/grows", LoopbackResponse::html("<title>Grows</title><script>const kept = []; let i = 0;"
+                                                 "function grow() { kept.push(new Array(1e6).fill(i++)); "
+                                                 "setTimeout(grow, 0); } grow();</script>"));
+  nembra::setPageMemoryLimitForNewPages(300);
+  makePage();
+  nembra::setPageMemoryLimitForNewPages(std::nullopt);
+  showView();
+  nembra::WebPageModel other(sorvane::BrowsingMode::standard(), policy, 100, false, false);
+  Gtk::Window otherWindow;
+  nembra::WebViewContainer otherContainer(other, 0);
+  otherWindow.set_child(otherContainer);
+  otherWindow.present();
+
+  page->load(url(server.url("/grows")));
+  TALVO_WAIT_UNTIL(page->loadError() && page->loadError()->kind == nembra::WebPageErrorKind::memoryLimit);
+  TALVO_WAIT_UNTIL(view->isShowingErrorPage());
+  auto* message = dynamic_cast<Gtk::Label*>(widgetNamed(*view, "web.errorPage.message"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->get_text().raw(), AppLanguage::localized("webError.memoryLimit"));
+
+  // The other page loads while the stopped one stays stopped.
+  int otherEnded = 0;
+  auto counting = other.events().loadingChanged.connect([&] {
+    if (!other.isLoading()) ++otherEnded;
+  });
+  other.load(url(server.url("/two")));
+  TALVO_WAIT_UNTIL(otherEnded > 0 && other.title() == "Two");
+  counting.disconnect();
+  testsupport::spinFor(std::chrono::seconds(3));
+  EXPECT_EQ(server.requestCount("/grows"), 1u) << "nothing loads the stopped page again";
+  EXPECT_TRUE(view->isShowingErrorPage());
+  otherWindow.unset_child();
 }
 
 TEST_F(WebPageViewTest, HttpsToAPlainHttpServerSaysTheSiteOffersNoSecureConnection) {
@@ -370,20 +441,23 @@ TEST(TalvoWebErrorViewTexts, EveryKindHasItsOwnMessageInEnglishAndChinese) {
       {K::unreachable, "webError.unreachable"},
       {K::certificate, "webError.certificate"},
       {K::tlsHandshake, "webError.tlsHandshake"},
+      {K::memoryLimit, "webError.memoryLimit"},
       {K::generic, "webError.generic"},
   };
   std::set<std::string> english;
   for (const auto& [kind, key] : rows) {
     EXPECT_EQ(TalvoWebErrorView::messageKey(kind), key);
     EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
-    EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key)) << key << " has no Chinese text";
+    EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key))
+        << key << " has no Chinese text";
     english.insert(AppLanguage::localizedIn("en", key));
   }
   EXPECT_EQ(english.size(), std::size(rows)) << "no two kinds share a message";
   for (const char* key : {"webError.gameStart", "webError.gameOver", "webError.gameHint", "webError.gameRestartHint",
                           "webError.gameAccessibilityLabel"}) {
     EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
-    EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key)) << key << " has no Chinese text";
+    EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key))
+        << key << " has no Chinese text";
   }
 }
 

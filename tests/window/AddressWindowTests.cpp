@@ -13,8 +13,11 @@
 #include "support/PlainHttpResponder.h"
 #include "support/RefusingPort.h"
 #include "support/ShownRootView.h"
+#include "support/TestDocuments.h"
 #include "web/WebPageView.h"
 #include "window/SceneSnapshotKeeper.h"
+
+#include <gtkmm/entry.h>
 
 namespace {
 
@@ -178,4 +181,48 @@ TEST_F(AddressWindowTest, HistoryKeepsTitlesOfRevisitedPagesAndLateTitles) {
   type(server.url("/late"));
   TALVO_WAIT_UNTIL(historyTitle(server.url("/late")) == "Late title");
   EXPECT_EQ(root().windowTitle(), "Late title \u2014 TalvoBrowser");
+}
+
+// A PDF names itself nothing: the window, the tab, the history and a bookmark
+// name it after its file, not after the page before it.
+TEST_F(AddressWindowTest, AnUntitledDocumentIsNamedAfterItsFileEverywhere) {
+  auto pdf = LoopbackResponse::text(testsupport::untitledPDF());
+  pdf.contentType = "application/pdf";
+  server.handle("/papers/report.pdf", pdf);
+  type(server.url("/alpha"));
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  TALVO_WAIT_UNTIL(root().windowTitle() == "Alpha \u2014 TalvoBrowser");
+  type(server.url("/papers/report.pdf"));
+  TALVO_WAIT_UNTIL(shows(server.url("/papers/report.pdf")));
+  TALVO_WAIT_UNTIL(root().windowTitle() == "report.pdf \u2014 TalvoBrowser") << root().windowTitle();
+  EXPECT_EQ(workspace().tabs().selectedTab()->title, "report.pdf");
+  TALVO_WAIT_UNTIL(historyTitle(server.url("/papers/report.pdf")) == "report.pdf");
+  const auto bookmark = workspace().tabs().bookmarkSelectedPage();
+  ASSERT_TRUE(bookmark);
+  EXPECT_EQ(bookmark->title, "report.pdf");
+}
+
+// Long query strings are common: an address of thousands of characters typed
+// into the field and entered loads, and the server sees all of it.
+TEST_F(AddressWindowTest, LongAddressesTypedIntoTheFieldLoadWhole) {
+  std::vector<std::string> seen;
+  server.handle("/long", [&](const testsupport::LoopbackRequest& request) {
+    seen.push_back(request.query);
+    return LoopbackResponse::html("<title>Long</title><p>long</p>");
+  });
+  for (const std::size_t length : {2050u, 8200u, 65000u}) {
+    const std::string prefix = server.url("/long?q=");
+    const std::string query = "q=" + std::string(length - prefix.size(), 'x');
+    const std::string address = prefix + query.substr(2);
+    SCOPED_TRACE(address.size());
+    root().address().beginAddressInput();
+    auto& field = testsupport::namedWidget<Gtk::Entry>(root().desktopToolbar(), "desktop.addressInput");
+    field.set_text(address);
+    // Enter in the field.
+    g_signal_emit_by_name(field.gobj(), "activate");
+    TALVO_WAIT_UNTIL(!seen.empty() && seen.back() == query)
+        << root().notices().inputError().value_or("")
+        << (page() && page()->loadError() ? page()->loadError()->detail : std::string());
+    TALVO_WAIT_UNTIL(shows(address));
+  }
 }

@@ -8,6 +8,7 @@
 #include "../app/Shortcuts.h"
 #include "../translation/TranslationServiceFakes.h"
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
@@ -273,6 +274,45 @@ TEST_F(TranslationCommandsTest, TheDesktopParagraphToolOpensThePanelWhoseTransla
   EXPECT_TRUE(activateShortcut(*shown.paragraphPanel(), "Escape"));
   EXPECT_FALSE(shown.state().isShowing(BrowserPanel::paragraphTranslationLanguage));
   EXPECT_EQ(controller.paragraphStyle(), nembra::WebParagraphTranslationStyle::bold);
+}
+
+} // namespace
+
+namespace {
+
+// Translate by Paragraph from the menu's page tool, with no service that takes
+// the connection: the window says so within seconds and long enough to be
+// read, and the settings panel says it too.
+TEST_F(TranslationCommandsTest, ParagraphTranslationWithNoReachableServiceSaysSo) {
+  const translationtest::RefusingAddress unreachable;
+  runtime::UserDefaults::standard().setString(WebTranslationServices::webTranslateBaseKey, unreachable.base());
+  runtime::UserDefaults::standard().setString(WebTranslationServices::translationMemoryBaseKey, unreachable.base());
+  TranslationWindow shown("translation-commands-6");
+  auto* opened = openArticle(shown);
+  ASSERT_NE(opened, nullptr);
+  auto& controller = shown.root->translationController();
+  std::vector<std::string> toasts;
+  shown.root->notices().confirmationToastChanged.connect([&] {
+    if (const auto& toast = shown.root->notices().confirmationToast()) toasts.push_back(toast->messageKey);
+  });
+
+  shown.root->performPageTool(DesktopPageTool::paragraphTranslation);
+  ASSERT_NE(shown.paragraphPanel(), nullptr);
+  click(shown.button("paragraphTranslation.translate"));
+  TALVO_WAIT_UNTIL(!toasts.empty());
+  EXPECT_EQ(toasts, std::vector<std::string>{WebTranslationErrorKeys::unreachable});
+  EXPECT_EQ(controller.errorKey(), WebTranslationErrorKeys::unreachable);
+  // Still there a few seconds on: a person who looked away meanwhile reads it.
+  testsupport::spinFor(3s);
+  ASSERT_TRUE(shown.root->notices().confirmationToast());
+  EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, WebTranslationErrorKeys::unreachable);
+  EXPECT_FALSE(pageShows(*opened, "de:"));
+
+  shown.root->screens().translationPanels().showTranslation();
+  ASSERT_NE(shown.translationPanel(), nullptr);
+  auto& error = namedWidget<Gtk::Label>(*shown.translationPanel(), "translation.error");
+  EXPECT_TRUE(error.get_visible());
+  EXPECT_EQ(error.get_text().raw(), AppLanguage::localized(WebTranslationErrorKeys::unreachable));
 }
 
 } // namespace
