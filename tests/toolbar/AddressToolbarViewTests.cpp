@@ -8,6 +8,7 @@
 #include "support/PaintedFrame.h"
 #include "support/ShownWebPage.h"
 #include "support/WindowCommandStandIn.h"
+#include "support/XdotoolClick.h"
 
 namespace {
 
@@ -274,6 +275,9 @@ struct Editor {
   TalvoToolbarConfigurationView* view = nullptr;
 
   Editor(TalvoToolbarActions actions, int width) {
+    // The display is the suite's own: the pointer rests off the window unless a test moves it, so no
+    // crossing the test did not make reaches the grid.
+    EXPECT_TRUE(testsupport::xdotool({"mousemove", "1279", "1023"}));
     view = Gtk::make_managed<TalvoToolbarConfigurationView>(
         std::move(actions), [this](const TalvoToolbarActions& list) { saved = list; }, [this] { ++dismissed; });
     window->set_default_size(width, 700);
@@ -326,11 +330,13 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
 }
 
 // Quick clicks on the grid: each lands on the tile that was under the pointer,
-// for the grid keeps its places until the pointer leaves it.
+// for the grid keeps its places until the pointer leaves it. The pointer is the
+// display's own, moved and clicked through the X server as a hand would.
 TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
   Editor editor({A::address, A::more}, 699);
   auto& view = *editor.view;
   TALVO_WAIT_UNTIL(view.get_width() == 699);
+  testsupport::waitForPaintedFrame(*editor.window);
   auto* grid = testsupport::findWidget(view, "toolbar.availableGrid");
   ASSERT_NE(grid, nullptr);
   auto* home = view.tile(A::home);
@@ -339,8 +345,8 @@ TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
   graphene_rect_t forwardBefore;
   ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(forward->gobj()), GTK_WIDGET(grid->gobj()), &forwardBefore));
 
-  view.pointerOverGrid(true);
-  click(*home);
+  ASSERT_TRUE(testsupport::clickOn(*home));
+  TALVO_WAIT_UNTIL(view.actions().size() == 3);
   EXPECT_EQ(view.tile(A::home), home) << "the added tile stays in its place";
   EXPECT_FALSE(home->get_sensitive());
   EXPECT_EQ(view.tile(A::forward), forward);
@@ -349,11 +355,14 @@ TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
   ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(forward->gobj()), GTK_WIDGET(grid->gobj()), &forwardAfter));
   EXPECT_EQ(forwardAfter.origin.x, forwardBefore.origin.x);
   EXPECT_EQ(forwardAfter.origin.y, forwardBefore.origin.y);
-  click(*forward);
+  ASSERT_TRUE(testsupport::clickOn(*forward));
+  TALVO_WAIT_UNTIL(view.actions().size() == 4);
   EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::forward, A::home, A::more}));
 
   // Once the pointer has left, the grid shows only what can still be added.
-  view.pointerOverGrid(false);
+  auto* preview = testsupport::findWidget(view, "toolbar.preview");
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(testsupport::movePointerOnto(*preview));
   TALVO_WAIT_UNTIL(!view.tile(A::home));
   EXPECT_FALSE(view.tile(A::forward));
   ASSERT_TRUE(view.tile(A::back));

@@ -1,4 +1,5 @@
-// Where the keys go in a real window: Tab through the toolbar, Ctrl+L, Escape.
+// Where the keys go in a real window: Tab through the toolbar, Ctrl+L, and the
+// addresses typed straight after Ctrl+T, sent through the X server.
 #include <gtest/gtest.h>
 
 #include "chrome/commands/BrowserWindowCommand.h"
@@ -9,7 +10,14 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
+#include "support/WindowMenuKeys.h"
+#include "support/Xdotool.h"
 #include "window/SceneSnapshotKeeper.h"
+
+#include <set>
+
+// Last: the X headers' macros would clash with the project's names.
+#include <gdk/x11/gdkx.h>
 
 namespace {
 
@@ -83,6 +91,53 @@ TEST_F(KeyboardFocusWindowTest, CtrlLFromThePageTakesTheAddressFieldAtOnce) {
   root().commands().activate(BrowserWindowCommand::focusAddress);
   auto& field = root().desktopToolbar().addressField();
   TALVO_WAIT_UNTIL(field.holdsFocus());
+}
+
+// Ctrl+T (or Ctrl+L, F6) and an address typed at once, many times over, with
+// many tabs open: every key reaches the address field in order, so each new tab
+// loads exactly its address and no fragment is ever searched.
+TEST_F(KeyboardFocusWindowTest, AddressesTypedRightAfterTheAddressKeysAllLoadExactly) {
+  testsupport::WindowMenuKeys keys(*shown->window);
+  open("/form");
+  constexpr int openTabs = 40;
+  for (int tab = 0; tab < openTabs; ++tab) root().workspace().tabs().addTab(ostrel::TabPrivacy::standard, false);
+  std::vector<std::string> typed, paths, words;
+  constexpr int newTabs = 24;
+  // The key that asks for the field, then the address, as fast as xdotool types.
+  const char* askers[] = {"ctrl+t", "ctrl+t", "ctrl+l", "F6"};
+  for (int tab = 0; tab < newTabs; ++tab) {
+    const auto& path = paths.emplace_back("/t/" + std::to_string(tab) + ".html");
+    server.handle(path, testsupport::LoopbackResponse::html("<title>" + std::to_string(tab) + "</title>"));
+    typed.push_back(server.url(path));
+    const char* asker = askers[tab % std::size(askers)];
+    // Ctrl+L and F6 take a tab of their own first, so every address stays on a tab.
+    if (std::string(asker) != "ctrl+t") words.insert(words.end(), {"key", "ctrl+t"});
+    words.insert(words.end(), {"key", asker, "type", "--delay", "0", typed.back(), "key", "Return"});
+  }
+  const auto xid = std::to_string(gdk_x11_surface_get_xid(shown->window->get_surface()->gobj()));
+  ASSERT_TRUE(testsupport::xdotool({"windowfocus", "--sync", xid}));
+  TALVO_WAIT_UNTIL(shown->window->is_active());
+  gtk_widget_grab_focus(GTK_WIDGET(root().workspace().tabs().selectedPage()->webView()));
+  ASSERT_TRUE(testsupport::xdotool(words));
+
+  const auto& tabs = root().workspace().tabs();
+  const auto addresses = [&] {
+    std::vector<std::string> shown;
+    for (const auto& tab : tabs.session().tabs())
+      if (tab.url) shown.push_back(tab.url->string());
+    return shown;
+  };
+  const std::string form = server.url("/form");
+  TALVO_WAIT_UNTIL(tabs.session().tabs().size() == std::size_t(1 + openTabs + newTabs) &&
+                   std::ranges::count_if(addresses(), [&](const std::string& a) { return a != form; }) == newTabs);
+  std::vector<std::string> loaded;
+  for (const auto& address : addresses())
+    if (address != form) loaded.push_back(address);
+  // Each exactly as typed: nothing cut, nothing searched.
+  EXPECT_EQ(std::set<std::string>(loaded.begin(), loaded.end()), std::set<std::string>(typed.begin(), typed.end()));
+  TALVO_WAIT_UNTIL(std::ranges::all_of(paths, [&](const std::string& path) {
+    return std::ranges::any_of(server.requests(), [&](const auto& request) { return request.path == path; });
+  }));
 }
 
 } // namespace
