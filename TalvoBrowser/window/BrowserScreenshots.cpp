@@ -185,7 +185,8 @@ void BrowserScreenshots::saveScreenshotToPhotos(const std::filesystem::path& fil
                            [](std::expected<std::string, runtime::FileError> bytes) {
                              std::optional<std::string> data;
                              if (bytes) data = std::move(*bytes);
-                             saveImageDataToPhotos(std::move(data), [](ContextImageSaveResult) {});
+                             saveImageDataToPhotos(std::move(data), foundation::URL::fileURL(file.string()),
+                                                   [](ContextImageSaveResult) {});
                            });
 }
 

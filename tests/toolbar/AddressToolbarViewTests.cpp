@@ -174,6 +174,26 @@ TEST_F(ToolbarTest, SlotsFollowTheValuesAndLeaveEmptyClosuresDisabled) {
   EXPECT_EQ(calls, (std::vector<std::string>{"toggleTouchPaging", "showTouchPagingSettings"}));
 }
 
+// Back looks enabled only with somewhere to go back to: the page's history, or
+// the bookshelf or book it leaves.
+TEST_F(ToolbarTest, BackIsEnabledOnlyWithSomewhereToGoBack) {
+  server.handle("/first", pagetest::LoopbackResponse::html("<title>First</title>"));
+  auto v = values({A::back, A::forward, A::more});
+  toolbar->update(shown->page.get(), v, actions());
+  EXPECT_FALSE(toolbar->slot(A::back)->isEnabled()) << "a page that has been nowhere yet";
+  ASSERT_TRUE(shown->loadAndWait(server.url("/first")));
+  EXPECT_FALSE(toolbar->slot(A::back)->isEnabled()) << "the page's first address";
+  ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
+  TALVO_WAIT_UNTIL(toolbar->slot(A::back)->isEnabled());
+
+  v.isInternalHomePage = true;
+  toolbar->update(shown->page.get(), v, actions());
+  EXPECT_FALSE(toolbar->slot(A::back)->isEnabled()) << "the home page shown over the tab";
+  v.canLeaveWithBack = true;
+  toolbar->update(nullptr, v, actions());
+  EXPECT_TRUE(toolbar->slot(A::back)->isEnabled()) << "Back leaves the bookshelf";
+}
+
 // A slot runs the window's action by name and is off while the action is.
 TEST_F(ToolbarTest, SlotsFollowTheEnabledStateOfTheWindowsActions) {
   auto v = values({A::address, A::downloads, A::more});

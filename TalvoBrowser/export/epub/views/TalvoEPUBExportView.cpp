@@ -23,7 +23,8 @@ TalvoEPUBExportView::TalvoEPUBExportView(const TalvoEPUBExportRequest& request,
 
   bookName.signal_changed().connect([this] { refreshSave(); });
   chapterName.signal_changed().connect([this] { refreshSave(); });
-  bookName.signal_activate().connect([this] { chapterName.grab_focus(); });
+  // Enter in either field saves, as the Save button does.
+  bookName.signal_activate().connect([this] { submit(); });
   chapterName.signal_activate().connect([this] { submit(); });
   confirmButton().signal_clicked().connect([this] { submit(); });
   applyTexts();
