@@ -3,6 +3,7 @@
 // without TLS, loads that fail and titles that come late.
 #include <gtest/gtest.h>
 
+#include "OpenTextBook.h"
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "language/AppLanguage.h"
@@ -138,6 +139,20 @@ TEST_F(AddressWindowTest, AHostInItsOwnScriptIsShownTheSameWayInTheTitleAndOnThe
   auto& shownAddress =
       testsupport::namedWidget<Gtk::Label>(*root().pageArea().shownPageView(), "web.errorPage.address");
   EXPECT_EQ(std::string(shownAddress.get_text()), "http://例子.中国/walk");
+}
+
+// An address handed over from outside (a link clicked in another program)
+// comes to the front: a book open over the pages closes first.
+TEST_F(AddressWindowTest, AnAddressFromOutsideComesInFrontOfAnOpenBook) {
+  testsupport::TempFolder files;
+  ASSERT_NE(testsupport::openTextBook(*shown, files), nullptr);
+  ASSERT_TRUE(root().presentation().isShowing(BrowserPanel::readerPresentation));
+  shown->queue.append(*foundation::URL::parse(server.url("/alpha")));
+  shown->appended.emit();
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  EXPECT_FALSE(root().presentation().isShowing(BrowserPanel::readerPresentation));
+  EXPECT_EQ(root().screens().readerCover().shownView(), nullptr);
+  EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), server.url("/alpha"));
 }
 
 // Back from a failed load is the page the person was on: the page before the

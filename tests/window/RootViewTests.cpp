@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 

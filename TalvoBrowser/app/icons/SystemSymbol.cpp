@@ -69,6 +69,7 @@ void showSymbol(Gtk::Image& image, SystemSymbol symbol, int pixelSize) {
 
 void showSymbol(Gtk::Button& button, SystemSymbol symbol) {
   button.set_icon_name(Glib::ustring(std::string(themeIconName(symbol))));
+  if (auto* image = button.get_child()) setAccessibleHidden(*image, true);
 }
 
 Gtk::Image& makeSymbolImage(SystemSymbol symbol, int pixelSize) {
