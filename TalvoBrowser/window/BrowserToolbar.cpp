@@ -135,8 +135,8 @@ AddressToolbarValues BrowserToolbar::toolbarValues() {
       state.isShowing(BrowserPanel::homeBookshelf) ? "about:talvo-home-bookshelf" : inputs.host.address.addressText();
   values.isAddressFocused = state.isShowingAddressInput;
   values.isInternalHomePage = inputs.host.isShowingInternalHomePage();
-  values.canLeaveWithBack = canLeaveWithBack(state.isShowing(BrowserPanel::homeBookshelf),
-                                             state.isShowing(BrowserPanel::readerPresentation));
+  values.canLeaveWithBack =
+      canLeaveWithBack(state.isShowing(BrowserPanel::homeBookshelf), state.isShowing(BrowserPanel::readerPresentation));
   values.actions = touchToolbarShownActions(configuredActions());
   values.tabCount = inputs.tabs.tabCount();
   values.isPrivate = isPrivate(tab);

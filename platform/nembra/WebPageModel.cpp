@@ -346,9 +346,7 @@ bool WebPageModel::canGoBack() const {
 }
 
 bool WebPageModel::failedBeforeAnyPage() const { return showsUncommittedFailure() && !currentURL_; }
-bool WebPageModel::canGoForward() const {
-  return view && (failedAhead || webkit_web_view_can_go_forward(view.get()));
-}
+bool WebPageModel::canGoForward() const { return view && (failedAhead || webkit_web_view_can_go_forward(view.get())); }
 
 void WebPageModel::setError(std::optional<WebPageLoadError> error) {
   if (error == loadError_) return;

@@ -75,8 +75,8 @@ std::vector<std::string> menuBarTitles(Gtk::Widget& widget) {
 bool menuBarNamed(Gtk::Window& window, const std::string& name) {
   for (auto* child = window.get_first_child(); child; child = child->get_next_sibling()) {
     if (!GTK_IS_POPOVER_MENU_BAR(child->gobj())) continue;
-    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                                        name.c_str());
+    char* mismatch =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str());
     const bool named = mismatch == nullptr;
     g_free(mismatch);
     return named;

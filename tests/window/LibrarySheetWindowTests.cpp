@@ -92,7 +92,8 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   // The keys typed next go to the search field, not the page behind.
   auto& search = testsupport::namedWidget<Gtk::Text>(*shown.sheet(), "collection.searchHistory");
   GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(shown.window->gobj()));
-  EXPECT_TRUE(focus && (focus == GTK_WIDGET(search.gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(search.gobj()))));
+  EXPECT_TRUE(focus &&
+              (focus == GTK_WIDGET(search.gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(search.gobj()))));
 
   // A swipe and the delete button remove the entry from the workspace.
   auto* second = shown.row("Second page");

@@ -4,12 +4,12 @@
 
 #include <system_error>
 
+#include "foundation/PercentEncoding.h"
 #include "language/AppLanguage.h"
 #include "language/LocalizationKey.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
-#include "foundation/PercentEncoding.h"
 #include "runtime/GLibOwnership.h"
 #include "web/contextmenu/ContextImageDecoding.h"
 #include "web/contextmenu/ContextMenuAddresses.h"
@@ -95,7 +95,8 @@ std::string contextImageFileName(const std::optional<foundation::URL>& address, 
     name = foundation::percentDecode(last).value_or(last);
   }
   // Nothing that leads out of the folder, ends the name or hides the file.
-  std::erase_if(name, [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  std::erase_if(name,
+                [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   const auto start = name.find_first_not_of(". ");
   name = start == std::string::npos ? std::string() : name.substr(start);
   while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
