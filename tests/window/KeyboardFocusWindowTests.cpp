@@ -12,6 +12,7 @@
 #include "support/ShownRootView.h"
 #include "support/WindowMenuKeys.h"
 #include "support/Xdotool.h"
+#include "web/WebPageView.h"
 #include "window/SceneSnapshotKeeper.h"
 
 #include <set>
@@ -99,8 +100,13 @@ TEST_F(KeyboardFocusWindowTest, CtrlLFromThePageTakesTheAddressFieldAtOnce) {
 TEST_F(KeyboardFocusWindowTest, AddressesTypedRightAfterTheAddressKeysAllLoadExactly) {
   testsupport::WindowMenuKeys keys(*shown->window);
   open("/form");
+  const auto formTab = root().workspace().tabs().selectedTab()->id;
   constexpr int openTabs = 40;
   for (int tab = 0; tab < openTabs; ++tab) root().workspace().tabs().addTab(ostrel::TabPrivacy::standard, false);
+  // The keys start on the page, as after reading it.
+  root().workspace().tabs().selectTab(formTab);
+  auto* formPage = root().workspace().tabs().selectedPage();
+  TALVO_WAIT_UNTIL(root().pageArea().shownPageView() && &root().pageArea().shownPageView()->page() == formPage);
   std::vector<std::string> typed, paths, words;
   constexpr int newTabs = 24;
   // The key that asks for the field, then the address, as fast as xdotool types.
@@ -117,7 +123,8 @@ TEST_F(KeyboardFocusWindowTest, AddressesTypedRightAfterTheAddressKeysAllLoadExa
   const auto xid = std::to_string(gdk_x11_surface_get_xid(shown->window->get_surface()->gobj()));
   ASSERT_TRUE(testsupport::xdotool({"windowfocus", "--sync", xid}));
   TALVO_WAIT_UNTIL(shown->window->is_active());
-  gtk_widget_grab_focus(GTK_WIDGET(root().workspace().tabs().selectedPage()->webView()));
+  gtk_widget_grab_focus(GTK_WIDGET(formPage->webView()));
+  TALVO_WAIT_UNTIL(gtk_widget_has_focus(GTK_WIDGET(formPage->webView())));
   ASSERT_TRUE(testsupport::xdotool(words));
 
   const auto& tabs = root().workspace().tabs();
