@@ -65,6 +65,15 @@ struct KeyboardFocusWindowTest : ::testing::Test {
     return bounds.size.width > 0 && bounds.origin.x + bounds.size.width > 0 &&
            bounds.origin.x < shown->window->get_width() && bounds.origin.y < shown->window->get_height();
   }
+  // The key that types a character of an address.
+  static std::string keyName(char c) {
+    switch (c) {
+    case ':': return "colon";
+    case '/': return "slash";
+    case '.': return "period";
+    default: return std::string(1, c);
+    }
+  }
   // What the Tab key does in a GTK window.
   void pressTab(GtkDirectionType direction = GTK_DIR_TAB_FORWARD) {
     g_signal_emit_by_name(shown->window->gobj(), "move-focus", direction);
@@ -117,14 +126,18 @@ TEST_F(KeyboardFocusWindowTest, AddressesTypedRightAfterTheAddressKeysAllLoadExa
     typed.push_back(server.url(path));
     const char* asker = askers[tab % std::size(askers)];
     // Ctrl+L and F6 take a tab of their own first, so every address stays on a tab.
-    if (std::string(asker) != "ctrl+t") words.insert(words.end(), {"key", "ctrl+t"});
-    words.insert(words.end(), {"key", asker, "type", "--delay", "0", typed.back(), "key", "Return"});
+    if (std::string(asker) != "ctrl+t") words.push_back("ctrl+t");
+    words.push_back(asker);
+    for (const char c : typed.back()) words.push_back(keyName(c));
+    words.push_back("Return");
   }
   const auto xid = std::to_string(gdk_x11_surface_get_xid(shown->window->get_surface()->gobj()));
   ASSERT_TRUE(testsupport::xdotool({"windowfocus", "--sync", xid}));
   TALVO_WAIT_UNTIL(shown->window->is_active());
   gtk_widget_grab_focus(GTK_WIDGET(formPage->webView()));
   TALVO_WAIT_UNTIL(gtk_widget_has_focus(GTK_WIDGET(formPage->webView())));
+  // One "key" command for everything: xdotool sends the whole queue at once.
+  words.insert(words.begin(), {"key", "--delay", "0"});
   ASSERT_TRUE(testsupport::xdotool(words));
 
   const auto& tabs = root().workspace().tabs();
@@ -135,13 +148,16 @@ TEST_F(KeyboardFocusWindowTest, AddressesTypedRightAfterTheAddressKeysAllLoadExa
     return shown;
   };
   const std::string form = server.url("/form");
-  TALVO_WAIT_UNTIL(tabs.session().tabs().size() == std::size_t(1 + openTabs + newTabs) &&
-                   std::ranges::count_if(addresses(), [&](const std::string& a) { return a != form; }) == newTabs);
-  std::vector<std::string> loaded;
-  for (const auto& address : addresses())
-    if (address != form) loaded.push_back(address);
+  const auto loaded = [&] {
+    std::set<std::string> others;
+    for (const auto& address : addresses())
+      if (address != form) others.insert(address);
+    return others;
+  };
   // Each exactly as typed: nothing cut, nothing searched.
-  EXPECT_EQ(std::set<std::string>(loaded.begin(), loaded.end()), std::set<std::string>(typed.begin(), typed.end()));
+  testsupport::spinUntil([&] { return loaded() == std::set<std::string>(typed.begin(), typed.end()); });
+  EXPECT_EQ(loaded(), std::set<std::string>(typed.begin(), typed.end()));
+  EXPECT_EQ(tabs.session().tabs().size(), std::size_t(1 + openTabs + newTabs));
   TALVO_WAIT_UNTIL(std::ranges::all_of(paths, [&](const std::string& path) {
     return std::ranges::any_of(server.requests(), [&](const auto& request) { return request.path == path; });
   }));
