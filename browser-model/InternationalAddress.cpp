@@ -154,15 +154,21 @@ std::optional<std::string> asciiAddressText(std::string_view typed) {
   return out;
 }
 
+std::string displayedHost(std::string_view host) {
+  if (!hasPunycodeLabel(host)) return std::string(host);
+  const auto unicode = foundation::unicodeHostName(host);
+  if (!unicode || !isSafeToShow(*unicode)) return std::string(host);
+  return *unicode;
+}
+
 std::string displayedAddress(std::string_view address) {
   const auto parts = foundation::detail::parseReference(address);
   if (!parts || !parts->host.present) return std::string(address);
   const std::string host(parts->host.in(address));
-  if (!hasPunycodeLabel(host)) return std::string(address);
-  const auto unicode = foundation::unicodeHostName(host);
-  if (!unicode || !isSafeToShow(*unicode)) return std::string(address);
+  const auto shownHost = displayedHost(host);
+  if (shownHost == host) return std::string(address);
   std::string shown(address.substr(0, parts->host.begin));
-  shown += *unicode;
+  shown += shownHost;
   shown += address.substr(parts->host.begin + parts->host.length);
   return shown;
 }

@@ -21,5 +21,8 @@ std::optional<std::string> asciiAddressText(std::string_view typed);
 // ASCII top-level domain, cannot pass for an ASCII name. Anything else, and
 // every address without punycode, comes back as given.
 std::string displayedAddress(std::string_view address);
+// A host name alone by the same rules: the window title and the error page
+// show a host as the address field does.
+std::string displayedHost(std::string_view host);
 
 } // namespace ostrel

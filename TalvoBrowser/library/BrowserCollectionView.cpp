@@ -42,7 +42,11 @@ BrowserCollectionView::BrowserCollectionView(BrowserCollectionSection initial, s
     applyTexts();
     refresh();
   });
-  signal_map().connect([this] { watchToplevel(); });
+  signal_map().connect([this] {
+    watchToplevel();
+    // History opens ready to search: the keys typed next go to its field, not the page behind.
+    if (section == BrowserCollectionSection::history) searchField.grab_focus();
+  });
   // Leaving the screen stops what runs in the background as well.
   signal_unmap().connect([this] {
     stopWatchingToplevel();

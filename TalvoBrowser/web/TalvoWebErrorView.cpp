@@ -2,6 +2,7 @@
 
 #include "app/compat/CompatibleViews.h"
 #include "app/style/Accessibility.h"
+#include "browser-model/InternationalAddress.h"
 #include "language/AppLanguage.h"
 #include "language/LocalizationKey.h"
 #include "palvik/Tooltip.h"
@@ -136,12 +137,16 @@ void TalvoWebErrorView::handlePageTap(double x, double y) {
 
 void TalvoWebErrorView::resetGame() { gameView_.reset(); }
 
+std::string TalvoWebErrorView::shownAddress() const {
+  return shown.url ? ostrel::displayedAddress(shown.url->string()) : std::string();
+}
+
 void TalvoWebErrorView::update(const Values& values) {
   shown = values;
   address.set_visible(shown.url.has_value());
-  // Page-supplied text: plain, never markup.
-  address.set_text(shown.url ? shown.url->string() : std::string());
-  setAccessibleLabel(address, shown.url ? AppLanguage::localized("webError.failedAddress") + ": " + shown.url->string()
+  // Page-supplied text: plain, never markup. Its host as the address field shows it.
+  address.set_text(shownAddress());
+  setAccessibleLabel(address, shown.url ? AppLanguage::localized("webError.failedAddress") + ": " + shownAddress()
                                         : std::string());
   message.set_margin_bottom(shown.url ? 12 : 28);
   retryButton.set_sensitive(!shown.isRetrying);
@@ -155,7 +160,7 @@ void TalvoWebErrorView::applyTexts() {
   retryButton.set_label(AppLanguage::localized("webError.retry"));
   palvik::setTooltip(retryButton, AppLanguage::localized("webError.retryHint"));
   setAccessibleLabel(mark, AppLanguage::localized("app.name"));
-  setAccessibleLabel(address, shown.url ? AppLanguage::localized("webError.failedAddress") + ": " + shown.url->string()
+  setAccessibleLabel(address, shown.url ? AppLanguage::localized("webError.failedAddress") + ": " + shownAddress()
                                         : std::string());
   gameView_.applyTexts();
 }

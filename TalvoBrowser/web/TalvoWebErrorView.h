@@ -48,6 +48,9 @@ public:
   TalvoMonkeyRunView& gameView() { return gameView_; }
 
 private:
+  // The failed address as the address field shows it.
+  std::string shownAddress() const;
+
   std::function<void()> retry;
   Values shown;
   MonkeyRunGame game_;

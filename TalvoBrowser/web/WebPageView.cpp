@@ -25,6 +25,13 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
   // Touches go through the cover to the page below.
   coverRevealer.set_can_target(false);
   cover.set_can_target(false);
+  // Hidden, the cover leaves the accessibility tree: a revealer only stops drawing its child.
+  coverRevealer.set_visible(false);
+  coverRevealer.property_child_revealed().signal_changed().connect([this] {
+    if (coverRevealer.get_reveal_child() || coverRevealer.get_child_revealed()) return;
+    coverRevealer.set_visible(false);
+    cover.set_paintable({});
+  });
   add_overlay(coverRevealer);
 
   seenTitle = model.title();
@@ -115,9 +122,15 @@ void WebPageView::refreshLayers() {
     errorView.update({failedURL, loadError->kind, model.isLoading(), inputs.isPrivate});
   }
   GdkTexture* snapshot = model.navigationTransitionSnapshot();
-  if (snapshot) cover.set_paintable(Glib::wrap(GDK_PAINTABLE(snapshot), true));
+  if (snapshot) {
+    cover.set_paintable(Glib::wrap(GDK_PAINTABLE(snapshot), true));
+    coverRevealer.set_visible(true);
+  }
   coverRevealer.set_reveal_child(snapshot != nullptr);
-  if (!snapshot && !coverRevealer.get_child_revealed()) cover.set_paintable({});
+  if (!snapshot && !coverRevealer.get_child_revealed()) {
+    coverRevealer.set_visible(false);
+    cover.set_paintable({});
+  }
 }
 
 void WebPageView::attachPageHandlers() {

@@ -41,7 +41,6 @@ void BrowserAddressEntry::beginAddressInput() {
 }
 
 void BrowserAddressEntry::dismissAddressInput() {
-  pendingAddressInput.cancel();
   inputs.window.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::searchSettings);
     state.isShowingAddressInput = false;
@@ -86,8 +85,9 @@ void BrowserAddressEntry::prepareNewTabInput() {
   });
   setAddressText("");
   inputs.notices.clearInputError();
-  // The address field takes the caret once the new tab's chrome is drawn.
-  pendingAddressInput = runtime::runWhenIdle([this] { beginAddressInput(); });
+  // At once, not on a later turn: the keys typed right after Ctrl+T are
+  // already queued behind it and must all reach the field.
+  beginAddressInput();
 }
 
 void BrowserAddressEntry::prepareAITab() {

@@ -73,7 +73,7 @@ public:
   void followSelectedTab();
   // Text the user typed: kept without redrawing the field, and the suggestions follow.
   void typed(const std::string& text);
-  // A new tab: the field empties and takes the caret once the new tab's chrome is drawn.
+  // A new tab: the field empties and takes the caret before the next key is handled.
   void prepareNewTabInput();
   // A new AI tab: the field empties, its error goes, the tab overview closes.
   void prepareAITab();
@@ -92,6 +92,5 @@ private:
   std::string addressText_;
   std::optional<foundation::UUID> addressTabID; // the tab whose address the field shows
   std::int64_t focusRequest_ = 0;
-  runtime::SourceHandle pendingAddressInput;
   std::unique_ptr<BrowserAddressSuggestions> suggestions_;
 };

@@ -35,9 +35,10 @@ void BrowserContextMenuHandling::presentWebContextMenu(const nembra::WebPageCont
   WebContextMenuPresentation presentation{foundation::UUID::random(), element, std::nullopt, std::nullopt};
   const auto id = presentation.id;
   setWebContextMenu(std::move(presentation));
-  if (!isImageElement(element) || !element.url) return;
+  const auto image = contextImageURL(element);
+  if (!image) return;
   loadContextImageData(
-      *element.url, ContextImageRequestSource::of(inputs.selectedPage()),
+      *image, ContextImageRequestSource::of(inputs.selectedPage()),
       lifetime.guard([this, id](std::optional<std::string> data) {
         detectQRText(data, lifetime.guard([this, id, data](std::optional<std::string> qrText) {
                        // A card closed or replaced meanwhile keeps what it has.
@@ -78,8 +79,10 @@ void BrowserContextMenuHandling::performWebContextMenuAction(WebContextMenuActio
   const auto& element = presentation.element;
   switch (action) {
   case WebContextMenuAction::openInTab:
-  case WebContextMenuAction::viewImage:
     if (element.url) inputs.openURLInNewTab(*element.url);
+    break;
+  case WebContextMenuAction::viewImage:
+    if (const auto image = contextImageURL(element)) inputs.openURLInNewTab(*image);
     break;
   case WebContextMenuAction::copyLinkText:
     if (!element.text.empty()) copyContextText(element.text);
@@ -91,7 +94,7 @@ void BrowserContextMenuHandling::performWebContextMenuAction(WebContextMenuActio
   case WebContextMenuAction::share: shareContextElement(element); break;
   case WebContextMenuAction::saveImage: saveContextImage(presentation); break;
   case WebContextMenuAction::searchImage:
-    if (element.url) searchImageByURL(*element.url);
+    if (const auto image = contextImageURL(element)) searchImageByURL(*image);
     break;
   case WebContextMenuAction::scanQRCode: scanQRCodeInImage(presentation.qrText); break;
   }
@@ -109,13 +112,14 @@ void BrowserContextMenuHandling::shareContextElement(const nembra::WebPageContex
 
 void BrowserContextMenuHandling::saveContextImage(const WebContextMenuPresentation& presentation) {
   auto report = lifetime.guard([this](ContextImageSaveResult result) { inputs.notices.showScanToast(toastText(result)); });
-  if (presentation.imageData || !presentation.element.url) {
-    saveImageDataToPhotos(presentation.imageData, report);
+  const auto image = contextImageURL(presentation.element);
+  if (presentation.imageData || !image) {
+    saveImageDataToPhotos(presentation.imageData, image, report);
     return;
   }
-  loadContextImageData(*presentation.element.url, ContextImageRequestSource::of(inputs.selectedPage()),
-                       lifetime.guard([report](std::optional<std::string> data) {
-                         saveImageDataToPhotos(std::move(data), report);
+  loadContextImageData(*image, ContextImageRequestSource::of(inputs.selectedPage()),
+                       lifetime.guard([report, image](std::optional<std::string> data) {
+                         saveImageDataToPhotos(std::move(data), image, report);
                        }));
 }
 

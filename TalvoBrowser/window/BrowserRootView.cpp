@@ -490,6 +490,8 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
     }
     return;
   case IncomingURLRoute::Kind::webPage:
+    // The page asked for from outside comes in view: a book over the pages closes first.
+    if (presentation_.isShowing(BrowserPanel::readerPresentation)) readerSession_.closeReader();
     updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = false; });
     tabs_.openURLInNewTab(*route.url);
     return;

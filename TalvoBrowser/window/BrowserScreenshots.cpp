@@ -182,10 +182,11 @@ void BrowserScreenshots::finishImage(std::optional<std::string> png, std::filesy
 
 void BrowserScreenshots::saveScreenshotToPhotos(const std::filesystem::path& file) {
   runtime::runInBackground([file] { return runtime::readWholeFile(file); },
-                           [](std::expected<std::string, runtime::FileError> bytes) {
+                           [file](std::expected<std::string, runtime::FileError> bytes) {
                              std::optional<std::string> data;
                              if (bytes) data = std::move(*bytes);
-                             saveImageDataToPhotos(std::move(data), [](ContextImageSaveResult) {});
+                             saveImageDataToPhotos(std::move(data), foundation::URL::fileURL(file.string()),
+                                                   [](ContextImageSaveResult) {});
                            });
 }
 

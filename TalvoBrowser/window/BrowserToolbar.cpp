@@ -2,6 +2,7 @@
 
 #include "app/style/WindowOf.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
+#include "chrome/commands/DesktopWindowCommandState.h"
 #include "chrome/suggestions/TalvoAddressInputView.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "language/AppLanguage.h"
@@ -134,6 +135,8 @@ AddressToolbarValues BrowserToolbar::toolbarValues() {
       state.isShowing(BrowserPanel::homeBookshelf) ? "about:talvo-home-bookshelf" : inputs.host.address.addressText();
   values.isAddressFocused = state.isShowingAddressInput;
   values.isInternalHomePage = inputs.host.isShowingInternalHomePage();
+  values.canLeaveWithBack =
+      canLeaveWithBack(state.isShowing(BrowserPanel::homeBookshelf), state.isShowing(BrowserPanel::readerPresentation));
   values.actions = touchToolbarShownActions(configuredActions());
   values.tabCount = inputs.tabs.tabCount();
   values.isPrivate = isPrivate(tab);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "language/AppLanguage.h"
+#include "runtime/AppFolders.h"
 
 namespace EPUBSaveLocationDialog {
 
@@ -13,12 +14,22 @@ Answer answerFor(int response, const Glib::RefPtr<Gio::File>& file) {
   return std::optional<std::filesystem::path>{path};
 }
 
+std::filesystem::path startFolder() {
+  std::error_code error;
+  const auto documents = runtime::AppFolders::documents();
+  if (std::filesystem::is_directory(documents, error)) return documents;
+  const auto downloads = runtime::AppFolders::downloads();
+  std::filesystem::create_directories(downloads, error);
+  return downloads;
+}
+
 void ask(Gtk::Window* parent, const std::string& proposedName, std::function<void(Answer)> answered) {
   auto chooser =
       Gtk::FileChooserNative::create(AppLanguage::localized("epub.exportDialogTitle"), Gtk::FileChooser::Action::SAVE,
                                      AppLanguage::localized("epub.save"), AppLanguage::localized("common.cancel"));
   if (parent) chooser->set_transient_for(*parent);
   chooser->set_modal(true);
+  chooser->set_current_folder(Gio::File::create_for_path(startFolder().string()));
   chooser->set_current_name(proposedName);
   // The dialog keeps itself alive until it answers once.
   auto kept = std::make_shared<Glib::RefPtr<Gtk::FileChooserNative>>(chooser);

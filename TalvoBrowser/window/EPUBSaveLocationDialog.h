@@ -18,7 +18,11 @@ using Chooser = std::function<void(const std::string& proposedName, std::functio
 // without a local file is a failure, never silence.
 Answer answerFor(int response, const Glib::RefPtr<Gio::File>& file);
 
-// Runs GtkFileChooserNative in save mode over `parent` (may be null).
+// Where the dialog opens: the Documents folder, else the Downloads folder when
+// Documents does not exist; never the program's working folder.
+std::filesystem::path startFolder();
+
+// Runs GtkFileChooserNative in save mode over `parent` (may be null), in startFolder().
 void ask(Gtk::Window* parent, const std::string& proposedName, std::function<void(Answer)> answered);
 
 } // namespace EPUBSaveLocationDialog

@@ -1,6 +1,7 @@
 // Tabs, their pages, typed addresses and visits.
 #include "workspace/WorkspaceTabs.h"
 
+#include "browser-model/InternationalAddress.h"
 #include "browser-model/TypedAddressScheme.h"
 #include "language/AppLanguage.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
@@ -19,7 +20,8 @@ std::string newTabTitle() { return AppLanguage::localized("tabs.newTitle"); }
 
 std::string titleFor(const foundation::URL& url) {
   const auto host = url.host();
-  return host && !host->empty() ? *host : url.string();
+  // As the address field shows it: a host in its own script where that is safe.
+  return host && !host->empty() ? ostrel::displayedHost(*host) : url.string();
 }
 
 bool isWebScheme(const foundation::URL& url) {

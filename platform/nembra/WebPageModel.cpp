@@ -379,7 +379,7 @@ bool WebPageModel::canGoBack() const {
 }
 
 bool WebPageModel::failedBeforeAnyPage() const { return showsUncommittedFailure() && !currentURL_; }
-bool WebPageModel::canGoForward() const { return view && webkit_web_view_can_go_forward(view.get()); }
+bool WebPageModel::canGoForward() const { return view && (failedAhead || webkit_web_view_can_go_forward(view.get())); }
 
 void WebPageModel::setElementFullscreen(bool shown) {
   if (shown == elementFullscreen || destroyed) return;
@@ -398,6 +398,7 @@ void WebPageModel::setError(std::optional<WebPageLoadError> error) {
 
 void WebPageModel::navigationCommitted() {
   ++revision;
+  failedAhead.reset();
   plainFallback.reset();
   forgetRequestedLoad();
   readingModes_->reset();
@@ -505,6 +506,7 @@ void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
   if (restoredLoadStarting) return holdLoad([this, request] { load(request); });
   loadAsked = true;
+  failedAhead.reset();
   committingReload = false;
   fallbackLoad.cancel();
   plainFallback.reset();
@@ -637,6 +639,8 @@ void WebPageModel::goBack() {
   // The page before a failed load is still what the view holds: going back
   // to it is taking the failure away, not a step in the engine's history.
   if (showsUncommittedFailure() && currentURL_) {
+    // Forward tries the failed address again.
+    failedAhead = requested ? *requested : WebURLRequest{*loadError_->address, {}, std::nullopt, {}};
     forgetRequestedLoad();
     setError(std::nullopt);
     events_.backForwardChanged.emit();
@@ -645,7 +649,12 @@ void WebPageModel::goBack() {
   }
   navigateInHistory(false);
 }
-void WebPageModel::goForward() { navigateInHistory(true); }
+
+void WebPageModel::goForward() {
+  if (destroyed) return;
+  if (auto again = std::exchange(failedAhead, std::nullopt)) return load(*again);
+  navigateInHistory(true);
+}
 
 void WebPageModel::navigateInHistory(bool forward) {
   if (destroyed) return;

@@ -227,6 +227,8 @@ private:
   // its attempt itself; none once it commits, is stopped, times out or another
   // navigation starts.
   std::optional<WebURLRequest> requested;
+  // The failed load Back left, which Forward tries again; none once another navigation commits or starts.
+  std::optional<WebURLRequest> failedAhead;
   int droppedAttemptRetriesLeft = 0;
   static constexpr int droppedAttemptRetries = 2;
   runtime::SourceHandle droppedAttemptRetry;

@@ -28,6 +28,12 @@ std::filesystem::path AppFolders::pictures() {
   return std::filesystem::path(g_get_home_dir()) / "Pictures";
 }
 
+std::filesystem::path AppFolders::documents() {
+  if (const char* home = std::getenv("TALVO_HOME"); home && *home) return std::filesystem::path(home) / "Documents";
+  if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); folder && *folder) return folder;
+  return std::filesystem::path(g_get_home_dir()) / "Documents";
+}
+
 std::filesystem::path AppFolders::downloads() {
   if (const char* home = std::getenv("TALVO_HOME"); home && *home) return std::filesystem::path(home) / "Downloads";
   if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder && *folder) return folder;

@@ -15,6 +15,10 @@ struct AppFolders {
   // Where saved pictures go: the desktop's Pictures folder, else ~/Pictures;
   // under TALVO_HOME its own Pictures folder, so tests never touch the user's.
   static std::filesystem::path pictures();
+  // Where documents the program writes are offered first (books made from
+  // pages): the desktop's Documents folder, else ~/Documents; under TALVO_HOME
+  // its own Documents folder.
+  static std::filesystem::path documents();
   // Where downloads go: the desktop's Download folder, else ~/Downloads; under
   // TALVO_HOME its own Downloads folder.
   static std::filesystem::path downloads();

@@ -71,6 +71,19 @@ std::vector<std::string> menuBarTitles(Gtk::Widget& widget) {
   return titles;
 }
 
+// The menu bar is named for screen readers with this text (its label in the app language).
+bool menuBarNamed(Gtk::Window& window, const std::string& name) {
+  for (auto* child = window.get_first_child(); child; child = child->get_next_sibling()) {
+    if (!GTK_IS_POPOVER_MENU_BAR(child->gobj())) continue;
+    char* mismatch =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str());
+    const bool named = mismatch == nullptr;
+    g_free(mismatch);
+    return named;
+  }
+  return false;
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();
 }
@@ -331,8 +344,15 @@ TEST_F(DesktopKeyTest, TheMenuBarIsRedrawnInTheNewLanguage) {
   TALVO_WAIT_UNTIL(contains(menuBarTitles(*window), "文件(F)"));
   EXPECT_TRUE(contains(menuBarTitles(*window), "编辑(E)"));
   EXPECT_FALSE(contains(menuBarTitles(*window), "File"));
+  // Screen readers hear the bar's name in the app language, not GTK's type name.
+  EXPECT_TRUE(menuBarNamed(*window, "菜单栏"));
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "");
   TALVO_WAIT_UNTIL(contains(menuBarTitles(*window), "File"));
+  EXPECT_TRUE(menuBarNamed(*window, "Menu bar"));
+  // Shown again after full screen, GTK's new bar is named too.
+  window->set_show_menubar(false);
+  window->set_show_menubar(true);
+  EXPECT_TRUE(menuBarNamed(*window, "Menu bar"));
 }
 
 } // namespace

@@ -175,42 +175,47 @@ std::set<fs::path> filesIn(const fs::path& folder) {
 
 ContextImageSaveResult lastSave;
 
-ContextImageSaveOutcome saveAndWait(std::optional<std::string> bytes) {
+ContextImageSaveOutcome saveAndWait(std::optional<std::string> bytes, const std::string& address = "") {
   std::optional<ContextImageSaveResult> outcome;
-  saveImageDataToPhotos(std::move(bytes), [&](ContextImageSaveResult result) { outcome = result; });
+  saveImageDataToPhotos(std::move(bytes), foundation::URL::parse(address),
+                        [&](ContextImageSaveResult result) { outcome = result; });
   testsupport::spinUntil([&] { return outcome.has_value(); });
   lastSave = outcome.value_or(ContextImageSaveResult{});
   return lastSave.outcome;
 }
 
-TEST(ContextImageSaving, APNGLandsInPicturesAndNoTemporaryFileStays) {
+// A saved picture is the page's own bytes (a JPEG stays a JPEG) under its own
+// name, never one that leads elsewhere or replaces a picture already there.
+TEST(ContextImageSaving, APictureKeepsItsBytesAndItsName) {
   testsupport::TempTalvoHome home;
   const fs::path pictures = runtime::AppFolders::pictures();
   ASSERT_EQ(pictures, home.path() / "Pictures");
-
-  // A JPEG goes in as a PNG.
-  for (const std::string& bytes : {testimages::plainPNG(40, 30), testimages::jpeg(40, 30)}) {
-    const auto before = filesIn(pictures);
-    EXPECT_EQ(saveAndWait(bytes), ContextImageSaveOutcome::saved);
-    const auto after = filesIn(pictures);
-    ASSERT_EQ(after.size(), before.size() + 1);
-    fs::path saved;
-    for (const auto& file : after) {
-      if (!before.contains(file)) saved = file;
-    }
-    EXPECT_EQ(saved.extension(), ".png");
+  const std::string png = testimages::plainPNG(40, 30), jpeg = testimages::jpeg(40, 30);
+  struct Case {
+    std::string bytes, address, name;
+  };
+  const Case cases[] = {
+      {png, "https://a.example/photos/harbour.png", "harbour.png"},
+      {jpeg, "https://a.example/x/Bild%20eins.jpeg?size=2", "Bild eins.jpeg"},
+      {png, "https://a.example/photos/harbour.png", "harbour (2).png"},
+      {jpeg, "https://a.example/download", "download.jpg"},
+      {png, "data:image/png;base64,AAAA", "image.png"},
+      {png, "https://a.example/..%2F..%2Fescape.png", "escape.png"},
+      {png, "https://a.example/%2E%2E", "image (2).png"},
+      {jpeg, "https://a.example/.hidden", "hidden.jpg"},
+      {png, "https://a.example/" + std::string(300, 'x') + ".png", std::string(116, 'x') + ".png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(saveAndWait(c.bytes, c.address), ContextImageSaveOutcome::saved);
+    EXPECT_EQ(lastSave.fileName, c.name);
+    EXPECT_EQ(runtime::readWholeFile(pictures / c.name).value_or(""), c.bytes);
     // The toast names the picture as it lies in the folder.
-    EXPECT_EQ(lastSave.fileName, saved.filename().string());
-    EXPECT_NE(toastText(lastSave).find(saved.filename().string()), std::string::npos);
-    const auto pixbuf = decodeContextImage(runtime::readWholeFile(saved).value_or(""));
-    ASSERT_TRUE(pixbuf);
-    EXPECT_EQ(gdk_pixbuf_get_width(pixbuf.get()), 40);
-    EXPECT_EQ(gdk_pixbuf_get_height(pixbuf.get()), 30);
-    EXPECT_EQ(runtime::readWholeFile(saved).value_or("").substr(1, 3), "PNG");
-    // The picture was staged under the same name in the temporary folder.
-    EXPECT_FALSE(fs::exists(fs::path(g_get_tmp_dir()) / saved.filename()));
+    EXPECT_NE(toastText(lastSave).find(c.name), std::string::npos);
   }
-  EXPECT_EQ(filesIn(pictures).size(), 2u);
+  // Nothing else lies in the folder, nor anywhere outside it.
+  EXPECT_EQ(filesIn(pictures).size(), std::size(cases));
+  EXPECT_FALSE(fs::exists(home.path() / "escape.png"));
 }
 
 TEST(ContextImageSaving, NoOrUnreadableBytesOrNoFolderFail) {

@@ -27,9 +27,13 @@ TEST(WebContextMenuAction, RowsDependOnTheKindAlone) {
     Kind kind;
     std::vector<Action> rows;
   };
-  for (const auto& c : {Case{Kind::link, linkRows}, Case{Kind::image, imageRows}, Case{Kind::linkedImage, linkRows}}) {
-    EXPECT_EQ(webContextMenuRows(element(c.kind, "https://a.example/x.png", "text")), c.rows)
-        << static_cast<int>(c.kind);
+  auto linkedImageRows = linkRows;
+  linkedImageRows.insert(linkedImageRows.end(), imageRows.begin(), imageRows.end());
+  for (const auto& c :
+       {Case{Kind::link, linkRows}, Case{Kind::image, imageRows}, Case{Kind::linkedImage, linkedImageRows}}) {
+    auto shown = element(c.kind, "https://a.example/x.png", "text");
+    if (c.kind == Kind::linkedImage) shown.imageURL = foundation::URL::parse("https://a.example/y.png");
+    EXPECT_EQ(webContextMenuRows(shown), c.rows) << static_cast<int>(c.kind);
   }
   // Neither list offers the QR action.
   for (Kind kind : {Kind::link, Kind::image, Kind::linkedImage}) {

@@ -151,10 +151,7 @@ TEST(EPUBExportForm, NamesStartAsThePageTitleAndBlankNamesHandNothingOver) {
   auto& chapterName = namedWidget<Gtk::Entry>(view, "epub.export.chapterName");
   EXPECT_EQ(bookName.get_text(), "");
   EXPECT_FALSE(namedButton(view, "epub.export.save").get_sensitive());
-  bookName.grab_focus();
   g_signal_emit_by_name(bookName.gobj(), "activate");
-  auto* focus = shown.window.get_focus();
-  EXPECT_TRUE(focus && (focus == &chapterName || focus->is_ancestor(chapterName)));
   g_signal_emit_by_name(chapterName.gobj(), "activate");
   EXPECT_TRUE(saved.empty());
 
@@ -163,9 +160,12 @@ TEST(EPUBExportForm, NamesStartAsThePageTitleAndBlankNamesHandNothingOver) {
   EXPECT_FALSE(namedButton(view, "epub.export.save").get_sensitive());
   bookName.set_text("  Book  ");
   EXPECT_TRUE(namedButton(view, "epub.export.save").get_sensitive());
+  // Enter in either field saves, as the button does.
+  g_signal_emit_by_name(bookName.gobj(), "activate");
   g_signal_emit_by_name(chapterName.gobj(), "activate");
   click(view, "epub.export.save");
-  EXPECT_EQ(saved, (std::vector<std::pair<std::string, std::string>>{{"  Book  ", "x"}, {"  Book  ", "x"}}));
+  EXPECT_EQ(saved, (std::vector<std::pair<std::string, std::string>>{
+                       {"  Book  ", "x"}, {"  Book  ", "x"}, {"  Book  ", "x"}}));
   click(view, "epub.export.cancel");
   EXPECT_EQ(dismissed, 1);
   EXPECT_EQ(namedWidget<Gtk::Label>(view, "epub.export.source").get_text(), "https://example.org/a/very/long/path");

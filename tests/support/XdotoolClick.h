@@ -7,21 +7,36 @@
 #include <gdk/x11/gdkx.h>
 
 #include <string>
+#include <vector>
 
 #include "support/Xdotool.h"
 
 namespace testsupport {
 
-inline bool clickOn(Gtk::Widget& widget) {
+// The xdotool words that move the pointer to the middle of a widget; empty when it is not shown.
+inline std::vector<std::string> pointerMoveOnto(Gtk::Widget& widget) {
   auto* native = widget.get_native();
   const graphene_point_t middle{float(widget.get_width()) / 2, float(widget.get_height()) / 2};
   graphene_point_t inNative{};
-  if (!native || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native->gobj()), &middle, &inNative)) return false;
+  if (!native || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native->gobj()), &middle, &inNative)) return {};
   double surfaceX = 0, surfaceY = 0;
   gtk_native_get_surface_transform(native->gobj(), &surfaceX, &surfaceY);
   const auto window = std::to_string(gdk_x11_surface_get_xid(native->get_surface()->gobj()));
-  return xdotool({"mousemove", "--window", window, std::to_string(int(inNative.x + surfaceX)),
-                  std::to_string(int(inNative.y + surfaceY)), "click", "1"});
+  return {"mousemove", "--window", window, std::to_string(int(inNative.x + surfaceX)),
+          std::to_string(int(inNative.y + surfaceY))};
+}
+
+// The pointer rests over the middle of a widget, as a person's hand leaves it.
+inline bool movePointerOnto(Gtk::Widget& widget) {
+  const auto move = pointerMoveOnto(widget);
+  return !move.empty() && xdotool(move);
+}
+
+inline bool clickOn(Gtk::Widget& widget) {
+  auto words = pointerMoveOnto(widget);
+  if (words.empty()) return false;
+  words.insert(words.end(), {"click", "1"});
+  return xdotool(words);
 }
 
 } // namespace testsupport

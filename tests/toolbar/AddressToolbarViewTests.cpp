@@ -8,6 +8,7 @@
 #include "support/PaintedFrame.h"
 #include "support/ShownWebPage.h"
 #include "support/WindowCommandStandIn.h"
+#include "support/XdotoolClick.h"
 
 namespace {
 
@@ -173,6 +174,26 @@ TEST_F(ToolbarTest, SlotsFollowTheValuesAndLeaveEmptyClosuresDisabled) {
   EXPECT_EQ(calls, (std::vector<std::string>{"toggleTouchPaging", "showTouchPagingSettings"}));
 }
 
+// Back looks enabled only with somewhere to go back to: the page's history, or
+// the bookshelf or book it leaves.
+TEST_F(ToolbarTest, BackIsEnabledOnlyWithSomewhereToGoBack) {
+  server.handle("/first", pagetest::LoopbackResponse::html("<title>First</title>"));
+  auto v = values({A::back, A::forward, A::more});
+  toolbar->update(shown->page.get(), v, actions());
+  EXPECT_FALSE(toolbar->slot(A::back)->isEnabled()) << "a page that has been nowhere yet";
+  ASSERT_TRUE(shown->loadAndWait(server.url("/first")));
+  EXPECT_FALSE(toolbar->slot(A::back)->isEnabled()) << "the page's first address";
+  ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
+  TALVO_WAIT_UNTIL(toolbar->slot(A::back)->isEnabled());
+
+  v.isInternalHomePage = true;
+  toolbar->update(shown->page.get(), v, actions());
+  EXPECT_FALSE(toolbar->slot(A::back)->isEnabled()) << "the home page shown over the tab";
+  v.canLeaveWithBack = true;
+  toolbar->update(nullptr, v, actions());
+  EXPECT_TRUE(toolbar->slot(A::back)->isEnabled()) << "Back leaves the bookshelf";
+}
+
 // A slot runs the window's action by name and is off while the action is.
 TEST_F(ToolbarTest, SlotsFollowTheEnabledStateOfTheWindowsActions) {
   auto v = values({A::address, A::downloads, A::more});
@@ -274,6 +295,9 @@ struct Editor {
   TalvoToolbarConfigurationView* view = nullptr;
 
   Editor(TalvoToolbarActions actions, int width) {
+    // The display is the suite's own: the pointer rests off the window unless a test moves it, so no
+    // crossing the test did not make reaches the grid.
+    EXPECT_TRUE(testsupport::xdotool({"mousemove", "1279", "1023"}));
     view = Gtk::make_managed<TalvoToolbarConfigurationView>(
         std::move(actions), [this](const TalvoToolbarActions& list) { saved = list; }, [this] { ++dismissed; });
     window->set_default_size(width, 700);
@@ -326,11 +350,13 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
 }
 
 // Quick clicks on the grid: each lands on the tile that was under the pointer,
-// for the grid keeps its places until the pointer leaves it.
+// for the grid keeps its places until the pointer leaves it. The pointer is the
+// display's own, moved and clicked through the X server as a hand would.
 TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
   Editor editor({A::address, A::more}, 699);
   auto& view = *editor.view;
   TALVO_WAIT_UNTIL(view.get_width() == 699);
+  testsupport::waitForPaintedFrame(*editor.window);
   auto* grid = testsupport::findWidget(view, "toolbar.availableGrid");
   ASSERT_NE(grid, nullptr);
   auto* home = view.tile(A::home);
@@ -339,8 +365,8 @@ TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
   graphene_rect_t forwardBefore;
   ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(forward->gobj()), GTK_WIDGET(grid->gobj()), &forwardBefore));
 
-  view.pointerOverGrid(true);
-  click(*home);
+  ASSERT_TRUE(testsupport::clickOn(*home));
+  TALVO_WAIT_UNTIL(view.actions().size() == 3);
   EXPECT_EQ(view.tile(A::home), home) << "the added tile stays in its place";
   EXPECT_FALSE(home->get_sensitive());
   EXPECT_EQ(view.tile(A::forward), forward);
@@ -349,11 +375,14 @@ TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
   ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(forward->gobj()), GTK_WIDGET(grid->gobj()), &forwardAfter));
   EXPECT_EQ(forwardAfter.origin.x, forwardBefore.origin.x);
   EXPECT_EQ(forwardAfter.origin.y, forwardBefore.origin.y);
-  click(*forward);
+  ASSERT_TRUE(testsupport::clickOn(*forward));
+  TALVO_WAIT_UNTIL(view.actions().size() == 4);
   EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::forward, A::home, A::more}));
 
   // Once the pointer has left, the grid shows only what can still be added.
-  view.pointerOverGrid(false);
+  auto* preview = testsupport::findWidget(view, "toolbar.preview");
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(testsupport::movePointerOnto(*preview));
   TALVO_WAIT_UNTIL(!view.tile(A::home));
   EXPECT_FALSE(view.tile(A::forward));
   ASSERT_TRUE(view.tile(A::back));

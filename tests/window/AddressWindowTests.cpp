@@ -3,6 +3,7 @@
 // without TLS, loads that fail and titles that come late.
 #include <gtest/gtest.h>
 
+#include "OpenTextBook.h"
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "language/AppLanguage.h"
@@ -127,8 +128,39 @@ TEST_F(AddressWindowTest, AFailedLoadLeavesItsOwnAddressInTheFieldAndTitle) {
   EXPECT_EQ(root().address().addressText(), server.url("/bravo"));
 }
 
+// A host in another script is shown one way everywhere: as the address field
+// shows it, in the window title and on the error page too.
+TEST_F(AddressWindowTest, AHostInItsOwnScriptIsShownTheSameWayInTheTitleAndOnTheErrorPage) {
+  // Nothing resolves the name: the load fails and the error page names it.
+  type("http://例子.中国/walk");
+  TALVO_WAIT_UNTIL(page() && page()->loadError().has_value() && !page()->isLoading());
+  ASSERT_NE(root().pageArea().shownPageView(), nullptr);
+  TALVO_WAIT_UNTIL(root().pageArea().shownPageView()->isShowingErrorPage());
+  EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), "http://xn--fsqu00a.xn--fiqs8s/walk");
+  EXPECT_EQ(root().address().addressText(), "http://例子.中国/walk");
+  TALVO_WAIT_UNTIL(root().windowTitle() == "例子.中国 \u2014 TalvoBrowser");
+  auto& shownAddress =
+      testsupport::namedWidget<Gtk::Label>(*root().pageArea().shownPageView(), "web.errorPage.address");
+  EXPECT_EQ(std::string(shownAddress.get_text()), "http://例子.中国/walk");
+}
+
+// An address handed over from outside (a link clicked in another program)
+// comes to the front: a book open over the pages closes first.
+TEST_F(AddressWindowTest, AnAddressFromOutsideComesInFrontOfAnOpenBook) {
+  testsupport::TempFolder files;
+  ASSERT_NE(testsupport::openTextBook(*shown, files), nullptr);
+  ASSERT_TRUE(root().presentation().isShowing(BrowserPanel::readerPresentation));
+  shown->queue.append(*foundation::URL::parse(server.url("/alpha")));
+  shown->appended.emit();
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  EXPECT_FALSE(root().presentation().isShowing(BrowserPanel::readerPresentation));
+  EXPECT_EQ(root().screens().readerCover().shownView(), nullptr);
+  EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), server.url("/alpha"));
+}
+
 // Back from a failed load is the page the person was on: the page before the
-// failure, or the home page when the tab's first load failed.
+// failure, or the home page when the tab's first load failed. Forward from
+// there tries the failed address again.
 TEST_F(AddressWindowTest, BackAfterAFailedLoadReturnsToThePageThePersonWasOn) {
   const testsupport::RefusingPort refusing;
   const std::string closed = refusing.url("/nothing");
@@ -151,6 +183,15 @@ TEST_F(AddressWindowTest, BackAfterAFailedLoadReturnsToThePageThePersonWasOn) {
   EXPECT_EQ(page()->currentURL()->string(), server.url("/bravo")) << "Back skipped the page the person was on";
   EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), server.url("/bravo"));
   TALVO_WAIT_UNTIL(root().windowTitle() == "Bravo \u2014 TalvoBrowser");
+  // Forward tries the failed address again, and Back leaves it once more.
+  auto& forward = testsupport::namedButton(root().desktopToolbar(), "desktop.forward");
+  TALVO_WAIT_UNTIL(forward.get_sensitive());
+  forward.activate();
+  TALVO_WAIT_UNTIL(page()->loadError() && page()->loadError()->address &&
+                   page()->loadError()->address->string() == closed && !page()->isLoading());
+  TALVO_WAIT_UNTIL(back.get_sensitive());
+  back.activate();
+  TALVO_WAIT_UNTIL(!page()->loadError() && root().address().addressText() == server.url("/bravo"));
   // The engine's own history goes on from there.
   back.activate();
   TALVO_WAIT_UNTIL(shows(server.url("/alpha")));

@@ -10,6 +10,7 @@
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "language/AppLanguage.h"
 #include "reader/textreader/TextReaderView.h"
+#include "runtime/AppFolders.h"
 #include "runtime/FileStorage.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
@@ -357,6 +358,18 @@ TEST(EPUBSaveLocationDialog, ResponsesMeanAPathNothingOrAFailure) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), AppLanguage::localized("epub.writeFailed"));
   }
+}
+
+// The save dialog opens in Documents, or in Downloads where there is no
+// Documents folder: never in the program's working folder.
+TEST(EPUBSaveLocationDialog, OpensInDocumentsElseDownloads) {
+  testsupport::TempTalvoHome home;
+  const auto downloads = runtime::AppFolders::downloads();
+  EXPECT_EQ(EPUBSaveLocationDialog::startFolder(), downloads);
+  EXPECT_TRUE(fs::is_directory(downloads));
+  fs::create_directories(runtime::AppFolders::documents());
+  EXPECT_EQ(EPUBSaveLocationDialog::startFolder(), runtime::AppFolders::documents());
+  EXPECT_NE(EPUBSaveLocationDialog::startFolder(), fs::current_path());
 }
 
 // After the save dialog: cancelling leaves nothing behind and no alert; a

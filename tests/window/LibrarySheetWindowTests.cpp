@@ -89,6 +89,11 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   TALVO_WAIT_UNTIL(shown.sheet() && shown.rows().size() == 2);
   EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
   EXPECT_EQ(shown.rows()[0]->values().title, "Second page"); // newest first
+  // The keys typed next go to the search field, not the page behind.
+  auto& search = testsupport::namedWidget<Gtk::Text>(*shown.sheet(), "collection.searchHistory");
+  GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(shown.window->gobj()));
+  EXPECT_TRUE(focus &&
+              (focus == GTK_WIDGET(search.gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(search.gobj()))));
 
   // A swipe and the delete button remove the entry from the workspace.
   auto* second = shown.row("Second page");

@@ -42,6 +42,29 @@ std::vector<std::string> plainTooltips(Gtk::Widget& root) {
   return found;
 }
 
+// What a screen reader is given (GTK 4.8 hands over every visible widget that
+// is not hidden from it, mapped or not) that breaks the rules: a picture
+// without a name, and the navigation cover while it is not shown.
+void collectExposedFaults(GtkWidget* widget, std::vector<std::string>& found) {
+  if (!gtk_widget_get_visible(widget) || testsupport::unnamed::isHidden(widget)) return;
+  auto* accessible = GTK_ACCESSIBLE(widget);
+  const bool named = gtk_test_accessible_has_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL) ||
+                     gtk_test_accessible_has_relation(accessible, GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+  const std::string what = std::string(G_OBJECT_TYPE_NAME(widget)) + " \"" + gtk_widget_get_name(widget) + "\"";
+  if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_IMG && !named)
+    found.push_back("nameless picture " + what);
+  if (std::string(gtk_widget_get_name(widget)) == "web.navigationTransitionCover" && !gtk_widget_get_mapped(widget))
+    found.push_back("hidden cover " + what);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    collectExposedFaults(child, found);
+}
+
+std::vector<std::string> exposedFaults(Gtk::Widget& root) {
+  std::vector<std::string> found;
+  collectExposedFaults(root.gobj(), found);
+  return found;
+}
+
 struct PanelCase {
   const char* name;
   BrowserPanel panel;
@@ -144,6 +167,20 @@ struct DataScreenCase {
   std::function<Gtk::Widget*()> shown;
   std::function<void()> close;
 };
+
+// The toolbar and a loaded page as a screen reader meets them: every picture
+// named or left out, and the page's navigation cover out of the tree while hidden.
+TEST(PanelAccessibility, TheToolbarAndThePageExposeNoNamelessPictureNorAHiddenCover) {
+  testsupport::LoopbackServer server;
+  server.handle("/article", testsupport::LoopbackResponse::html("<title>Herons</title><p>Herons wait.</p>"));
+  AccessibilityDataWindow window;
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  window.load(server.url("/article"));
+  ASSERT_NE(window.root->pageArea().shownPageView(), nullptr);
+  EXPECT_EQ(exposedFaults(window.root->desktopToolbar()), std::vector<std::string>{});
+  EXPECT_EQ(exposedFaults(*window.root->pageArea().shownPageView()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::unnamedControls(window.root->desktopToolbar()), std::vector<std::string>{});
+}
 
 TEST(PanelAccessibility, ScreensThatNeedAPageABookOrAGameHaveNamedControls) {
   g_setenv(std::string(runtime::AudioSinkSetting::environmentVariable).c_str(), "fakesink", TRUE);

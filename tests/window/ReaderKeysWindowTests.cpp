@@ -11,9 +11,6 @@
 #include <set>
 #include <vector>
 
-#include "chrome/DesktopBrowserCommands.h"
-#include "chrome/commands/DesktopWindowKeyCommands.h"
-#include "chrome/menu/DesktopCommandFocus.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "downloads/views/TalvoDownloadConfirmationView.h"
 #include "reader-surfaces/ManualFrames.h"
@@ -26,6 +23,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "support/WindowMenuKeys.h"
 #include "support/Xdotool.h"
 #include "window/BrowserScreens.h"
 
@@ -64,31 +62,9 @@ struct TemporaryHome {
 
 struct KeysWindow : TemporaryHome, testsupport::ShownRootView {
   explicit KeysWindow(Size size = {}) : testsupport::ShownRootView("reader-keys-scene", size) {}
-  ~KeysWindow() {
-    if (menuActions) DesktopCommandFocus::shared().setKeyWindow(nullptr);
-  }
-
-  // The menu's actions and their keys on the window, as the application installs them on its windows.
-  Glib::RefPtr<Gio::SimpleActionGroup> appActions;
-  std::unique_ptr<DesktopCommandActions> menuActions;
-  void installMenuKeys() {
-    appActions = Gio::SimpleActionGroup::create();
-    menuActions = std::make_unique<DesktopCommandActions>(*appActions, DesktopCommandActions::Hooks{});
-    window->insert_action_group("app", appActions);
-    auto keys = Gtk::ShortcutController::create();
-    keys->set_scope(Gtk::ShortcutScope::GLOBAL);
-    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    const auto addKey = [&](std::string_view key, std::string_view action) {
-      keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(std::string(key)),
-                                               Gtk::NamedAction::create("app." + std::string(action))));
-    };
-    for (const auto& info : desktopMenuCommands()) {
-      if (!info.accelerator.empty()) addKey(info.accelerator, info.actionName);
-      for (const auto key : desktopMenuAdditionalAccelerators(info.command)) addKey(key, info.actionName);
-    }
-    window->add_controller(keys);
-    DesktopCommandFocus::shared().setKeyWindow(window.get());
-  }
+  // The menu's keys on the window, as the application installs them.
+  std::unique_ptr<testsupport::WindowMenuKeys> menuKeys;
+  void installMenuKeys() { menuKeys = std::make_unique<testsupport::WindowMenuKeys>(*window); }
 
   reader::TextReaderView* reader() {
     auto* shown = root->screens().readerCover().shownView();
@@ -369,7 +345,7 @@ TEST(WindowReaderKeys, ADownloadThePageStartsUnderABookIsAskedAboveItAndTheWindo
   KeysWindow window;
   window.installMenuKeys();
   int newWindows = 0;
-  window.appActions->add_action("new-window", [&] { ++newWindows; });
+  window.menuKeys->actions->add_action("new-window", [&] { ++newWindows; });
   window.root->address().setAddressText(server.url("/page"));
   window.root->address().submitAddress();
   auto* page = window.workspace().tabs().selectedPage();

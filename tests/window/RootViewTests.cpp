@@ -25,6 +25,7 @@
 #include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "runtime/AppFolders.h"
 #include "runtime/AudioSinkSetting.h"
+#include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
 #include "support/ClipboardText.h"
 #include "support/FindWidget.h"
@@ -32,11 +33,13 @@
 #include "support/MainLoopWait.h"
 #include "support/TestImages.h"
 #include "web/WebPageView.h"
+#include "web/contextmenu/WebContextMenuAction.h"
 #include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -749,12 +752,28 @@ TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
 
   shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::saveImage);
   TALVO_WAIT_UNTIL(shown.root->notices().scanToast().has_value());
-  std::vector<std::string> pictures;
-  for (const auto& entry : std::filesystem::directory_iterator(runtime::AppFolders::pictures()))
-    if (entry.path().extension() == ".png") pictures.push_back(entry.path().filename().string());
-  ASSERT_EQ(pictures.size(), 1u);
-  // The toast names the saved picture.
-  EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("contextMenu.imageSavedAs", pictures[0]));
+  const auto pictures = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime::AppFolders::pictures()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The picture's own bytes under its own name; the toast names it.
+  ASSERT_EQ(pictures(), std::vector<std::string>{"picture.png"});
+  EXPECT_EQ(runtime::readWholeFile(runtime::AppFolders::pictures() / "picture.png").value_or(""), image);
+  EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("contextMenu.imageSavedAs", "picture.png"));
+
+  // A picture inside a link offers the image's rows too, and saves the picture, not the link.
+  ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK | WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE,
+                         server.url("/two"), server.url("/picture.png")));
+  const auto rows = webContextMenuRows(shown.root->contextMenu().webContextMenu()->element);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), WebContextMenuAction::openInTab), rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), WebContextMenuAction::saveImage), rows.end());
+  TALVO_WAIT_UNTIL(shown.root->contextMenu().webContextMenu() && shown.root->contextMenu().webContextMenu()->imageData);
+  shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::saveImage);
+  TALVO_WAIT_UNTIL(pictures().size() == 2);
+  EXPECT_EQ(pictures(), (std::vector<std::string>{"picture (2).png", "picture.png"}));
 }
 
 TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {

@@ -1,4 +1,5 @@
 #include "app/icons/SystemSymbol.h"
+#include "app/style/Accessibility.h"
 
 #include <array>
 #include <utility>
@@ -56,6 +57,8 @@ std::string_view themeIconName(SystemSymbol symbol) {
 std::span<const SystemSymbol> allSystemSymbols() { return symbolList; }
 
 void showThemeIcon(Gtk::Image& image, std::string_view iconName, int pixelSize) {
+  // A symbol shows what the control around it is named: screen readers hear that name, not a nameless picture.
+  setAccessibleHidden(image, true);
   image.set_from_icon_name(Glib::ustring(std::string(iconName)));
   if (pixelSize >= 0) image.set_pixel_size(pixelSize);
 }
@@ -66,6 +69,7 @@ void showSymbol(Gtk::Image& image, SystemSymbol symbol, int pixelSize) {
 
 void showSymbol(Gtk::Button& button, SystemSymbol symbol) {
   button.set_icon_name(Glib::ustring(std::string(themeIconName(symbol))));
+  if (auto* image = button.get_child()) setAccessibleHidden(*image, true);
 }
 
 Gtk::Image& makeSymbolImage(SystemSymbol symbol, int pixelSize) {

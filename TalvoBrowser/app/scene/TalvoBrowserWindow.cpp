@@ -1,6 +1,7 @@
 #include "app/scene/TalvoBrowserWindow.h"
 
 #include "app/scene/DesktopWindowActions.h"
+#include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "window/BrowserRootView.h"
 #include "window/BrowserWindowTitle.h"
@@ -15,7 +16,16 @@ TalvoBrowserWindow::TalvoBrowserWindow(std::string sceneIdentifier)
   add_action("close-window", [this] { close(); });
   installDesktopWindowActions(*this, [this] { return content.rootView(); });
   orientationController.bind(scene);
+  // GTK makes the menu bar anew each time it is shown again (after full screen).
+  property_show_menubar().signal_changed().connect([this] { nameMenuBar(); });
   applyLanguage();
+}
+
+void TalvoBrowserWindow::nameMenuBar() {
+  // Unnamed, screen readers would announce GTK's type name.
+  for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+    if (GTK_IS_POPOVER_MENU_BAR(child->gobj())) setAccessibleLabel(*child, AppLanguage::localized("desktop.menuBar"));
+  }
 }
 
 void TalvoBrowserWindow::applyLanguage() {
@@ -24,6 +34,7 @@ void TalvoBrowserWindow::applyLanguage() {
     set_title(root->windowTitle());
   else
     set_title(browserWindowTitle({}, AppLanguage::localized("app.name")));
+  nameMenuBar();
 }
 
 void TalvoBrowserWindow::afterFirstFrame(std::function<void()> step) {

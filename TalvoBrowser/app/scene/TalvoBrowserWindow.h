@@ -30,6 +30,7 @@ public:
 
 private:
   bool isLoadingShownPage();
+  void nameMenuBar();
 
   std::string scene;
   TalvoBrowserSceneView content;

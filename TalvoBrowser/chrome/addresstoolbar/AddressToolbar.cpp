@@ -22,6 +22,7 @@ AddressToolbarPageState addressToolbarPageState(const nembra::WebPageModel* page
   if (!page) return state;
   state.isLoading = page->isLoading();
   state.loadingProgress = page->estimatedProgress();
+  state.canGoBack = page->canGoBack();
   state.canGoForward = page->canGoForward();
   state.hasURL = page->currentURL().has_value();
   state.isReaderModeTransitioning = page->readingModes().isReaderModeTransitioning();

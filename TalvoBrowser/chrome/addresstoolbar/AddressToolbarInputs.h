@@ -28,6 +28,8 @@ struct AddressToolbarValues {
   std::string addressText;
   bool isAddressFocused = false;
   bool isInternalHomePage = false;
+  // Back leaves the bookshelf or the open book.
+  bool canLeaveWithBack = false;
   TalvoToolbarActions actions;
   std::int64_t tabCount = 0;
   bool isPrivate = false;
@@ -73,6 +75,7 @@ struct AddressToolbarActions {
 struct AddressToolbarPageState {
   bool isLoading = false;
   double loadingProgress = 0;
+  bool canGoBack = false;
   bool canGoForward = false;
   bool hasURL = false;
   bool isReaderModeTransitioning = false;

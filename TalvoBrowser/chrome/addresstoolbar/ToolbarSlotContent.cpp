@@ -73,7 +73,11 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     content.enabled = true;
     content.tap = command(W::focusAddress);
     break;
-  case A::back: dual(command(T::goBack), command(C::showRecentHistory), "toolbar.backHistoryHint", true); break;
+  case A::back:
+    // As on the desktop toolbar: enabled only with somewhere to go back to.
+    dual(command(T::goBack), command(C::showRecentHistory), "toolbar.backHistoryHint",
+         values.canLeaveWithBack || (!values.isInternalHomePage && pageState.canGoBack));
+    break;
   case A::refresh:
     if (pageState.isLoading) {
       content.icon = I::stop;

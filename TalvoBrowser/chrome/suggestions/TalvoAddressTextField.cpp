@@ -1,7 +1,5 @@
 #include "chrome/suggestions/TalvoAddressTextField.h"
 
-#include <sigc++/adaptors/track_obj.h>
-
 #include "language/AppLanguage.h"
 
 namespace {
@@ -30,8 +28,9 @@ TalvoAddressTextField::TalvoAddressTextField(std::int64_t focusRequest) : lastFo
         if (submit) submit();
       },
       *this));
-  signal_map().connect(
-      [this] { Glib::signal_idle().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this)); });
+  // At once, not on a later turn: the keys typed right after the command that
+  // showed the field are already queued behind it.
+  signal_map().connect(sigc::track_obj([this] { focusIfNeeded(); }, *this));
 }
 
 TalvoAddressTextField::~TalvoAddressTextField() = default;
@@ -53,9 +52,7 @@ void TalvoAddressTextField::setFocusRequest(std::int64_t request) {
   if (lastFocusRequest == request) return;
   lastFocusRequest = request;
   needsFocus = true;
-  // After the caller's update has finished, ahead of redraws (keys typed
-  // right away must land here).
-  Glib::signal_timeout().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this), 0);
+  focusIfNeeded();
 }
 
 void TalvoAddressTextField::focusIfNeeded() {

@@ -73,11 +73,13 @@ void DesktopAddressTextField::setFocusRequest(std::int64_t request) {
   if (lastFocusRequest == request) return;
   lastFocusRequest = request;
   if (!is_sensitive()) return;
-  // Deferred so the caller's update has finished; held weakly. At default
-  // priority, not idle: keys typed right after Ctrl+L must find the caret
-  // here even while a loading page keeps GTK redrawing.
+  // At once where the field is shown: the keys typed right after Ctrl+T or
+  // Ctrl+L are already queued behind the one that asked, and GTK hands each to
+  // whatever holds the focus when its turn comes. A field not yet shown takes
+  // the caret when it is mapped, a field of another window when that window
+  // comes to the front.
   needsFocus = true;
-  Glib::signal_timeout().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this), 0);
+  focusIfNeeded();
 }
 
 void DesktopAddressTextField::focusIfNeeded() {

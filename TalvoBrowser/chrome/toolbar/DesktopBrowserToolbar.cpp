@@ -66,6 +66,7 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
 
   backButton.set_name("desktop.back");
   row.append(stateButton(backButton, SystemSymbol::back, "toolbar.action.back", tab(T::goBack)));
+  forwardButton.set_name("desktop.forward");
   row.append(stateButton(forwardButton, SystemSymbol::forward, "toolbar.action.forward", tab(T::goForward)));
   reloadButton.set_name("desktop.reload");
   reloadButton.signal_clicked().connect([this, reload = tab(T::reload)] {

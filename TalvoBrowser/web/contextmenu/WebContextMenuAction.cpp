@@ -30,10 +30,19 @@ bool isImageElement(const nembra::WebPageContextElement& element) {
   return element.kind == nembra::WebPageContextElement::Kind::image;
 }
 
+std::optional<foundation::URL> contextImageURL(const nembra::WebPageContextElement& element) {
+  using Kind = nembra::WebPageContextElement::Kind;
+  if (element.kind == Kind::image) return element.imageURL ? element.imageURL : element.url;
+  if (element.kind == Kind::linkedImage) return element.imageURL;
+  return std::nullopt;
+}
+
 std::vector<WebContextMenuAction> webContextMenuRows(const nembra::WebPageContextElement& element) {
-  if (isImageElement(element)) {
-    return {WebContextMenuAction::viewImage, WebContextMenuAction::saveImage, WebContextMenuAction::searchImage};
-  }
-  return {WebContextMenuAction::openInTab, WebContextMenuAction::copyLinkText, WebContextMenuAction::copyLink,
-          WebContextMenuAction::share};
+  const std::vector<WebContextMenuAction> imageRows{WebContextMenuAction::viewImage, WebContextMenuAction::saveImage,
+                                                    WebContextMenuAction::searchImage};
+  if (isImageElement(element)) return imageRows;
+  std::vector<WebContextMenuAction> rows{WebContextMenuAction::openInTab, WebContextMenuAction::copyLinkText,
+                                         WebContextMenuAction::copyLink, WebContextMenuAction::share};
+  if (contextImageURL(element)) rows.insert(rows.end(), imageRows.begin(), imageRows.end());
+  return rows;
 }

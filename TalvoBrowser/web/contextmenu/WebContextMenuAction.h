@@ -29,7 +29,9 @@ std::string titleKey(WebContextMenuAction action);
 // Every action, in declaration order.
 const std::array<WebContextMenuAction, 8>& allWebContextMenuActions();
 
-// Image elements get the image rows; links and linked images the link rows.
-// scanQRCode is in neither list.
+// Image elements get the image rows, links the link rows, and a picture inside
+// a link both (so it can be saved). scanQRCode is in none of the lists.
 bool isImageElement(const nembra::WebPageContextElement& element);
+// The picture's own address: the image of an image or of a linked image; none for a link.
+std::optional<foundation::URL> contextImageURL(const nembra::WebPageContextElement& element);
 std::vector<WebContextMenuAction> webContextMenuRows(const nembra::WebPageContextElement& element);

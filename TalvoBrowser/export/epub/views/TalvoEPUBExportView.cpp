@@ -23,7 +23,8 @@ TalvoEPUBExportView::TalvoEPUBExportView(const TalvoEPUBExportRequest& request,
 
   bookName.signal_changed().connect(sigc::track_obj([this] { refreshSave(); }, *this));
   chapterName.signal_changed().connect(sigc::track_obj([this] { refreshSave(); }, *this));
-  bookName.signal_activate().connect(sigc::track_obj([this] { chapterName.grab_focus(); }, *this));
+  // Enter in either field saves, as the Save button does.
+  bookName.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
   chapterName.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
   confirmButton().signal_clicked().connect([this] { submit(); });
   applyTexts();
