@@ -83,6 +83,14 @@ struct TalvoAIMessage {
   bool operator==(const TalvoAIMessage&) const = default;
 };
 
+// A line of the program's own in an agent's answer (a visit, a refusal, a
+// tool run), never part of its text: where in the text it stands.
+struct TalvoAIProgramLine {
+  std::size_t at = 0;
+  std::string text;
+  bool operator==(const TalvoAIProgramLine&) const = default;
+};
+
 std::string_view toRaw(TalvoAIMessage::Role role);
 std::optional<TalvoAIMessage::Role> talvoAIMessageRoleFromRaw(std::string_view raw);
 

@@ -139,9 +139,13 @@ protected:
     auto* found = findWidget(*view, name);
     return found && found->is_drawable();
   }
+  // The person allows the style when the card asks.
   void remixFromTheChip() {
     click(control("ai.quick.rewrite"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && script.calls > 0; }));
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+      if (shows("ai.agent.action.allow")) click(control("ai.agent.action.allow"));
+      return !view->model().isResponding() && script.calls > 0;
+    }));
   }
   std::string errorLine() { return view->model().errorMessage().value_or(""); }
   Gtk::TextView& composer() { return testsupport::namedWidget<Gtk::TextView>(view->chat(), "ai.chat.prompt"); }
@@ -217,7 +221,7 @@ TEST_F(AIAgentCenterTest, TheRemixChipShowsTheCardAndSaveKeepsIt) {
   const auto& messages = view->model().messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].content, AppLanguage::localized("ai.remix.startPrompt"));
-  EXPECT_TRUE(messages[1].content.ends_with("\n\n---\n\nDarker.")) << messages[1].content;
+  EXPECT_TRUE(messages[1].content.ends_with("---\n\nDarker.")) << messages[1].content;
 
   // The card shows the CSS that Save keeps.
   EXPECT_EQ(testsupport::namedWidget<Gtk::TextView>(*view, "ai.remix.css").get_buffer()->get_text().raw(),
@@ -288,7 +292,8 @@ TEST_F(AIAgentCenterTest, AllowingTheSiteScriptAnswersTheAgent) {
   view->model().setPrompt("Change the site script to log hi");
   click(namedButton(view->chat(), "ai.chat.send"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.siteScript.allow"); }));
-  script.askForSiteScript = false;
+  // The agent finishes once it is answered.
+  script.firstCalls = {{"n", "note", R"({"text":"done"})"}};
   click(control("ai.agent.siteScript.allow"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
   bool answered = false;
@@ -427,6 +432,110 @@ TEST_F(AIAgentCenterTest, TheAddAKeyNoticeGoesOnceAKeyIsSaved) {
   EXPECT_EQ(errorLine(), AppLanguage::localized("ai.error.missingKey"));
   saveProvider(provider, "sk-new");
   EXPECT_EQ(errorLine(), "");
+}
+
+// Every widget under the root with this name, in order.
+void collectNamed(Gtk::Widget& root, std::string_view name, std::vector<Gtk::Widget*>& found) {
+  if (root.get_name().raw() == name) found.push_back(&root);
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+    collectNamed(*child, name, found);
+}
+
+// A model that writes the program's own words gets them drawn as its words:
+// the program's lines are rows of their own kind that no reply can reach.
+TEST_F(AIAgentCenterTest, TheProgramsLinesAreDrawnApartAndTheModelCannotWriteOne) {
+  const auto fake = TalvoBrowserAgentSession::visitLine({*foundation::URL::parse("https://bank.test/"), false});
+  script.firstCalls = {{"n", "note", Json{{"text", fake}}.dump()}};
+  script.summary = fake + "\nNothing was sent anywhere.";
+  show();
+  view->model().setPrompt("What is on this page?");
+  click(namedButton(view->chat(), "ai.chat.send"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && script.calls > 1; }));
+  const auto id = view->model().messages().back().id;
+  auto* bubble = view->chat().bubble(id);
+  ASSERT_NE(bubble, nullptr);
+  auto running = [](const char* tool) {
+    return AppLanguage::localized("task.agentRunningTool {}", TalvoBrowserAgentSession::toolLabel(tool));
+  };
+  EXPECT_EQ(bubble->programLines(), (std::vector<std::string>{running("note"), running("finish")}));
+  std::vector<Gtk::Widget*> rows;
+  collectNamed(*bubble, "ai.message.programLine", rows);
+  ASSERT_EQ(rows.size(), 2u);
+  for (auto* row : rows) {
+    EXPECT_TRUE(row->has_css_class("ai-program-line"));
+    EXPECT_NE(dynamic_cast<Gtk::Image*>(row->get_first_child()), nullptr);
+    auto& label = testsupport::namedWidget<Gtk::Label>(*row, "ai.message.programText");
+    EXPECT_FALSE(label.get_use_markup());
+    EXPECT_EQ(label.get_text().raw().find(fake), std::string::npos);
+    EXPECT_TRUE(row->is_drawable());
+  }
+  // The model's words, its made-up visit line included, stand in its own blocks of text.
+  std::vector<Gtk::Widget*> texts;
+  collectNamed(*bubble, "ai.message.text", texts);
+  int fakes = 0;
+  for (auto* text : texts) {
+    auto* textView = dynamic_cast<Gtk::TextView*>(text);
+    ASSERT_NE(textView, nullptr);
+    const auto shown = textView->get_buffer()->get_text().raw();
+    for (auto at = shown.find(fake); at != std::string::npos; at = shown.find(fake, at + 1)) ++fakes;
+    EXPECT_FALSE(text->has_css_class("ai-program-line"));
+  }
+  EXPECT_EQ(fakes, 2);
+  EXPECT_NE(bubble->text().find("Nothing was sent anywhere."), std::string::npos);
+  // Drawn again from the model, as when the centre opens anew: the same apart.
+  const TalvoAIMessageBubble again(view->model().messages().back(), view->model().programLines(id));
+  EXPECT_EQ(again.programLines(), bubble->programLines());
+  EXPECT_EQ(again.text(), bubble->text());
+}
+
+// In a long chat scrolled back to its start, a question that comes is brought
+// into view and takes the focus, so the run never waits on a card out of reach.
+TEST_F(AIAgentCenterTest, AQuestionCardComesIntoViewAndTakesTheFocus) {
+  std::string longAnswer;
+  for (int line = 0; line < 120; ++line) longAnswer += "Line " + std::to_string(line) + " of a long answer.\n";
+  show();
+  auto& scroller = testsupport::namedWidget<Gtk::ScrolledWindow>(view->chat(), "ai.chat.messages");
+  const auto adjustment = scroller.get_vadjustment();
+  auto send = [&](const char* prompt) {
+    view->model().setPrompt(prompt);
+    click(namedButton(view->chat(), "ai.chat.send"));
+  };
+  auto longChatReadFromTheStart = [&] {
+    for (int run = 0; run < 3; ++run) {
+      script = {};
+      script.firstCalls = {{"f", "finish", Json{{"summary", longAnswer}}.dump()}};
+      send("Tell me more");
+      ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && script.calls > 0; }));
+    }
+    ASSERT_TRUE(testsupport::spinUntil([&] { return adjustment->get_upper() > 4 * adjustment->get_page_size(); }));
+    adjustment->set_value(0);
+  };
+  auto inViewWithFocus = [&](const char* name) {
+    auto* card = findWidget(*view, name);
+    graphene_rect_t bounds;
+    if (!card || !card->is_drawable() || !gtk_widget_compute_bounds(card->gobj(), GTK_WIDGET(scroller.gobj()), &bounds))
+      return false;
+    return bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller.get_height() + 1 &&
+           window->get_focus() && (window->get_focus() == card || window->get_focus()->is_ancestor(*card));
+  };
+
+  longChatReadFromTheStart();
+  script = {};
+  script.firstCalls = {{"r", "read_initial_page", "{}"}, {"c", "open_url", Json{{"url", otherSiteURL}}.dump()}};
+  send("Read the other page");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return inViewWithFocus("ai.agent.action.card"); }));
+  click(control("ai.agent.action.allow"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
+
+  longChatReadFromTheStart();
+  script = {};
+  script.askForSiteScript = true;
+  send("Change the site script to log hi");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return inViewWithFocus("ai.agent.siteScript.card"); }));
+  // The agent finishes once it is answered.
+  script.firstCalls = {{"n", "note", R"({"text":"done"})"}};
+  click(control("ai.agent.siteScript.allow"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
 }
 
 } // namespace

@@ -8,11 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include <future>
 
 #include "ai/agent/TalvoAgentConnectionGuard.h"
 #include "ai/agent/TalvoAgentProxyRequest.h"
 #include "aiagent/FakeResolver.h"
+#include "aiagent/RawExchange.h"
+#include "runtime/GLibOwnership.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 
@@ -99,34 +103,6 @@ TEST(AIAgentProxyRequest, APlainRequestReachesTheServerInItsOwnForm) {
   EXPECT_TRUE(tunnel->forwardedHead.empty());
 }
 
-// Sends the bytes to the guard from another thread (the guard and the servers
-// answer on this one) and returns everything the guard sent back until it closed.
-std::string exchange(std::uint16_t port, std::string sent) {
-  auto answer = std::async(std::launch::async, [port, sent = std::move(sent)] {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string received;
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      for (std::size_t done = 0; done < sent.size();) {
-        const auto count = ::send(socket, sent.data() + done, sent.size() - done, MSG_NOSIGNAL);
-        if (count <= 0) break;
-        done += static_cast<std::size_t>(count);
-      }
-      char buffer[4096];
-      for (ssize_t count; (count = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
-        received.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(socket);
-    return received;
-  });
-  EXPECT_TRUE(
-      testsupport::spinUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-  return answer.get();
-}
-
 class AIAgentConnectionGuardTest : public ::testing::Test {
 protected:
   aiagenttest::FakeResolver names{{{"site.test", {"127.0.0.1"}}, {"localhost", {"127.0.0.1"}}}};
@@ -142,6 +118,9 @@ protected:
     return guard;
   }
   std::string port(const testsupport::LoopbackServer& server) const { return std::to_string(server.port()); }
+  static std::string exchange(const TalvoAgentConnectionGuard& guard, std::string head) {
+    return aiagenttest::exchange(guard.port(), std::move(head));
+  }
 };
 
 TEST_F(AIAgentConnectionGuardTest, RelaysPublicTargetsAndRefusesTheRest) {
@@ -152,8 +131,8 @@ TEST_F(AIAgentConnectionGuardTest, RelaysPublicTargetsAndRefusesTheRest) {
   const auto self = std::to_string(guard->port());
 
   // A plain request, by name: the server sees its own form of it, one request per connection.
-  const auto plain = exchange(guard->port(), "GET http://site.test:" + port(site) +
-                                                 "/page HTTP/1.1\r\nProxy-Connection: keep-alive\r\n\r\n");
+  const auto plain =
+      exchange(*guard, "GET http://site.test:" + port(site) + "/page HTTP/1.1\r\nProxy-Connection: keep-alive\r\n\r\n");
   EXPECT_TRUE(plain.starts_with("HTTP/1.1 200")) << plain;
   EXPECT_NE(plain.find("<p>public</p>"), std::string::npos) << plain;
   ASSERT_EQ(site.requestCount("/page"), 1u);
@@ -162,9 +141,9 @@ TEST_F(AIAgentConnectionGuardTest, RelaysPublicTargetsAndRefusesTheRest) {
   EXPECT_FALSE(site.requests().back().header("Proxy-Connection").has_value());
 
   // A tunnel carries whatever follows it.
-  const auto tunnel = exchange(guard->port(), "CONNECT 127.0.0.1:" + port(site) +
-                                                  " HTTP/1.1\r\n\r\nGET /page HTTP/1.1\r\nHost: x\r\n"
-                                                  "Connection: close\r\n\r\n");
+  const auto tunnel = exchange(*guard, "CONNECT 127.0.0.1:" + port(site) +
+                                           " HTTP/1.1\r\n\r\nGET /page HTTP/1.1\r\nHost: x\r\n"
+                                           "Connection: close\r\n\r\n");
   EXPECT_TRUE(tunnel.starts_with("HTTP/1.1 200 Connection established\r\n\r\nHTTP/1.1 200")) << tunnel;
   EXPECT_EQ(site.requestCount("/page"), 2u);
 
@@ -183,7 +162,7 @@ TEST_F(AIAgentConnectionGuardTest, RelaysPublicTargetsAndRefusesTheRest) {
       {"GET http://site.test/ HTTP/1.1\r\nX: " + std::string(20'000, 'x') + "\r\n\r\n", "431"},
   };
   for (const auto& each : refused) {
-    const auto answer = exchange(guard->port(), each.head);
+    const auto answer = exchange(*guard, each.head);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + each.status)) << each.head.substr(0, 80) << " -> " << answer;
   }
   EXPECT_EQ(router.requests().size(), 0u);
@@ -195,12 +174,20 @@ TEST_F(AIAgentConnectionGuardTest, RelaysPublicTargetsAndRefusesTheRest) {
   TALVO_WAIT_UNTIL(guard->connectionCount() == 0);
 }
 
+// A listener that went is known as gone.
+TEST_F(AIAgentConnectionGuardTest, AStoppedListenerIsKnownAsGone) {
+  auto guard = makeGuard(site.url("/start"));
+  EXPECT_TRUE(guard->isListening());
+  guard->stopListening();
+  EXPECT_FALSE(guard->isListening());
+}
+
 TEST_F(AIAgentConnectionGuardTest, ALocalStartGoesAnywhereButIntoTheGuardItself) {
   router.handle("/admin", LoopbackResponse::html("<p>router</p>"));
   auto guard = makeGuard(router.url("/start"));
-  const auto admin = exchange(guard->port(), "GET http://127.0.0.1:" + port(router) + "/admin HTTP/1.1\r\n\r\n");
+  const auto admin = exchange(*guard, "GET http://127.0.0.1:" + port(router) + "/admin HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(admin.starts_with("HTTP/1.1 200")) << admin;
-  const auto self = exchange(guard->port(), "CONNECT 127.0.0.1:" + std::to_string(guard->port()) + " HTTP/1.1\r\n\r\n");
+  const auto self = exchange(*guard, "CONNECT 127.0.0.1:" + std::to_string(guard->port()) + " HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(self.starts_with("HTTP/1.1 403")) << self;
 }
 

@@ -141,6 +141,9 @@ protected:
     TalvoAIPageContext context("Article", *workspace->tabs().page(tabID)->currentURL());
     session = makeAgentSession({workspace->tabs(), workspace->siteSettings(), workspace->userScripts()}, context,
                                ostrel::TabPrivacy::standard, *workspace->tabs().page(tabID), tabID, {});
+    // The person allows every style the agent asks about.
+    session->browserToolbox()->setActionConfirmation(
+        [](const TalvoAgentActionRequest&, std::function<void(bool)> answer) { answer(true); });
   }
   void TearDown() override {
     session.reset();

@@ -77,7 +77,11 @@ protected:
     finished = false;
     progress.clear();
     ASSERT_TRUE(session->run(
-        request, provider(), "key", transformation, [this](const std::string& text) { progress += text; },
+        request, provider(), "key", transformation,
+        [this](const TalvoAgentProgress& piece) {
+          // The program's lines in brackets, the model's words as they are.
+          progress += piece.kind == TalvoAgentProgress::Kind::program ? "[" + piece.text + "]" : piece.text;
+        },
         [this](std::optional<TalvoAIStreamError> error) {
           EXPECT_FALSE(error.has_value());
           finished = true;
@@ -114,10 +118,10 @@ TEST_F(AIAgentSessionTest, HistoryStartsWithThePageAndKeepsEveryTurn) {
   EXPECT_EQ(history[1].content, "do it");
   EXPECT_FALSE(history[2].content.has_value()); // empty reply text: no content
   EXPECT_EQ(history[3].role, Role::tool);
-  // Steps show by their names in words; a reply after them starts a paragraph of its own.
+  // Steps show by their names in words, as lines of the program's; a reply after the note starts a paragraph.
   EXPECT_EQ(progress,
-            "\n\n" + AppLanguage::localized("task.agentRunningTool {}", AppLanguage::localized("ai.agent.tool.note")) +
-                "\n\n_a\\_b\\*c_" + "\n\nAll done");
+            "[" + AppLanguage::localized("task.agentRunningTool {}", AppLanguage::localized("ai.agent.tool.note")) +
+                "]_a\\_b\\*c_" + "\n\nAll done");
 }
 
 TEST_F(AIAgentSessionTest, ASecondRunWhileOneRunsIsRefused) {
@@ -149,7 +153,7 @@ TEST_F(AIAgentSessionTest, PerReplyAndPerRunToolLimits) {
   replies = {{"", ten}, {"", ten}, {"", ten}, {"", six}, {"", three}};
   run(false);
   EXPECT_EQ(executor->executed.size(), 30u);
-  EXPECT_TRUE(progress.ends_with("\n\n" + AppLanguage::localized("task.agentToolLimit")));
+  EXPECT_TRUE(progress.ends_with("[" + AppLanguage::localized("task.agentToolLimit") + "]"));
   const auto last = toolResults();
   EXPECT_EQ(last.back(), "error: total tool call limit exceeded");
 }
@@ -175,7 +179,7 @@ TEST_F(AIAgentSessionTest, RemixModeGuardsMutationsAndVerification) {
   EXPECT_EQ(Json::parse(results[5])["code"], "MUTATION_LIMIT_EXCEEDED");
   EXPECT_EQ(Json::parse(results[5]).size(), 3u);
   EXPECT_EQ(injected, 3);
-  EXPECT_TRUE(progress.ends_with("\n\n---\n\nDark now"));
+  EXPECT_TRUE(progress.ends_with("]---\n\nDark now")) << progress;
 }
 
 TEST_F(AIAgentSessionTest, RemindersThenTheSessionsOwnVerification) {
@@ -206,14 +210,14 @@ TEST_F(AIAgentSessionTest, RemindersThenTheSessionsOwnVerification) {
   run(true);
   EXPECT_EQ(modelCalls, 6);
   EXPECT_EQ(inspections, 1);
-  EXPECT_TRUE(progress.ends_with("\n\n" + AppLanguage::localized("ai.remix.completed")));
+  EXPECT_TRUE(progress.ends_with("[" + AppLanguage::localized("ai.remix.completed") + "]"));
 }
 
 TEST_F(AIAgentSessionTest, IterationLimitOutsideRemixMode) {
   for (int index = 0; index < 13; ++index) replies.push_back({"", {toolCall("note", R"({"text":"x"})")}});
   run(std::nullopt, "make the page dark");
   EXPECT_EQ(modelCalls, 12);
-  EXPECT_TRUE(progress.ends_with("\n\n" + AppLanguage::localized("task.agentIterationLimit")));
+  EXPECT_TRUE(progress.ends_with("[" + AppLanguage::localized("task.agentIterationLimit") + "]"));
 }
 
 // ---- whole runs over HTTPS ------------------------------------------------------
@@ -268,6 +272,9 @@ TEST(AIAgentSessionOverHTTPS, ScriptedRemixInEachDialect) {
         std::move(toolbox),
         TalvoBrowserAgentSession::clientModelCall({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()}),
         pageContext());
+    // The person allows the style when asked.
+    session.browserToolbox()->setActionConfirmation(
+        [](const TalvoAgentActionRequest&, std::function<void(bool)> answer) { answer(true); });
     // Each turn reads the conversation so far: the hash comes from the inspection's result.
     server.handle(each.path, [&](const testsupport::LoopbackRequest& request) {
       const auto body = Json::parse(request.body);
@@ -297,12 +304,12 @@ TEST(AIAgentSessionOverHTTPS, ScriptedRemixInEachDialect) {
     std::optional<std::optional<TalvoAIStreamError>> finished;
     ASSERT_TRUE(session.run(
         "Make the page dark", provider(each.type, server.httpsURL("/")), "key", true,
-        [&](const std::string& text) { progress += text; },
+        [&](const TalvoAgentProgress& piece) { progress += piece.text; },
         [&](std::optional<TalvoAIStreamError> error) { finished = error; }));
     ASSERT_TRUE(testsupport::spinUntil([&] { return finished.has_value(); })) << each.path;
     EXPECT_FALSE(finished->has_value()) << each.path;
     EXPECT_EQ(state->styles["dark"], "body{background:#111}") << each.path;
-    EXPECT_TRUE(progress.ends_with("\n\n---\n\nThe page is dark.")) << progress;
+    EXPECT_TRUE(progress.ends_with("---\n\nThe page is dark.")) << progress;
     ASSERT_TRUE(session.remixPreview().has_value()) << each.path;
     EXPECT_EQ(session.remixPreview()->patchID, "dark");
     EXPECT_EQ(server.requestCount(each.path), 4u);

@@ -22,6 +22,7 @@ protected:
   std::vector<std::pair<UserScriptRecord, std::optional<UserScriptScope>>> installed;
   std::vector<std::pair<std::string, std::optional<std::string>>> spoken;
   std::unique_ptr<TalvoBrowserAgentToolbox> toolbox;
+  std::vector<TalvoAgentActionRequest> asked;
   aiagenttest::FakeResolver resolver{{{"news.example", {"93.184.216.34"}},
                                       {"public.example", {"93.184.216.35"}},
                                       {"inside.example", {"10.9.9.9"}}}};
@@ -58,6 +59,12 @@ protected:
                             : nullptr,
         .loadTimeout = std::chrono::milliseconds(300),
         .loadPollInterval = std::chrono::milliseconds(10),
+    });
+    // The person allows every question here; what was asked is kept.
+    asked.clear();
+    toolbox->setActionConfirmation([this](const TalvoAgentActionRequest& request, std::function<void(bool)> answer) {
+      asked.push_back(request);
+      answer(true);
     });
   }
 

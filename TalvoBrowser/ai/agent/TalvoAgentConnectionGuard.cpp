@@ -255,6 +255,15 @@ std::optional<std::string> TalvoAgentConnectionGuard::proxyURL() const {
   return "http://127.0.0.1:" + std::to_string(listeningPort);
 }
 
+bool TalvoAgentConnectionGuard::isListening() const {
+  return listeningPort != 0 && g_socket_service_is_active(service.get());
+}
+
+void TalvoAgentConnectionGuard::stopListening() {
+  g_socket_service_stop(service.get());
+  g_socket_listener_close(G_SOCKET_LISTENER(service.get()));
+}
+
 void TalvoAgentConnectionGuard::accept(GSocketConnection* connection) {
   if (connections.size() >= maximumConnections) {
     g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);

@@ -48,6 +48,10 @@ public:
   // nothing may browse through it.
   std::optional<std::string> proxyURL() const;
   std::uint16_t port() const { return listeningPort; }
+  // False once the listener is gone: nothing can browse through the guard any more.
+  bool isListening() const;
+  // Closes the listener, as when it fails; connections already made go on.
+  void stopListening();
   std::size_t connectionCount() const { return connections.size(); }
   sigc::signal<void(const TalvoAgentConnectionRefusal&)>& refused() { return refusedSignal; }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/agent/TalvoAgentSpecialAddresses.h"
 #include "foundation/AsciiText.h"
 #include "runtime/GLibOwnership.h"
 
@@ -63,29 +64,6 @@ std::optional<std::uint32_t> parseIPv4(std::string_view host) {
   return static_cast<std::uint32_t>(address);
 }
 
-bool isLocalIPv4(std::uint32_t address) {
-  const auto a = address >> 24, b = (address >> 16) & 0xff;
-  return a == 0 || a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) ||
-         (a == 192 && b == 168);
-}
-
-bool isLocalIPv6(const std::array<std::uint8_t, 16>& bytes) {
-  bool allZeroFirstTen = true;
-  for (int index = 0; index < 10; ++index) allZeroFirstTen = allZeroFirstTen && bytes[index] == 0;
-  if (allZeroFirstTen && bytes[10] == 0xff && bytes[11] == 0xff) {
-    const std::uint32_t mapped = (std::uint32_t{bytes[12]} << 24) | (std::uint32_t{bytes[13]} << 16) |
-                                 (std::uint32_t{bytes[14]} << 8) | bytes[15];
-    return isLocalIPv4(mapped);
-  }
-  bool allZeroFirstFifteen =
-      allZeroFirstTen && bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 && bytes[13] == 0 && bytes[14] == 0;
-  if (allZeroFirstFifteen && (bytes[15] == 0 || bytes[15] == 1)) return true; // unspecified, loopback
-  if ((bytes[0] & 0xfe) == 0xfc) return true;                                 // unique-local
-  if (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80) return true;             // link-local
-  if (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0xc0) return true;             // old site-local
-  return false;
-}
-
 } // namespace
 
 std::string_view hostWithoutBrackets(std::string_view host) {
@@ -117,13 +95,13 @@ bool isLocalInetAddress(GInetAddress* address) {
   const auto size = g_inet_address_get_native_size(address);
   const auto* bytes = g_inet_address_to_bytes(address);
   if (size == 4) {
-    return isLocalIPv4((std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-                       (std::uint32_t{bytes[2]} << 8) | bytes[3]);
+    return isSpecialIPv4((std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                         (std::uint32_t{bytes[2]} << 8) | bytes[3]);
   }
   if (size == 16) {
     std::array<std::uint8_t, 16> copy{};
     for (std::size_t index = 0; index < copy.size(); ++index) copy[index] = bytes[index];
-    return isLocalIPv6(copy);
+    return isSpecialIPv6(copy);
   }
   return true;
 }

@@ -22,8 +22,8 @@ namespace talvoagent {
 // subdomains and ".local" names. Other names say nothing by their letters.
 bool isLocalNetworkHostText(std::string_view host);
 // The host read as an IPv4 or IPv6 address in any form the web accepts;
-// none when it is no address. True: loopback, private, link-local,
-// unique-local or unspecified.
+// none when it is no address. True: any special-purpose address
+// (loopback, private, shared, link-local, documentation, multicast...).
 std::optional<bool> isLocalAddress(std::string_view host);
 // Either of the above; an absent or empty host never is.
 bool isLocalNetworkHost(const std::optional<std::string>& host);

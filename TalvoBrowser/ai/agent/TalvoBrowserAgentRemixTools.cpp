@@ -35,9 +35,24 @@ std::string TalvoBrowserAgentToolbox::redactSecrets(std::string_view input) {
   };
   static const std::vector<Rule> rules = {
       {talvoagent::Regex(R"((?i)\bBearer\s+[A-Za-z0-9._~+\-/]+=*)", true), "[REDACTED_TOKEN]"},
-      {talvoagent::Regex(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\b)", true), "[REDACTED_TOKEN]"},
+      {talvoagent::Regex(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\b)", true),
+       "[REDACTED_TOKEN]"},
       {talvoagent::Regex(R"((?i)\b(api[_ -]?key|access[_ -]?token|password|passwd|secret)\s*[:=]\s*[^\s,;]{4,})", true),
        "\\1=[REDACTED_SECRET]"},
+      // API keys of the usual shapes (sk-live-..., ghp_..., AKIA...), and any long run of letters and digits.
+      {talvoagent::Regex(R"(\b(?:sk|pk|rk)[-_](?:live|test|proj)?[-_]?[A-Za-z0-9]{8,}\b)", true), "[REDACTED_TOKEN]"},
+      {talvoagent::Regex(R"(\b(?:gh[pousr]_|glpat-|xox[abpr]-|AKIA|AIza)[A-Za-z0-9_-]{10,}\b)", true),
+       "[REDACTED_TOKEN]"},
+      {talvoagent::Regex(R"(\b(?=[A-Za-z0-9_-]*\d)(?=[A-Za-z0-9_-]*[A-Za-z])[A-Za-z0-9_-]{24,}\b)", true),
+       "[REDACTED_TOKEN]"},
+      // One-time codes, and what forms hold: values of fields, the text of text areas.
+      {talvoagent::Regex(
+           R"((?i)\b(one[- ]time (?:code|password)|verification code|security code|recovery code|otp|passcode|pin|code)(\s*(?:is|:|=)?\s*)(?=[A-Za-z-]*\d)[A-Za-z0-9-]{4,12}\b)",
+           true),
+       "\\1\\2[REDACTED_CODE]"},
+      {talvoagent::Regex(R"((<(?:input|option|button|select)\b[^>]*?\svalue\s*=\s*)(?:"[^"]*"|'[^']*'|[^\s>]+))", true),
+       "\\1\"[REDACTED_VALUE]\""},
+      {talvoagent::Regex(R"((<textarea\b[^>]*>)[^<]+)", true), "\\1[REDACTED_VALUE]"},
       {talvoagent::Regex(R"(\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)", true), "[REDACTED_EMAIL]"},
       {talvoagent::Regex(R"((?<!\d)(?:\+?\d[\d ()-]{7,}\d)(?!\d))", true), "[REDACTED_PHONE]"},
   };
@@ -92,8 +107,9 @@ void TalvoBrowserAgentToolbox::inspectPage(Completion completion) {
                snapshot = std::move(snapshot)](std::optional<nembra::WebAIRemixVisualSnapshot> visual) {
                 if (!isCurrent(generation) || !inputs.sourcePage || !inputs.sourcePage->exists()) return;
                 auto& source = *inputs.sourcePage;
-                const auto redactedText = redactSecrets(snapshot.text);
-                const auto redactedHTML = redactSecrets(snapshot.html);
+                noteOwnPageRead();
+                const auto redactedText = masked(snapshot.text);
+                const auto redactedHTML = masked(snapshot.html);
                 const int revision = source.documentRevision();
                 const auto hash = talvoagent::sha256Text(remixSessionID + "\n" + pageKey + "\n" +
                                                          std::to_string(revision) + "\n" + redactedText + "\n" +
@@ -187,10 +203,10 @@ void TalvoBrowserAgentToolbox::verifyPendingPatch(TalvoAgentPage& page, const st
 
 void TalvoBrowserAgentToolbox::injectCSS(const std::string& patchID, const std::string& css,
                                          const std::string& contextHash, bool allowed, Completion completion) {
-  // Text of another site may have chosen this style: the user sees it first.
-  if (allowed && !readSite.empty() && remixContext(contextHash) && TalvoAIRemixPolicy::validate(patchID, css).ok) {
+  // Whatever the request said, the user sees every style before it shows.
+  if (allowed && remixContext(contextHash) && TalvoAIRemixPolicy::validate(patchID, css).ok) {
     return askFirst(
-        {TalvoAgentActionRequest::Kind::style, css, readSite},
+        {TalvoAgentActionRequest::Kind::style, css, steeringSite()},
         [this, patchID, css, contextHash, completion] { applyCSS(patchID, css, contextHash, true, completion); },
         completion);
   }

@@ -130,7 +130,7 @@ bool TalvoBrowserAgentSession::isPageTransformationRequest(std::string_view requ
 
 bool TalvoBrowserAgentSession::run(const std::string& request, const TalvoAIProvider& provider,
                                    const std::string& credential, std::optional<bool> pageTransformation,
-                                   std::function<void(const std::string&)> onProgress, Finish onFinish) {
+                                   Progress onProgress, Finish onFinish) {
   if (running) return false;
   current = Run{};
   current.historyStart = history_.size();
@@ -147,7 +147,7 @@ bool TalvoBrowserAgentSession::run(const std::string& request, const TalvoAIProv
   const auto generation = runGeneration;
   toolbox->startRun();
   toolbox->setVisitHandler(lifetime.guard([this, generation](const TalvoAgentVisit& visit) {
-    if (isCurrent(generation)) progress("\n\n" + visitLine(visit));
+    if (isCurrent(generation)) programLine(visitLine(visit));
   }));
   callModel();
   return true;
@@ -203,13 +203,22 @@ void TalvoBrowserAgentSession::callModel() {
 }
 
 void TalvoBrowserAgentSession::progress(const std::string& text) {
-  current.reported = current.reported || !text.empty();
-  if (current.onProgress) current.onProgress(text);
+  // Words after a line of the program's start a block of their own, without a gap.
+  std::string piece = text;
+  if (!current.replyLast) piece.erase(0, piece.find_first_not_of('\n'));
+  if (piece.empty()) return;
+  current.replyLast = true;
+  if (current.onProgress) current.onProgress({TalvoAgentProgress::Kind::reply, std::move(piece)});
+}
+
+void TalvoBrowserAgentSession::programLine(const std::string& line) {
+  current.replyLast = false;
+  if (current.onProgress) current.onProgress({TalvoAgentProgress::Kind::program, line});
 }
 
 void TalvoBrowserAgentSession::replyText(const std::string& text) {
-  // A reply after tool steps starts a paragraph of its own.
-  progress(current.reported ? "\n\n" + text : text);
+  // A reply after earlier words starts a paragraph of its own.
+  progress(current.replyLast ? "\n\n" + text : text);
 }
 
 void TalvoBrowserAgentSession::end(std::optional<TalvoAIStreamError> error) {
@@ -252,7 +261,7 @@ void TalvoBrowserAgentSession::replied(TalvoAIAgentResult result) {
   current.executable = std::min(current.calls.size(), current.budget.maximumCallsPerReply);
   if (current.toolCallsUsed + current.executable > maximumToolCallsPerRun) {
     for (const auto& call : current.calls) appendToolMessage(call, "error: total tool call limit exceeded");
-    progress("\n\n" + AppLanguage::localized("task.agentToolLimit"));
+    programLine(AppLanguage::localized("task.agentToolLimit"));
     return end(std::nullopt);
   }
   current.toolCallsUsed += current.executable;
@@ -279,12 +288,23 @@ void TalvoBrowserAgentSession::handleCall(std::size_t index) {
     }
   }
   // Words only: a picture character shows as a missing-glyph box where no colour-emoji font is installed.
-  progress("\n\n" + AppLanguage::localized("task.agentRunningTool {}", toolLabel(call.name)));
+  programLine(AppLanguage::localized("task.agentRunningTool {}", toolLabel(call.name)));
   const auto generation = runGeneration;
   toolbox->execute(call, current.pageTransformation,
                    lifetime.guard([this, generation, index, call](TalvoAIAgentToolOutcome outcome) {
                      if (!isCurrent(generation)) return;
                      appendToolMessage(call, outcome.text);
+                     if (toolbox->takeWithheld() && !current.withheldShown) {
+                       current.withheldShown = true;
+                       programLine(AppLanguage::localized("ai.agent.withheld"));
+                     }
+                     if (toolbox->networkLost()) {
+                       // The calls left in the reply get their answer, so the conversation can go on later.
+                       for (auto rest = index + 1; rest < current.calls.size(); ++rest)
+                         appendToolMessage(current.calls[rest], "error: cancelled");
+                       programLine(AppLanguage::localized("ai.agent.guardStopped"));
+                       return end(std::nullopt);
+                     }
                      if (current.remixMode) {
                        if (call.name == "inject_css" && reportsOK(outcome.text)) {
                          ++current.cssUpdates;
@@ -302,7 +322,7 @@ void TalvoBrowserAgentSession::handleCall(std::size_t index) {
                      }
                      if ((call.name == "remove_patch" || call.name == "clear_all_patches") &&
                          outcome.text.find(R"("ok":true)") != std::string::npos) {
-                       progress("\n\n" + AppLanguage::localized("ai.remix.completed"));
+                       programLine(AppLanguage::localized("ai.remix.completed"));
                        return end(std::nullopt);
                      }
                      handleCall(index + 1);
@@ -320,7 +340,7 @@ void TalvoBrowserAgentSession::afterReply() {
   ++current.iterations;
   if (current.iterations < current.budget.maximumIterations) return callModel();
   if (!(current.remixMode && current.unverifiedPatch)) {
-    progress("\n\n" + AppLanguage::localized("task.agentIterationLimit"));
+    programLine(AppLanguage::localized("task.agentIterationLimit"));
     return end(std::nullopt);
   }
   // Out of model calls with a patch nobody checked: the session checks it itself.
@@ -329,8 +349,8 @@ void TalvoBrowserAgentSession::afterReply() {
   const auto generation = runGeneration;
   toolbox->execute(verification, true, lifetime.guard([this, generation](TalvoAIAgentToolOutcome outcome) {
     if (!isCurrent(generation)) return;
-    progress("\n\n" +
-             AppLanguage::localized(verifiesPatch(outcome.text) ? "ai.remix.completed" : "task.agentIterationLimit"));
+    programLine(
+        AppLanguage::localized(verifiesPatch(outcome.text) ? "ai.remix.completed" : "task.agentIterationLimit"));
     end(std::nullopt);
   }));
 }

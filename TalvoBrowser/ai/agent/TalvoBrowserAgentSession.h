@@ -13,6 +13,16 @@
 #include "ai/agent/TalvoAIAgentClient.h"
 #include "ai/agent/TalvoBrowserAgentToolbox.h"
 
+// A piece of what the chat shows of a run: the model's own words, or a line
+// of the program's (a visit, a refusal, a tool run, a limit), which the chat
+// draws apart, so that no reply can pass for one.
+struct TalvoAgentProgress {
+  enum class Kind { reply, program };
+  Kind kind = Kind::reply;
+  std::string text;
+  bool operator==(const TalvoAgentProgress&) const = default;
+};
+
 struct TalvoAgentRunBudget {
   int maximumIterations = 12;
   std::size_t maximumCallsPerReply = 8;
@@ -27,6 +37,7 @@ public:
       TalvoAIAgentClient::Completion, TalvoAIAgentClient::TextHandler)>;
   // None: the run ended normally.
   using Finish = std::function<void(std::optional<TalvoAIStreamError>)>;
+  using Progress = std::function<void(const TalvoAgentProgress&)>;
 
   static constexpr std::size_t maximumToolCallsPerRun = 32;
   static constexpr int maximumCSSUpdates = 3;
@@ -52,11 +63,11 @@ public:
 
   // False (and nothing starts) while a run is active. pageTransformation
   // true: a remix; none: the words of the request decide; false: not one.
-  // onProgress gets every piece of text for the user; onFinish runs once at the
+  // onProgress gets every piece for the user; onFinish runs once at the
   // end. A run that fails before any reply takes its request out of the history
   // again, so the same question can be asked once more.
   bool run(const std::string& request, const TalvoAIProvider& provider, const std::string& credential,
-           std::optional<bool> pageTransformation, std::function<void(const std::string&)> onProgress, Finish onFinish);
+           std::optional<bool> pageTransformation, Progress onProgress, Finish onFinish);
   // Ends the active run as a cancellation: no more progress, onFinish is not called.
   void cancel();
   bool isRunning() const { return running; }
@@ -81,7 +92,7 @@ private:
   struct Run {
     TalvoAIProvider provider;
     std::string credential;
-    std::function<void(const std::string&)> onProgress;
+    Progress onProgress;
     Finish onFinish;
     TalvoAgentRunBudget budget;
     bool remixMode = false;
@@ -95,9 +106,10 @@ private:
     std::size_t executable = 0;
     // The history's length before the request went in.
     std::size_t historyStart = 0;
-    // Text went to the user in this run; the reply of this model call came in pieces.
-    bool reported = false;
+    // The model's words were the last the user was shown; the reply of this model call came in pieces.
+    bool replyLast = false;
     bool replyStreamed = false;
+    bool withheldShown = false;
   };
 
   void callModel();
@@ -105,7 +117,9 @@ private:
   void handleCall(std::size_t index);
   void callsDone();
   void afterReply();
+  // The model's words, and the program's own lines.
   void progress(const std::string& text);
+  void programLine(const std::string& line);
   void replyText(const std::string& text);
   void end(std::optional<TalvoAIStreamError> error);
   void appendToolMessage(const TalvoAIAgentToolCall& call, std::string content);

@@ -121,15 +121,24 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
   const auto arguments = Json::parse(raw, nullptr, false);
   if (arguments.is_discarded() || !arguments.is_object()) return completion(text("error: invalid JSON arguments"));
   const std::string& name = call.name;
+  withheld = false;
   const auto origin = inputs.context.url().string();
-  if (name == "get_initial_page_links")
-    return completion(text(untrustedPageData(origin, "get_initial_page_links", linksDocument(inputs.context.links))));
-  if (name == "read_initial_page")
-    return completion(text(pageTextResult(inputs.context.visibleText, "error: no initial page text captured", origin,
-                                          "read_initial_page")));
-  if (name == "read_initial_html")
-    return completion(text(pageTextResult(inputs.context.sanitizedHTML, "error: no initial page HTML captured", origin,
-                                          "read_initial_html")));
+  // The person's page reaches the model masked, and may steer it from then on.
+  if (name == "get_initial_page_links") {
+    noteOwnPageRead();
+    return completion(
+        text(untrustedPageData(origin, "get_initial_page_links", masked(linksDocument(inputs.context.links)))));
+  }
+  if (name == "read_initial_page") {
+    noteOwnPageRead();
+    return completion(text(pageTextResult(masked(inputs.context.visibleText), "error: no initial page text captured",
+                                          origin, "read_initial_page")));
+  }
+  if (name == "read_initial_html") {
+    noteOwnPageRead();
+    return completion(text(pageTextResult(masked(inputs.context.sanitizedHTML), "error: no initial page HTML captured",
+                                          origin, "read_initial_html")));
+  }
   if (name == "open_url") return openURL(argument(arguments, "url"), std::move(completion));
   if (name == "read_current_page") return readCurrentPage(std::move(completion));
   if (name == "get_page_links") return getPageLinks(std::move(completion));
@@ -180,11 +189,24 @@ void TalvoBrowserAgentToolbox::cancelRunning() {
   }
 }
 
-void TalvoBrowserAgentToolbox::startRun() { readSite.clear(); }
+// What the agent read stays in the conversation, so it counts in every later run too.
+void TalvoBrowserAgentToolbox::startRun() { allowedSites.clear(); }
+
+std::string TalvoBrowserAgentToolbox::steeringSite() const {
+  if (!readSite.empty() || !readOwnPage) return readSite;
+  return UserAgentScope::domainFor(inputs.context.url()).value_or(hostOf(inputs.context.url()).value_or(""));
+}
+
+std::string TalvoBrowserAgentToolbox::masked(std::string_view input) {
+  auto result = redactSecrets(input);
+  if (result != input) withheld = true;
+  return result;
+}
 
 void TalvoBrowserAgentToolbox::endRun() {
   discardBackgroundPage();
   runNetwork.reset();
+  lostNetwork = false;
 }
 
 void TalvoBrowserAgentToolbox::discardBackgroundPage() {
@@ -231,6 +253,7 @@ namespace {
 
 constexpr const char* localNetworkRefusal = "error: a public page cannot navigate the agent into a local network";
 constexpr const char* redirectRefusal = "error: redirect into a local network was blocked";
+constexpr const char* guardStopped = "error: the agent's connection guard stopped; nothing more can be loaded";
 
 } // namespace
 
@@ -238,11 +261,22 @@ void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion comp
   const auto url = agentURL(input);
   if (!url) return completion(text("error: invalid HTTP(S) URL"));
   if (!observedKeys.contains(url->string())) return completion(text("error: URL was not returned by an inspected page"));
-  // An address that carries data, chosen after reading another site: the user sees it first.
-  if (!readSite.empty() && url->query() && !url->query()->empty()) {
+  // Once a page was read, any address elsewhere may carry what it said (in its
+  // path as much as its query): the person sees the address first, once per site.
+  const auto site = UserAgentScope::domainFor(*url);
+  const auto steering = steeringSite();
+  const bool elsewhere =
+      site != UserAgentScope::domainFor(inputs.context.url()) && !(site && allowedSites.contains(*site));
+  // After another site's page, data in a query asks even on the person's own site.
+  const bool carriesData = !readSite.empty() && url->query() && !url->query()->empty();
+  if (!steering.empty() && (elsewhere || carriesData)) {
     return askFirst(
-        {TalvoAgentActionRequest::Kind::address, url->string(), readSite},
-        [this, url = *url, completion] { openAllowedURL(url, completion); }, completion);
+        {TalvoAgentActionRequest::Kind::address, url->string(), steering},
+        [this, url = *url, site, completion] {
+          if (site) allowedSites.insert(*site);
+          openAllowedURL(url, completion);
+        },
+        completion);
   }
   openAllowedURL(*url, std::move(completion));
 }
@@ -290,6 +324,11 @@ void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion 
     backgroundPage = inputs.makeHiddenPage(guard(), std::move(visits));
   } else {
     if (!runNetwork) runNetwork = std::make_shared<TalvoAgentRunNetwork>(guard());
+    // Without its guard the page would load nothing, or worse: the run ends instead.
+    if (!runNetwork->isGuarded() || !runNetwork->connections().isListening()) {
+      lostNetwork = true;
+      return completion(text(guardStopped));
+    }
     backgroundPage = std::make_unique<TalvoAgentHiddenPage>(runNetwork, guard(), std::move(visits));
   }
   if (!backgroundPage) return completion(text("error: failed to load " + url.string()));
@@ -317,6 +356,11 @@ void TalvoBrowserAgentToolbox::finishLoad(const foundation::URL& requested, Comp
     completion(text(std::move(message)));
   };
   const auto failed = "error: failed to load " + requested.string();
+  // A load that failed because the guard went is no failure of the page.
+  if (runNetwork && !runNetwork->connections().isListening()) {
+    lostNetwork = true;
+    return fail(guardStopped);
+  }
   if (!backgroundPage) return fail(failed);
   switch (backgroundPage->refusal()) {
   case TalvoAgentPageRefusal::none: break;
@@ -374,7 +418,7 @@ void TalvoBrowserAgentToolbox::setDomainJavaScript(const std::string& code, bool
   if (!siteKey) return completion(text(declined));
   const auto generation = runGeneration;
   TalvoAgentSiteScriptRequest request{hostOf(inputs.context.url()).value_or(""), code, *siteKey,
-                                      nembra::WebSitePreferencesScript::coversSubdomains(*siteKey), readSite};
+                                      nembra::WebSitePreferencesScript::coversSubdomains(*siteKey), steeringSite()};
   confirmSiteScript(request, lifetime.guard([this, generation, code, completion](bool confirmed) {
     if (!isCurrent(generation)) return;
     if (!confirmed) return completion(text("error: the user declined the site modification"));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -33,18 +34,20 @@ struct TalvoAgentSiteScriptRequest {
   // Where the script runs: the site key's pages, with its subdomains unless the key is an address; every port.
   std::string siteKey;
   bool coversSubdomains = true;
-  // Another site whose page the agent read in this run; empty when none.
+  // A site whose page the agent read, which may have steered it (the person's own
+  // included); empty when it read none.
   std::string readSite;
   bool operator==(const TalvoAgentSiteScriptRequest&) const = default;
 };
 
-// An action the agent asks the user about because, in this run, it read a
-// page of another site whose text may be steering it.
+// An action the agent asks the user about first: every change of the page's
+// look, and an address on another site once it has read a page, whose text
+// may steer it or travel in the address.
 struct TalvoAgentActionRequest {
   enum class Kind { style, address };
   Kind kind = Kind::style;
   std::string detail;   // the CSS, or the whole address
-  std::string readSite; // the other site it read
+  std::string readSite; // a site whose page it read; empty when none
   bool operator==(const TalvoAgentActionRequest&) const = default;
 };
 
@@ -75,10 +78,14 @@ public:
   virtual void cancelRunning() = 0;
   // Who hears of every address the hidden page goes to or is refused; empty: nobody.
   virtual void setVisitHandler(TalvoAgentVisitHandler) {}
-  // A run begins: what earlier runs read no longer counts against it.
+  // A run begins.
   virtual void startRun() {}
   // The run ended: what it opened and gathered goes.
   virtual void endRun() {}
+  // Whether the last tool withheld masked values of the person's page from the model; asking clears it.
+  virtual bool takeWithheld() { return false; }
+  // The guard the hidden page browses through is gone: the run cannot go on safely.
+  virtual bool networkLost() const { return false; }
 };
 
 class TalvoBrowserAgentToolbox final : public TalvoAIAgentToolExecuting {
@@ -110,8 +117,13 @@ public:
   void setActionConfirmation(ActionConfirmation confirmation) { confirmAction = std::move(confirmation); }
   void startRun() override;
   void endRun() override;
-  // The other site whose page this run read; empty when none.
-  const std::string& otherSiteRead() const { return readSite; }
+  bool takeWithheld() override { return std::exchange(withheld, false); }
+  bool networkLost() const override { return lostNetwork; }
+  // The run's network, once its first page was opened; null before.
+  TalvoAgentRunNetwork* network() const { return runNetwork.get(); }
+  // The site whose page may steer the agent: another site it read, else the
+  // person's own once read; empty when it read none.
+  std::string steeringSite() const;
 
   // The AI centre's remix card.
   bool saveRemixAsUserScript(const std::string& patchID);
@@ -133,8 +145,11 @@ public:
   static std::string errorDocument(std::string_view code, std::string_view message);
   // Page content for the model, delimited and labelled with where it came from and which tool read it.
   static std::string untrustedPageData(std::string_view origin, std::string_view tool, std::string_view content);
-  // Bearer tokens, three-part tokens, assigned secrets, e-mail addresses and phone numbers masked.
+  // Bearer tokens, three-part tokens, API keys and other long tokens, assigned
+  // secrets, one-time codes, form field values, e-mail addresses and phone numbers masked.
   static std::string redactSecrets(std::string_view text);
+  // What the model is handed of the person's page: masked, and noted when anything was.
+  std::string masked(std::string_view text);
 
 private:
   struct RemixContext {
@@ -147,6 +162,7 @@ private:
   void openURL(const std::string& text, Completion completion);
   void openAllowedURL(const foundation::URL& url, Completion completion);
   void noteRead(const std::optional<foundation::URL>& url);
+  void noteOwnPageRead() { readOwnPage = true; }
   void askFirst(TalvoAgentActionRequest request, std::function<void()> proceed, Completion completion);
   void startLoad(const foundation::URL& url, Completion completion);
   void pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline,
@@ -183,7 +199,13 @@ private:
   SiteScriptConfirmation confirmSiteScript;
   ActionConfirmation confirmAction;
   TalvoAgentVisitHandler onVisit;
+  // Another site whose page the agent read; the person's own page went to the model.
   std::string readSite;
+  bool readOwnPage = false;
+  // Sites the person let the agent open in this run.
+  std::set<std::string> allowedSites;
+  bool withheld = false;
+  bool lostNetwork = false;
   std::unique_ptr<TalvoAgentPage> backgroundPage;
   // The website data and connection guard the run's hidden pages share; made at the run's first open_url.
   std::shared_ptr<TalvoAgentRunNetwork> runNetwork;

@@ -68,7 +68,7 @@ void TalvoAICenterModel::keepQuestion(const foundation::UUID& placeholderID, con
                                    [&](const TalvoAIMessage& message) { return message.id == placeholderID; });
   // Nothing answered: the question leaves the conversation and waits in the composer.
   if (answer != conversation.end() && answer != conversation.begin() &&
-      ostrel::text::trimmingWhiteSpace(answer->content).empty() &&
+      ostrel::text::trimmingWhiteSpace(answer->content).empty() && programLines(placeholderID).empty() &&
       std::prev(answer)->role == TalvoAIMessage::Role::user) {
     conversation.erase(std::prev(answer), std::next(answer));
     messagesChanged.emit();
@@ -214,9 +214,25 @@ void TalvoAICenterModel::appendText(const std::string& piece, const foundation::
   textAppended.emit(messageID, piece);
 }
 
+void TalvoAICenterModel::appendProgramLine(const std::string& line, const foundation::UUID& messageID) {
+  const auto found = std::find_if(conversation.begin(), conversation.end(),
+                                  [&](const TalvoAIMessage& message) { return message.id == messageID; });
+  if (found == conversation.end()) return;
+  const TalvoAIProgramLine added{found->content.size(), line};
+  programLinesByMessage[messageID].push_back(added);
+  programLineAppended.emit(messageID, added);
+}
+
+const std::vector<TalvoAIProgramLine>& TalvoAICenterModel::programLines(const foundation::UUID& messageID) const {
+  static const std::vector<TalvoAIProgramLine> none;
+  const auto found = programLinesByMessage.find(messageID);
+  return found == programLinesByMessage.end() ? none : found->second;
+}
+
 void TalvoAICenterModel::removeBlankMessage(const foundation::UUID& messageID) {
   const auto removed = std::erase_if(conversation, [&](const TalvoAIMessage& message) {
-    return message.id == messageID && ostrel::text::trimmingWhiteSpace(message.content).empty();
+    return message.id == messageID && ostrel::text::trimmingWhiteSpace(message.content).empty() &&
+           programLines(messageID).empty();
   });
   if (removed > 0) messagesChanged.emit();
 }
@@ -328,8 +344,13 @@ void TalvoAICenterModel::beginAgentRun(std::string text, TalvoAIProvider provide
   const auto placeholderID = placeholder.id;
   const std::optional<bool> transformation = remixMode ? std::optional<bool>(true) : std::nullopt;
   const bool started = inputs.agentSession->run(
-      text, provider, key, transformation, lifetime.guard([this, token, placeholderID](const std::string& piece) {
-        if (token == currentToken) appendText(piece, placeholderID);
+      text, provider, key, transformation,
+      lifetime.guard([this, token, placeholderID](const TalvoAgentProgress& piece) {
+        if (token != currentToken) return;
+        if (piece.kind == TalvoAgentProgress::Kind::program)
+          appendProgramLine(piece.text, placeholderID);
+        else
+          appendText(piece.text, placeholderID);
       }),
       lifetime.guard([this, token, placeholderID, provider, text](std::optional<TalvoAIStreamError> failure) {
         agentFinished(token, placeholderID, provider, text, failure);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -71,6 +72,8 @@ public:
   const std::string& historySearch() const { return search; }
   void setHistorySearch(std::string text);
   const std::vector<TalvoAIMessage>& messages() const { return conversation; }
+  // The program's own lines in an agent's answer, in order; none for other messages.
+  const std::vector<TalvoAIProgramLine>& programLines(const foundation::UUID& messageID) const;
   bool isResponding() const { return responding; }
   const std::optional<std::string>& errorMessage() const { return error; }
   // The send button's state: Stop while answering, else Send for a non-blank prompt.
@@ -104,6 +107,8 @@ public:
   sigc::signal<void()> messagesChanged;
   // A piece of the answer went to the end of this message.
   sigc::signal<void(const foundation::UUID&, const std::string&)> textAppended;
+  // A line of the program's own went to the end of this message.
+  sigc::signal<void(const foundation::UUID&, const TalvoAIProgramLine&)> programLineAppended;
 
 private:
   struct Pending {
@@ -120,6 +125,7 @@ private:
   void keepQuestion(const foundation::UUID& placeholderID, const std::string& question);
   void begin(Pending pending, std::string key);
   void appendText(const std::string& piece, const foundation::UUID& messageID);
+  void appendProgramLine(const std::string& line, const foundation::UUID& messageID);
   void removeBlankMessage(const foundation::UUID& messageID);
   void finished(std::uint64_t token, const foundation::UUID& placeholderID, const Pending& pending,
                 const std::optional<TalvoAIStreamError>& failure);
@@ -129,6 +135,8 @@ private:
   std::string promptText;
   std::string search;
   std::vector<TalvoAIMessage> conversation;
+  // Never part of a message's text, so the model's words cannot reach them.
+  std::map<foundation::UUID, std::vector<TalvoAIProgramLine>> programLinesByMessage;
   bool responding = false;
   // A send waits for its key; a second one is ignored meanwhile.
   bool readingKey = false;

@@ -44,6 +44,11 @@ std::string agentCardCss(palvik::ColorScheme scheme) {
       "border: none; }}\n"
       ".ai-agent-card textview, .ai-agent-card textview > text {{ background-color: {canvas}; color: {text}; "
       "font-family: monospace; font-size: 12px; }}\n"
+      // The program's own lines in an answer: a style the model's words never take.
+      ".ai-bubble box.ai-program-line {{ background-color: alpha({accent}, 0.10); border-left: 3px solid {accent}; "
+      "border-radius: 6px; padding: 4px 8px; }}\n"
+      ".ai-bubble box.ai-program-line label {{ font-size: 12px; font-weight: 600; color: {muted}; }}\n"
+      ".ai-bubble box.ai-program-line image {{ color: {accent}; }}\n"
       "",
       fmt::arg("control", color(TalvoPalette::control)), fmt::arg("controlBorder", color(TalvoPalette::controlBorder)),
       fmt::arg("text", color(TalvoPalette::text)), fmt::arg("muted", color(TalvoPalette::mutedText)),
@@ -52,6 +57,8 @@ std::string agentCardCss(palvik::ColorScheme scheme) {
 
 void setUpCard(Gtk::Box& card, const char* name) {
   card.set_name(name);
+  // A question takes the focus when it comes, so it is read out and in view.
+  card.set_focusable(true);
   card.add_css_class("ai-agent-card");
   card.set_spacing(cardSpacing);
   card.set_margin_top(4);
@@ -209,7 +216,8 @@ void TalvoAIAgentActionCard::refresh() {
   if (!request) return;
   const bool style = request->kind == TalvoAgentActionRequest::Kind::style;
   title.set_text(AppLanguage::localized(style ? "ai.agent.action.styleTitle" : "ai.agent.action.addressTitle"));
-  message.set_text(AppLanguage::localized("ai.agent.readOtherSite {}", request->readSite));
+  message.set_text(request->readSite.empty() ? AppLanguage::localized("ai.agent.action.asks")
+                                             : AppLanguage::localized("ai.agent.readOtherSite {}", request->readSite));
   if (detail.get_buffer()->get_text().raw() != request->detail) detail.get_buffer()->set_text(request->detail);
   allow.set_label(AppLanguage::localized("ai.agent.siteScript.allow"));
   decline.set_label(AppLanguage::localized("ai.agent.siteScript.decline"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "runtime/MainLoop.h"
@@ -18,7 +19,7 @@ PanelSize talvoAIPanelSize(int areaWidth, int areaHeight, PanelSize maximum, Pan
                    std::clamp(areaHeight - 2 * margin.height, 0, maximum.height)};
 }
 
-TalvoAIMessageBubble::TalvoAIMessageBubble(const TalvoAIMessage& message)
+TalvoAIMessageBubble::TalvoAIMessageBubble(const TalvoAIMessage& message, const std::vector<TalvoAIProgramLine>& lines)
     : Gtk::Box(Gtk::Orientation::VERTICAL, bubbleSpacing), id(message.id), role(message.role) {
   const bool isUser = role == TalvoAIMessage::Role::user;
   add_css_class("ai-bubble");
@@ -27,26 +28,63 @@ TalvoAIMessageBubble::TalvoAIMessageBubble(const TalvoAIMessage& message)
   set_hexpand(true);
   roleLabel.add_css_class(isUser ? "ai-role-user" : "ai-role-assistant");
   roleLabel.set_halign(isUser ? Gtk::Align::END : Gtk::Align::START);
-  content.set_editable(false);
-  content.set_cursor_visible(false);
-  content.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-  content.set_hexpand(true);
-  content.set_justification(isUser ? Gtk::Justification::RIGHT : Gtk::Justification::LEFT);
-  content.set_name("ai.message.text");
   more.set_name("ai.message.showMore");
   more.set_halign(isUser ? Gtk::Align::END : Gtk::Align::START);
   more.add_css_class("flat");
   more.set_visible(false);
   more.signal_clicked().connect([this] { showMore(); });
   Gtk::Box::append(roleLabel);
-  Gtk::Box::append(content);
   Gtk::Box::append(more);
-  appendText(message.content);
+  addTextBlock();
+  std::size_t at = 0;
+  for (const auto& line : lines) {
+    const auto end = std::clamp(line.at, at, message.content.size());
+    appendText(message.content.substr(at, end - at));
+    appendProgramLine(line.text);
+    at = end;
+  }
+  appendText(message.content.substr(std::min(at, message.content.size())));
   applyTexts();
+}
+
+void TalvoAIMessageBubble::addTextBlock() {
+  const bool isUser = role == TalvoAIMessage::Role::user;
+  auto* content = Gtk::make_managed<Gtk::TextView>();
+  content->set_editable(false);
+  content->set_cursor_visible(false);
+  content->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+  content->set_hexpand(true);
+  content->set_justification(isUser ? Gtk::Justification::RIGHT : Gtk::Justification::LEFT);
+  content->set_name("ai.message.text");
+  insert_child_after(*content, parts.empty() ? static_cast<Gtk::Widget&>(roleLabel) : *parts.back().row);
+  parts.push_back({whole.size(), content, nullptr, content, 0});
 }
 
 void TalvoAIMessageBubble::appendText(const std::string& piece) {
   whole += piece;
+  showUpTo(shownLimit);
+}
+
+void TalvoAIMessageBubble::appendProgramLine(const std::string& line) {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  row->add_css_class("ai-program-line");
+  row->set_name("ai.message.programLine");
+  auto& icon = makeSymbolImage(SystemSymbol::settings, 14);
+  icon.set_valign(Gtk::Align::START);
+  auto* label = Gtk::make_managed<Gtk::Label>(line);
+  label->set_name("ai.message.programText");
+  label->set_wrap(true);
+  label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label->set_xalign(0);
+  label->set_hexpand(true);
+  label->set_selectable(true);
+  // Shown as it is: no markup of any kind.
+  label->set_use_markup(false);
+  row->append(icon);
+  row->append(*label);
+  insert_child_after(*row, *parts.back().row);
+  parts.push_back({whole.size(), nullptr, label, row, 0});
+  addTextBlock();
   showUpTo(shownLimit);
 }
 
@@ -56,18 +94,44 @@ void TalvoAIMessageBubble::showMore() {
 }
 
 void TalvoAIMessageBubble::showUpTo(std::size_t limit) {
-  std::size_t end = std::min(limit, whole.size());
-  // Never into the middle of a character.
-  while (end < whole.size() && end > shownBytes && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;
-  if (end > shownBytes) {
-    auto buffer = content.get_buffer();
-    buffer->insert(buffer->end(), whole.data() + shownBytes, whole.data() + end);
-    shownBytes = end;
+  std::size_t shownBytes = 0;
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    auto& part = parts[index];
+    if (part.line) {
+      // A line shows once every word before it does.
+      part.row->set_visible(part.start <= limit);
+      continue;
+    }
+    const auto blockEnd = index + 1 < parts.size() ? parts[index + 1].start : whole.size();
+    std::size_t end = std::clamp(limit, part.start, blockEnd);
+    // Never into the middle of a character.
+    while (end < blockEnd && end > part.start + part.shown && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80)
+      --end;
+    if (end > part.start + part.shown) {
+      auto buffer = part.text->get_buffer();
+      buffer->insert(buffer->end(), whole.data() + part.start + part.shown, whole.data() + end);
+      part.shown = end - part.start;
+    }
+    // A block with no words yet takes no room, unless it is the bubble's only one.
+    part.row->set_visible(part.shown > 0 || parts.size() == 1);
+    shownBytes += part.shown;
   }
   more.set_visible(shownBytes < whole.size());
 }
 
-std::string TalvoAIMessageBubble::text() const { return content.get_buffer()->get_text().raw(); }
+std::string TalvoAIMessageBubble::text() const {
+  std::string shown;
+  for (const auto& part : parts)
+    if (part.text) shown += part.text->get_buffer()->get_text().raw();
+  return shown;
+}
+
+std::vector<std::string> TalvoAIMessageBubble::programLines() const {
+  std::vector<std::string> lines;
+  for (const auto& part : parts)
+    if (part.line) lines.push_back(part.line->get_text().raw());
+  return lines;
+}
 
 void TalvoAIMessageBubble::applyTexts() {
   more.set_label(AppLanguage::localized("ai.chat.showMore"));

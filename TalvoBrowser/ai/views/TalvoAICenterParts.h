@@ -6,39 +6,54 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/TalvoAIModels.h"
 #include "app/panels/PanelLayer.h"
 
 // One message: who wrote it and its text, selectable. Text grows in place.
 // However long a message grows, the bubble shows a bounded part of it at a
-// time, the rest behind "Show more", so no answer can stall the window.
+// time, the rest behind "Show more", so no answer can stall the window. The
+// program's own lines in an agent's answer are rows of their own (an icon, a
+// style no text can take) between the blocks of the model's words.
 class TalvoAIMessageBubble : public Gtk::Box {
 public:
   // Bytes shown at first and added by each "Show more".
   static constexpr std::size_t shownStep = 4000;
 
-  explicit TalvoAIMessageBubble(const TalvoAIMessage& message);
+  explicit TalvoAIMessageBubble(const TalvoAIMessage& message, const std::vector<TalvoAIProgramLine>& lines = {});
 
   const foundation::UUID& messageID() const { return id; }
   void appendText(const std::string& piece);
-  // What the bubble shows now.
+  // A line of the program's: the text that follows starts a new block.
+  void appendProgramLine(const std::string& line);
+  // The model's words the bubble shows now.
   std::string text() const;
+  // The program's lines, in order.
+  std::vector<std::string> programLines() const;
   const std::string& wholeText() const { return whole; }
   void showMore();
   void applyTexts();
 
 private:
+  // A block of the model's words from `start` in the whole text, or a program line at `start`.
+  struct Part {
+    std::size_t start = 0;
+    Gtk::TextView* text = nullptr;
+    Gtk::Label* line = nullptr;
+    Gtk::Widget* row = nullptr;
+    std::size_t shown = 0;
+  };
+  void addTextBlock();
   void showUpTo(std::size_t limit);
 
   foundation::UUID id;
   TalvoAIMessage::Role role;
   Gtk::Label roleLabel;
-  Gtk::TextView content;
   Gtk::Button more;
+  std::vector<Part> parts;
   std::string whole;
   std::size_t shownLimit = shownStep;
-  std::size_t shownBytes = 0;
 };
 
 // A centred panel over a dimmed backdrop; a press on the backdrop calls

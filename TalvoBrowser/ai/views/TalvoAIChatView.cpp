@@ -155,13 +155,22 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   connections.add(model.textAppended.connect(
       [this](const foundation::UUID& id, const std::string& piece) { textAppended(id, piece); }));
   connections.add(model.store().signalActionsChanged().connect([this] { refreshChips(); }));
+  connections.add(model.programLineAppended.connect([this](const foundation::UUID& id, const TalvoAIProgramLine& line) {
+    // The model's words that came before the line stay before it.
+    flushPieces();
+    if (auto* target = bubble(id)) target->appendProgramLine(line.text);
+    scrollToEndOnNextLayout();
+  }));
   connections.add(model.agentStateChanged.connect([this] {
     remixCard_.refresh();
     siteScriptCard_.refresh();
     actionCard_.refresh();
     // A card that comes or changes is brought into view; one that goes is not followed.
-    if (model.remixCard().preview() || model.agentQuestions().siteScriptRequest() ||
-        model.agentQuestions().actionRequest())
+    if (model.agentQuestions().siteScriptRequest())
+      bringIntoView(siteScriptCard_);
+    else if (model.agentQuestions().actionRequest())
+      bringIntoView(actionCard_);
+    else if (model.remixCard().preview())
       scrollToEndOnNextLayout();
   }));
   rebuildMessages();
@@ -169,7 +178,9 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   applyTexts();
 }
 
-TalvoAIChatView::~TalvoAIChatView() = default;
+TalvoAIChatView::~TalvoAIChatView() {
+  if (questionTick) remove_tick_callback(questionTick);
+}
 
 TalvoAIMessageBubble* TalvoAIChatView::bubble(const foundation::UUID& id) {
   for (auto& each : bubbles)
@@ -180,6 +191,36 @@ TalvoAIMessageBubble* TalvoAIChatView::bubble(const foundation::UUID& id) {
 void TalvoAIChatView::scrollToEndOnNextLayout() {
   scrollPending = true;
   messageList.queue_resize();
+}
+
+void TalvoAIChatView::bringIntoView(Gtk::Widget& card) {
+  questionCard = &card;
+  if (questionTick) return;
+  // Once laid out: the card's top in view (all of it when it fits), and the focus on it.
+  questionTick = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    auto* card = questionCard;
+    if (!card || !card->get_visible()) {
+      questionTick = 0;
+      return false;
+    }
+    graphene_rect_t bounds;
+    if (card->get_height() <= 0 || !gtk_widget_compute_bounds(card->gobj(), GTK_WIDGET(messageList.gobj()), &bounds))
+      return true;
+    auto adjustment = messageScroller.get_vadjustment();
+    const double top = bounds.origin.y, bottom = top + bounds.size.height;
+    if (adjustment->get_upper() < bottom) return true; // the list has not grown to hold it yet
+    const double page = adjustment->get_page_size();
+    double value = adjustment->get_value();
+    if (bottom > value + page) value = bottom - page;
+    if (top < value) value = top;
+    adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - page));
+    scrollPending = false;
+    // The card itself, else its first control.
+    if (!card->grab_focus()) card->child_focus(Gtk::DirectionType::TAB_FORWARD);
+    questionCard = nullptr;
+    questionTick = 0;
+    return false;
+  });
 }
 
 void TalvoAIChatView::rebuildMessages() {
@@ -193,7 +234,7 @@ void TalvoAIChatView::rebuildMessages() {
     if (found != bubbles.end()) {
       next.push_back(std::move(*found));
     } else {
-      next.push_back(std::make_unique<TalvoAIMessageBubble>(message));
+      next.push_back(std::make_unique<TalvoAIMessageBubble>(message, model.programLines(message.id)));
     }
   }
   while (auto* child = messageList.get_first_child()) messageList.remove(*child);

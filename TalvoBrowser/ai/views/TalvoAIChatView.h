@@ -37,6 +37,8 @@ private:
   void textAppended(const foundation::UUID& id, const std::string& piece);
   void flushPieces();
   void scrollToEndOnNextLayout();
+  // Scrolls the question card into view once it is laid out and gives it the focus.
+  void bringIntoView(Gtk::Widget& card);
 
   TalvoAICenterModel& model;
   Gtk::Stack messageArea;
@@ -62,6 +64,8 @@ private:
   Gtk::Button send;
   Gtk::Image sendIcon;
   bool scrollPending = false;
+  Gtk::Widget* questionCard = nullptr;
+  guint questionTick = 0;
   // An input method's text being composed: Enter belongs to it.
   bool composing = false;
   std::vector<std::pair<foundation::UUID, std::string>> pendingPieces;
