@@ -61,7 +61,7 @@ TEST_F(DocumentStream, AFileArrivesAsSnapshotsOfOneLoadThenEnds) {
 TEST_F(DocumentStream, BadFilesEndWithTheirError) {
   const auto big = folder.path() / "big.txt";
   { std::ofstream(big).put('a'); }
-  ASSERT_EQ(::truncate(big.c_str(), 40 * 1024 * 1024), 0);
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(ReaderDocument::maximumTextBytes) + 1), 0);
   const auto fifo = folder.path() / "book.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {

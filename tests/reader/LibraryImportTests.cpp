@@ -102,9 +102,9 @@ TEST_F(Shelf, RefusesWhatTheReaderCannotOpenAndLeavesNothingBehind) {
   EXPECT_EQ(std::get<runtime::FileError>(missing.error().reason), runtime::FileError::notFound);
 }
 
-TEST_F(Shelf, TextOverThirtyTwoMebibytesIsTooLarge) {
+TEST_F(Shelf, TextOverTheTextLimitIsTooLarge) {
   ReaderLibraryStore store(library());
-  constexpr std::size_t limit = 33'554'432;
+  constexpr std::size_t limit = reader::ReaderDocument::maximumTextBytes;
   // Long paragraphs: the size is what counts, not the number of lines.
   std::string line;
   while (line.size() < 8000) line += "Words of a long book that goes on. ";

@@ -120,13 +120,15 @@ TEST_F(RarBooks, RecordsTheLibraryReportsAreCheckedAgainstTheLimits) {
   EXPECT_TRUE(RarTextArchive::entries("any.rar", opening(tooMany)).error().is(ReaderDocumentError::invalidArchive));
 
   const std::vector<RarFileRecord> records{
-      {"negative.txt", false, -1}, {"ok.txt", false, 1024 * 1024}, {"big.txt", false, 40ll * 1024 * 1024}};
+      {"negative.txt", false, -1},
+      {"ok.txt", false, 1024 * 1024},
+      {"big.txt", false, static_cast<long long>(ReaderDocument::maximumTextBytes) + 1}};
   const auto listed = RarTextArchive::entries("any.rar", opening(records));
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 2u);
   EXPECT_EQ((*listed)[0].path, "ok.txt");
   EXPECT_EQ((*listed)[1].path, "big.txt");
-  // Declared over 32 MiB: listed, but refused when opened.
+  // Declared over the text limit: listed, but refused when opened.
   EXPECT_TRUE(RarTextArchive::openEntry((*listed)[1], "any.rar", opening(records))
                   .error()
                   .is(ReaderDocumentError::invalidArchive));
@@ -137,15 +139,15 @@ TEST_F(RarBooks, RecordsTheLibraryReportsAreCheckedAgainstTheLimits) {
                   .error()
                   .is(ReaderDocumentError::invalidArchive));
 
-  // Declared 1 MiB, decompresses past 32 MiB: stops at the piece that crosses.
+  // Declared 1 MiB, decompresses past the text limit: stops at the piece that crosses.
   auto opened = RarTextArchive::openEntry((*listed)[0], "any.rar", opening(records));
   ASSERT_TRUE(opened);
   auto& fake = static_cast<FakeRar&>(**opened);
-  fake.totalBytes = 40 * 1024 * 1024;
+  fake.totalBytes = ReaderDocument::maximumTextBytes + 10 * fake.pieceBytes;
   const auto data = RarTextArchive::extractEntryData((*listed)[0], fake);
   ASSERT_FALSE(data);
   EXPECT_TRUE(data.error().is(ReaderDocumentError::fileTooLarge));
-  EXPECT_EQ(fake.piecesOffered, 33u);
+  EXPECT_EQ(fake.piecesOffered, ReaderDocument::maximumTextBytes / fake.pieceBytes + 1);
 }
 
 TEST_F(RarBooks, AnEntryStreamsUnderItsFileName) {

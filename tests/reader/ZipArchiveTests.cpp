@@ -174,9 +174,10 @@ TEST_F(ZipBooks, ConcurrentExtractionsOfOneEntryAllSucceed) {
 TEST_F(ZipBooks, DamagedEntriesLeaveNothingBehind) {
   const std::string body = "a plain chapter body that is long enough";
   {
-    // 40 MiB declared: refused before the cache is touched.
+    // Declared over the text limit: refused before the cache is touched.
     const auto path = zip("big.zip", {{"a.txt", body}});
-    readertest::patchCentralField(path, "a.txt", readertest::centralUncompressedSize, 40u * 1024 * 1024);
+    readertest::patchCentralField(path, "a.txt", readertest::centralUncompressedSize,
+                                      static_cast<std::uint32_t>(ReaderDocument::maximumTextBytes + 1));
     const auto entries = ZipTextArchive::entries(path);
     ASSERT_TRUE(entries);
     const auto result = ZipTextArchive::extractEntry(entries->front(), path);
