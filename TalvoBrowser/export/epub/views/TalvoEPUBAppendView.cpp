@@ -19,8 +19,8 @@ TalvoEPUBAppendView::TalvoEPUBAppendView(const TalvoEPUBAppendRequest& request,
   formArea().append(group);
   cancelButton().set_name("epub.append.cancel");
   confirmButton().set_name("epub.append.confirm");
-  chapterName.signal_changed().connect(
-      [this] { confirmButton().set_sensitive(epubviews::isValidName(chapterName.get_text().raw())); });
+  chapterName.signal_changed().connect(sigc::track_obj(
+      [this] { confirmButton().set_sensitive(epubviews::isValidName(chapterName.get_text().raw())); }, *this));
   chapterName.signal_activate().connect(sigc::track_obj([this] { submit(); }, *this));
   confirmButton().signal_clicked().connect([this] { submit(); });
   confirmButton().set_sensitive(epubviews::isValidName(chapterName.get_text().raw()));
