@@ -352,6 +352,23 @@ def program_argument(usage):
     return os.path.abspath(sys.argv[1])
 
 
+def run_checks(checks, server):
+    """Runs each named check, a screenshot of each failure; the walk's exit status."""
+    passed = failed = 0
+    for name, check in checks:
+        try:
+            check()
+            print(f"PASS {name}")
+            passed += 1
+        except Failure as failure:
+            screenshot(f"failed-{name.replace(' ', '-')}")
+            print(f"FAIL {name}: {failure}")
+            failed += 1
+    server.shutdown()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
 def main():
     program = program_argument(__doc__)
     if not program:
@@ -370,19 +387,7 @@ def main():
         ("address at start kept through a kill", lambda: check_address_at_start_survives_a_kill(program, environment,
                                                                                                 base)),
     ]
-    passed = failed = 0
-    for name, check in checks:
-        try:
-            check()
-            print(f"PASS {name}")
-            passed += 1
-        except Failure as failure:
-            screenshot(f"failed-{name.replace(' ', '-')}")
-            print(f"FAIL {name}: {failure}")
-            failed += 1
-    server.shutdown()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_checks(checks, server)
 
 
 if __name__ == "__main__":

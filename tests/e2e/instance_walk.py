@@ -21,7 +21,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from everyday_browsing import (STEP_TIMEOUT, Browser, Failure, Site, program_argument, screenshot,  # noqa: E402
+from everyday_browsing import (STEP_TIMEOUT, Browser, Failure, Site, program_argument, run_checks, screenshot,  # noqa: E402
                                wait_until, xdotool)
 
 
@@ -180,19 +180,7 @@ def main():
     for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         checks.append((f"{stop.name} quits like Ctrl+Q",
                        lambda stop=stop: check_stop_signal_quits_like_ctrl_q(program, environment, base, stop)))
-    passed = failed = 0
-    for name, check in checks:
-        try:
-            check()
-            print(f"PASS {name}")
-            passed += 1
-        except Failure as failure:
-            screenshot(f"failed-{name.replace(' ', '-')}")
-            print(f"FAIL {name}: {failure}")
-            failed += 1
-    server.shutdown()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_checks(checks, server)
 
 
 if __name__ == "__main__":
