@@ -59,4 +59,11 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string utf8Prefix(std::string_view s, std::size_t bytes) {
+  if (s.size() <= bytes) return std::string(s);
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return std::string(s.substr(0, end));
+}
+
 } // namespace foundation

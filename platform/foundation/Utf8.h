@@ -20,5 +20,7 @@ void appendUtf8(std::string& out, char32_t c);
 // Well-formed UTF-8 throughout (NUL included). The regular expression engine
 // reads only such text: other bytes make it read past them.
 bool isUtf8(std::string_view s);
+// At most `bytes` bytes of s, cut before a character that would not fit whole.
+std::string utf8Prefix(std::string_view s, std::size_t bytes);
 
 } // namespace foundation

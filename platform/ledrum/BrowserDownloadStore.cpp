@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "foundation/UUID.h"
+#include "foundation/Utf8.h"
 #include "ledrum/ListMerge.h"
 #include "ledrum/StoreFile.h"
 #include "runtime/AppFolders.h"
@@ -51,24 +52,15 @@ fs::path engineWorkFileOf(const fs::path& destination) {
   return destination.string() + BrowserDownloadStore::engineWorkSuffix;
 }
 
-// Cuts UTF-8 text to at most maxBytes without splitting a character.
-std::string cutUtf8(std::string text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
 // Keeps the extension when a long name has to be shortened.
 std::string limitName(const std::string& name) {
   if (name.size() <= maxNameBytes) return name;
   const auto dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
     const std::string extension = name.substr(dot);
-    return cutUtf8(name.substr(0, dot), maxNameBytes - extension.size()) + extension;
+    return foundation::utf8Prefix(name.substr(0, dot), maxNameBytes - extension.size()) + extension;
   }
-  return cutUtf8(name, maxNameBytes);
+  return foundation::utf8Prefix(name, maxNameBytes);
 }
 
 } // namespace
@@ -110,10 +102,10 @@ std::string BrowserDownloadStore::numberedFileName(const std::string& name, int 
   if (extension.size() > 16) extension.clear(); // not an extension, just a long name with a dot
   const std::string stem = extension.empty() ? name : name.substr(0, dot);
   const std::string suffix = " (" + std::to_string(number) + ")" + extension;
-  std::string numbered = cutUtf8(stem, maxNameBytes - suffix.size()) + suffix;
+  std::string numbered = foundation::utf8Prefix(stem, maxNameBytes - suffix.size()) + suffix;
   // A name at the limit that ends in the same number already ("a (1)") would
   // come back unchanged once cut: cut one character more.
-  if (numbered == name) numbered = cutUtf8(stem, name.size() - suffix.size() - 1) + suffix;
+  if (numbered == name) numbered = foundation::utf8Prefix(stem, name.size() - suffix.size() - 1) + suffix;
   return numbered;
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "foundation/PercentEncoding.h"
+#include "foundation/Utf8.h"
 #include "language/AppLanguage.h"
 #include "language/LocalizationKey.h"
 #include "runtime/AppFolders.h"
@@ -37,15 +38,6 @@ constexpr std::size_t longestName = 120;
 constexpr std::size_t longestExtension = 16;
 // Tries of "name (n)" before giving up on a folder full of the same name.
 constexpr int namesToTry = 1000;
-
-// Cut at a character boundary, never inside a UTF-8 sequence.
-std::string cutToLength(std::string text, std::size_t length) {
-  if (text.size() <= length) return text;
-  std::size_t end = length;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
 
 std::string numberedName(const std::string& name, int number) {
   if (number == 1) return name;
@@ -103,8 +95,8 @@ std::string contextImageFileName(const std::optional<foundation::URL>& address, 
   if (name.empty()) name = "image";
   if (std::filesystem::path(name).extension().string().size() <= 1) name += "." + std::string(extensionOf(bytes));
   const std::filesystem::path path(name);
-  const std::string extension = cutToLength(path.extension().string(), longestExtension);
-  return cutToLength(path.stem().string(), longestName - extension.size()) + extension;
+  const std::string extension = foundation::utf8Prefix(path.extension().string(), longestExtension);
+  return foundation::utf8Prefix(path.stem().string(), longestName - extension.size()) + extension;
 }
 
 ContextImageSaveResult saveImageToFolder(const std::optional<std::string>& imageBytes, const std::string& name,
