@@ -3,6 +3,8 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include "foundation/Utf8.h"
+
 std::string_view prefixOfCharacters(std::string_view text, std::size_t count) {
   // Each character is at least one byte.
   if (text.size() <= count) {
@@ -32,7 +34,5 @@ std::string_view prefixOfCharacters(std::string_view text, std::size_t count) {
 
 std::string boundedForDisplay(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return std::string(text);
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end)) + "…";
+  return foundation::utf8Prefix(text, limit) + "…";
 }

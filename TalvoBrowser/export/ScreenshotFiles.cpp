@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "foundation/UUID.h"
+#include "foundation/Utf8.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/GLibOwnership.h"
 
@@ -36,9 +37,7 @@ std::string ScreenshotFiles::readableName(std::string_view title, foundation::Da
   const auto visible = cleaned.find_first_not_of('.');
   cleaned = visible == std::string::npos ? std::string() : cleaned.substr(visible);
   if (cleaned.size() > maxTitleBytes) {
-    std::size_t end = maxTitleBytes;
-    while (end > 0 && (static_cast<unsigned char>(cleaned[end]) & 0xC0) == 0x80) --end;
-    cleaned.resize(end);
+    cleaned = foundation::utf8Prefix(cleaned, maxTitleBytes);
     while (!cleaned.empty() && cleaned.back() == ' ') cleaned.pop_back();
   }
   if (cleaned.empty()) cleaned = "Screenshot";

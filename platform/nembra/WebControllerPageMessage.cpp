@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/Utf8.h"
+
 namespace nembra {
 
 namespace {
@@ -44,13 +46,6 @@ Kind kindNamed(std::string_view name) {
 
 } // namespace
 
-std::string utf8Prefix(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return std::string(text);
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end));
-}
-
 std::optional<WebControllerPageMessage> parseWebControllerPageMessage(std::string_view text) {
   const auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_object()) return std::nullopt;
@@ -75,7 +70,7 @@ std::optional<WebControllerPageMessage> parseWebControllerPageMessage(std::strin
     break;
   case Kind::failed:
     message.failureMessage =
-        utf8Prefix(stringField(json, "message").value_or(""), WebControllerPageMessage::maximumFailureBytes);
+        foundation::utf8Prefix(stringField(json, "message").value_or(""), WebControllerPageMessage::maximumFailureBytes);
     break;
   case Kind::focus:
   case Kind::other: break;

@@ -41,7 +41,4 @@ struct WebControllerPageMessage {
 
 std::optional<WebControllerPageMessage> parseWebControllerPageMessage(std::string_view text);
 
-// Cuts UTF-8 text to at most `bytes` bytes without splitting a character.
-std::string utf8Prefix(std::string_view text, std::size_t bytes);
-
 } // namespace nembra
