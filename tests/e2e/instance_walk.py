@@ -39,37 +39,9 @@ def folder_state(home):
     return state
 
 
-def descendants(pid):
-    """Every process started under pid (the engine's helpers), read from /proc."""
-    found = []
-    try:
-        tasks = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return found
-    for task in tasks:
-        try:
-            with open(f"/proc/{pid}/task/{task}/children", encoding="ascii") as file:
-                children = [int(child) for child in file.read().split()]
-        except OSError:
-            continue
-        for child in children:
-            found += [child, *descendants(child)]
-    return found
-
-
-def resume(stopped):
-    for pid in stopped:
-        try:
-            os.kill(pid, signal.SIGCONT)
-        except ProcessLookupError:
-            pass
-    stopped.clear()
-
-
 def check_second_program_is_refused(program, environment):
     home = tempfile.mkdtemp(prefix="talvo-e2e-instance-")
     first = Browser(program, home, dict(environment, TALVO_HOME=home))
-    frozen = []
     try:
         first.start()
         first.wait_for_first_frame()
@@ -83,12 +55,7 @@ def check_second_program_is_refused(program, environment):
             time.sleep(0.5)
             return same
         wait_until("the first program's files to settle", settled)
-        # Held still while the second starts, so any change to the folder is the second's:
-        # on a busy machine the first may still save a session or an icon.
-        frozen += [first.process.pid, *descendants(first.process.pid)]
-        for pid in frozen:
-            os.kill(pid, signal.SIGSTOP)
-        before = folder_state(home)
+        before = seen[0]
         second = subprocess.Popen(["dbus-run-session", "--", program], env=dict(environment, TALVO_HOME=home),
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         try:
@@ -114,14 +81,12 @@ def check_second_program_is_refused(program, environment):
             raise Failure(f"the second program did not name the first: {said}")
         if folder_state(home) != before:
             raise Failure("the second program changed the data folder's files")
-        resume(frozen)
         # Killed, the first leaves its lock file behind; the next start is not refused.
         first.kill()
         first.start()
         first.wait_for_first_frame()
         first.quit()
     finally:
-        resume(frozen)
         first.kill()
         shutil.rmtree(home, ignore_errors=True)
 
