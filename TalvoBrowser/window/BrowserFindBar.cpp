@@ -7,7 +7,14 @@ BrowserFindBar::BrowserFindBar(BrowserFindBarInputs inputs_) : inputs(std::move(
 BrowserFindBar::~BrowserFindBar() = default;
 
 void BrowserFindBar::detach() {
-  if (auto* parent = dynamic_cast<Gtk::Box*>(bar_->get_parent())) parent->remove(*bar_);
+  if (bar_ && placedIn && bar_->get_parent() == placedIn) placedIn->remove(*bar_);
+  placedIn = nullptr;
+}
+
+void BrowserFindBar::place() {
+  auto& box = inputs.place();
+  box.append(*bar_);
+  placedIn = &box;
 }
 
 void BrowserFindBar::refresh(nembra::WebPageModel* page, const std::string& initialQuery, bool enabled) {
@@ -21,13 +28,13 @@ void BrowserFindBar::refresh(nembra::WebPageModel* page, const std::string& init
   if (page && !bar_) {
     bar_ = std::make_unique<TalvoFindInPageBar>(*page, initialQuery, [this] { close(); });
     barPage = page;
-    inputs.place().append(*bar_);
+    place();
   }
   if (!bar_) return;
   // The bar follows the chrome across a change of layout.
   if (bar_->get_parent() != &inputs.place()) {
     detach();
-    inputs.place().append(*bar_);
+    place();
   }
   bar_->set_sensitive(enabled);
   bar_->set_can_focus(enabled);

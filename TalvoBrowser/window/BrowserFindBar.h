@@ -38,10 +38,13 @@ public:
 private:
   void close();
   void detach();
+  void place();
 
   BrowserFindBarInputs inputs;
   std::unique_ptr<TalvoFindInPageBar> bar_;
   nembra::WebPageModel* barPage = nullptr;
+  // The box the bar was appended to: the chrome's place can change with the layout.
+  Gtk::Box* placedIn = nullptr;
   // Deferred closes end with the bar's owner.
   sigc::trackable lifetime;
 };

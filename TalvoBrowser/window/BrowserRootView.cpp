@@ -444,7 +444,7 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
   reopenShownBook();
   refreshPageArea();
   address_.syncAddressText();
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
+  if (auto* window = windowOf(*this))
     restoredSnapshotWrite = std::make_unique<app::FirstFrameWatch>(*window, [this] { saveSceneSnapshot(); });
   else
     saveSceneSnapshot();

@@ -141,7 +141,7 @@ void BrowserRootView::focusShownContent() {
 }
 
 void BrowserRootView::followMenuBarFocus() {
-  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  auto* window = windowOf(*this);
   if (!window) return;
   menuBarFocus = window->property_focus_widget().signal_changed().connect([this] {
     if (!keysRestOnMenuBar(keyFocus())) return;

@@ -3,6 +3,7 @@
 #include "window/BrowserRootView.h"
 #include "window/BrowserScreens.h"
 
+#include "app/style/WindowOf.h"
 #include "sitesettings/WebFontSettings.h"
 
 void BrowserRootView::installCommands() {
@@ -155,7 +156,7 @@ void BrowserRootView::refreshCommandStates() {
 
 void BrowserRootView::root_vfunc() {
   Gtk::Box::root_vfunc();
-  commands_.followWindow(dynamic_cast<Gtk::Window*>(get_root()));
+  commands_.followWindow(windowOf(*this));
   // Known before the window becomes the key one: the menu bar, which every
   // window rebuilds on a change, then keeps its menus as they are.
   publishCommandContext();
