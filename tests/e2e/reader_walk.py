@@ -222,9 +222,11 @@ def write_picture_epub(path):
         book.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", compress_type=zipfile.ZIP_STORED)
         book.writestr("META-INF/container.xml", container, compress_type=zipfile.ZIP_DEFLATED)
         book.writestr("OEBPS/content.opf", package, compress_type=zipfile.ZIP_DEFLATED)
-        # Each picture its own shade, so that every turn changes the window.
+        # Each picture its own shade, so that every turn changes the window; the red ones stay red enough for
+        # red_share (over 200).
         for number, name in enumerate(names, start=1):
-            colour = (240 - number, 20, 20) if number >= FIRST_RED_PICTURE else (30, 60, 110 + 2 * number)
+            colour = ((255 - (number - FIRST_RED_PICTURE), 20, 20) if number >= FIRST_RED_PICTURE
+                      else (30, 60, 110 + 2 * number))
             book.writestr(f"OEBPS/{name}", png_image(300, 400, colour))
 
 
@@ -555,14 +557,17 @@ def red_share(shot):
 
 
 def check_every_picture(browser, book, errors):
-    """Every picture of a book shows: paging on through 60 one-page pictures reaches a red one (the 41st on)."""
+    """Every picture of a book shows: paging on through 60 one-page pictures, two a spread, reaches a red one
+    (the 41st on) before the book's last spread."""
     shot = open_book(browser, book, errors)
-    for _ in range(PICTURES):
+    for _ in range(PICTURES // 2 - 1):
         if red_share(shot) > 0.05:
             running(browser)
             return
         browser.keys("Page_Down")
         shot = stable_shot(browser.window, shot, "Page Down through the pictures")
+    if red_share(shot) > 0.05:
+        return
     save_failure(shot, "pictures-after-40")
     raise Failure(f"no picture after the {FIRST_RED_PICTURE - 1}th showed on any spread of a book of {PICTURES}")
 
