@@ -1,6 +1,6 @@
 // Times opening a big EPUB (2,020 files, 35.7 MB of chapter XHTML, about
 // 11 MB on disk): the time to the first pages (the loader's first partial
-// document) and to the whole book, and where the whole load's time goes
+// document), to the whole book and to the library's check, and where the whole load's time goes
 // (package and contents, reading the chapters from the archive, turning their
 // markup into text, cutting the text into chunks).
 //   reader-epub-big-book-bench [FOLDER]   (the book is written there, default /tmp)
@@ -91,6 +91,13 @@ int main(int argc, char** argv) {
   }
   std::printf("open the big book, first pages: %.3f s (target < 0.3 s on 2 cores)\n", bestFirst);
   std::printf("open the big book, whole book decoded (on a worker): %.3f s\n", bestWhole);
+  double bestCheck = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = Clock::now();
+    if (!reader::EPUBDocumentLoader::loadOpening(file, "fallback")) return 1;
+    bestCheck = std::min(bestCheck, seconds(start));
+  }
+  std::printf("the library's check of the big book (adding it to the shelf): %.3f s\n", bestCheck);
   const auto phases = phasesOf(file);
   std::printf("  package and contents %.3f s, reading chapters %.3f s, markup to text %.3f s, chunks %.3f s\n",
               phases.package, phases.read, phases.convert, phases.split);

@@ -410,3 +410,25 @@ TEST_F(EPUBLoad, ALongBookIsHandedOutAsItIsDecoded) {
   EXPECT_TRUE(shortBook->isComplete);
   EXPECT_EQ(shortParts, 0);
 }
+
+// A library's check reads a long book only as far as its first pages, and a short one whole.
+TEST_F(EPUBLoad, TheOpeningOfABookIsReadForTheLibrary) {
+  Book book;
+  for (int k = 0; k < 100; ++k)
+    book.chapters.push_back({"c" + std::to_string(k) + ".xhtml", xhtml("T", "<p>text " + std::to_string(k) + "</p>")});
+  const auto opening = EPUBDocumentLoader::loadOpening(folder.write("long.epub", book.bytes()), "x");
+  ASSERT_TRUE(opening);
+  EXPECT_FALSE(opening->isComplete);
+  EXPECT_EQ(opening->chunks.size(), EPUBDocumentLoader::firstPartialChunks);
+  EXPECT_EQ(opening->title, "A Book");
+
+  book.chapters.resize(3);
+  const auto whole = EPUBDocumentLoader::loadOpening(folder.write("short.epub", book.bytes()), "x");
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->isComplete);
+  EXPECT_EQ(whole->chunks.size(), 3u);
+
+  book.chapters = {{"empty.xhtml", xhtml("T", "<script>only()</script>")}};
+  EXPECT_EQ(errorOf(EPUBDocumentLoader::loadOpening(folder.write("empty.epub", book.bytes()), "x")),
+            ReaderDocumentError::noReadableText);
+}

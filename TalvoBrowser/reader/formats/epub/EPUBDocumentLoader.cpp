@@ -94,6 +94,27 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::streamDocument(const std::filesys
                        partial);
 }
 
+EPUBResult<ReaderDocument> EPUBDocumentLoader::loadOpening(const std::filesystem::path& file,
+                                                           std::string_view fallbackTitle) {
+  auto archive = EPUBArchive::open(file);
+  if (!archive) return std::unexpected(archive.error());
+  auto entries = archive->indexEntries();
+  if (!entries) return std::unexpected(entries.error());
+  auto package = readEPUBPackage(*archive, *entries);
+  if (!package) return std::unexpected(package.error());
+  std::uint64_t declared = 0;
+  for (const auto& idref : package->spine) {
+    const auto item = package->manifest.find(idref);
+    if (item == package->manifest.end()) continue;
+    const auto path = resolveEPUBPath(item->second.href, package->packagePath);
+    const auto entry = path ? entries->find(*path) : entries->end();
+    if (entry != entries->end()) declared += std::min(entry->second.declaredSize, chapterBytes);
+  }
+  const bool mayHoldTooMuch = declared > totalTextBytes;
+  return buildDocument(*package, *archive, *entries, fallbackTitle, std::make_shared<EPUBPictureArchive>(file),
+                       [mayHoldTooMuch](const ReaderDocument&) { return mayHoldTooMuch; });
+}
+
 EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const EPUBArchive& archive,
                                                             std::string_view fallbackTitle) {
   auto entries = archive.indexEntries();
@@ -103,11 +124,11 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const EPUBArchive& a
   return buildDocument(*package, archive, *entries, fallbackTitle);
 }
 
-EPUBResult<ReaderDocument>
-EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive& archive, const EPUBEntryIndex& entries,
-                                  std::string_view fallbackTitle,
-                                  const std::shared_ptr<const EPUBPictureArchive>& pictures,
-                                  const PartialDocument& partial) {
+EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive& archive,
+                                                             const EPUBEntryIndex& entries,
+                                                             std::string_view fallbackTitle,
+                                                             const std::shared_ptr<const EPUBPictureArchive>& pictures,
+                                                             const PartialDocument& partial) {
   ReaderDocument document;
   document.id = foundation::UUID::random();
   document.title = epubDisplayTitle(package.title, fallbackTitle);

@@ -42,6 +42,10 @@ public:
   using PartialDocument = std::function<bool(const ReaderDocument&)>;
   static EPUBResult<ReaderDocument> streamDocument(const std::filesystem::path& file, std::string_view fallbackTitle,
                                                    const PartialDocument& partial);
+  // What a library checks before it keeps a book: the package and the opening chapters (a partial
+  // document), so a long book is not read whole; the whole book only where its chapters' declared sizes
+  // could hold more text than a book may.
+  static EPUBResult<ReaderDocument> loadOpening(const std::filesystem::path& file, std::string_view fallbackTitle);
   // The same from an archive already open (a book held in memory).
   static EPUBResult<ReaderDocument> loadDocument(const EPUBArchive& archive, std::string_view fallbackTitle);
   // With `pictures`, the book's pictures are read from it when shown instead of held.
