@@ -1,5 +1,5 @@
 // Times opening a big EPUB (2,020 files, 35.7 MB of chapter XHTML, about
-// 11 MB on disk): the time to the first pages (the loader's first partial
+// 19 MB on disk): the time to the first pages (the loader's first partial
 // document), to the whole book and to the library's check, and where the whole load's time goes
 // (package and contents, reading the chapters from the archive, turning their
 // markup into text, cutting the text into chunks).
