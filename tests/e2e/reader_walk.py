@@ -17,7 +17,8 @@ plays in real time and checks that the position the desktop's media controls
 get (MPRIS, on the walk's own session bus) moves as the sound is played; opens
 a right-to-left EPUB in Arabic (its spine says so) and checks that its first
 page is the right one, that Left and the left page button turn forward and
-Right back. Then a home-made Game Boy Advance game
+Right back; opens an EPUB of 60 pictures, one a page, and pages on until a
+picture after the 40th shows as a picture. Then a home-made Game Boy Advance game
 given on the command line opens in the game player: its picture shows, Space
 pauses and resumes, a save lands in the save folder and loads again, and the
 player closes; a damaged game shows one error screen whose Close leaves the
@@ -39,6 +40,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 import zipfile
 
 from everyday_browsing import Browser, Failure, program_argument, tool, wait_until, xdotool
@@ -189,6 +191,43 @@ def write_right_to_left_epub(path):
         book.writestr("OEBPS/nav.xhtml", nav, compress_type=zipfile.ZIP_DEFLATED)
         for number, chapter in enumerate(chapters, start=1):
             book.writestr(f"OEBPS/c{number}.xhtml", chapter, compress_type=zipfile.ZIP_DEFLATED)
+
+
+def png_image(width, height, colour):
+    """A PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + bytes(colour) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+PICTURES = 60
+FIRST_RED_PICTURE = 41
+
+
+def write_picture_epub(path):
+    """An EPUB whose reading order is 60 pictures, one a page: the first 40 blue, the rest red."""
+    names = [f"p{number:02}.png" for number in range(1, PICTURES + 1)]
+    items = "".join(f'<item id="i{n}" href="{name}" media-type="image/png"/>' for n, name in enumerate(names))
+    refs = "".join(f'<itemref idref="i{n}"/>' for n in range(len(names)))
+    package = ('<?xml version="1.0" encoding="utf-8"?><package xmlns="http://www.idpf.org/2007/opf" version="3.0" '
+               'unique-identifier="id"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">'
+               '<dc:identifier id="id">picture-walk</dc:identifier><dc:title>Sixty Pictures</dc:title>'
+               f'<dc:language>en</dc:language></metadata><manifest>{items}</manifest><spine>{refs}</spine></package>')
+    container = ('<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">'
+                 '<rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/>'
+                 '</rootfiles></container>')
+    with zipfile.ZipFile(path, "w") as book:
+        book.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", compress_type=zipfile.ZIP_STORED)
+        book.writestr("META-INF/container.xml", container, compress_type=zipfile.ZIP_DEFLATED)
+        book.writestr("OEBPS/content.opf", package, compress_type=zipfile.ZIP_DEFLATED)
+        # Each picture its own shade, so that every turn changes the window; the red ones stay red enough for
+        # red_share (over 200).
+        for number, name in enumerate(names, start=1):
+            colour = ((255 - (number - FIRST_RED_PICTURE), 20, 20) if number >= FIRST_RED_PICTURE
+                      else (30, 60, 110 + 2 * number))
+            book.writestr(f"OEBPS/{name}", png_image(300, 400, colour))
 
 
 def stable_shot(window, previous=None, step="the page", moving_rows=()):
@@ -517,6 +556,22 @@ def red_share(shot):
     return red / total
 
 
+def check_every_picture(browser, book, errors):
+    """Every picture of a book shows: paging on through 60 one-page pictures, two a spread, reaches a red one
+    (the 41st on) before the book's last spread."""
+    shot = open_book(browser, book, errors)
+    for _ in range(PICTURES // 2 - 1):
+        if red_share(shot) > 0.05:
+            running(browser)
+            return
+        browser.keys("Page_Down")
+        shot = stable_shot(browser.window, shot, "Page Down through the pictures")
+    if red_share(shot) > 0.05:
+        return
+    save_failure(shot, "pictures-after-40")
+    raise Failure(f"no picture after the {FIRST_RED_PICTURE - 1}th showed on any spread of a book of {PICTURES}")
+
+
 def header_changed(before, after):
     """Whether the player's bar (the top tenth of the window) looks different."""
     rows = after.height // 10
@@ -616,6 +671,8 @@ def check_reader_walk(program, environment):
     write_book(book)
     arabic = os.path.join(folder, "Sea Tales.epub")
     write_right_to_left_epub(arabic)
+    pictures = os.path.join(folder, "Sixty Pictures.epub")
+    write_picture_epub(pictures)
     browser = Browser(program, home, dict(environment, TALVO_HOME=home))
     errors = []
     try:
@@ -678,6 +735,10 @@ def check_reader_walk(program, environment):
         check_renderer(errors)
 
         check_right_to_left(browser, arabic, errors)
+        browser.quit()
+        check_renderer(errors)
+
+        check_every_picture(browser, pictures, errors)
         browser.quit()
         check_renderer(errors)
     finally:

@@ -358,3 +358,77 @@ TEST_F(EPUBLoad, LoadsRunAtOnceOnSeveralThreads) {
     EXPECT_EQ((*result)->inlineImagesByChunk, expected->inlineImagesByChunk);
   }
 }
+
+// A long book comes in growing parts of one load, its opening chapters first; the last part is the whole book,
+// the same as a load in one go, and a part answered with false ends the load there.
+TEST_F(EPUBLoad, ALongBookIsHandedOutAsItIsDecoded) {
+  Book book;
+  for (int k = 0; k < 200; ++k)
+    book.chapters.push_back({"c" + std::to_string(k) + ".xhtml", xhtml("T", "<h1>Chapter " + std::to_string(k + 1) +
+                                                                                "</h1><p>text of the chapter</p>"
+                                                                                "<img src=\"i.png\" alt=\"i\"/>")});
+  book.extra = {{"OEBPS/i.png", pngHeader(2, 2)}};
+  const auto file = folder.write("long.epub", book.bytes());
+  const auto whole = EPUBDocumentLoader::loadDocument(file, "x");
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->chunks.size(), 200u);
+
+  std::vector<ReaderDocument> parts;
+  const auto streamed = EPUBDocumentLoader::streamDocument(file, "x", [&](const ReaderDocument& part) {
+    parts.push_back(part);
+    return true;
+  });
+  ASSERT_TRUE(streamed);
+  EXPECT_TRUE(streamed->isComplete);
+  EXPECT_EQ(streamed->chapters, whole->chapters);
+  EXPECT_EQ(streamed->chunks, whole->chunks);
+  EXPECT_EQ(streamed->inlineImagesByChunk, whole->inlineImagesByChunk);
+  ASSERT_EQ(parts.size(), 2u); // at 32 chunks, then at 128
+  EXPECT_EQ(parts[0].chunks.size(), EPUBDocumentLoader::firstPartialChunks);
+  EXPECT_EQ(parts[1].chunks.size(), EPUBDocumentLoader::firstPartialChunks * EPUBDocumentLoader::partialGrowth);
+  for (const auto& part : parts) {
+    EXPECT_FALSE(part.isComplete);
+    EXPECT_EQ(part.id, streamed->id);
+    EXPECT_EQ(part.title, whole->title);
+    EXPECT_EQ(part.inlineImagesByChunk.size(), part.chunks.size());
+    ASSERT_EQ(part.chapters.size(), part.chunks.size());
+    EXPECT_TRUE(std::equal(part.chapters.begin(), part.chapters.end(), whole->chapters.begin()));
+    for (std::size_t c = 0; c < part.chunks.size(); ++c) EXPECT_EQ(part.chunks[c], whole->chunks[c]);
+  }
+
+  const auto stopped = EPUBDocumentLoader::streamDocument(file, "x", [](const ReaderDocument&) { return false; });
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(stopped->isComplete);
+  EXPECT_EQ(stopped->chunks.size(), EPUBDocumentLoader::firstPartialChunks);
+
+  // A short book comes whole.
+  book.chapters.resize(10);
+  int shortParts = 0;
+  const auto shortBook = EPUBDocumentLoader::streamDocument(folder.write("short.epub", book.bytes()), "x",
+                                                            [&](const ReaderDocument&) { return ++shortParts > 0; });
+  ASSERT_TRUE(shortBook);
+  EXPECT_TRUE(shortBook->isComplete);
+  EXPECT_EQ(shortParts, 0);
+}
+
+// A library's check reads a long book only as far as its first pages, and a short one whole.
+TEST_F(EPUBLoad, TheOpeningOfABookIsReadForTheLibrary) {
+  Book book;
+  for (int k = 0; k < 100; ++k)
+    book.chapters.push_back({"c" + std::to_string(k) + ".xhtml", xhtml("T", "<p>text " + std::to_string(k) + "</p>")});
+  const auto opening = EPUBDocumentLoader::loadOpening(folder.write("long.epub", book.bytes()), "x");
+  ASSERT_TRUE(opening);
+  EXPECT_FALSE(opening->isComplete);
+  EXPECT_EQ(opening->chunks.size(), EPUBDocumentLoader::firstPartialChunks);
+  EXPECT_EQ(opening->title, "A Book");
+
+  book.chapters.resize(3);
+  const auto whole = EPUBDocumentLoader::loadOpening(folder.write("short.epub", book.bytes()), "x");
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->isComplete);
+  EXPECT_EQ(whole->chunks.size(), 3u);
+
+  book.chapters = {{"empty.xhtml", xhtml("T", "<script>only()</script>")}};
+  EXPECT_EQ(errorOf(EPUBDocumentLoader::loadOpening(folder.write("empty.epub", book.bytes()), "x")),
+            ReaderDocumentError::noReadableText);
+}

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "../reader-pages/DrawnPages.h"
+#include "../reader/EPUBBookFiles.h"
 #include "../reader/TestArchives.h"
 #include "chrome/addresstoolbar/ToolbarSlotContent.h"
 #include "chrome/commands/DesktopMenuCommand.h"
@@ -384,6 +385,38 @@ TEST(WindowTextReader, EPUBFromTheWriterAndAZipEntryOpenInTheReader) {
   const auto saved = window.library().readingProgress(zip.id);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->archiveEntryPath, "second.txt");
+}
+
+// A long EPUB is read in parts: its first pages show from the opening chapters, the contents fill as the rest
+// comes, and a book left deep inside opens there once the part holding it is read.
+TEST(WindowTextReader, ALongEPUBOpensAtItsStartAndWhereItWasLeft) {
+  ReaderWindow window;
+  epubbook::Book book;
+  book.title = "Harbour log";
+  for (int k = 1; k <= 200; ++k)
+    book.chapters.push_back({"c" + std::to_string(k) + ".xhtml",
+                             epubbook::xhtml("T", "<h1>Day " + std::to_string(k) + "</h1><p>Harbour log entry " +
+                                                      std::to_string(k) + ". The boats came in.</p>")});
+  const auto imported = window.import(writeFile(window.files, "log.epub", book.bytes()));
+  window.open(imported);
+  window.waitForPages();
+  EXPECT_NE(window.shownText().find("Harbour log entry 1."), std::string::npos);
+  {
+    const auto& loading = window.reader()->model().loading();
+    TALVO_WAIT_UNTIL(loading.document() && loading.document()->isComplete);
+    EXPECT_EQ(loading.shownChapters().size(), 200u);
+  }
+  ASSERT_TRUE(window.closeWithWindowCommand());
+  TALVO_WAIT_UNTIL(window.presentation() == nullptr);
+
+  reader::ReaderReadingProgress left;
+  left.chunkIndex = 150; // past the first two parts
+  left.totalChunks = 200;
+  ASSERT_TRUE(window.library().updateReadingProgress(left, imported.id).has_value());
+  window.open(imported);
+  window.waitForPages();
+  EXPECT_EQ(window.reader()->model().pagination().currentChunkIndex(), 150);
+  EXPECT_NE(window.shownText().find("Harbour log entry 151."), std::string::npos);
 }
 
 // Stored values a reader finds, and what they are once it appeared.

@@ -130,8 +130,8 @@ ReaderLibraryFiles::Result<std::string> ReaderLibraryFiles::validatedEPUBTitle(c
   if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::notFound});
   if (size > maximumEPUBFileBytes)
     return std::unexpected(ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::fileTooLarge}});
-  // A book is one the reader can open: the whole load, chapters and images included.
-  auto document = reader::EPUBDocumentLoader::loadDocument(file, fallbackTitle);
+  // A book is one the reader can open; a long one is not read whole here.
+  auto document = reader::EPUBDocumentLoader::loadOpening(file, fallbackTitle);
   if (!document) {
     // Said as the reader says it: a book without text or with too many files is not damaged.
     if (const auto* documentError = std::get_if<reader::ReaderDocumentError>(&document.error().reason))

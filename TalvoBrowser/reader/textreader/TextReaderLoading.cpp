@@ -63,7 +63,13 @@ void TextReaderLoading::start() {
     loadStream = ReaderDocumentStream::run(
         [url = source.url, title = source.title,
          epubFailure](const ReaderDocumentStream::Sink& sink) -> std::expected<void, ReaderLoadError> {
-          auto loaded = EPUBDocumentLoader::loadDocument(url, title);
+          // A long book shows its opening pages while the rest is decoded.
+          auto loaded = EPUBDocumentLoader::streamDocument(url, title, [&sink](const ReaderDocument& partial) {
+            if (sink.cancellable.isCancelled()) return false;
+            sink.deliver(partial);
+            return true;
+          });
+          if (sink.cancellable.isCancelled()) return std::unexpected(ReaderLoadError::cancelled());
           if (!loaded) {
             *epubFailure = loaded.error();
             return std::unexpected(ReaderLoadError::archiveLibrary(loaded.error().raw()));

@@ -36,6 +36,16 @@ void keepTitlesApartFromTheBook(std::vector<ReaderNavigationChapter>& chapters,
   }
 }
 
+// The chunks the script detection samples (the first, middle and last), without copying the whole book's text.
+std::vector<std::string> detectionChunks(const ReaderChunkList& chunks) {
+  if (chunks.empty()) return {};
+  std::vector<std::size_t> indices{0, chunks.size() / 2, chunks.size() - 1};
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  std::vector<std::string> sampled;
+  for (const auto index : indices) sampled.push_back(chunks[index]);
+  return sampled;
+}
+
 bool isSvg(std::string_view path, std::string_view mediaType) {
   return foundation::asciiLowercased(text::trimWhitespace(mediaType)) == "image/svg+xml" ||
          foundation::asciiLowercased(path).ends_with(".svg");
@@ -68,13 +78,41 @@ EPUBDocumentLoader::imageChapter(std::string_view href, std::string_view path, s
 
 EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const std::filesystem::path& file,
                                                             std::string_view fallbackTitle) {
+  return streamDocument(file, fallbackTitle, {});
+}
+
+EPUBResult<ReaderDocument> EPUBDocumentLoader::streamDocument(const std::filesystem::path& file,
+                                                              std::string_view fallbackTitle,
+                                                              const PartialDocument& partial) {
   auto archive = EPUBArchive::open(file);
   if (!archive) return std::unexpected(archive.error());
   auto entries = archive->indexEntries();
   if (!entries) return std::unexpected(entries.error());
   auto package = readEPUBPackage(*archive, *entries);
   if (!package) return std::unexpected(package.error());
-  return buildDocument(*package, *archive, *entries, fallbackTitle, std::make_shared<EPUBPictureArchive>(file));
+  return buildDocument(*package, *archive, *entries, fallbackTitle, std::make_shared<EPUBPictureArchive>(file),
+                       partial);
+}
+
+EPUBResult<ReaderDocument> EPUBDocumentLoader::loadOpening(const std::filesystem::path& file,
+                                                           std::string_view fallbackTitle) {
+  auto archive = EPUBArchive::open(file);
+  if (!archive) return std::unexpected(archive.error());
+  auto entries = archive->indexEntries();
+  if (!entries) return std::unexpected(entries.error());
+  auto package = readEPUBPackage(*archive, *entries);
+  if (!package) return std::unexpected(package.error());
+  std::uint64_t declared = 0;
+  for (const auto& idref : package->spine) {
+    const auto item = package->manifest.find(idref);
+    if (item == package->manifest.end()) continue;
+    const auto path = resolveEPUBPath(item->second.href, package->packagePath);
+    const auto entry = path ? entries->find(*path) : entries->end();
+    if (entry != entries->end()) declared += std::min(entry->second.declaredSize, chapterBytes);
+  }
+  const bool mayHoldTooMuch = declared > totalTextBytes;
+  return buildDocument(*package, *archive, *entries, fallbackTitle, std::make_shared<EPUBPictureArchive>(file),
+                       [mayHoldTooMuch](const ReaderDocument&) { return mayHoldTooMuch; });
 }
 
 EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const EPUBArchive& archive,
@@ -86,11 +124,13 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const EPUBArchive& a
   return buildDocument(*package, archive, *entries, fallbackTitle);
 }
 
-EPUBResult<ReaderDocument>
-EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive& archive, const EPUBEntryIndex& entries,
-                                  std::string_view fallbackTitle,
-                                  const std::shared_ptr<const EPUBPictureArchive>& pictures) {
+EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive& archive,
+                                                             const EPUBEntryIndex& entries,
+                                                             std::string_view fallbackTitle,
+                                                             const std::shared_ptr<const EPUBPictureArchive>& pictures,
+                                                             const PartialDocument& partial) {
   ReaderDocument document;
+  document.id = foundation::UUID::random();
   document.title = epubDisplayTitle(package.title, fallbackTitle);
   document.pageProgression = package.pageProgression;
   std::uint64_t totalBytes = 0;
@@ -111,8 +151,28 @@ EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive&
     std::move(images.begin(), images.end(), std::back_inserter(document.inlineImagesByChunk));
   };
 
+  // The titles and the script as the chapters read so far (or all of them) tell.
+  const auto completed = [&](ReaderDocument& shown, bool complete) {
+    keepTitlesApartFromTheBook(shown.chapters, titleSources, shown.title);
+    shown.isComplete = complete;
+    shown.supportsChineseConversion = isChineseReaderText(detectionChunks(shown.chunks), package.language);
+  };
+  std::size_t nextPartial = firstPartialChunks;
+  // False once `partial` asked to stop.
+  const auto handOutPartial = [&] {
+    if (!partial || document.chunks.size() < nextPartial) return true;
+    while (nextPartial <= document.chunks.size()) nextPartial *= partialGrowth;
+    auto shown = document;
+    completed(shown, false);
+    return partial(shown);
+  };
+
   const std::size_t count = std::min(package.spine.size(), spineItems);
   for (std::size_t n = 0; n < count; ++n) {
+    if (!handOutPartial()) {
+      completed(document, false);
+      return document;
+    }
     const auto item = package.manifest.find(package.spine[n]);
     if (item == package.manifest.end()) continue;
     const auto path = resolveEPUBPath(item->second.href, package.packagePath);
@@ -140,10 +200,7 @@ EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive&
   }
 
   if (document.chunks.empty()) return epubFailure(ReaderDocumentError::noReadableText);
-  keepTitlesApartFromTheBook(document.chapters, titleSources, document.title);
-  document.id = foundation::UUID::random();
-  document.isComplete = true;
-  document.supportsChineseConversion = isChineseReaderText(document.chunks, package.language);
+  completed(document, true);
   return document;
 }
 
