@@ -98,44 +98,33 @@ void EmulatorRuntime::runFrame(bool recordsUptime, Completion<EmulatorFrame> don
                          std::move(done));
 }
 
-// Shared by the two ways a frame awaited here ends: its answer or its deadline.
-struct EmulatorRuntime::FrameHere {
-  std::shared_ptr<EmulatorRuntime> runtime; // alive until the frame ends, as queued work is
-  EmulatorFrame frame;
-  Completion<EmulatorFrame> done;
-};
-
 void EmulatorRuntime::runFrameHere(bool recordsUptime, Completion<EmulatorFrame> done) {
-  auto pending = std::make_shared<FrameHere>(FrameHere{shared_from_this(), {}, std::move(done)});
-  pending->frame.inputMask = appliedMask;
-  if (recordsUptime) pending->frame.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
+  frameHereValues = {};
+  frameHereValues.inputMask = appliedMask;
+  if (recordsUptime) frameHereValues.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
   keepPicturesOutOfEngine(true);
   if (!engine.beginFrame(core)) {
-    runtime::postToMainLoop([done = std::move(pending->done)] {
+    runtime::postToMainLoop([done = std::move(done)] {
       if (done) done(std::unexpected(EmulatorFailure::coreFailed));
     });
     return;
   }
   frameHere = true;
-  const auto finish = [pending] {
-    if (pending->runtime) pending->runtime->finishFrameHere(*pending);
-  };
-  frameAnswered = runtime::runWhenReadable(engine.frameDescriptor(core), finish);
-  frameGivenUp = runtime::runAtMonotonicTime(engine.frameDeadline(core), finish);
+  frameHereOwner = shared_from_this();
+  frameHereDone = std::move(done);
+  frameWait.await(engine.frameDescriptor(core), engine.frameDeadline(core));
 }
 
-void EmulatorRuntime::finishFrameHere(FrameHere& pending) {
-  const auto self = std::exchange(pending.runtime, nullptr);
-  frameAnswered.cancel();
-  frameGivenUp.cancel();
-  Result<EmulatorFrame> result = engine.endFrame(core) ? collectFrame(std::move(pending.frame), true)
+void EmulatorRuntime::finishFrameHere() {
+  const auto self = std::exchange(frameHereOwner, nullptr);
+  Result<EmulatorFrame> result = engine.endFrame(core) ? collectFrame(std::move(frameHereValues), true)
                                                        : std::unexpected(EmulatorFailure::coreFailed);
   frameHere = false;
   for (auto& block : std::exchange(heldBlocks, {})) {
     ++queuedBlocks;
     queue->async(std::move(block));
   }
-  if (pending.done) std::exchange(pending.done, nullptr)(std::move(result));
+  if (auto done = std::exchange(frameHereDone, nullptr)) done(std::move(result));
 }
 
 void EmulatorRuntime::saveState(Completion<EmulatorBytes> done) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "emulator/EmulatorFailure.h"
+#include "emulator/EmulatorFrameWait.h"
 #include "emulator/EmulatorSystem.h"
 #include "emulator/EmulatorTypes.h"
 #include "emulator/GrivloEngine.h"
@@ -73,8 +74,7 @@ private:
   // Whether engine calls may run on the main loop now: nothing is on the queue.
   bool queueIdle() const { return queuedBlocks == 0 && heldBlocks.empty(); }
   void runFrameHere(bool recordsUptime, Completion<EmulatorFrame> done);
-  struct FrameHere;
-  void finishFrameHere(FrameHere& frame);
+  void finishFrameHere();
   Result<EmulatorFrame> collectFrame(EmulatorFrame frame, bool onMainLoop);
   // Pictures still read from engine memory get bytes of their own: all, or
   // all but the newest (the engine draws the next frame beside that one).
@@ -92,8 +92,11 @@ private:
   std::vector<std::weak_ptr<EmulatorPixels>> engineMemoryPictures;
   // A frame's sound as the engine hands it over; on whichever thread runs the engine, one at a time.
   std::vector<std::int16_t> soundScratch;
-  runtime::SourceHandle frameAnswered;
-  runtime::SourceHandle frameGivenUp;
+  // The frame awaited on the main loop: the runtime stays alive until it ends, as queued work keeps it.
+  std::shared_ptr<EmulatorRuntime> frameHereOwner;
+  EmulatorFrame frameHereValues;
+  Completion<EmulatorFrame> frameHereDone;
+  EmulatorFrameWait frameWait{[this] { finishFrameHere(); }};
 };
 
 } // namespace emulator

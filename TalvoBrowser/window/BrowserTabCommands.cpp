@@ -155,8 +155,13 @@ void BrowserTabCommands::pageCommitted(const foundation::UUID& tabID) {
 
 void BrowserTabCommands::handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID) {
   inputs.downloads.beginDownload(download);
+  inputs.tabs.pageTurnedIntoDownload(tabID);
   const auto it = targetBlankSourceTabs.find(tabID);
-  if (it == targetBlankSourceTabs.end()) return;
+  if (it == targetBlankSourceTabs.end()) {
+    const auto tab = inputs.tabs.selectedTab();
+    if (tab && tab->id == tabID && !inputs.window.presentation().isShowingAddressInput) inputs.owner.syncAddressText();
+    return;
+  }
   const auto sourceTabID = it->second;
   targetBlankSourceTabs.erase(it);
   // The tab only led to a file: go back to the link's tab and close this one.

@@ -432,6 +432,19 @@ void WorkspaceTabs::showFailedAddress(const foundation::UUID& id, const foundati
   publishSession();
 }
 
+void WorkspaceTabs::pageTurnedIntoDownload(const foundation::UUID& id) {
+  const auto tab = session_.tab(id);
+  const auto* shown = page(id);
+  if (!tab || !shown) return;
+  const auto& committed = shown->sessionRestorationURL();
+  if (tab->url == committed) return;
+  if (committed)
+    session_.updateTab(id, shown->title().empty() ? titleFor(*committed) : shown->title(), *committed);
+  else
+    session_.resetTabToHome(id, AppLanguage::localized("home.pageTitle"));
+  publishSession();
+}
+
 void WorkspaceTabs::recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url) {
   const auto tab = session_.tab(tabID);
   if (!tab || tab->isPrivate() || !isWebScheme(url)) return;

@@ -93,6 +93,9 @@ public:
   void updateTab(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
   // A load into the tab failed: the tab names the address that failed (its host as the title).
   void showFailedAddress(const foundation::UUID& id, const foundation::URL& url);
+  // The tab's load became a download: the tab names what its page shows again
+  // (the home page when nothing was shown), so a restart does not fetch the file again.
+  void pageTurnedIntoDownload(const foundation::UUID& id);
   void recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url);
   // Bookmarks the selected tab's address, or refreshes the bookmark it already has.
   std::optional<ostrel::BrowserBookmark> bookmarkSelectedPage();

@@ -56,6 +56,8 @@ double openCatalog(Gtk::Window& window, const std::vector<reader::ReaderNavigati
   inputs.currentChunkIndex = static_cast<std::int64_t>(currentRow) * 2;
   inputs.catalogTab = ReaderCatalogTab::catalog;
   drawer->update(inputs, 900);
+  // The drawer starts closed, as in the reader: opening it slides the panel in.
+  drawer->setOpen(true);
   window.set_child(*drawer);
   const std::string name = "reader.catalog.chapter." + std::to_string(currentRow * 2);
   auto adjustment = drawer->panel().chapterScroller().get_vadjustment();

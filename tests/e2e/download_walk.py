@@ -28,7 +28,6 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from everyday_browsing import Browser, Failure, program_argument, screenshot, wait_until, xdotool  # noqa: E402
-from reader_walk import Shot, blue_button  # noqa: E402
 
 CONTENT = bytes((i * 131 + i // 509) & 0xFF for i in range(3 * 1024 * 1024))
 FIVE_PIECES = bytes((i * 197 + i // 1021) & 0xFF for i in range(5 * 1024 * 1024))
@@ -148,17 +147,6 @@ def until_it_takes(what, act, done, attempts=5, wait=8):
     raise Failure(f"timed out waiting for {what}")
 
 
-def decline_restored_question(browser):
-    """The restored tab's address asks about its file again: once its question is on screen (its blue Start
-    Download button), Escape declines it. A busy machine shows it late, so no fixed wait comes before the key."""
-    def question_shown():
-        return blue_button(Shot(browser.window)) is not None
-
-    wait_until("the restored tab's question", question_shown)
-    until_it_takes("the restored tab's question declined", lambda: browser.keys("Escape"),
-                   lambda: not question_shown())
-
-
 def check_download_retry(program, environment):
     home = tempfile.mkdtemp(prefix="talvo-download-walk-")
     files = FileServer()
@@ -252,7 +240,7 @@ def check_quit_mid_download(program, environment):
         browser = Browser(program, home, dict(environment, TALVO_HOME=home))
         browser.start()
         xdotool("windowsize", browser.window, "1200", "850")
-        decline_restored_question(browser)
+        # The restored tab shows what it showed before the file, not the file's address: nothing asks again.
         browser.keys("ctrl+alt+j")
         time.sleep(1.0)
         screenshot("download-paused-after-quit")
@@ -266,6 +254,8 @@ def check_quit_mid_download(program, environment):
                 raise Failure("the resumed file differs from the server's")
         if files.ranges[-1] != f"bytes={kept}-":
             raise Failure(f"expected a range request from {kept}, the server saw {files.ranges}")
+        if files.ranges.count(None) != 1:
+            raise Failure(f"the file was asked for whole again after the restart: {files.ranges}")
         browser.quit()
     finally:
         browser.kill()
@@ -279,7 +269,7 @@ class GatedServer:
 
     def __init__(self, port=0):
         self.ranges = []
-        self.whole = 0  # requests without a range: the restored tab asking for the file again
+        self.whole = 0  # requests without a range: a restored tab must not ask for the file again
         self.gate = 0
         self.condition = threading.Condition()
         server = self
@@ -353,19 +343,11 @@ def check_five_pieces(program, environment):
     piece = len(FIVE_PIECES) // 5
     browser = None
 
-    def start_browser(restarted):
-        asked = files.whole
+    def start_browser():
         started = Browser(program, home, dict(environment, TALVO_HOME=home))
         started.start()
         xdotool("windowsize", started.window, "1200", "850")
         time.sleep(1.5)
-        if restarted:
-            try:
-                wait_until("the restored tab's request", lambda: files.whole > asked, timeout=10)
-            except Failure:
-                pass
-            else:
-                decline_restored_question(started)
         return started
 
     def row():
@@ -392,7 +374,7 @@ def check_five_pieces(program, environment):
         # 1: a fresh download, ended by a kill -9 of the program. The engine asks its question once
         # the body's first bytes are there.
         files.open_to(4096)
-        browser = start_browser(False)
+        browser = start_browser()
         browser.open_address(f"http://127.0.0.1:{files.port}/pieces.bin")
         time.sleep(1.5)
         until_it_takes("the download started", lambda: click_in_window(browser, 0.5, y_offset_from_center=107),
@@ -402,7 +384,7 @@ def check_five_pieces(program, environment):
         browser.process.wait()
 
         # 2: it comes back paused over what arrived; Resume continues it, Pause stops it again.
-        browser = start_browser(True)
+        browser = start_browser()
         browser.keys("ctrl+alt+j")
         time.sleep(1.0)
         screenshot("pieces-2-after-crash")
@@ -421,7 +403,7 @@ def check_five_pieces(program, environment):
         expect_paused_at(3 * piece, "a quit")
 
         # 4: the next start resumes it, and it is paused once more.
-        browser = start_browser(True)
+        browser = start_browser()
         browser.keys("ctrl+alt+j")
         time.sleep(1.0)
         screenshot("pieces-4-after-quit")
@@ -442,6 +424,8 @@ def check_five_pieces(program, environment):
         expected = [piece, 2 * piece, 3 * piece, 4 * piece]
         if files.ranges != expected:
             raise Failure(f"expected range requests from {expected}, the server saw {files.ranges}")
+        if files.whole != 1:
+            raise Failure(f"the file was asked for whole {files.whole} times: the restored tab fetched it again")
         left = sorted(os.listdir(downloads))
         if left != ["pieces.bin"]:
             raise Failure(f"files left beside the download: {left}")

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "app/scene/ClosedSceneSnapshot.h"
 #include "app/scene/TalvoBrowserApp.h"
 #include "app/scene/TalvoBrowserWindow.h"
 #include "app/scene/WindowSceneList.h"
+#include "chrome/commands/BrowserWindowCommand.h"
+#include "downloads/model/BrowserDownloadManager.h"
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "ledrum/StoreFileSlot.h"
 #include "runtime/UserDefaults.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
@@ -236,6 +241,90 @@ TEST_F(SceneCloseTest, UrlHandedAtStartOpensBesideTheRestoredTabs) {
   // Written once the window has drawn.
   TALVO_WAIT_UNTIL(ledrum::BrowserSessionSnapshotCodec::decode(*store.loadSnapshot(sceneA))->tabs().size() == 3u);
 
+  for (auto* window : app->browserWindows()) window->close();
+  TALVO_WAIT_UNTIL(app->get_windows().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A typed address whose answer became a download: the tab keeps what its page
+// showed, so the next start neither fetches the file again nor asks about it.
+TEST_F(SceneCloseTest, ATabThatLedToAFileComesBackWithoutFetchingItAgain) {
+  testsupport::LoopbackServer server;
+  server.handle("/page", testsupport::LoopbackResponse::html("<title>Page</title><p>page</p>"));
+  for (const auto* name : {"one.bin", "two.bin"}) {
+    auto file = testsupport::LoopbackResponse::text(std::string("file ") + name);
+    file.headers.emplace_back("Content-Disposition", std::string("attachment; filename=\"") + name + "\"");
+    server.handle(std::string("/") + name, std::move(file));
+  }
+  const auto started = [](const std::string& id) {
+    auto app = TalvoBrowserApp::create(id);
+    EXPECT_TRUE(app->register_application());
+    app->activate();
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+      const auto windows = app->browserWindows();
+      return windows.size() == 1 && windows[0]->sceneView().rootView()->sceneSnapshots().hasRestoredScene();
+    }));
+    return app;
+  };
+  const auto rootOf = [](TalvoBrowserApp& app) -> BrowserRootView& {
+    return *app.browserWindows()[0]->sceneView().rootView();
+  };
+  const auto shownURL = [](BrowserRootView& root) {
+    const auto* page = root.workspace().tabs().selectedPage();
+    return page && page->currentURL() && !page->isLoading() ? page->currentURL()->string() : std::string();
+  };
+  const auto type = [&](BrowserRootView& root, const std::string& path) {
+    root.address().setAddressText(server.url(path));
+    root.address().submitAddress();
+  };
+  const auto fetch = [&](BrowserRootView& root, const std::string& path, const std::string& name) {
+    type(root, path);
+    auto& downloads = root.downloadManager();
+    TALVO_WAIT_UNTIL(downloads.pendingConfirmation().has_value());
+    EXPECT_EQ(downloads.pendingConfirmation()->fileName, name);
+    downloads.resolveConfirmation(true);
+    TALVO_WAIT_UNTIL(std::ranges::any_of(downloads.downloads(), [&](const ostrel::BrowserDownloadRecord& record) {
+      return record.fileName == name && record.status == ostrel::BrowserDownloadStatus::completed;
+    }));
+  };
+
+  // A page, then a file typed over it; a new tab whose first address is a file.
+  auto app = started("org.talvobrowser.TalvoBrowser.SceneCloseDownload1");
+  auto* root = &rootOf(*app);
+  const auto scene = app->browserWindows()[0]->sceneIdentifier();
+  type(*root, "/page");
+  TALVO_WAIT_UNTIL(shownURL(*root) == server.url("/page"));
+  fetch(*root, "/one.bin", "one.bin");
+  const auto pageTab = root->workspace().tabs().selectedTab()->id;
+  EXPECT_EQ(root->workspace().tabs().selectedTab()->url->string(), server.url("/page"));
+  root->commands().activate(BrowserWindowCommand::newTab);
+  fetch(*root, "/two.bin", "two.bin");
+  EXPECT_FALSE(root->workspace().tabs().selectedTab()->url.has_value());
+  app->activate_action("quit");
+  TALVO_WAIT_UNTIL(app->get_windows().empty());
+  app.reset();
+
+  const auto stored = ledrum::BrowserSceneSessionStore().loadSnapshot(scene);
+  ASSERT_TRUE(stored);
+  const auto session = ledrum::BrowserSessionSnapshotCodec::decode(*stored);
+  ASSERT_TRUE(session);
+  ASSERT_EQ(session->tabs().size(), 2u);
+  EXPECT_EQ(session->tabs()[0].url->string(), server.url("/page"));
+  EXPECT_FALSE(session->tabs()[1].url.has_value());
+
+  // The next start shows the home tab, and the first tab its page once it is chosen.
+  app = started("org.talvobrowser.TalvoBrowser.SceneCloseDownload2");
+  root = &rootOf(*app);
+  root->workspace().tabs().selectTab(pageTab);
+  TALVO_WAIT_UNTIL(shownURL(*root) == server.url("/page") || root->downloadManager().pendingConfirmation());
+  EXPECT_EQ(server.requestCount("/one.bin"), 1u);
+  EXPECT_EQ(server.requestCount("/two.bin"), 1u);
+  EXPECT_FALSE(root->downloadManager().pendingConfirmation().has_value());
+  EXPECT_EQ(root->downloadManager().downloads().size(), 2u);
+  EXPECT_EQ(shownURL(*root), server.url("/page"));
   for (auto* window : app->browserWindows()) window->close();
   TALVO_WAIT_UNTIL(app->get_windows().empty());
 }
