@@ -3,8 +3,10 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
@@ -21,6 +23,29 @@ PanelSize layerSize(int areaWidth, int areaHeight) {
   const OverviewPanelSize panel = tabOverviewPanelSize(areaWidth, areaHeight);
   return PanelSize{panel.width + 2 * shadowRoom, panel.height + 2 * shadowRoom};
 }
+
+// What the panels took off their lists, released a batch per idle turn.
+struct RetiredObjects {
+  static constexpr std::size_t batch = 16;
+  std::deque<GObject*> pending;
+  runtime::SourceHandle releasing;
+
+  static RetiredObjects& shared() {
+    static RetiredObjects retired;
+    return retired;
+  }
+  void add(const std::vector<GObject*>& objects) {
+    pending.insert(pending.end(), objects.begin(), objects.end());
+    if (!pending.empty() && !releasing.isActive()) releasing = runtime::runWhenIdle([this] { releaseBatch(); });
+  }
+  void releaseBatch() {
+    for (std::size_t released = 0; released < batch && !pending.empty(); ++released) {
+      g_object_unref(pending.front());
+      pending.pop_front();
+    }
+    if (!pending.empty()) releasing = runtime::runWhenIdle([this] { releaseBatch(); });
+  }
+};
 
 } // namespace
 
@@ -44,7 +69,17 @@ TabOverviewView::TabOverviewView(WindowOverviewConfiguration configuration_, std
   refresh();
 }
 
-TabOverviewView::~TabOverviewView() = default;
+TabOverviewView::~TabOverviewView() {
+  laterRows = runtime::SourceHandle();
+  // Hundreds of rows ended in one turn stall the window that just closed the
+  // panel: they leave the list now and end a batch per idle turn.
+  std::vector<GObject*> retired;
+  while (auto* listed = entryList.get_row_at_index(0)) {
+    retired.push_back(G_OBJECT(g_object_ref(listed->gobj())));
+    entryList.remove(*listed);
+  }
+  RetiredObjects::shared().add(retired);
+}
 
 void TabOverviewView::build() {
   set_hexpand(true);

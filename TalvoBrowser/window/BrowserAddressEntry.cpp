@@ -1,6 +1,7 @@
 #include "window/BrowserAddressEntry.h"
 
 #include "browser-model/InternationalAddress.h"
+#include "language/AppLanguage.h"
 #include "window/BrowserAddressSuggestions.h"
 
 BrowserAddressEntry::BrowserAddressEntry(BrowserAddressEntryInputs in) : inputs(std::move(in)) {}
@@ -60,6 +61,11 @@ void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
 }
 
 void BrowserAddressEntry::submitAddress() {
+  // A cut address would load another page than the one given.
+  if (addressText_.size() >= cutTextMinimumBytes) {
+    inputs.notices.showInputError(AppLanguage::localized("toolbar.addressTooLong"));
+    return;
+  }
   // An address typed in an AI tab makes it a page tab again.
   if (const auto tab = inputs.tabs.selectedTab()) inputs.owner.clearAITabContent(tab->id);
   auto result = inputs.tabs.submitAddress(addressText_);

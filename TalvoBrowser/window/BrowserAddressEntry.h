@@ -13,6 +13,7 @@
 #include "workspace/WorkspaceSearch.h"
 #include "workspace/WorkspaceTabs.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,10 @@ public:
   // Fixed texts of a failed submission.
   static constexpr const char* emptyInputMessage = "请输入网址或搜索词";
   static constexpr const char* unopenableAddressMessage = "无法打开该地址";
+  // GTK's field keeps at most this many bytes less one and cuts a longer paste
+  // without a word, at a character's start: a text this close to it may be cut.
+  static constexpr std::size_t fieldCapacityBytes = GTK_ENTRY_BUFFER_MAX_SIZE;
+  static constexpr std::size_t cutTextMinimumBytes = fieldCapacityBytes - 4;
 
   explicit BrowserAddressEntry(BrowserAddressEntryInputs inputs);
   ~BrowserAddressEntry();

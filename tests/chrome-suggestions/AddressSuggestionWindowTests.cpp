@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
 #include "chrome-suggestions/PressReturn.h"
 #include "chrome-suggestions/SuggestionFixtures.h"
 #include "runtime/UserDefaults.h"
@@ -125,6 +129,56 @@ TEST_F(AddressSuggestionWindowTest, ReturnSubmitsTheFieldAndLeavingClosesTheList
   // The page, not the list, got the text: the search holds both words.
   EXPECT_NE(page->currentURL()->query().value_or("").find("two"), std::string::npos);
   EXPECT_NE(page->currentURL()->query().value_or("").find("words"), std::string::npos);
+}
+
+// Each visited page's row reads its address as the page had it: a site's root
+// with one slash, an address typed without a path, paths, queries.
+TEST_F(AddressSuggestionWindowTest, RowsReadEachVisitedAddressAsItWas) {
+  server.handle("/", LoopbackResponse::html("<title>Harbour walk</title>"));
+  server.handle("/walk/", LoopbackResponse::html("<title>Harbour walk, the path</title>"));
+  server.handle("/walk", LoopbackResponse::html("<title>Harbour walk by day</title>"));
+  const std::string origin = server.url("/").substr(0, server.url("/").size() - 1);
+  struct Case {
+    std::string typed; // submitted in the field
+    std::string shown; // the row's address
+    std::string title;
+  };
+  const Case cases[] = {
+      {origin, origin + "/", "Harbour walk"},       // typed without a path: the engine adds its one slash
+      {origin + "/", origin + "/", "Harbour walk"}, // the root as given
+      {server.url("/walk/"), server.url("/walk/"), "Harbour walk, the path"},
+      {server.url("/walk?day=1"), server.url("/walk?day=1"), "Harbour walk by day"},
+  };
+  const auto historyTitle = [&](const std::string& address) {
+    for (const auto& entry : root->workspace().library().history())
+      if (entry.url.string() == address) return entry.title;
+    return std::string("<none>");
+  };
+  for (const auto& c : cases) {
+    root->address().setAddressText(c.typed);
+    root->address().submitAddress();
+    auto* page = root->workspace().tabs().selectedPage();
+    TALVO_WAIT_UNTIL(page && page->currentURL() && page->currentURL()->string() == c.shown && !page->isLoading());
+    TALVO_WAIT_UNTIL(historyTitle(c.shown) == c.title) << historyTitle(c.shown);
+  }
+  beginTyping("harbour walk");
+  auto& list = root->address().suggestions().list();
+  TALVO_WAIT_UNTIL(list.rowTexts().size() == 4u) << testing::PrintToString(list.rowTexts());
+  std::vector<std::string> details;
+  const std::function<void(GtkWidget*)> collect = [&](GtkWidget* widget) {
+    if (std::string_view(gtk_widget_get_name(widget)) == "addressInput.suggestionAddress")
+      details.push_back(gtk_label_get_text(GTK_LABEL(widget)));
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      collect(child);
+  };
+  collect(GTK_WIDGET(list.gobj()));
+  const auto rows = list.rowTexts();
+  EXPECT_EQ(rows.front(), "harbour walk");
+  const Strings local(rows.begin() + 1, rows.end());
+  EXPECT_EQ(details, local);
+  // One row per address, none with a doubled slash after its host.
+  for (const auto& c : cases) EXPECT_EQ(std::count(local.begin(), local.end(), c.shown), 1) << c.shown;
+  for (const auto& address : local) EXPECT_EQ(address.find("//", std::string("http://").size()), std::string::npos);
 }
 
 } // namespace

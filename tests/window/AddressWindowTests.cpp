@@ -20,6 +20,8 @@
 
 #include <gtkmm/entry.h>
 
+#include <algorithm>
+
 namespace {
 
 using testsupport::LoopbackResponse;
@@ -158,6 +160,30 @@ TEST_F(AddressWindowTest, AnAddressFromOutsideComesInFrontOfAnOpenBook) {
   EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), server.url("/alpha"));
 }
 
+// A book over the page takes the pointer: the page below gets no hover, and so
+// shows none of its tooltips, until the book closes.
+TEST_F(AddressWindowTest, APageUnderAnOpenBookTakesNoPointer) {
+  type(server.url("/alpha"));
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  auto* web = GTK_WIDGET(page()->webView());
+  const auto pointerReachesPage = [&] {
+    const graphene_point_t centre = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(web)) / 2,
+                                                        static_cast<float>(gtk_widget_get_height(web)) / 2);
+    graphene_point_t inWindow;
+    auto* window = GTK_WIDGET(shown->window->gobj());
+    if (!gtk_widget_get_mapped(web) || !gtk_widget_compute_point(web, window, &centre, &inWindow)) return false;
+    auto* picked = gtk_widget_pick(window, inWindow.x, inWindow.y, GTK_PICK_DEFAULT);
+    return picked && (picked == web || gtk_widget_is_ancestor(picked, web));
+  };
+  TALVO_WAIT_UNTIL(pointerReachesPage());
+  testsupport::TempFolder files;
+  ASSERT_NE(testsupport::openTextBook(*shown, files), nullptr);
+  EXPECT_FALSE(pointerReachesPage());
+  EXPECT_FALSE(gtk_widget_get_can_target(web));
+  root().readerSession().closeReader();
+  TALVO_WAIT_UNTIL(pointerReachesPage());
+}
+
 // Back from a failed load is the page the person was on: the page before the
 // failure, or the home page when the tab's first load failed. Forward from
 // there tries the failed address again.
@@ -266,4 +292,15 @@ TEST_F(AddressWindowTest, LongAddressesTypedIntoTheFieldLoadWhole) {
         << (page() && page()->loadError() ? page()->loadError()->detail : std::string());
     TALVO_WAIT_UNTIL(shows(address));
   }
+  // Longer than the field holds: GTK cuts it, and the cut address is refused with the reason instead of loaded.
+  const std::string prefix = server.url("/long?q=");
+  const std::string address = prefix + std::string(70000 - prefix.size(), 'y');
+  root().address().beginAddressInput();
+  auto& field = testsupport::namedWidget<Gtk::Entry>(root().desktopToolbar(), "desktop.addressInput");
+  field.set_text(address);
+  ASSERT_LT(std::string(field.get_text()).size(), address.size());
+  g_signal_emit_by_name(field.gobj(), "activate");
+  EXPECT_EQ(root().notices().inputError(), AppLanguage::localized("toolbar.addressTooLong"));
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(std::ranges::none_of(seen, [](const std::string& query) { return query.starts_with("q=y"); }));
 }

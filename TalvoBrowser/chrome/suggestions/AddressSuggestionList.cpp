@@ -222,6 +222,7 @@ void AddressSuggestionList::rebuild() {
       row->texts.set_valign(Gtk::Align::CENTER);
       row->title.add_css_class("talvo-address-input-text");
       row->detail.add_css_class("talvo-address-input-detail");
+      row->detail.set_name("addressInput.suggestionAddress");
       row->texts.append(row->title);
       row->texts.append(row->detail);
       row->content.append(*row->favicon);
