@@ -10,6 +10,7 @@
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
+#include "language/StoreNoticeText.h"
 #include "nembra/WebPageModel.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
@@ -290,15 +291,22 @@ void BrowserEPUBExport::updateSavedCopy(const ReaderBook& before, const ReaderBo
     endExport(std::nullopt);
     return;
   }
+  // The copy written, left as the person changed it, or refused by the system (why).
+  using CopyOutcome = std::expected<bool, runtime::FileError>;
   runtime::runInBackground(
-      [target = saved->second, source = *stored, fingerprint = before.contentFingerprint] {
+      [target = saved->second, source = *stored, fingerprint = before.contentFingerprint]() -> CopyOutcome {
         // A file the person changed or replaced since stays theirs.
         const auto current = ReaderLibraryFiles::contentFingerprint(target);
         if (!current || *current != fingerprint) return false;
-        return runtime::copyFileAtomically(source, target).has_value();
+        if (auto copied = runtime::copyFileAtomically(source, target); !copied) return std::unexpected(copied.error());
+        return true;
       },
-      lifetime.guard([this](bool written) {
-        inputs.host.notices.showConfirmationToast(written ? "epub.saved" : "epub.savedCopyKept");
+      lifetime.guard([this](CopyOutcome written) {
+        if (!written)
+          inputs.host.notices.showStoreNotice(
+              AppLanguage::localized("epub.savedCopyNotWritten", storeFailureReason(written.error())));
+        else
+          inputs.host.notices.showConfirmationToast(*written ? "epub.saved" : "epub.savedCopyKept");
         endExport(std::nullopt);
       }));
 }

@@ -6,10 +6,14 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <filesystem>
 #include <limits>
+#include <mutex>
 
 #include "browser-model/UnicodeText.h"
 #include "library/BookmarkOrdering.h"
+#include "runtime/BackgroundWork.h"
 #include "runtime/GLibOwnership.h"
 
 namespace {
@@ -22,11 +26,69 @@ bool sameTitleIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
+// The worker's result, which the main thread may also wait for.
+struct WorkspaceLibrary::Loading {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<ledrum::BrowserLibraryState> state;
+};
+
 WorkspaceLibrary::WorkspaceLibrary(ledrum::BrowserLibraryStore store,
                                    std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy)
-    : store_(std::move(store)), dataStorePolicy_(std::move(dataStorePolicy)), library_(store_.load()) {}
+    : store_(std::move(store)), dataStorePolicy_(std::move(dataStorePolicy)) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(store_.filePath(), error);
+  if (error || size <= largestFileReadAtOnce) {
+    library_ = store_.load();
+    return;
+  }
+  // The store is not touched on this thread until the worker is done with it.
+  loading_ = std::make_shared<Loading>();
+  runtime::runInBackground(
+      [store = store_, loading = loading_] {
+        auto state = store.load();
+        std::lock_guard lock(loading->mutex);
+        loading->state = std::move(state);
+        loading->done.notify_all();
+      },
+      lifetime.guard([this] { finishLoading(); }));
+}
+
+WorkspaceLibrary::~WorkspaceLibrary() {
+  // Visits made before the file was read still reach it; nobody listens any more.
+  if (visitsWhileLoading_.empty()) return;
+  bookmarkFoldersChanged.clear();
+  bookmarksChanged.clear();
+  historyChanged.clear();
+  waitUntilLoaded();
+}
+
+void WorkspaceLibrary::waitUntilLoaded() {
+  if (!loading_) return;
+  {
+    std::unique_lock lock(loading_->mutex);
+    loading_->done.wait(lock, [&] { return loading_->state.has_value(); });
+  }
+  finishLoading();
+}
+
+void WorkspaceLibrary::finishLoading() {
+  if (!loading_) return;
+  {
+    std::lock_guard lock(loading_->mutex);
+    library_ = std::move(*loading_->state);
+  }
+  loading_.reset();
+  g_debug("library read on a worker: %zu bookmarks, %zu history entries", library_.bookmarks.size(),
+          library_.history.size());
+  for (auto& visit : std::exchange(visitsWhileLoading_, {})) visit();
+  bookmarkFoldersChanged.emit();
+  bookmarksChanged.emit();
+  historyChanged.emit();
+}
 
 void WorkspaceLibrary::save(runtime::StoredData changed) {
+  waitUntilLoaded();
   // Runs on every visit: the file is written off the main thread. A refused
   // write is reported by the store; the lists stay in memory and the next
   // save (or the last try at quit) writes them.
@@ -35,6 +97,7 @@ void WorkspaceLibrary::save(runtime::StoredData changed) {
 }
 
 void WorkspaceLibrary::saveNow(runtime::StoredData changed) {
+  waitUntilLoaded();
   saveFailure_.reset();
   if (auto saved = store_.save(library_, changed); !saved)
     saveFailure_ = store_.lastWriteFailure().value_or(runtime::FileError::ioFailure);
@@ -89,6 +152,7 @@ std::optional<foundation::UUID> WorkspaceLibrary::existingFolderID(const std::op
 
 void WorkspaceLibrary::updateBookmark(const foundation::UUID& id, std::string_view title,
                                       const std::optional<foundation::UUID>& folderID) {
+  waitUntilLoaded();
   const auto it =
       std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.id == id; });
   if (it == library_.bookmarks.end()) return;
@@ -108,6 +172,7 @@ void WorkspaceLibrary::updateBookmark(const foundation::UUID& id, std::string_vi
 
 std::optional<foundation::UUID>
 WorkspaceLibrary::createBookmarkFolder(std::string_view title, const std::optional<foundation::UUID>& parentID) {
+  waitUntilLoaded();
   const auto trimmed = ostrel::text::trimmingWhiteSpace(title);
   if (trimmed.empty()) return std::nullopt;
   const auto parent = existingFolderID(parentID);
@@ -124,12 +189,14 @@ WorkspaceLibrary::createBookmarkFolder(std::string_view title, const std::option
 }
 
 void WorkspaceLibrary::deleteBookmark(const foundation::UUID& id) {
+  waitUntilLoaded();
   std::erase_if(library_.bookmarks, [&](const auto& b) { return b.id == id; });
   bookmarksChanged.emit();
   save();
 }
 
 void WorkspaceLibrary::deleteBookmarkFolder(const foundation::UUID& id) {
+  waitUntilLoaded();
   const bool holdsBookmarks = std::any_of(library_.bookmarks.begin(), library_.bookmarks.end(),
                                           [&](const auto& b) { return b.parentFolderID == id; });
   if (!BookmarkOrdering::deleteFolder(id, library_.bookmarkFolders, library_.bookmarks, foundation::Date::now()))
@@ -140,6 +207,7 @@ void WorkspaceLibrary::deleteBookmarkFolder(const foundation::UUID& id) {
 }
 
 std::optional<ostrel::BrowserBookmark> WorkspaceLibrary::bookmarkTab(const ostrel::BrowserTab& tab) {
+  waitUntilLoaded();
   if (!tab.url) return std::nullopt;
   const auto now = foundation::Date::now();
   const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(),
@@ -161,6 +229,7 @@ std::optional<ostrel::BrowserBookmark> WorkspaceLibrary::bookmarkTab(const ostre
 }
 
 void WorkspaceLibrary::deleteHistoryEntry(const foundation::UUID& id) {
+  waitUntilLoaded();
   std::erase_if(library_.history, [&](const auto& e) { return e.id == id; });
   historyChanged.emit();
   save(runtime::StoredData::history);
@@ -173,6 +242,7 @@ void WorkspaceLibrary::clearAllHistory() {
 }
 
 void WorkspaceLibrary::clearHistory(BrowserHistoryClearRange range) {
+  waitUntilLoaded();
   const auto seconds = interval(range);
   if (!seconds) {
     clearAllHistory();
@@ -185,6 +255,7 @@ void WorkspaceLibrary::clearHistory(BrowserHistoryClearRange range) {
 }
 
 void WorkspaceLibrary::clearHistory(const std::optional<std::string>& host) {
+  waitUntilLoaded();
   if (!host) {
     clearAllHistory();
     return;
@@ -209,6 +280,11 @@ void WorkspaceLibrary::clearWebsiteData(const std::optional<std::string>& host, 
 }
 
 void WorkspaceLibrary::recordVisit(const std::string& title, const foundation::URL& url) {
+  if (loading_) {
+    // Pages load while a large file is read: the visit goes in once it is.
+    visitsWhileLoading_.push_back([this, title, url] { recordVisit(title, url); });
+    return;
+  }
   const auto now = foundation::Date::now();
   const auto calendar = foundation::Calendar::current();
   auto& history = library_.history;
@@ -229,6 +305,10 @@ void WorkspaceLibrary::recordVisit(const std::string& title, const foundation::U
 }
 
 void WorkspaceLibrary::retitleHistoryEntry(const foundation::URL& url, const std::string& title) {
+  if (loading_) {
+    visitsWhileLoading_.push_back([this, url, title] { retitleHistoryEntry(url, title); });
+    return;
+  }
   const auto entry =
       std::find_if(library_.history.begin(), library_.history.end(), [&](const auto& e) { return e.url == url; });
   if (entry == library_.history.end() || entry->title == title) return;

@@ -1,6 +1,8 @@
 #pragma once
 // The window's bookmarks, bookmark folders and history, kept in the library
 // store; and clearing website data. Every change is saved off the main thread.
+// A large library file is read on a worker: the window shows at once, the
+// lists are empty until the file is read and then fill in (the three signals).
 #include <sigc++/signal.h>
 
 #include <cstddef>
@@ -18,12 +20,25 @@
 #include "browser-model/BrowserSession.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "library/BrowserHistoryClearRange.h"
+#include "runtime/LifetimeToken.h"
 
 class WorkspaceLibrary {
 public:
   static constexpr std::size_t maximumHistoryEntries = 2000;
+  // A file up to this size is read before the window shows (a few milliseconds);
+  // a larger one on a worker.
+  static constexpr std::uintmax_t largestFileReadAtOnce = 4u * 1024 * 1024;
 
   WorkspaceLibrary(ledrum::BrowserLibraryStore store, std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy);
+  // A file still being read: visits made meanwhile are kept for it.
+  ~WorkspaceLibrary();
+  WorkspaceLibrary(const WorkspaceLibrary&) = delete;
+  WorkspaceLibrary& operator=(const WorkspaceLibrary&) = delete;
+
+  // False while a large file is read; the lists are empty until then. Nothing
+  // is written over the file before it was read: visits wait for it, and every
+  // other change (a person's) waits for the read to end.
+  bool isLoaded() const { return loading_ == nullptr; }
 
   const ledrum::BrowserLibraryState& state() const { return library_; }
   const std::vector<ostrel::BrowserBookmark>& bookmarks() const { return library_.bookmarks; }
@@ -74,10 +89,17 @@ private:
   std::optional<foundation::UUID> existingFolderID(const std::optional<foundation::UUID>& id) const;
   void clearAllHistory();
   void saveNow(runtime::StoredData changed);
+  struct Loading;
+  void finishLoading();
+  void waitUntilLoaded();
 
   ledrum::BrowserLibraryStore store_;
   std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy_;
   // Kept as the stored value so a save copies nothing.
   ledrum::BrowserLibraryState library_;
   std::optional<runtime::FileError> saveFailure_;
+  // The read under way on a worker, and the visits made meanwhile, applied after it.
+  std::shared_ptr<Loading> loading_;
+  std::vector<std::function<void()>> visitsWhileLoading_;
+  runtime::LifetimeToken lifetime;
 };

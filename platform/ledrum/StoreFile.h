@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/JsonCoding.h"
@@ -102,9 +103,19 @@ public:
 
   // Never fails: what cannot be read is set aside and the rest is returned.
   Value load() {
+    readBytes.reset();
     auto current = readCurrent(/*writeBackSalvage=*/true);
     base = current ? std::move(*current) : Traits::empty();
     lastWrittenIsBase = false;
+    if (readBytes) {
+      // The next save finds the file as read and writes without reading it
+      // again (a large library is not parsed twice).
+      lastBytes = std::exchange(readBytes, nullptr);
+      lastWrittenIsBase = true;
+      Value loaded = std::move(*base);
+      base.reset();
+      return loaded;
+    }
     return *base;
   }
 
@@ -232,6 +243,7 @@ private:
     }
     std::string problem;
     Value value = Traits::decode(read.document, problem);
+    if (problem.empty()) readBytes = std::move(read.bytes);
     if (!problem.empty()) {
       if (!setAside(file, problem, issue, what)) return std::unexpected(StoreError::unreadableFile);
       // What decoded goes back at once, so other windows do not find the file missing.
@@ -270,6 +282,7 @@ private:
   std::optional<Value> base;
   SharedBytes lastBytes;
   bool lastWrittenIsBase = false; // the base is what lastBytes hold
+  SharedBytes readBytes;          // the file's bytes the last read decoded whole
   std::optional<StoreIssue> issue;
   std::optional<runtime::StoredData> what;
   std::optional<runtime::FileError> writeFailure;

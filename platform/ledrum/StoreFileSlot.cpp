@@ -68,9 +68,18 @@ std::expected<SharedBytes, runtime::FileError> FileSlot::read(std::uintmax_t max
     if (known && (queued || writing || behind)) return known;
     if (known && knownStamp && stampOf(file) == knownStamp) return known;
   }
+  const auto before = stampOf(file);
   auto bytes = runtime::readWholeFile(file, maxBytes);
   if (!bytes) return std::unexpected(bytes.error());
-  return std::make_shared<const std::string>(std::move(*bytes));
+  auto read = std::make_shared<const std::string>(std::move(*bytes));
+  // Unchanged while it was read: later reads take these bytes for as long as
+  // the file keeps its stamp, instead of reading a large store again.
+  std::lock_guard lock(mutex);
+  if (!queued && !writing && !behind && before && stampOf(file) == before) {
+    known = read;
+    knownStamp = before;
+  }
+  return read;
 }
 
 void FileSlot::describe(runtime::StoredData data) {

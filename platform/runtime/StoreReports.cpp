@@ -29,9 +29,11 @@ struct Reports {
   sigc::signal<void()> waitingSignal;
 };
 
+// Never destroyed: stores kept in other statics (the standard user defaults,
+// the store files' slots) forget or keep their retries as they go at exit.
 Reports& reports() {
-  static Reports shared;
-  return shared;
+  static auto* shared = new Reports;
+  return *shared;
 }
 
 void queueNotice(StoreNotice notice) {

@@ -14,8 +14,11 @@
 #include "aiagent/FakeResolver.h"
 #include "app/Shortcuts.h"
 #include "language/AppLanguage.h"
+#include "runtime/StoreReports.h"
+#include "runtime/UserDefaults.h"
 #include "sitesettings/UserAgentSettings.h"
 #include "support/FindWidget.h"
+#include "support/RefusingDisk.h"
 
 using aicentertest::AICenterFixture;
 using testsupport::findWidget;
@@ -64,6 +67,8 @@ protected:
   std::shared_ptr<aiagenttest::FakePageState> background = std::make_shared<aiagenttest::FakePageState>();
   RemixScript script;
   std::vector<UserScriptRecord> installed;
+  // Where the installed scripts are written, when a test writes them.
+  std::function<void()> afterInstall;
   int scriptManagerOpened = 0;
   std::shared_ptr<TalvoBrowserAgentSession> session;
   std::unique_ptr<TalvoAICenterView> view;
@@ -93,8 +98,11 @@ protected:
         .privacy = privacy,
         .workspace = {.sitePreferences = [](const foundation::URL&) { return nembra::WebSitePreferences{}; },
                       .setSitePreferences = [](const nembra::WebSitePreferences&, const foundation::URL&) {},
-                      .installUserScript = [this](const UserScriptRecord& record, const std::optional<UserScriptScope>&,
-                                                  bool) { installed.push_back(record); }},
+                      .installUserScript =
+                          [this](const UserScriptRecord& record, const std::optional<UserScriptScope>&, bool) {
+                            installed.push_back(record);
+                            if (afterInstall) afterInstall();
+                          }},
         .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(page),
         .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler) -> std::unique_ptr<TalvoAgentPage> {
           return std::make_unique<aiagenttest::FakeAgentPage>(background);
@@ -236,6 +244,26 @@ TEST_F(AIAgentCenterTest, TheRemixChipShowsTheCardAndSaveKeepsIt) {
   EXPECT_EQ(store->history().size(), 1u);
 }
 
+TEST_F(AIAgentCenterTest, SaveOnAFullDiskDoesNotCallTheRemixSaved) {
+  testsupport::RefusingDisk disk;
+  TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
+  runtime::UserDefaults scripts(disk.path() / "defaults.json");
+  afterInstall = [&] { scripts.setData("talvo.test.scripts", "script", runtime::StoredData::userScripts); };
+  show();
+  remixFromTheChip();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.remix.card"); }));
+  disk.fill();
+  click(control("ai.remix.save"));
+  ASSERT_EQ(installed.size(), 1u);
+  EXPECT_FALSE(view->model().remixCard().preview()->isSaved);
+  EXPECT_FALSE(shows("ai.remix.openScripts")) << "no \"Page remix saved\"";
+  EXPECT_EQ(view->model().errorMessage(), AppLanguage::localized("ai.remix.saveFailed"));
+  // Space back, the next write of the settings saves them.
+  disk.giveSpaceBack();
+  scripts.setData("talvo.test.scripts", "script, kept", runtime::StoredData::userScripts);
+  EXPECT_FALSE(runtime::isStoreFailing(runtime::StoredData::userScripts));
+}
+
 TEST_F(AIAgentCenterTest, UndoIsOffWhileItRunsThenTheCardGoes) {
   page->deferRemix = true;
   show();
@@ -326,7 +354,8 @@ TEST_F(AIAgentCenterTest, DeclineOnTheActionCardOpensNothingAndTellsTheAgentOnce
   EXPECT_FALSE(shows("ai.agent.action.card"));
   click(decline);
   EXPECT_EQ(background->loads, std::vector<std::string>{otherSiteURL});
-  EXPECT_EQ(openURLAnswers(), (std::vector<std::string>{openURLAnswers().front(), "error: the user declined this action"}));
+  EXPECT_EQ(openURLAnswers(),
+            (std::vector<std::string>{openURLAnswers().front(), "error: the user declined this action"}));
 }
 
 // An answer of a megabyte shows a part at a time, a note of one only its start;

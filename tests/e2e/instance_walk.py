@@ -4,13 +4,15 @@
 - A second program started on the same data folder from another D-Bus
   session (where it cannot hand its request to the running one) says the
   folder is in use and by which process, ends with status 1 and touches none
-  of the folder's files. Killed, the first leaves nothing that blocks the next.
+  of the folder's files (its calls traced with strace: the first program
+  may go on writing meanwhile). Killed, the first leaves nothing that blocks the next.
 - SIGTERM, SIGINT and SIGHUP end the program with status 0 through the quit
   path: the page open at the signal comes back at the next start.
 
 Usage: instance_walk.py <path to the TalvoBrowser program>
 """
 import os
+import re
 import shutil
 import signal
 import socketserver
@@ -18,46 +20,57 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from everyday_browsing import (STEP_TIMEOUT, Browser, Failure, Site, program_argument, run_checks, screenshot,  # noqa: E402
                                wait_until, xdotool)
 
 
-def folder_state(home):
-    """Every file under the data folder with its bytes and modification time."""
-    state = {}
-    for folder, _, files in os.walk(home):
-        for name in files:
-            path = os.path.join(folder, name)
-            try:
-                with open(path, "rb") as file:
-                    state[path] = (file.read(), os.stat(path).st_mtime_ns)
-            except OSError:
-                state[path] = None
-    return state
+# Calls that can change a file or folder; writes go through a descriptor one of them opened.
+CHANGING_CALLS = ("open,openat,openat2,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,mknod,"
+                  "mknodat,link,linkat,symlink,symlinkat,truncate,ftruncate,fallocate,chmod,fchmod,fchmodat,chown,"
+                  "fchown,lchown,fchownat,utime,utimes,utimensat,futimesat,setxattr,lsetxattr,fsetxattr,removexattr,"
+                  "lremovexattr,fremovexattr")
+WRITE_FLAGS = ("O_WRONLY", "O_RDWR", "O_TRUNC", "O_APPEND")
+
+
+def folder_changes(trace, home):
+    """What the traced program did to the data folder, one line per call, from
+    `strace -f -y -e status=successful`: every call that can change a file there,
+    less opening the lock file without writing it (the one file a refused start
+    reads, to name who holds the folder). Also whether it opened the lock file,
+    which proves the trace saw the program's calls at all."""
+    inside = re.compile(re.escape(home) + r'(?=["/>])')
+    lock = os.path.join(home, "data", "lock")
+    changes, lock_opened = [], False
+    with open(trace, errors="replace") as file:
+        for line in file:
+            if not inside.search(line):
+                continue
+            call = re.match(r"^(?:\[pid\s+)?\d*\]?\s*(\w+)\(", line)
+            name = call.group(1) if call else ""
+            if name in ("open", "openat", "openat2"):
+                opened_lock = f'"{lock}"' in line or f"<{lock}>" in line
+                if not any(flag in line for flag in WRITE_FLAGS) and ("O_CREAT" not in line or opened_lock):
+                    lock_opened = lock_opened or opened_lock
+                    continue
+            changes.append(line.strip())
+    return changes, lock_opened
 
 
 def check_second_program_is_refused(program, environment):
     home = tempfile.mkdtemp(prefix="talvo-e2e-instance-")
+    trace = os.path.join(tempfile.mkdtemp(prefix="talvo-e2e-trace-"), "second.trace")
     first = Browser(program, home, dict(environment, TALVO_HOME=home))
     try:
         first.start()
         first.wait_for_first_frame()
-        # The first program's own writes after its first frame end before the files are compared.
-        seen = [folder_state(home)]
-
-        def settled():
-            now = folder_state(home)
-            same = now == seen[0]
-            seen[0] = now
-            time.sleep(0.5)
-            return same
-        wait_until("the first program's files to settle", settled)
-        before = seen[0]
-        second = subprocess.Popen(["dbus-run-session", "--", program], env=dict(environment, TALVO_HOME=home),
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # The first program goes on saving as it pleases (a late session save on a busy machine): what the second
+        # did to the folder is read from its own traced calls, never from the files, which both programs share.
+        second = subprocess.Popen(["dbus-run-session", "--", "strace", "-f", "-qq", "-y", "-s", "4096", "-o", trace,
+                                   "-e", f"trace={CHANGING_CALLS}", "-e", "status=successful", program],
+                                  env=dict(environment, TALVO_HOME=home), stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True)
         try:
             def alert_window():
                 pid = second_pid(second)
@@ -68,19 +81,43 @@ def check_second_program_is_refused(program, environment):
                 return found or None
             alert = wait_until("the second program's notice", alert_window)
             screenshot("folder-in-use")
-            xdotool("windowactivate", "--sync", alert[0])
-            xdotool("key", "--window", alert[0], "Return")
-            code = second.wait(timeout=STEP_TIMEOUT)
+
+            # A key the X server sends to the window's focus (GTK drops keys sent to a window); pressed again
+            # while the program, slow under the tracer, may not have taken the first.
+            def closed():
+                if second.poll() is not None:
+                    return True
+                try:
+                    xdotool("windowactivate", "--sync", alert[0])
+                    xdotool("key", "Return")
+                except Failure:
+                    return second.poll() is not None  # the window went with the program meanwhile
+                try:
+                    second.wait(timeout=2)
+                except subprocess.TimeoutExpired:
+                    return False
+                return True
+            wait_until("the second program to end on Return", closed)
+            code = second.returncode
         finally:
             if second.poll() is None:
+                # The tracer and the program under it would outlive the session.
+                for pid in reversed(descendants(second.pid)):
+                    try:
+                        os.kill(int(pid), signal.SIGKILL)
+                    except OSError:
+                        pass
                 second.kill()
         said = second.stdout.read()
         if code != 1:
             raise Failure(f"the second program ended with {code}: {said}")
         if f"in use by process {first.process.pid}" not in said:
             raise Failure(f"the second program did not name the first: {said}")
-        if folder_state(home) != before:
-            raise Failure("the second program changed the data folder's files")
+        changes, lock_opened = folder_changes(trace, home)
+        if not lock_opened:
+            raise Failure("the trace of the second program shows no look at the folder's lock")
+        if changes:
+            raise Failure("the second program changed the data folder:\n" + "\n".join(changes[:20]))
         # Killed, the first leaves its lock file behind; the next start is not refused.
         first.kill()
         first.start()
@@ -89,12 +126,22 @@ def check_second_program_is_refused(program, environment):
     finally:
         first.kill()
         shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(os.path.dirname(trace), ignore_errors=True)
+
+
+def descendants(pid):
+    """Every process under pid, parents before their children."""
+    parents, found = [str(pid)], []
+    while parents:
+        below = subprocess.run(["pgrep", "-P", parents.pop(0)], capture_output=True, text=True).stdout.split()
+        parents += below
+        found += below
+    return found
 
 
 def second_pid(session):
-    """The browser under a dbus-run-session: the session's child named like the program."""
-    children = subprocess.run(["pgrep", "-P", str(session.pid)], capture_output=True, text=True).stdout.split()
-    for child in children:
+    """The browser under a dbus-run-session (and the tracer): the session's descendant named like the program."""
+    for child in descendants(session.pid):
         try:
             with open(f"/proc/{child}/comm") as comm:
                 if comm.read().strip().startswith("TalvoBrowser"):

@@ -143,6 +143,28 @@ def check_refused_writes_are_told_and_kept(program, environment, base, disk):
         browser.kill()
 
 
+def check_quit_without_what_a_full_disk_refused(program, environment, base, disk):
+    """The first Ctrl+Q is held and says what is unsaved; the second quits, cleanly (status 0)."""
+    browser = Browser(program, disk.path, dict(environment, TALVO_HOME=disk.path))
+    log = []
+    try:
+        browser.start()
+        browser.collect_into(log)
+        browser.open_address(base + "/charlie")
+        browser.wait_for_title("Charlie")
+        disk.fill()
+        browser.keys("ctrl+d")
+        wait_for_log(browser, log, "stored data bookmarks could not be written: diskFull")
+        browser.keys("ctrl+q")
+        wait_for_log(browser, log, "could still not be written at quit: diskFull")
+        if browser.process.poll() is not None:
+            raise Failure("the first Ctrl+Q with unsaved data was not held")
+        browser.quit()
+    finally:
+        browser.kill()
+        disk.give_space_back()
+
+
 def check_damaged_store_is_told_at_start(program, environment, disk):
     folder = os.path.join(disk.path, "data", "Library")
     os.makedirs(folder, exist_ok=True)
@@ -182,6 +204,8 @@ def main():
     checks = [
         ("refused writes are told and kept", lambda: check_refused_writes_are_told_and_kept(program, environment,
                                                                                            base, disk)),
+        ("a second Ctrl+Q quits without what a full disk refused",
+         lambda: check_quit_without_what_a_full_disk_refused(program, environment, base, disk)),
         ("a damaged store is told at start", lambda: check_damaged_store_is_told_at_start(program, environment, disk)),
     ]
     failed = 0

@@ -4,18 +4,22 @@
 // accepts both. Failures reach the window's alerts.
 #include "window/BrowserRootView.h"
 
+#include "export/epub/TalvoEPUBRequests.h"
 #include "export/epub/TalvoEPUBWriter.h"
 #include "export/epub/views/TalvoEPUBAppendView.h"
 #include "export/epub/views/TalvoEPUBExportView.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "language/AppLanguage.h"
+#include "language/StoreNoticeText.h"
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/AppFolders.h"
 #include "runtime/FileStorage.h"
+#include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/RefusingDisk.h"
 #include "support/TempTalvoHome.h"
 #include "support/TestImages.h"
 #include "window/BrowserScreens.h"
@@ -236,6 +240,38 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_EQ(runtime::readWholeFile(saved).value(), "my own edit");
   ASSERT_FALSE(toasts.empty());
   EXPECT_EQ(toasts.back(), "epub.savedCopyKept");
+
+  // A copy the system refuses to write (a full disk): the chapter is in the library, and the copy's
+  // failure is said with its cause instead of "saved".
+  testsupport::RefusingDisk disk;
+  if (!disk.available()) return;
+  const fs::path copy = disk.path() / "copy.epub";
+  ASSERT_TRUE(runtime::copyFileAtomically(stored, copy));
+  auto& defaults = runtime::UserDefaults::standard();
+  auto copies = EPUBSavedCopies::parse(defaults.stringValue(EPUBSavedCopies::defaultsKey));
+  copies[book.id] = copy;
+  defaults.setString(EPUBSavedCopies::defaultsKey, EPUBSavedCopies::format(copies));
+  const auto copyBefore = runtime::readWholeFile(copy).value();
+  disk.fill();
+  toasts.clear();
+  shown.load(server.url("/second"), "Second page");
+  shown.root->performPageTool(DesktopPageTool::exportEPUB);
+  shown.click(BrowserPanel::epubOperation, "epub.operation.recent." + book.id.uuidString());
+  shown.click(BrowserPanel::epubAppend, "epub.append.confirm");
+  TALVO_WAIT_UNTIL(!epub.isExportingEPUB(), slowFlow);
+  ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
+  EXPECT_TRUE(TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(stored).value())
+                  .value()
+                  .contains("EPUB/chapter4.xhtml"));
+  EXPECT_TRUE(toasts.empty()) << "no \"Book saved\"";
+  const auto& notice = shown.root->notices().storeNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find(
+                AppLanguage::localized("epub.savedCopyNotWritten", storeFailureReason(runtime::FileError::diskFull))),
+            std::string::npos)
+      << *notice;
+  EXPECT_EQ(runtime::readWholeFile(copy).value(), copyBefore);
+  disk.giveSpaceBack();
 }
 
 TEST(EPUBExportWindow, FailuresReachTheAlerts) {

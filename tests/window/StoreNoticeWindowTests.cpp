@@ -1,6 +1,7 @@
 // What the window says when its stores cannot write or read: a bookmark on a
 // full disk is not called saved, a damaged store found at start is named with
 // the file kept aside, and a book opens and keeps its place on a full disk.
+// A large library is read while the window shows.
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 
@@ -9,6 +10,7 @@
 #include "ledrum/BrowserLibraryStore.h"
 #include "runtime/AppFolders.h"
 #include "runtime/FileStorage.h"
+#include "runtime/MainLoop.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
@@ -113,6 +115,59 @@ TEST_F(StoreNoticeWindowTest, ABookOpensAndKeepsItsPlaceOnAFullDisk) {
   ASSERT_TRUE(shown->root->readerLibrary().markWindowClosed(book.id));
   const ReaderLibraryStore reread(runtime::AppFolders::data() / std::string(ReaderLibraryFiles::folderName));
   EXPECT_EQ(reread.readingProgress(book.id)->chunkIndex, 2) << "written with the next change";
+}
+
+TEST_F(StoreNoticeWindowTest, ALargeLibraryIsReadWhileTheWindowShowsAndComesWhole) {
+  // Tens of megabytes of bookmarks and a long history: on a disk with room for them.
+  g_setenv("TALVO_HOME", home.path().c_str(), TRUE);
+  runtime::UserDefaults::resetStandard();
+  ledrum::BrowserLibraryState state;
+  const std::string padding(600, 'x');
+  for (int i = 0; i < 50000; ++i) {
+    const auto address = foundation::URL::parse("https://site" + std::to_string(i) + ".example/").value();
+    state.bookmarks.emplace_back(foundation::UUID(), "Bookmark " + std::to_string(i) + padding, address, "",
+                                 std::nullopt, i, foundation::Date(1), foundation::Date(1));
+    if (i < 1500)
+      state.history.emplace_back(foundation::UUID(), "Visit " + std::to_string(i), address, 1, foundation::Date(1),
+                                 std::map<std::int64_t, std::int64_t>{});
+  }
+  const ledrum::BrowserLibraryStore store;
+  ASSERT_TRUE(store.save(state));
+  ASSERT_GT(std::filesystem::file_size(store.filePath()), 4 * WorkspaceLibrary::largestFileReadAtOnce);
+
+  show();
+  auto& library = shown->workspace().library();
+  EXPECT_FALSE(library.isLoaded()) << "the window was made without reading the file";
+  // The main loop keeps turning while the file is read: a probe counts its turns.
+  int turnsWhileReading = 0;
+  const auto probe = runtime::runEvery(std::chrono::milliseconds(0), [&] {
+    if (!library.isLoaded()) ++turnsWhileReading;
+    return true;
+  });
+  TALVO_WAIT_UNTIL(turnsWhileReading > 0 || library.isLoaded());
+  EXPECT_GT(turnsWhileReading, 0) << "the main loop waited for the file";
+  EXPECT_TRUE(shown->window->get_mapped());
+  // A visit while the file is read waits for it; a person's bookmark waits for the read to end.
+  const auto early = foundation::URL::parse(server.url("/page")).value();
+  const bool visitedWhileReading = !library.isLoaded();
+  if (visitedWhileReading) library.recordVisit("Early", early);
+  const auto marked = library.bookmarkTab(ostrel::BrowserTab(
+      foundation::UUID(), "Marked", early, ostrel::TabPrivacy::standard, foundation::Date::now(), std::nullopt));
+  ASSERT_TRUE(marked);
+  EXPECT_TRUE(library.isLoaded());
+
+  ASSERT_EQ(library.bookmarks().size(), state.bookmarks.size() + 1);
+  EXPECT_EQ(library.bookmarks().front().id, marked->id);
+  EXPECT_TRUE(std::equal(state.bookmarks.begin(), state.bookmarks.end(), library.bookmarks().begin() + 1));
+  ASSERT_EQ(library.history().size(), state.history.size() + (visitedWhileReading ? 1 : 0));
+  if (visitedWhileReading) {
+    EXPECT_EQ(library.history().front().url, early) << "the visit made meanwhile is kept";
+  }
+  EXPECT_TRUE(std::equal(state.history.begin(), state.history.end(), library.history().end() - 1500));
+  library.flush();
+  const auto stored = ledrum::BrowserLibraryStore().load();
+  EXPECT_EQ(stored.bookmarks, library.bookmarks()) << "nothing written over the file before it was read";
+  EXPECT_EQ(stored.history, library.history());
 }
 
 } // namespace

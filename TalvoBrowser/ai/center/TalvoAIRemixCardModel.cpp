@@ -2,15 +2,24 @@
 
 #include "ai/agent/TalvoBrowserAgentSession.h"
 #include "language/AppLanguage.h"
+#include "runtime/StoreReports.h"
+#include "runtime/UserDefaults.h"
 
 TalvoAIRemixCardModel::TalvoAIRemixCardModel(const std::shared_ptr<TalvoBrowserAgentSession>& session, Hooks hooks)
     : session(session), hooks(std::move(hooks)) {}
 
 void TalvoAIRemixCardModel::save(const TalvoAIRemixPreview& preview) {
-  if (session && session->saveRemixAsUserScript(preview.patchID)) {
-    auto saved = preview;
-    saved.isSaved = true;
-    shown = saved;
+  bool saved = session && session->saveRemixAsUserScript(preview.patchID);
+  if (saved) {
+    // Called saved only once the user scripts are on disk: their write may
+    // wait behind a settings write under way, and the system may refuse it.
+    runtime::UserDefaults::standard().flush();
+    saved = !runtime::isStoreFailing(runtime::StoredData::userScripts);
+  }
+  if (saved) {
+    auto kept = preview;
+    kept.isSaved = true;
+    shown = kept;
     hooks.showError(std::nullopt);
   } else {
     hooks.showError(AppLanguage::localized("ai.remix.saveFailed"));

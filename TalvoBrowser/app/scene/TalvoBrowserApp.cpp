@@ -172,7 +172,10 @@ void TalvoBrowserApp::tellFolderInUse(pid_t holder) {
   // Started from a menu, nobody reads the terminal: the window says it too.
   hold();
   folderInUseAlert = std::make_unique<Gtk::MessageDialog>(AppLanguage::localized("folderInUse.title"), false,
-                                                          Gtk::MessageType::ERROR, Gtk::ButtonsType::CLOSE, true);
+                                                          Gtk::MessageType::ERROR, Gtk::ButtonsType::NONE, true);
+  // GTK's own button text follows the system's locale, not the app language.
+  folderInUseAlert->add_button(AppLanguage::localized("common.close"), Gtk::ResponseType::CLOSE);
+  folderInUseAlert->set_title(AppLanguage::localized("folderInUse.title"));
   folderInUseAlert->set_secondary_text(text);
   folderInUseAlert->signal_response().connect([this](int) {
     folderInUseAlert->hide();
