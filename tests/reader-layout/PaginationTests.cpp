@@ -125,6 +125,30 @@ TEST(Pagination, PagesFlowAcrossAChunkSeamAsInOneText) {
   EXPECT_EQ(pages[0].text, first);
 }
 
+// Paragraphs set apart by a blank line: no page starts a line low with the
+// blank line at its top.
+TEST(Pagination, PagesStartWithTheirFirstLineNotTheGapBetweenParagraphs) {
+  for (const char* gap : {"\n\n", "\r\n\r\n", "\n\n\n"}) {
+    const auto text = layouttest::repeated(
+        "Call me by any name you like; the sea keeps none of them, and the ship goes on with the tide.", 40, gap);
+    bool sawGapBreak = false;
+    for (double height = 120; height < 420; height += 11) {
+      const auto pages = ReaderPagination::paginate(text, 0, latinStyle, {}, ReaderSize{300, height});
+      expectContiguous(pages, text);
+      for (std::size_t i = 1; i < pages.size(); ++i) {
+        ASSERT_FALSE(pages[i].text.empty());
+        EXPECT_NE(pages[i].text.front(), '\n') << "page " << i << " at height " << height;
+        EXPECT_NE(pages[i].text.front(), '\r') << "page " << i << " at height " << height;
+        sawGapBreak |= pages[i].startsAtParagraphBoundary;
+        EXPECT_TRUE(
+            ReaderPagination::pageLook(pages[i], latinStyle, ReaderSize{300, height}).paragraphs().front().indented ==
+            pages[i].startsAtParagraphBoundary);
+      }
+    }
+    EXPECT_TRUE(sawGapBreak) << "some pages begin at a paragraph";
+  }
+}
+
 TEST(Pagination, ParagraphIndentsFollowTheirExceptions) {
   struct Case {
     const char* text;

@@ -32,6 +32,14 @@ std::size_t paragraphHolding(const std::vector<ReaderPageLook::Paragraph>& parag
   return after == paragraphs.begin() ? 0 : static_cast<std::size_t>(after - paragraphs.begin() - 1);
 }
 
+// A page that ends before the blank lines between paragraphs takes them: the
+// next page starts with its first line at the top, and a page's trailing
+// breaks are never drawn.
+std::size_t afterParagraphGap(std::string_view text, std::size_t end) {
+  while (end < text.size() && (text[end] == '\n' || text[end] == '\r')) ++end;
+  return end;
+}
+
 // Where the page that starts at byte `from` ends: after the last line whose
 // bottom lies inside the page. Lines follow each other as in a text view: a
 // paragraph takes its rounded layout height plus the line spacing below it.
@@ -68,7 +76,7 @@ std::size_t pageEnd(const ReaderPageLook& look, std::size_t from, PageBox box) {
       placedLine = true;
     } while (pango_layout_iter_next_line(line));
     pango_layout_iter_free(line);
-    if (end) return *end;
+    if (end) return afterParagraphGap(look.text(), *end);
     PangoRectangle extents;
     pango_layout_get_extents(layout.get(), nullptr, &extents);
     top += PANGO_PIXELS(extents.height) + spacing;
