@@ -53,27 +53,30 @@ std::size_t pageEnd(const ReaderPageLook& look, std::size_t from, PageBox box) {
     const std::size_t begin = std::max(from, paragraph.start);
     if (begin > paragraph.contentEnd) continue; // inside a CR LF pair: nothing to show
     const auto layout = look.paragraphLayout(index, begin, box.width);
+    const bool placedAbove = placedLine;
+    const int lineCount = pango_layout_get_line_count(layout.get());
+    const auto lineStart = [&](int line) {
+      return begin + static_cast<std::size_t>(pango_layout_get_line_readonly(layout.get(), line)->start_index);
+    };
     PangoLayoutIter* line = pango_layout_get_iter(layout.get());
     std::optional<std::size_t> end;
+    int fitting = 0;
     do {
       PangoRectangle logical;
       pango_layout_iter_get_line_extents(line, nullptr, &logical);
       const long bottom = top + PANGO_PIXELS(logical.y + logical.height);
       if (static_cast<double>(bottom) > box.height) {
-        const std::size_t lineStart =
-            begin + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index);
         if (placedLine) {
-          end = lineStart;
+          const int kept = ReaderPagination::linesKeptOnPage(fitting, lineCount, begin == paragraph.start, placedAbove);
+          end = kept > 0 ? lineStart(kept) : paragraph.start;
           break;
         }
         // Not even one line fits: the page takes this line alone.
-        if (pango_layout_iter_next_line(line))
-          end = begin + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index);
-        else
-          end = paragraph.end;
+        end = fitting + 1 < lineCount ? lineStart(fitting + 1) : paragraph.end;
         break;
       }
       placedLine = true;
+      ++fitting;
     } while (pango_layout_iter_next_line(line));
     pango_layout_iter_free(line);
     if (end) return afterParagraphGap(look.text(), *end);
@@ -227,6 +230,17 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
     start = end;
   }
   return pages;
+}
+
+int ReaderPagination::linesKeptOnPage(int fitting, int lines, bool startsOnPage, bool holdsMoreAbove) {
+  fitting = std::clamp(fitting, 0, lines);
+  if (fitting == lines) return lines;
+  // Two lines at the page's foot and two at the next page's head, where the paragraph has them.
+  const int kept = lines - fitting == 1 ? fitting - 1 : fitting;
+  if (kept >= 2) return kept;
+  // Too short to part: the paragraph goes whole to the next page, unless it is all the page holds.
+  if (startsOnPage && holdsMoreAbove) return 0;
+  return std::max(fitting, 1);
 }
 
 bool ReaderPagination::startsAtParagraphBoundary(std::string_view text, std::int64_t offset) {
