@@ -38,6 +38,10 @@ public:
     std::size_t end = 0;
     bool indented = false;
     bool centred = false; // pictures alone on their line
+    // A table's row: cells between tabs. Its tab stops line the cells up in
+    // columns when the table fits the page; empty when it does not.
+    bool tableRow = false;
+    std::vector<int> tabStops = {};
   };
   struct Picture {
     std::size_t byteOffset = 0; // of its U+FFFC
@@ -55,6 +59,11 @@ public:
   // size (a default box when none). Images that do not decode leave their
   // placeholder a plain character.
   void attachImages(const std::vector<ReaderInlineImage>& images, std::optional<ReaderSize> maximumSize);
+
+  // Lays tables out for a page this wide: the cells of a column start at
+  // one tab stop when every row fits on one line, and their words are not
+  // broken where they fit the page. Rows of a table too wide stay rows.
+  void arrangeTables(double pageWidth);
 
   const std::string& text() const { return content; }
   const ReaderTextStyle& style() const { return textStyle; }
@@ -81,12 +90,18 @@ public:
   static runtime::GObjectRef<PangoContext> textViewContext();
 
 private:
+  // The width of a run of text on one line, in pixels.
+  int naturalWidth(std::string_view text) const;
+  // The byte ranges of a table row's words that must not break.
+  std::vector<std::pair<std::size_t, std::size_t>> unbrokenWords(const Paragraph& paragraph) const;
+
   std::string content;
   ReaderTextStyle textStyle;
   std::vector<Paragraph> paragraphList;
   std::vector<Picture> pictureList;
   runtime::GObjectRef<PangoContext> context;
   PangoFontDescription* font = nullptr;
+  int columnWidth = 0; // set by arrangeTables
 };
 
 } // namespace reader

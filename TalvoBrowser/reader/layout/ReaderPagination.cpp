@@ -107,6 +107,7 @@ ReaderPageLook ReaderPagination::chunkLook(std::string_view text, const ReaderTe
                                            const std::vector<ReaderInlineImage>& inlineImages, ReaderSize pageSize) {
   ReaderPageLook look(std::string(text), style, true, style.firstLineIsTitle);
   look.attachImages(inlineImages, pageSize);
+  look.arrangeTables(pageSize.width);
   return look;
 }
 
@@ -114,6 +115,7 @@ ReaderPageLook ReaderPagination::pageLook(const ReaderPageSlice& page, const Rea
                                           ReaderSize pageSize) {
   ReaderPageLook look(page.text, style, page.startsAtParagraphBoundary, page.firstLineIsTitle);
   look.attachImages(page.inlineImages, pageSize);
+  look.arrangeTables(pageSize.width);
   return look;
 }
 
