@@ -1167,4 +1167,31 @@ TEST_F(ReaderScreen, JapaneseKanjiStayAsWrittenWithNoScriptSwitch) {
   EXPECT_FALSE(script->get_mapped());
 }
 
+// A traditional book is shown in simplified by default: the switch back to its
+// own script is the one action button in the accent; a simplified book's is not.
+TEST_F(ReaderScreen, TheSwitchBackToABooksOwnScriptStandsOutWhileItIsConverted) {
+  struct Case {
+    const char* paragraph;
+    bool traditionalShown;
+    bool standsOut;
+  };
+  for (const auto& c : {Case{"這是一本關於讀書的書，後來發生了很多事情。", false, true},
+                        Case{"這是一本關於讀書的書，後來發生了很多事情。", true, false},
+                        Case{"这是一本关于读书的书，后来发生了很多事情。", false, false},
+                        Case{"这是一本关于读书的书，后来发生了很多事情。", true, true}}) {
+    SCOPED_TRACE(std::string(c.paragraph) + (c.traditionalShown ? " in traditional" : " in simplified"));
+    if (window) window->destroy();
+    defaults.setBool(TextReaderSettingKeys::traditionalChinese, c.traditionalShown);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "第" + std::to_string(i) + "段：" + c.paragraph + "\n";
+    open(text);
+    ASSERT_TRUE(model().loading().document()->supportsChineseConversion);
+    model().overlays().setPanel(TalvoReaderPanel::controls);
+    Gtk::Widget* script = nullptr;
+    TALVO_WAIT_UNTIL((script = testsupport::findWidget(*view, "reader.scriptToggle")) && script->get_mapped());
+    EXPECT_EQ(script->has_css_class("converted"), c.standsOut);
+    EXPECT_FALSE(testsupport::findWidget(*view, "reader.find.open")->has_css_class("converted"));
+  }
+}
+
 } // namespace
