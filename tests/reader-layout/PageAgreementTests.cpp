@@ -234,7 +234,7 @@ TEST(PageAgreement, TablesLineUpInColumnsAndKeepTheirWordsWhole) {
     EXPECT_LT(location(shown, offsetOf(table, "Alpha")).y, location(shown, offsetOf(table, "Beta")).y);
   }
   {
-    // Too wide for a column: rows wrap between words, never inside one.
+    // Too wide for columns: rows of "cell — cell" wrap between words, never inside one.
     const ReaderSize page{170, 600};
     ShownTextView shown(static_cast<int>(page.width), static_cast<int>(page.height));
     ASSERT_NO_FATAL_FAILURE(show(shown, table, page));
@@ -244,6 +244,22 @@ TEST(PageAgreement, TablesLineUpInColumnsAndKeepTheirWordsWhole) {
       EXPECT_EQ(location(shown, first).y, location(shown, last).y) << word;
       EXPECT_LE(location(shown, last).x + location(shown, last).width, page.width) << word;
     }
+    GtkTextIter tab;
+    gtk_text_buffer_get_iter_at_offset(gtk_text_view_get_buffer(shown.view.gobj()), &tab, offsetOf(table, "\tN/A"));
+    EXPECT_NE(gtk_text_iter_get_paintable(&tab), nullptr) << "a dash between the cells";
+
+    // Over two pages the rows keep the table's look: rows of text on the second page too.
+    const auto pages = ReaderPagination::paginate(table, 0, style, {}, ReaderSize{170, 130});
+    ASSERT_GE(pages.size(), 2u);
+    const auto& last = pages.back();
+    ASSERT_FALSE(last.tableRows.empty());
+    const auto lastLook = ReaderPagination::pageLook(last, style, ReaderSize{170, 130});
+    for (const auto& paragraph : lastLook.paragraphs()) {
+      if (paragraph.tableRow) {
+        EXPECT_TRUE(paragraph.tabStops.empty());
+      }
+    }
+    EXPECT_GT(location(shown, offsetOf(table, "N/A")).x, location(shown, offsetOf(table, "Alpha") + 4).x + 20);
   }
 }
 

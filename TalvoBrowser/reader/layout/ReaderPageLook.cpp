@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 #include <pango/pango.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,7 @@ bool isTableRow(std::string_view paragraph) {
 }
 
 constexpr double columnGapEms = 1.5;
+constexpr std::string_view cellSeparatorText = " \u2014 ";
 
 struct TabArrayFree {
   void operator()(PangoTabArray* tabs) const { pango_tab_array_free(tabs); }
@@ -137,7 +139,8 @@ ReaderPageLook::~ReaderPageLook() {
 ReaderPageLook::ReaderPageLook(ReaderPageLook&& other) noexcept
     : content(std::move(other.content)), textStyle(std::move(other.textStyle)),
       paragraphList(std::move(other.paragraphList)), pictureList(std::move(other.pictureList)),
-      context(std::move(other.context)), font(std::exchange(other.font, nullptr)), columnWidth(other.columnWidth) {}
+      context(std::move(other.context)), font(std::exchange(other.font, nullptr)), columnWidth(other.columnWidth),
+      separatorWidth(other.separatorWidth), separatorHeight(other.separatorHeight) {}
 
 ReaderPageLook& ReaderPageLook::operator=(ReaderPageLook&& other) noexcept {
   if (this != &other) {
@@ -149,6 +152,8 @@ ReaderPageLook& ReaderPageLook::operator=(ReaderPageLook&& other) noexcept {
     context = std::move(other.context);
     font = std::exchange(other.font, nullptr);
     columnWidth = other.columnWidth;
+    separatorWidth = other.separatorWidth;
+    separatorHeight = other.separatorHeight;
   }
   return *this;
 }
@@ -204,6 +209,10 @@ int ReaderPageLook::naturalWidth(std::string_view text) const {
 void ReaderPageLook::arrangeTables(double pageWidth) {
   const double width = std::isfinite(pageWidth) ? std::max(pageWidth, 1.0) : 1.0;
   columnWidth = std::max(static_cast<int>(std::floor(width)) - textViewCursorSpace, 1);
+  separatorWidth = naturalWidth(cellSeparatorText);
+  PangoFontMetrics* metrics = pango_context_get_metrics(context.get(), font, nullptr);
+  separatorHeight = std::max(PANGO_PIXELS_FLOOR(pango_font_metrics_get_ascent(metrics)), 1);
+  pango_font_metrics_unref(metrics);
   const int gap = static_cast<int>(std::lround(columnGapEms * pango_font_description_get_size(font) / PANGO_SCALE));
   for (std::size_t first = 0; first < paragraphList.size();) {
     if (!paragraphList[first].tableRow) {
@@ -237,6 +246,52 @@ void ReaderPageLook::arrangeTables(double pageWidth) {
       paragraphList[k].tabStops = total <= columnWidth ? stops : std::vector<int>{};
     first = end;
   }
+}
+
+std::vector<ReaderTableRow> ReaderPageLook::tableRows(std::size_t from, std::size_t to) const {
+  std::vector<ReaderTableRow> rows;
+  for (const auto& paragraph : paragraphList)
+    if (paragraph.tableRow && paragraph.start < to && paragraph.contentEnd > from)
+      rows.push_back({std::max(paragraph.start, from) - from, paragraph.tabStops});
+  return rows;
+}
+
+void ReaderPageLook::useTableRows(const std::vector<ReaderTableRow>& rows) {
+  // None handed: the page holds no row its own look would find either.
+  if (rows.empty()) return;
+  auto row = rows.begin();
+  for (auto& paragraph : paragraphList) {
+    while (row != rows.end() && row->byteOffset < paragraph.start) ++row;
+    const bool given = row != rows.end() && row->byteOffset == paragraph.start;
+    paragraph.tableRow = given;
+    paragraph.tabStops = given ? row->tabStops : std::vector<int>{};
+    if (given) paragraph.indented = false;
+  }
+}
+
+std::shared_ptr<GdkTexture> ReaderPageLook::cellSeparator() const {
+  const int width = std::max(separatorWidth, 1);
+  const int height = std::max(separatorHeight, 1);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  const auto& colour = textStyle.foreground;
+  cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  pango_layout_set_font_description(layout, font);
+  pango_layout_set_text(layout, cellSeparatorText.data(), static_cast<int>(cellSeparatorText.size()));
+  // The dash's baseline on the picture's bottom edge, where the text view puts the line's baseline.
+  cairo_move_to(cr, 0, height - static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const auto stride = static_cast<gsize>(cairo_image_surface_get_stride(surface));
+  GBytes* bytes = g_bytes_new(cairo_image_surface_get_data(surface), stride * static_cast<gsize>(height));
+  cairo_surface_destroy(surface);
+  std::shared_ptr<GdkTexture> texture(gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, stride),
+                                      [](GdkTexture* t) { g_object_unref(t); });
+  g_bytes_unref(bytes);
+  return texture;
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> ReaderPageLook::unbrokenWords(const Paragraph& paragraph) const {
@@ -301,6 +356,16 @@ runtime::GObjectRef<PangoLayout> ReaderPageLook::paragraphLayout(std::size_t ind
     whole->end_index = static_cast<guint>(stop - from);
     pango_attr_list_insert(attributes, whole);
   }
+  if (rowOfText(paragraph)) {
+    const std::string_view row = std::string_view(content).substr(from, paragraph.contentEnd - from);
+    PangoRectangle box{0, -separatorHeight * PANGO_SCALE, separatorWidth * PANGO_SCALE, separatorHeight * PANGO_SCALE};
+    for (auto tab = row.find('\t'); tab != std::string_view::npos; tab = row.find('\t', tab + 1)) {
+      PangoAttribute* dash = pango_attr_shape_new(&box, &box);
+      dash->start_index = static_cast<guint>(tab);
+      dash->end_index = dash->start_index + 1;
+      pango_attr_list_insert(attributes, dash);
+    }
+  }
   for (const auto& picture : pictureList) {
     if (picture.byteOffset < from || picture.byteOffset >= paragraph.contentEnd) continue;
     PangoRectangle box{0, -picture.height * PANGO_SCALE, picture.width * PANGO_SCALE, picture.height * PANGO_SCALE};
@@ -356,6 +421,22 @@ void ReaderPageLook::showIn(GtkTextView* view, std::size_t end) const {
     gtk_text_iter_forward_char(&after);
     gtk_text_buffer_delete(buffer, &at, &after);
     gtk_text_buffer_insert_paintable(buffer, &at, GDK_PAINTABLE(picture->texture.get()));
+  }
+
+  std::shared_ptr<GdkTexture> separator;
+  for (const auto& paragraph : paragraphList) {
+    if (!rowOfText(paragraph) || paragraph.start >= shown) continue;
+    if (!separator) separator = cellSeparator();
+    for (auto tab = paragraph.start; tab < std::min(paragraph.contentEnd, shown); ++tab) {
+      if (content[tab] != '\t') continue;
+      GtkTextIter at;
+      GtkTextIter after;
+      gtk_text_buffer_get_iter_at_offset(buffer, &at, characterOffset(content, tab));
+      after = at;
+      gtk_text_iter_forward_char(&after);
+      gtk_text_buffer_delete(buffer, &at, &after);
+      gtk_text_buffer_insert_paintable(buffer, &at, GDK_PAINTABLE(separator.get()));
+    }
   }
 
   GdkRGBA foreground{static_cast<float>(textStyle.foreground.red), static_cast<float>(textStyle.foreground.green),

@@ -17,6 +17,7 @@
 
 #include "reader/formats/ReaderDocument.h"
 #include "reader/layout/ReaderGeometryTypes.h"
+#include "reader/layout/ReaderPageSlice.h"
 #include "reader/layout/ReaderTextStyle.h"
 #include "runtime/GLibOwnership.h"
 
@@ -65,6 +66,11 @@ public:
   // broken where they fit the page. Rows of a table too wide stay rows.
   void arrangeTables(double pageWidth);
 
+  // The table rows met in bytes [from, to), offsets from `from`; and the same
+  // handed to a page's look in place of its own (none: it keeps its own).
+  std::vector<ReaderTableRow> tableRows(std::size_t from, std::size_t to) const;
+  void useTableRows(const std::vector<ReaderTableRow>& rows);
+
   const std::string& text() const { return content; }
   const ReaderTextStyle& style() const { return textStyle; }
   const std::vector<Paragraph>& paragraphs() const { return paragraphList; }
@@ -92,6 +98,12 @@ public:
 private:
   // The width of a run of text on one line, in pixels.
   int naturalWidth(std::string_view text) const;
+  // A row of a table too wide for columns: its tabs show as a dash between cells.
+  bool rowOfText(const Paragraph& paragraph) const {
+    return paragraph.tableRow && paragraph.tabStops.empty() && columnWidth > 0;
+  }
+  // The dash between such cells, drawn in the text's colour, as tall as the font's ascent.
+  std::shared_ptr<GdkTexture> cellSeparator() const;
   // The byte ranges of a table row's words that must not break.
   std::vector<std::pair<std::size_t, std::size_t>> unbrokenWords(const Paragraph& paragraph) const;
 
@@ -102,6 +114,8 @@ private:
   runtime::GObjectRef<PangoContext> context;
   PangoFontDescription* font = nullptr;
   int columnWidth = 0; // set by arrangeTables
+  int separatorWidth = 0;
+  int separatorHeight = 0;
 };
 
 } // namespace reader

@@ -87,6 +87,10 @@ std::size_t pageEnd(const ReaderPageLook& look, std::size_t from, PageBox box) {
   return look.text().size();
 }
 
+std::size_t byteOf(std::string_view text, std::int64_t offset) {
+  return foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(offset, 0)));
+}
+
 std::string_view utf16Slice(std::string_view text, Utf16Range range) {
   const std::size_t from =
       foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(range.location, 0)));
@@ -116,6 +120,7 @@ ReaderPageLook ReaderPagination::pageLook(const ReaderPageSlice& page, const Rea
   ReaderPageLook look(page.text, style, page.startsAtParagraphBoundary, page.firstLineIsTitle);
   look.attachImages(page.inlineImages, pageSize);
   look.arrangeTables(pageSize.width);
+  look.useTableRows(page.tableRows);
   return look;
 }
 
@@ -160,6 +165,7 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
         .inlineImages = ReaderInlineImageLayout::images(range, text, inlineImages),
         .startsAtParagraphBoundary = startsAtParagraphBoundary(text, range.location),
         .firstLineIsTitle = range.location == 0 && style.firstLineIsTitle,
+        .tableRows = look.tableRows(byteOf(text, range.location), byteOf(text, range.end())),
     });
   }
   return pages;
@@ -213,6 +219,7 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
         .startsAtParagraphBoundary = startsAtParagraphBoundary(text, location),
         .firstLineIsTitle = location == 0 && style.firstLineIsTitle,
         .tailLength = static_cast<std::int64_t>(foundation::utf16Length(tailText)),
+        .tableRows = look.tableRows(start, end + tail),
     };
     if (page.tailLength > 0) {
       const auto tailImages = ReaderInlineImageLayout::images({0, page.tailLength}, seam.following, followingImages);
@@ -221,6 +228,11 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
     // A page of nothing visible folds into the one before it.
     if (!pages.empty() && !hasVisibleCharacters(page.text)) {
       auto& previous = pages.back();
+      const auto shift = previous.text.size();
+      for (auto row : page.tableRows) {
+        row.byteOffset += shift;
+        previous.tableRows.push_back(std::move(row));
+      }
       previous.range.length = range.end() - previous.range.location;
       previous.text += page.text;
       previous.inlineImages.insert(previous.inlineImages.end(), page.inlineImages.begin(), page.inlineImages.end());
