@@ -14,6 +14,7 @@
 #include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/chrome/ReaderCatalogPanel.h"
 #include "reader/find/TalvoReaderFindBar.h"
+#include "reader/text/Unicode.h"
 #include "reader/textreader/TextReaderView.h"
 #include "support/DrawnPixels.h"
 #include "support/FindWidget.h"
@@ -100,7 +101,8 @@ protected:
   }
 
   void open(const std::string& text = book(),
-            std::function<std::optional<WindowOverviewConfiguration>()> windowOverview = {}) {
+            std::function<std::optional<WindowOverviewConfiguration>()> windowOverview = {}, int width = 700,
+            int height = 560) {
     reader::TextReaderInputs inputs;
     inputs.source = reader::TextReaderSource::file(files.write("zebra.txt", text), "Zebra Book");
     inputs.windowOverview = std::move(windowOverview);
@@ -112,7 +114,7 @@ protected:
           readaloud::ReaderSpeechControllerDependencies{std::move(engine), scheduler});
     });
     window = std::make_unique<Gtk::Window>();
-    window->set_default_size(700, 560);
+    window->set_default_size(width, height);
     window->set_child(*view);
     window->present();
     TALVO_WAIT_UNTIL(model().loading().document() && model().loading().document()->isComplete &&
@@ -333,18 +335,61 @@ TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThro
   EXPECT_EQ(model().pagination().currentChunkIndex(), match.chunkIndex);
   EXPECT_TRUE(matchShown());
 
-  // Closing the bar keeps the spread in view: the page's foot comes back under the same text.
+  // Closing the bar keeps the match in view: the page's foot comes back under
+  // the same text, or under the match where the taller page holding that text
+  // ends before it.
   const auto spreadStart = model().pagination().currentSpreadPages().front().range.location;
   model().find().closeFind();
   TALVO_WAIT_UNTIL(model().pagination().screenGeometry().viewport.height == fullHeight &&
                    model().pagination().paginationReady() &&
                    model().pagination().paginationViewport().height == fullHeight);
   EXPECT_EQ(model().pagination().currentChunkIndex(), match.chunkIndex);
-  EXPECT_TRUE(model().pagination().currentSpreadPages().front().range.contains(spreadStart));
+  const auto front = model().pagination().currentSpreadPages().front().range;
+  EXPECT_TRUE(front.contains(spreadStart) || (front.location > spreadStart && front.contains(match.range.location)));
   bool matchInView = false;
   for (const auto& page : model().pagination().currentSpreadPages())
     matchInView |= page.range.location <= match.range.location && match.range.end() <= page.range.end();
   EXPECT_TRUE(matchInView);
+}
+
+// Two pages side by side; the match lies in the right page's last line, which
+// the shorter pages under the bar do not reach: closing the bar brings back
+// the pair of pages it opened on, the match still in view.
+TEST_F(ReaderScreen, OpeningAndClosingTheBarKeepTheSpreadAndTheMatchInView) {
+  std::string text;
+  for (int word = 0; word < 1500; ++word) text += "w" + std::to_string(10000 + word) + (word % 12 == 11 ? "\n" : " ");
+  open(text, {}, 1180, 720);
+  ASSERT_EQ(model().pagination().paginationSpreadCount(), 2);
+  const auto before = model().pagination().currentSpreadPages();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(before[1].chunkIndex, 0);
+  const double fullHeight = model().pagination().screenGeometry().viewport.height;
+  const auto rightPage = std::string(reader::text::trimWhitespace(before[1].text));
+  const auto query = rightPage.substr(rightPage.find_last_of(" \n") + 1);
+  const auto ranges = [](const std::vector<reader::ReaderPageSlice>& spread) {
+    std::vector<std::pair<std::int64_t, reader::Utf16Range>> out;
+    for (const auto& page : spread) out.emplace_back(page.chunkIndex, page.range);
+    return out;
+  };
+
+  model().find().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() &&
+                   model().pagination().paginationViewport().height == fullHeight - TalvoReaderFindBar::barHeight);
+  EXPECT_EQ(model().pagination().currentSpreadPages().front().range.location, before.front().range.location)
+      << "the bar keeps the spread's first line at the top";
+  bar()->queryField().set_text(query);
+  waitForSearch();
+  ASSERT_EQ(activeMatchText(), query);
+  const auto match = *model().find().readerFind().activeMatch;
+
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
+  TALVO_WAIT_UNTIL(!model().overlays().isReaderFindVisible() && model().pagination().paginationReady() &&
+                   model().pagination().paginationViewport().height == fullHeight);
+  testsupport::runQueuedWork();
+  EXPECT_EQ(ranges(model().pagination().currentSpreadPages()), ranges(before)) << "the same pages side by side";
+  EXPECT_TRUE(before[1].range.contains(match.range.location));
+  EXPECT_EQ(view->pageArea().currentCells().size(), 2u);
 }
 
 TEST_F(ReaderScreen, AMatchOverAPageBreakShowsTheLaterPageAndBothPagesHighlightTheirPart) {
@@ -1120,6 +1165,33 @@ TEST_F(ReaderScreen, JapaneseKanjiStayAsWrittenWithNoScriptSwitch) {
   auto* script = testsupport::findWidget(*view, "reader.scriptToggle");
   ASSERT_NE(script, nullptr);
   EXPECT_FALSE(script->get_mapped());
+}
+
+// A traditional book is shown in simplified by default: the switch back to its
+// own script is the one action button in the accent; a simplified book's is not.
+TEST_F(ReaderScreen, TheSwitchBackToABooksOwnScriptStandsOutWhileItIsConverted) {
+  struct Case {
+    const char* paragraph;
+    bool traditionalShown;
+    bool standsOut;
+  };
+  for (const auto& c : {Case{"這是一本關於讀書的書，後來發生了很多事情。", false, true},
+                        Case{"這是一本關於讀書的書，後來發生了很多事情。", true, false},
+                        Case{"这是一本关于读书的书，后来发生了很多事情。", false, false},
+                        Case{"这是一本关于读书的书，后来发生了很多事情。", true, true}}) {
+    SCOPED_TRACE(std::string(c.paragraph) + (c.traditionalShown ? " in traditional" : " in simplified"));
+    if (window) window->destroy();
+    defaults.setBool(TextReaderSettingKeys::traditionalChinese, c.traditionalShown);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "第" + std::to_string(i) + "段：" + c.paragraph + "\n";
+    open(text);
+    ASSERT_TRUE(model().loading().document()->supportsChineseConversion);
+    model().overlays().setPanel(TalvoReaderPanel::controls);
+    Gtk::Widget* script = nullptr;
+    TALVO_WAIT_UNTIL((script = testsupport::findWidget(*view, "reader.scriptToggle")) && script->get_mapped());
+    EXPECT_EQ(script->has_css_class("converted"), c.standsOut);
+    EXPECT_FALSE(testsupport::findWidget(*view, "reader.find.open")->has_css_class("converted"));
+  }
 }
 
 } // namespace

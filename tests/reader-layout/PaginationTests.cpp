@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <fmt/format.h>
+#include <pango/pango.h>
 
 #include "LayoutTestTexts.h"
 #include "foundation/Utf16.h"
@@ -123,6 +125,87 @@ TEST(Pagination, PagesFlowAcrossAChunkSeamAsInOneText) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].tailLength, 0);
   EXPECT_EQ(pages[0].text, first);
+}
+
+TEST(Pagination, ParagraphsPartWithTwoLinesOnEachSideOrMoveWholeWhenShort) {
+  struct Rule {
+    int fitting;
+    int lines;
+    bool startsOnPage;
+    bool holdsMoreAbove;
+    int kept;
+  };
+  const std::vector<Rule> rules = {
+      {3, 6, true, true, 3},   {5, 6, true, true, 4},  {1, 6, true, true, 0},  {2, 3, true, true, 0},
+      {1, 2, true, true, 0},   {0, 4, true, true, 0},  {2, 4, true, true, 2},  {3, 4, true, true, 2},
+      {8, 9, false, false, 7}, {1, 3, true, false, 1}, {2, 3, true, false, 2}, {1, 3, false, false, 1},
+      {4, 4, true, true, 4},
+  };
+  for (const auto& r : rules)
+    EXPECT_EQ(ReaderPagination::linesKeptOnPage(r.fitting, r.lines, r.startsOnPage, r.holdsMoreAbove), r.kept)
+        << r.fitting << " of " << r.lines << (r.startsOnPage ? ", first line here" : "")
+        << (r.holdsMoreAbove ? ", below other lines" : "");
+
+  // On real pages: three one-line paragraphs, then one of one word a line,
+  // in a page with room for `room` of its lines.
+  const ReaderTextStyle mono{{"DejaVu Sans Mono", 18}, {0, 0, 0, 1}, 0, 0, false};
+  constexpr double width = 150;
+  const auto probe = ReaderPageLook("x", mono, true, false).paragraphLayout(0, 0, static_cast<int>(width));
+  PangoRectangle extents;
+  pango_layout_get_extents(probe.get(), nullptr, &extents);
+  const double lineHeight = PANGO_PIXELS(extents.height);
+  struct Case {
+    int room;
+    int lines;
+    int onFirstPage;
+  };
+  for (const auto& c : std::vector<Case>{{3, 6, 3}, {5, 6, 4}, {1, 6, 0}, {2, 3, 0}, {1, 2, 0}, {2, 4, 2}, {3, 4, 2}}) {
+    std::string text = "one\ntwo\nsix\n";
+    for (int word = 0; word < c.lines; ++word) text += fmt::format("{}word{:02}xxxx", word ? " " : "", word);
+    text += "\nThe end.";
+    const auto pages =
+        ReaderPagination::paginate(text, 0, mono, {}, ReaderSize{width, (3 + c.room + 0.5) * lineHeight});
+    ASSERT_GE(pages.size(), 2u);
+    expectContiguous(pages, text);
+    int words = 0;
+    for (auto at = pages[0].text.find("word"); at != std::string::npos; at = pages[0].text.find("word", at + 1))
+      ++words;
+    EXPECT_EQ(words, c.onFirstPage) << "room " << c.room << " for " << c.lines << " lines";
+    EXPECT_TRUE(pages[0].text.starts_with("one\ntwo\nsix\n"));
+  }
+
+  // A paragraph longer than a page: each page full but for the two lines that go on together.
+  std::string long17;
+  for (int word = 0; word < 17; ++word) long17 += fmt::format("{}word{:02}xxxx", word ? " " : "", word);
+  const auto pages = ReaderPagination::paginate(long17, 0, mono, {}, ReaderSize{width, 8.5 * lineHeight});
+  std::vector<std::size_t> perPage;
+  for (const auto& page : pages)
+    perPage.push_back(static_cast<std::size_t>(std::count(page.text.begin(), page.text.end(), 'w')));
+  EXPECT_EQ(perPage, (std::vector<std::size_t>{8, 7, 2}));
+}
+
+// Paragraphs set apart by a blank line: no page starts a line low with the
+// blank line at its top.
+TEST(Pagination, PagesStartWithTheirFirstLineNotTheGapBetweenParagraphs) {
+  for (const char* gap : {"\n\n", "\r\n\r\n", "\n\n\n"}) {
+    const auto text = layouttest::repeated(
+        "Call me by any name you like; the sea keeps none of them, and the ship goes on with the tide.", 40, gap);
+    bool sawGapBreak = false;
+    for (double height = 120; height < 420; height += 11) {
+      const auto pages = ReaderPagination::paginate(text, 0, latinStyle, {}, ReaderSize{300, height});
+      expectContiguous(pages, text);
+      for (std::size_t i = 1; i < pages.size(); ++i) {
+        ASSERT_FALSE(pages[i].text.empty());
+        EXPECT_NE(pages[i].text.front(), '\n') << "page " << i << " at height " << height;
+        EXPECT_NE(pages[i].text.front(), '\r') << "page " << i << " at height " << height;
+        sawGapBreak |= pages[i].startsAtParagraphBoundary;
+        EXPECT_TRUE(
+            ReaderPagination::pageLook(pages[i], latinStyle, ReaderSize{300, height}).paragraphs().front().indented ==
+            pages[i].startsAtParagraphBoundary);
+      }
+    }
+    EXPECT_TRUE(sawGapBreak) << "some pages begin at a paragraph";
+  }
 }
 
 TEST(Pagination, ParagraphIndentsFollowTheirExceptions) {

@@ -165,6 +165,13 @@ void ReaderControlsOverlay::update(const TalvoReaderChromeInputs& inputs) {
   auto accent = ReaderSurfaceStyle{.theme = inputs.theme}.accent;
   accent.alpha = activeAccentOpacity;
   applyWidgetCss(readAloud, roundCss(inputs.isSpeechActive ? accent : idle, inputs.isSpeechActive));
+  // A book shown in a script not its own says so: its way back is the one button in the accent.
+  const bool converted = inputs.supportsChineseConversion && inputs.showsConvertedScript;
+  applyWidgetCss(script, roundCss(converted ? accent : idle, converted));
+  if (converted)
+    script.add_css_class("converted");
+  else
+    script.remove_css_class("converted");
   const std::pair<ReaderTheme, bool> look{inputs.theme, inputs.isSpeechActive};
   if (styled && styled->first == inputs.theme) return;
   styled = look;
@@ -183,7 +190,7 @@ void ReaderControlsOverlay::update(const TalvoReaderChromeInputs& inputs) {
                             "min-width: 0; color: " +
                                 cssColor(primary) + "; }");
   }
-  for (auto* button : {&bookmark, &search, &script}) applyWidgetCss(*button, roundCss(idle, false));
+  for (auto* button : {&bookmark, &search}) applyWidgetCss(*button, roundCss(idle, false));
   applyWidgetCss(scriptGlyph, "label { font-size: 20px; font-weight: 900; }");
 }
 

@@ -90,6 +90,8 @@ struct TalvoReaderChromeInputs {
   bool isAutoPaging = false;
   bool usesTraditionalChinese = false;
   bool supportsChineseConversion = false;
+  // The text shown is converted from the book's own script: the script button stands out.
+  bool showsConvertedScript = false;
   bool isSpeechActive = false;
   ReaderEdgeInsets safeAreaInsets;
   std::string title;

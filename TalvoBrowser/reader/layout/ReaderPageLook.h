@@ -17,6 +17,7 @@
 
 #include "reader/formats/ReaderDocument.h"
 #include "reader/layout/ReaderGeometryTypes.h"
+#include "reader/layout/ReaderPageSlice.h"
 #include "reader/layout/ReaderTextStyle.h"
 #include "runtime/GLibOwnership.h"
 
@@ -38,6 +39,10 @@ public:
     std::size_t end = 0;
     bool indented = false;
     bool centred = false; // pictures alone on their line
+    // A table's row: cells between tabs. Its tab stops line the cells up in
+    // columns when the table fits the page; empty when it does not.
+    bool tableRow = false;
+    std::vector<int> tabStops = {};
   };
   struct Picture {
     std::size_t byteOffset = 0; // of its U+FFFC
@@ -55,6 +60,16 @@ public:
   // size (a default box when none). Images that do not decode leave their
   // placeholder a plain character.
   void attachImages(const std::vector<ReaderInlineImage>& images, std::optional<ReaderSize> maximumSize);
+
+  // Lays tables out for a page this wide: the cells of a column start at
+  // one tab stop when every row fits on one line, and their words are not
+  // broken where they fit the page. Rows of a table too wide stay rows.
+  void arrangeTables(double pageWidth);
+
+  // The table rows met in bytes [from, to), offsets from `from`; and the same
+  // handed to a page's look in place of its own (none: it keeps its own).
+  std::vector<ReaderTableRow> tableRows(std::size_t from, std::size_t to) const;
+  void useTableRows(const std::vector<ReaderTableRow>& rows);
 
   const std::string& text() const { return content; }
   const ReaderTextStyle& style() const { return textStyle; }
@@ -81,12 +96,26 @@ public:
   static runtime::GObjectRef<PangoContext> textViewContext();
 
 private:
+  // The width of a run of text on one line, in pixels.
+  int naturalWidth(std::string_view text) const;
+  // A row of a table too wide for columns: its tabs show as a dash between cells.
+  bool rowOfText(const Paragraph& paragraph) const {
+    return paragraph.tableRow && paragraph.tabStops.empty() && columnWidth > 0;
+  }
+  // The dash between such cells, drawn in the text's colour, as tall as the font's ascent.
+  std::shared_ptr<GdkTexture> cellSeparator() const;
+  // The byte ranges of a table row's words that must not break.
+  std::vector<std::pair<std::size_t, std::size_t>> unbrokenWords(const Paragraph& paragraph) const;
+
   std::string content;
   ReaderTextStyle textStyle;
   std::vector<Paragraph> paragraphList;
   std::vector<Picture> pictureList;
   runtime::GObjectRef<PangoContext> context;
   PangoFontDescription* font = nullptr;
+  int columnWidth = 0; // set by arrangeTables
+  int separatorWidth = 0;
+  int separatorHeight = 0;
 };
 
 } // namespace reader

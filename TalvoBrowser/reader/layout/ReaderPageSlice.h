@@ -22,6 +22,14 @@ struct Utf16Range {
   bool operator==(const Utf16Range&) const = default;
 };
 
+// A table's row on a page as the whole chunk lays it out: where it starts in
+// the page's text (bytes) and its tab stops, none for a row of text.
+struct ReaderTableRow {
+  std::size_t byteOffset = 0;
+  std::vector<int> tabStops;
+  bool operator==(const ReaderTableRow&) const = default;
+};
+
 struct ReaderPageSlice {
   std::int64_t chunkIndex = 0;
   Utf16Range range;
@@ -30,6 +38,8 @@ struct ReaderPageSlice {
   bool startsAtParagraphBoundary = true;
   bool firstLineIsTitle = false;
   std::int64_t tailLength = 0;
+  // Its tables' rows, laid out once for the whole table, so that a table over two pages keeps one look.
+  std::vector<ReaderTableRow> tableRows = {};
 
   // "chunk:location:length:images", e.g. "3:120:800:2", and "+tail" for a tail ("3:120:800:2+64").
   std::string id() const;

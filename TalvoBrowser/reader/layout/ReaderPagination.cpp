@@ -32,6 +32,14 @@ std::size_t paragraphHolding(const std::vector<ReaderPageLook::Paragraph>& parag
   return after == paragraphs.begin() ? 0 : static_cast<std::size_t>(after - paragraphs.begin() - 1);
 }
 
+// A page that ends before the blank lines between paragraphs takes them: the
+// next page starts with its first line at the top, and a page's trailing
+// breaks are never drawn.
+std::size_t afterParagraphGap(std::string_view text, std::size_t end) {
+  while (end < text.size() && (text[end] == '\n' || text[end] == '\r')) ++end;
+  return end;
+}
+
 // Where the page that starts at byte `from` ends: after the last line whose
 // bottom lies inside the page. Lines follow each other as in a text view: a
 // paragraph takes its rounded layout height plus the line spacing below it.
@@ -45,35 +53,42 @@ std::size_t pageEnd(const ReaderPageLook& look, std::size_t from, PageBox box) {
     const std::size_t begin = std::max(from, paragraph.start);
     if (begin > paragraph.contentEnd) continue; // inside a CR LF pair: nothing to show
     const auto layout = look.paragraphLayout(index, begin, box.width);
+    const bool placedAbove = placedLine;
+    const int lineCount = pango_layout_get_line_count(layout.get());
+    const auto lineStart = [&](int line) {
+      return begin + static_cast<std::size_t>(pango_layout_get_line_readonly(layout.get(), line)->start_index);
+    };
     PangoLayoutIter* line = pango_layout_get_iter(layout.get());
     std::optional<std::size_t> end;
+    int fitting = 0;
     do {
       PangoRectangle logical;
       pango_layout_iter_get_line_extents(line, nullptr, &logical);
       const long bottom = top + PANGO_PIXELS(logical.y + logical.height);
       if (static_cast<double>(bottom) > box.height) {
-        const std::size_t lineStart =
-            begin + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index);
         if (placedLine) {
-          end = lineStart;
+          const int kept = ReaderPagination::linesKeptOnPage(fitting, lineCount, begin == paragraph.start, placedAbove);
+          end = kept > 0 ? lineStart(kept) : paragraph.start;
           break;
         }
         // Not even one line fits: the page takes this line alone.
-        if (pango_layout_iter_next_line(line))
-          end = begin + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index);
-        else
-          end = paragraph.end;
+        end = fitting + 1 < lineCount ? lineStart(fitting + 1) : paragraph.end;
         break;
       }
       placedLine = true;
+      ++fitting;
     } while (pango_layout_iter_next_line(line));
     pango_layout_iter_free(line);
-    if (end) return *end;
+    if (end) return afterParagraphGap(look.text(), *end);
     PangoRectangle extents;
     pango_layout_get_extents(layout.get(), nullptr, &extents);
     top += PANGO_PIXELS(extents.height) + spacing;
   }
   return look.text().size();
+}
+
+std::size_t byteOf(std::string_view text, std::int64_t offset) {
+  return foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(offset, 0)));
 }
 
 std::string_view utf16Slice(std::string_view text, Utf16Range range) {
@@ -96,6 +111,7 @@ ReaderPageLook ReaderPagination::chunkLook(std::string_view text, const ReaderTe
                                            const std::vector<ReaderInlineImage>& inlineImages, ReaderSize pageSize) {
   ReaderPageLook look(std::string(text), style, true, style.firstLineIsTitle);
   look.attachImages(inlineImages, pageSize);
+  look.arrangeTables(pageSize.width);
   return look;
 }
 
@@ -103,6 +119,8 @@ ReaderPageLook ReaderPagination::pageLook(const ReaderPageSlice& page, const Rea
                                           ReaderSize pageSize) {
   ReaderPageLook look(page.text, style, page.startsAtParagraphBoundary, page.firstLineIsTitle);
   look.attachImages(page.inlineImages, pageSize);
+  look.arrangeTables(pageSize.width);
+  look.useTableRows(page.tableRows);
   return look;
 }
 
@@ -147,6 +165,7 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
         .inlineImages = ReaderInlineImageLayout::images(range, text, inlineImages),
         .startsAtParagraphBoundary = startsAtParagraphBoundary(text, range.location),
         .firstLineIsTitle = range.location == 0 && style.firstLineIsTitle,
+        .tableRows = look.tableRows(byteOf(text, range.location), byteOf(text, range.end())),
     });
   }
   return pages;
@@ -200,6 +219,7 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
         .startsAtParagraphBoundary = startsAtParagraphBoundary(text, location),
         .firstLineIsTitle = location == 0 && style.firstLineIsTitle,
         .tailLength = static_cast<std::int64_t>(foundation::utf16Length(tailText)),
+        .tableRows = look.tableRows(start, end + tail),
     };
     if (page.tailLength > 0) {
       const auto tailImages = ReaderInlineImageLayout::images({0, page.tailLength}, seam.following, followingImages);
@@ -208,6 +228,11 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
     // A page of nothing visible folds into the one before it.
     if (!pages.empty() && !hasVisibleCharacters(page.text)) {
       auto& previous = pages.back();
+      const auto shift = previous.text.size();
+      for (auto row : page.tableRows) {
+        row.byteOffset += shift;
+        previous.tableRows.push_back(std::move(row));
+      }
       previous.range.length = range.end() - previous.range.location;
       previous.text += page.text;
       previous.inlineImages.insert(previous.inlineImages.end(), page.inlineImages.begin(), page.inlineImages.end());
@@ -219,6 +244,17 @@ std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, s
     start = end;
   }
   return pages;
+}
+
+int ReaderPagination::linesKeptOnPage(int fitting, int lines, bool startsOnPage, bool holdsMoreAbove) {
+  fitting = std::clamp(fitting, 0, lines);
+  if (fitting == lines) return lines;
+  // Two lines at the page's foot and two at the next page's head, where the paragraph has them.
+  const int kept = lines - fitting == 1 ? fitting - 1 : fitting;
+  if (kept >= 2) return kept;
+  // Too short to part: the paragraph goes whole to the next page, unless it is all the page holds.
+  if (startsOnPage && holdsMoreAbove) return 0;
+  return std::max(fitting, 1);
 }
 
 bool ReaderPagination::startsAtParagraphBoundary(std::string_view text, std::int64_t offset) {

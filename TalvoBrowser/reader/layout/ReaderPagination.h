@@ -49,6 +49,13 @@ struct ReaderPagination {
   // one line, so cutting always moves on.
   static std::int64_t fittingLength(const ReaderPageLook& look, std::int64_t from, ReaderSize pageSize);
 
+  // How many of a paragraph's `lines` a page keeps when only `fitting` fit: all
+  // that fit, less one so that two go on together to the next page. Where
+  // fewer than two would stay, the paragraph moves whole when its first line
+  // is on this page (`startsOnPage`) below other lines (`holdsMoreAbove`);
+  // else the page keeps all that fit, at least one, so cutting moves on.
+  static int linesKeptOnPage(int fitting, int lines, bool startsOnPage, bool holdsMoreAbove);
+
   // True at offset 0 or less, and after LF or CR; false past the end.
   static bool startsAtParagraphBoundary(std::string_view text, std::int64_t offset);
 

@@ -310,6 +310,10 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
     in.title = m.loading().shownBookTitle();
     in.chapters = m.loading().shownChapters();
     in.supportsChineseConversion = document->supportsChineseConversion;
+    if (const auto chunk = m.pagination().currentChunkIndex();
+        in.supportsChineseConversion && chunk >= 0 && chunk < static_cast<std::int64_t>(document->chunks.size()))
+      if (const auto shown = m.loading().scriptConvertedText(chunk))
+        in.showsConvertedScript = *shown != document->chunks[static_cast<std::size_t>(chunk)];
     in.chapterPageInfo = m.pagination().chapterPageInfo();
     in.canMoveToPreviousChapter = m.commands().canMoveToPreviousChapter();
     in.canMoveToNextChapter = m.commands().canMoveToNextChapter();

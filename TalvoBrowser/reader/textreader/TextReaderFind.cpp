@@ -67,7 +67,9 @@ void TextReaderFind::openFind() {
   findFocusGeneration = foundation::UUID::random();
   findQueryFocused = false;
   findWantsFocusOnAppearance = true;
-  // The bar takes the page's foot: the spread in view stays the one in view.
+  // The bar takes the page's foot: the spread in view stays the one in view,
+  // and comes back as it was when the bar goes.
+  pagination.rememberSpreadBeforeFootChange();
   pagination.anchorSpreadStart();
   overlays.setReaderFindVisible(true);
   findChanged.emit();
@@ -130,8 +132,14 @@ void TextReaderFind::closeFind() {
   findWantsFocusOnAppearance = false;
   findQueryFocused = false;
   readerFindController->cancel();
-  // Reading goes on from the spread in view, the one the last match brought.
-  pagination.anchorSpreadStart();
+  // Reading goes on from the spread in view, the one the last match brought,
+  // with the match still in view.
+  if (const auto& match = findSession.activeMatch; match && activeMatchInView())
+    pagination.keepPlaceThroughFootChange(match->chunkIndex, match->range.location);
+  else if (const auto place = placeInView())
+    pagination.keepPlaceThroughFootChange(place->chunkIndex, place->offset);
+  else
+    pagination.anchorSpreadStart();
   overlays.setReaderFindVisible(false);
   findSession = {};
   findChanged.emit();

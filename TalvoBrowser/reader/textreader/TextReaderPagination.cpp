@@ -235,6 +235,11 @@ void TextReaderPagination::repaginateCurrentChunk() {
   } else {
     index = ReaderPagination::pageIndex(characterOffset, pageRanges(pages));
   }
+  if (placeToKeep) {
+    index = spreadKeepingPlace(pages, index, spreads, layout);
+    placeToKeep.reset();
+    spreadBeforeFootChange.reset();
+  }
   pagesNow = std::move(pages);
   nextChunkPages = cachedPages(chunkIndex + 1).value_or(std::vector<ReaderPageSlice>{});
   if (spreads >= 2 && static_cast<std::int64_t>(pagesNow.size()) - index < spreads)
@@ -585,6 +590,35 @@ void TextReaderPagination::anchorSpreadStart() {
     return;
   layoutAnchor.offset = pagesNow[static_cast<std::size_t>(pageIndex)].range.location;
   anchorIsSpreadStart = true;
+}
+
+void TextReaderPagination::rememberSpreadBeforeFootChange() {
+  spreadBeforeFootChange.reset();
+  if (!ready || pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(pagesNow.size())) return;
+  spreadBeforeFootChange = RememberedSpread{paginationLayoutIDNow, chunkIndex, pageIndex};
+}
+
+void TextReaderPagination::keepPlaceThroughFootChange(std::int64_t chunk, std::int64_t offset) {
+  anchorSpreadStart();
+  if (layoutAnchor.offset) placeToKeep.emplace(chunk, offset);
+}
+
+std::int64_t TextReaderPagination::spreadKeepingPlace(const std::vector<ReaderPageSlice>& pages, std::int64_t index,
+                                                      std::int64_t spreads, const std::string& layout) const {
+  const auto [chunk, offset] = *placeToKeep;
+  const auto count = static_cast<std::int64_t>(pages.size());
+  const auto shows = [&](std::int64_t first) {
+    for (auto i = first; i < std::min(first + std::max<std::int64_t>(spreads, 1), count); ++i)
+      if (rangeOnPage(pages[static_cast<std::size_t>(i)], chunk, {offset, 1})) return true;
+    return false;
+  };
+  // Back to the spread the reader left, with the same pages side by side.
+  if (const auto& before = spreadBeforeFootChange; before && before->layoutID == layout &&
+                                                   before->chunk == chunkIndex && before->page < count &&
+                                                   shows(before->page))
+    return before->page;
+  if (chunk == chunkIndex && !shows(index)) return ReaderPagination::pageIndex(offset, pageRanges(pages));
+  return index;
 }
 
 void TextReaderPagination::anchorTextInView() {

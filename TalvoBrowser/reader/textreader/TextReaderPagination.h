@@ -119,9 +119,16 @@ public:
   void anchorTextInView();
   // Keeps the start of the spread in view as its start (the find bar's foot comes or goes).
   void anchorSpreadStart();
+  // The find bar's foot comes: the spread in view is remembered under its layout.
+  void rememberSpreadBeforeFootChange();
+  // The foot goes: the remembered spread comes back when it shows the place
+  // (the match on show, else the start of the spread in view); else a spread
+  // from the start of the one in view, which still shows the place.
+  void keepPlaceThroughFootChange(std::int64_t chunk, std::int64_t offset);
   void clearLayoutAnchor() {
     layoutAnchor.clear();
     anchorIsSpreadStart = false;
+    placeToKeep.reset();
   }
   std::optional<std::int64_t> layoutAnchorOffset() const { return layoutAnchor.offset; }
 
@@ -176,6 +183,16 @@ private:
   std::optional<std::int64_t> pendingPageIndex;
   ReaderPaginationLayoutAnchor layoutAnchor;
   bool anchorIsSpreadStart = false;
+  struct RememberedSpread {
+    std::string layoutID;
+    std::int64_t chunk = 0;
+    std::int64_t page = 0;
+  };
+  std::optional<RememberedSpread> spreadBeforeFootChange;
+  std::optional<std::pair<std::int64_t, std::int64_t>> placeToKeep; // chunk, offset
+  // The first page of a spread for `pages` that shows `placeToKeep`, from `index` on.
+  std::int64_t spreadKeepingPlace(const std::vector<ReaderPageSlice>& pages, std::int64_t index, std::int64_t spreads,
+                                  const std::string& layout) const;
   std::string paginationLayoutIDNow;
   ReaderSpreadGeometry geometry;
   ReaderEdgeInsets physicalSafeAreaInsets;
