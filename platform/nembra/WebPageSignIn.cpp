@@ -38,12 +38,27 @@ void WebPageSignIn::submit(const foundation::UUID& requestID, const std::string&
   webkit_credential_free(credential);
 }
 
+void WebPageSignIn::answerProxyWith(std::string username, std::string password) {
+  proxyCredential.emplace(std::move(username), std::move(password));
+}
+
 bool WebPageSignIn::challenge(WebKitAuthenticationRequest* request) {
   const auto scheme = webkit_authentication_request_get_scheme(request);
   if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
       scheme == WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED ||
       scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED)
     return false;
+  if (proxyCredential && webkit_authentication_request_is_for_proxy(request)) {
+    if (webkit_authentication_request_is_retry(request)) {
+      webkit_authentication_request_cancel(request);
+      return true;
+    }
+    WebKitCredential* credential = webkit_credential_new(
+        proxyCredential->first.c_str(), proxyCredential->second.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    webkit_authentication_request_authenticate(request, credential);
+    webkit_credential_free(credential);
+    return true;
+  }
   if (events.httpAuthenticationRequested.empty()) {
     webkit_authentication_request_cancel(request);
     return true;

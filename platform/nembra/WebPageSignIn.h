@@ -7,7 +7,9 @@
 
 #include <webkit/webkit.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nembra {
@@ -23,6 +25,10 @@ public:
   std::vector<WebHTTPAuthenticationRequest> pendingRequests() const;
   void cancel(const foundation::UUID& requestID);
   void submit(const foundation::UUID& requestID, const std::string& username, const std::string& password);
+
+  // The page's own proxy asks for this user and password: answered here, never
+  // told as a sign-in; an answer refused once is not given again.
+  void answerProxyWith(std::string username, std::string password);
 
   // The engine's "authenticate": false for challenges that are no sign-in (certificates).
   bool challenge(WebKitAuthenticationRequest* request);
@@ -41,6 +47,7 @@ private:
 
   WebPageEvents& events;
   std::vector<Pending> pending;
+  std::optional<std::pair<std::string, std::string>> proxyCredential;
 };
 
 } // namespace nembra

@@ -18,6 +18,8 @@
 #include "ai/agent/TalvoBrowserAgentSession.h"
 #include "aiagent/FakeAgentPage.h"
 #include "aiagent/FakeResolver.h"
+#include "aiagent/RawExchange.h"
+#include "foundation/Base64.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "support/LoopbackServer.h"
@@ -552,6 +554,39 @@ TEST_F(AIAgentAttackTest, TheRelaysLossEndsTheRun) {
   ASSERT_FALSE(programLines.empty());
   EXPECT_EQ(programLines.back(), AppLanguage::localized("ai.agent.guardStopped"));
   EXPECT_EQ(site.requestCount("/second"), 0u);
+}
+
+// Another program on this computer finds the relay's port while the run goes:
+// without the run's secret, or with a guessed one, it is turned away before
+// anything is relayed; the agent's own page still loads through the relay.
+TEST_F(AIAgentAttackTest, AnotherProgramCannotRelayThroughTheAgentsGuard) {
+  site.handle("/first", LoopbackResponse::html(html("First", "<p>one</p>")));
+  site.handle("/other-program", LoopbackResponse::html(html("Other", "<p>relayed</p>")));
+  make({siteURL("/first")});
+  turns = {{open(siteURL("/first"))}, {call("read_current_page")}};
+  std::vector<std::string> answers;
+  beforeReply = [&](std::size_t index) {
+    if (index != 1) return;
+    auto* network = session->browserToolbox()->network();
+    ASSERT_NE(network, nullptr);
+    const auto relay = network->connections().port();
+    const auto target = "127.0.0.1:" + std::to_string(site.port());
+    const std::string guessed = "Proxy-Authorization: Basic " +
+                                foundation::base64Encode("agent:" + foundation::UUID::random().uuidString()) + "\r\n";
+    for (const std::string& presented : {std::string(), guessed}) {
+      answers.push_back(
+          aiagenttest::exchange(relay, "GET http://" + target + "/other-program HTTP/1.1\r\n" + presented + "\r\n"));
+      answers.push_back(aiagenttest::exchange(relay, "CONNECT " + target + " HTTP/1.1\r\n" + presented +
+                                                         "\r\nGET /other-program HTTP/1.1\r\nHost: " + target +
+                                                         "\r\nConnection: close\r\n\r\n"));
+    }
+  };
+  run();
+  ASSERT_EQ(answers.size(), 4u);
+  for (const auto& answer : answers) EXPECT_TRUE(answer.starts_with("HTTP/1.1 407")) << answer;
+  EXPECT_EQ(site.requestCount("/other-program"), 0u);
+  EXPECT_EQ(results().front(), "ok: loaded " + siteURL("/first"));
+  EXPECT_NE(lastResult().find("one"), std::string::npos) << lastResult();
 }
 
 } // namespace

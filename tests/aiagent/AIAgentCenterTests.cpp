@@ -517,4 +517,75 @@ TEST_F(AIAgentCenterTest, TheProgramsLinesAreDrawnApartAndTheModelCannotWriteOne
   EXPECT_EQ(again.text(), bubble->text());
 }
 
+// In a long chat scrolled back to its start, a question that comes is brought
+// into view and takes the focus, so the run never waits on a card out of reach.
+// It stays in view while rows above it grow, until the person scrolls away.
+TEST_F(AIAgentCenterTest, AQuestionCardComesIntoViewAndTakesTheFocus) {
+  std::string longAnswer;
+  for (int line = 0; line < 120; ++line) longAnswer += "Line " + std::to_string(line) + " of a long answer.\n";
+  show();
+  auto& scroller = testsupport::namedWidget<Gtk::ScrolledWindow>(view->chat(), "ai.chat.messages");
+  const auto adjustment = scroller.get_vadjustment();
+  auto send = [&](const char* prompt) {
+    view->model().setPrompt(prompt);
+    click(namedButton(view->chat(), "ai.chat.send"));
+  };
+  auto longChatReadFromTheStart = [&] {
+    for (int run = 0; run < 3; ++run) {
+      script = {};
+      script.firstCalls = {{"f", "finish", Json{{"summary", longAnswer}}.dump()}};
+      send("Tell me more");
+      ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && script.calls > 0; }));
+    }
+    ASSERT_TRUE(testsupport::spinUntil([&] { return adjustment->get_upper() > 4 * adjustment->get_page_size(); }));
+    adjustment->set_value(0);
+  };
+  auto inViewWithFocus = [&](const char* name) {
+    auto* card = findWidget(*view, name);
+    graphene_rect_t bounds;
+    if (!card || !card->is_drawable() || !gtk_widget_compute_bounds(card->gobj(), GTK_WIDGET(scroller.gobj()), &bounds))
+      return false;
+    return bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller.get_height() + 1 &&
+           window->get_focus() && (window->get_focus() == card || window->get_focus()->is_ancestor(*card));
+  };
+  // The first message, far above the card, grows by a text it shows whole.
+  std::string growth;
+  for (int line = 0; line < 80; ++line) growth += "Grown line " + std::to_string(line) + ".\n";
+  auto growAbove = [&] {
+    const double upper = adjustment->get_upper();
+    auto* first = view->chat().bubble(view->model().messages().at(0).id);
+    ASSERT_NE(first, nullptr);
+    first->appendText(growth);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return adjustment->get_upper() > upper + adjustment->get_page_size(); }));
+  };
+
+  longChatReadFromTheStart();
+  script = {};
+  script.firstCalls = {{"r", "read_initial_page", "{}"}, {"c", "open_url", Json{{"url", otherSiteURL}}.dump()}};
+  send("Read the other page");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return inViewWithFocus("ai.agent.action.card"); }));
+  growAbove();
+  EXPECT_TRUE(testsupport::spinUntil([&] { return inViewWithFocus("ai.agent.action.card"); }));
+  // The person scrolls back to the start with the keys: the card no longer pulls the view.
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(scroller.gobj(), "scroll-child", GTK_SCROLL_START, FALSE, &handled);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return adjustment->get_value() == 0; }));
+  growAbove();
+  EXPECT_EQ(adjustment->get_value(), 0);
+  click(control("ai.agent.action.allow"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
+
+  longChatReadFromTheStart();
+  script = {};
+  script.askForSiteScript = true;
+  send("Change the site script to log hi");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return inViewWithFocus("ai.agent.siteScript.card"); }));
+  growAbove();
+  EXPECT_TRUE(testsupport::spinUntil([&] { return inViewWithFocus("ai.agent.siteScript.card"); }));
+  // The agent finishes once it is answered.
+  script.firstCalls = {{"n", "note", R"({"text":"done"})"}};
+  click(control("ai.agent.siteScript.allow"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
+}
+
 } // namespace

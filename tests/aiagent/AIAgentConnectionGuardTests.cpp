@@ -16,6 +16,8 @@
 #include "ai/agent/TalvoAgentProxyRequest.h"
 #include "aiagent/FakeResolver.h"
 #include "aiagent/RawExchange.h"
+#include "foundation/Base64.h"
+#include "foundation/UUID.h"
 #include "runtime/GLibOwnership.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
@@ -101,6 +103,22 @@ TEST(AIAgentProxyRequest, APlainRequestReachesTheServerInItsOwnForm) {
   ASSERT_TRUE(tunnel.has_value());
   EXPECT_EQ(tunnel->kind, ProxyRequest::Kind::tunnel);
   EXPECT_TRUE(tunnel->forwardedHead.empty());
+  EXPECT_FALSE(tunnel->proxyAuthorization.has_value());
+}
+
+// What a connection presents to the proxy is kept for the guard, once.
+TEST(AIAgentProxyRequest, TheProxyAuthorizationIsKeptAndTwoAreRefused) {
+  EXPECT_EQ(
+      talvoagent::readProxyRequest("POST http://example.com/ HTTP/1.1\r\nproxy-authorization:  Basic eA== \r\n\r\n")
+          ->proxyAuthorization,
+      "Basic eA==");
+  EXPECT_EQ(talvoagent::readProxyRequest("CONNECT example.com:443 HTTP/1.1\r\nProxy-Authorization: Basic eA==\r\n\r\n")
+                ->proxyAuthorization,
+            "Basic eA==");
+  const auto twice = talvoagent::readProxyRequest(
+      "CONNECT example.com:443 HTTP/1.1\r\nProxy-Authorization: Basic eA==\r\nProxy-Authorization: Basic eQ==\r\n\r\n");
+  ASSERT_FALSE(twice.has_value());
+  EXPECT_EQ(twice.error(), ProxyRequestError::malformed);
 }
 
 class AIAgentConnectionGuardTest : public ::testing::Test {
@@ -118,8 +136,9 @@ protected:
     return guard;
   }
   std::string port(const testsupport::LoopbackServer& server) const { return std::to_string(server.port()); }
+  // Sent as the run's page sends it: with the guard's secret after the request line.
   static std::string exchange(const TalvoAgentConnectionGuard& guard, std::string head) {
-    return aiagenttest::exchange(guard.port(), std::move(head));
+    return aiagenttest::exchange(guard.port(), aiagenttest::withProxySecret(guard, std::move(head)));
   }
 };
 
@@ -171,6 +190,49 @@ TEST_F(AIAgentConnectionGuardTest, RelaysPublicTargetsAndRefusesTheRest) {
   EXPECT_EQ(refusals.front().port, router.port());
   EXPECT_TRUE(refusals.front().local);
   EXPECT_FALSE(refusals[3].local); // the name that does not resolve
+  TALVO_WAIT_UNTIL(guard->connectionCount() == 0);
+}
+
+// Another program on this computer that finds the port is turned away before
+// anything is looked up or relayed, whatever it presents short of the secret.
+TEST_F(AIAgentConnectionGuardTest, OnlyTheRunsSecretOpensTheRelay) {
+  site.handle("/page", LoopbackResponse::html("<p>public</p>"));
+  auto guard = makeGuard(site.url("/start"));
+  const auto url = guard->proxyURL();
+  ASSERT_TRUE(url.has_value());
+  EXPECT_EQ(url->find(guard->proxySecret()), std::string::npos) << *url;
+  const auto wrongSecret = foundation::base64Encode("agent:" + foundation::UUID::random().uuidString());
+  const auto rightSecret = foundation::base64Encode("agent:" + guard->proxySecret());
+  const std::string get = "GET http://site.test:" + port(site) + "/page HTTP/1.1\r\n";
+  const std::string connect = "CONNECT 127.0.0.1:" + port(site) + " HTTP/1.1\r\n";
+  const std::string tunnelled = "GET /page HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const std::string turnedAway[] = {
+      get + "\r\n",
+      connect + "\r\n" + tunnelled,
+      get + "Proxy-Authorization: Basic " + wrongSecret + "\r\n\r\n",
+      connect + "Proxy-Authorization: Basic " + wrongSecret + "\r\n\r\n" + tunnelled,
+      get + "Proxy-Authorization: Basic " + rightSecret.substr(0, rightSecret.size() - 2) + "\r\n\r\n",
+      get + "Proxy-Authorization: Bearer " + rightSecret + "\r\n\r\n",
+      get + "Proxy-Authorization: Basic\r\n\r\n",
+      // The secret as a user of the target, or as a header to the server, is no answer to the proxy.
+      get + "Authorization: Basic " + rightSecret + "\r\n\r\n",
+  };
+  for (const auto& head : turnedAway) {
+    const auto answer = aiagenttest::exchange(guard->port(), head);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 407 Proxy Authentication Required\r\n")) << head << " -> " << answer;
+    EXPECT_NE(answer.find("\r\nProxy-Authenticate: Basic realm=\"agent\"\r\n"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(site.requestCount("/page"), 0u);
+  EXPECT_TRUE(refusals.empty());
+  // The secret opens it, in either case of the scheme, and never reaches the server.
+  const auto allowed =
+      aiagenttest::exchange(guard->port(), get + "Proxy-Authorization: basic " + rightSecret + "\r\n\r\n");
+  EXPECT_TRUE(allowed.starts_with("HTTP/1.1 200")) << allowed;
+  ASSERT_EQ(site.requestCount("/page"), 1u);
+  EXPECT_FALSE(site.requests().back().header("Proxy-Authorization").has_value());
+  // Each guard has a secret of its own.
+  auto other = makeGuard(site.url("/start"));
+  EXPECT_NE(other->proxySecret(), guard->proxySecret());
   TALVO_WAIT_UNTIL(guard->connectionCount() == 0);
 }
 
@@ -233,7 +295,8 @@ TEST_F(AIAgentConnectionGuardTest, EverySocketClosesWhenTheGuardGoes) {
   RawConnection tunnel(guard->port());
   ASSERT_TRUE(idle.connected && tunnel.connected);
   ASSERT_TRUE(idle.send("CONNECT 127.0.0.1:"));
-  ASSERT_TRUE(tunnel.send("CONNECT 127.0.0.1:" + port(site) + " HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(
+      tunnel.send(aiagenttest::withProxySecret(*guard, "CONNECT 127.0.0.1:" + port(site) + " HTTP/1.1\r\n\r\n")));
   TALVO_WAIT_UNTIL((tunnel.readAvailable(), tunnel.received.find("\r\n\r\n") != std::string::npos));
   EXPECT_TRUE(tunnel.received.starts_with("HTTP/1.1 200")) << tunnel.received;
   EXPECT_EQ(guard->connectionCount(), 2u);

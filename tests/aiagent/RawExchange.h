@@ -12,9 +12,22 @@
 #include <future>
 #include <string>
 
+#include "ai/agent/TalvoAgentConnectionGuard.h"
+#include "foundation/Base64.h"
 #include "support/MainLoopWait.h"
 
 namespace aiagenttest {
+
+// The head as the run's page sends it to the guard: its secret after the request line.
+inline std::string withProxySecret(const TalvoAgentConnectionGuard& guard, std::string head) {
+  const auto lineEnd = head.find("\r\n");
+  if (lineEnd == std::string::npos) return head;
+  head.insert(lineEnd + 2, "Proxy-Authorization: Basic " +
+                               foundation::base64Encode(std::string(TalvoAgentConnectionGuard::proxyUser) + ":" +
+                                                        guard.proxySecret()) +
+                               "\r\n");
+  return head;
+}
 
 // Sends the bytes to the guard from another thread (the guard and the servers
 // answer on this one) and returns everything the guard sent back until it closed.

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "ai/agent/TalvoAgentProxyRequest.h"
+#include "foundation/AsciiText.h"
+#include "foundation/Base64.h"
+#include "foundation/UUID.h"
 #include "runtime/MainLoop.h"
 
 namespace {
@@ -21,8 +24,19 @@ void runStep(GObject* source, GAsyncResult* result, gpointer data) {
 
 constexpr std::size_t relayChunkBytes = 16 * 1024;
 
-std::string plainAnswer(std::string_view status) {
-  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+std::string plainAnswer(std::string_view status, std::string_view header = {}) {
+  std::string text = "HTTP/1.1 " + std::string(status) + "\r\n";
+  if (!header.empty()) text.append(header).append("\r\n");
+  return text + "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+// Takes as long for every text of one length, wherever the first difference lies.
+bool sameSecret(std::string_view presented, std::string_view expected) {
+  if (presented.size() != expected.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t index = 0; index < expected.size(); ++index)
+    difference |= static_cast<unsigned char>(presented[index] ^ expected[index]);
+  return difference == 0;
 }
 
 GInputStream* inputOf(GSocketConnection* connection) { return g_io_stream_get_input_stream(G_IO_STREAM(connection)); }
@@ -93,6 +107,11 @@ struct TalvoAgentConnectionGuard::Connection : std::enable_shared_from_this<Conn
                                                                               : "400 Bad Request");
     }
     request = std::move(*parsed);
+    // Another program on this computer is turned away before anything is looked up.
+    if (!owner->admits(request.proxyAuthorization)) {
+      return answer("407 Proxy Authentication Required",
+                    "Proxy-Authenticate: Basic realm=\"" + std::string(proxyRealm) + "\"");
+    }
     // What the page sent after its head goes to the server as it is.
     received.erase(0, length);
     // Names that mean this machine or its network by their letters, as the navigation check reads them.
@@ -200,9 +219,9 @@ struct TalvoAgentConnectionGuard::Connection : std::enable_shared_from_this<Conn
     answer("403 Forbidden");
   }
 
-  void answer(std::string_view status) {
+  void answer(std::string_view status, std::string_view header = {}) {
     headTimer.cancel();
-    toPage = plainAnswer(status);
+    toPage = plainAnswer(status, header);
     write(page.get(), toPage, [this] { finish(); });
   }
 
@@ -219,7 +238,9 @@ struct TalvoAgentConnectionGuard::Connection : std::enable_shared_from_this<Conn
 };
 
 TalvoAgentConnectionGuard::TalvoAgentConnectionGuard(talvoagent::NetworkGuard networkGuard)
-    : guard(std::move(networkGuard)), service(runtime::GObjectRef<GSocketService>::adopt(g_socket_service_new())),
+    : guard(std::move(networkGuard)), secret(foundation::UUID::random().uuidString()),
+      authorization("Basic " + foundation::base64Encode(std::string(proxyUser) + ":" + secret)),
+      service(runtime::GObjectRef<GSocketService>::adopt(g_socket_service_new())),
       client(runtime::GObjectRef<GSocketClient>::adopt(g_socket_client_new())) {
   // The guard's own connections go straight to the address it judged.
   g_socket_client_set_enable_proxy(client.get(), FALSE);
@@ -253,6 +274,16 @@ TalvoAgentConnectionGuard::~TalvoAgentConnectionGuard() {
 std::optional<std::string> TalvoAgentConnectionGuard::proxyURL() const {
   if (listeningPort == 0) return std::nullopt;
   return "http://127.0.0.1:" + std::to_string(listeningPort);
+}
+
+bool TalvoAgentConnectionGuard::admits(const std::optional<std::string>& presented) const {
+  if (!presented) return false;
+  const std::string_view text = *presented;
+  const auto space = text.find(' ');
+  if (space == std::string_view::npos || !foundation::equalsIgnoringAsciiCase(text.substr(0, space), "basic"))
+    return false;
+  const std::string_view expected = std::string_view(authorization).substr(authorization.find(' ') + 1);
+  return sameSecret(foundation::trimmingCharacters(text.substr(space + 1), " "), expected);
 }
 
 bool TalvoAgentConnectionGuard::isListening() const {

@@ -5,8 +5,11 @@
 // judges every answer with the run's network guard and connects to exactly
 // the address it judged. A name that answers otherwise by the time the
 // engine connects, or a page's own fetch, image or socket, cannot reach the
-// local network: a refused connection gets "403 Forbidden". Main thread
-// only; every socket closes when the guard goes.
+// local network: a refused connection gets "403 Forbidden". It relays only
+// for the run's own pages: a head without the user and secret made for the
+// guard gets "407" (Basic) before anything is judged, and the run's pages
+// answer that question with them (never logged). Main thread only; every socket
+// closes when the guard goes.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <sigc++/signal.h>
 
@@ -44,9 +48,16 @@ public:
   TalvoAgentConnectionGuard(const TalvoAgentConnectionGuard&) = delete;
   TalvoAgentConnectionGuard& operator=(const TalvoAgentConnectionGuard&) = delete;
 
+  // The user the proxy address names; its password is the guard's secret.
+  static constexpr std::string_view proxyUser = "agent";
+  static constexpr std::string_view proxyRealm = "agent";
+
   // "http://127.0.0.1:<port>"; none when it could not listen, and then
-  // nothing may browse through it.
+  // nothing may browse through it. The credential stays out of the address:
+  // the engine would send a retried request to the proxy's own address.
   std::optional<std::string> proxyURL() const;
+  // The password the run's pages answer the guard's question with.
+  const std::string& proxySecret() const { return secret; }
   std::uint16_t port() const { return listeningPort; }
   // False once the listener is gone: nothing can browse through the guard any more.
   bool isListening() const;
@@ -61,8 +72,11 @@ private:
   void accept(GSocketConnection* connection);
   // The guard's own address: never a target, from any start.
   bool isSelf(GInetAddress* address, std::uint16_t port) const;
+  bool admits(const std::optional<std::string>& presented) const;
 
   talvoagent::NetworkGuard guard;
+  std::string secret;
+  std::string authorization;
   runtime::GObjectRef<GSocketService> service;
   runtime::GObjectRef<GSocketClient> client;
   std::uint16_t listeningPort = 0;

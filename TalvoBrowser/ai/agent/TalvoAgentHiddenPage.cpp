@@ -70,6 +70,9 @@ TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork>
   handlers.push_back(g_signal_connect(view, "load-failed", G_CALLBACK(loadFailed), this));
   handlers.push_back(g_signal_connect(webkit_web_view_get_network_session(view), "download-started",
                                       G_CALLBACK(::downloadStarted), this));
+  // The run's connection guard asks every connection for its secret: the page answers, nobody is asked.
+  model->signIn().answerProxyWith(std::string(TalvoAgentConnectionGuard::proxyUser),
+                                  network->connections().proxySecret());
   own(std::move(model));
   refusals = network->connections().refused().connect(
       [this](const TalvoAgentConnectionRefusal& refusal) { connectionRefused(refusal); });

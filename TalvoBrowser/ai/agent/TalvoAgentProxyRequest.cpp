@@ -133,17 +133,23 @@ std::expected<ProxyRequest, ProxyRequestError> readProxyRequest(std::string_view
   };
   std::vector<Header> headers;
   bool upgrades = false;
+  ProxyRequest request;
   for (std::size_t index = 1; index + 1 < lines.size(); ++index) {
     const auto line = lines[index];
     const auto colon = line.find(':');
     // A folded line (starting with white space) is refused with the rest.
     if (colon == std::string_view::npos || !isToken(line.substr(0, colon)) || !isFieldValue(line))
       return std::unexpected(Error::malformed);
-    headers.push_back({line.substr(0, colon), line});
-    upgrades = upgrades || foundation::equalsIgnoringAsciiCase(line.substr(0, colon), "upgrade");
+    const auto name = line.substr(0, colon);
+    headers.push_back({name, line});
+    upgrades = upgrades || foundation::equalsIgnoringAsciiCase(name, "upgrade");
+    if (foundation::equalsIgnoringAsciiCase(name, "proxy-authorization")) {
+      // Two answers to the proxy are no answer.
+      if (request.proxyAuthorization) return std::unexpected(Error::malformed);
+      request.proxyAuthorization = std::string(foundation::trimmingCharacters(line.substr(colon + 1), " \t"));
+    }
   }
 
-  ProxyRequest request;
   if (method == "CONNECT") {
     const auto authority = readAuthority(target);
     if (!authority || !authority->port) return std::unexpected(Error::malformed);

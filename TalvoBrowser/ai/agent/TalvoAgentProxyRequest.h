@@ -21,6 +21,9 @@ struct ProxyRequest {
   // path, the proxy's own headers taken out and one request per connection
   // (an upgrade keeps its own Connection header). Empty for a tunnel.
   std::string forwardedHead;
+  // What the connection presented to the proxy itself (its Proxy-Authorization,
+  // trimmed); never passed on.
+  std::optional<std::string> proxyAuthorization;
   bool operator==(const ProxyRequest&) const = default;
 };
 

@@ -10,6 +10,7 @@ void TalvoAIAgentQuestions::follow(TalvoBrowserAgentToolbox& toolbox) {
         if (auto older = std::exchange(siteScriptAnswer, nullptr)) older(false);
         siteScript = request;
         siteScriptAnswer = std::move(answer);
+        ++asked;
         changed();
       }));
   toolbox.setActionConfirmation(
@@ -17,6 +18,7 @@ void TalvoAIAgentQuestions::follow(TalvoBrowserAgentToolbox& toolbox) {
         if (auto older = std::exchange(actionAnswer, nullptr)) older(false);
         action = request;
         actionAnswer = std::move(answer);
+        ++asked;
         changed();
       }));
 }

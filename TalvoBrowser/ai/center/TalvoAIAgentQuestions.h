@@ -2,6 +2,7 @@
 // What the browsing agent asks the user to allow before it goes on: a change
 // of a site script, or a change after it read another site's page. One
 // question of each kind waits at a time; a newer one declines the older.
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -20,6 +21,8 @@ public:
   const std::optional<TalvoAgentActionRequest>& actionRequest() const { return action; }
   void answerAction(bool allowed);
   bool isAsking() const { return siteScript.has_value() || action.has_value(); }
+  // Counts the questions that came: a new one, even of a kind already waiting, counts anew.
+  std::uint64_t questionsAsked() const { return asked; }
 
   // The toolbox asks here from now on; forget stops it asking anybody.
   void follow(TalvoBrowserAgentToolbox& toolbox);
@@ -33,5 +36,6 @@ private:
   std::function<void(bool)> siteScriptAnswer;
   std::optional<TalvoAgentActionRequest> action;
   std::function<void(bool)> actionAnswer;
+  std::uint64_t asked = 0;
   runtime::LifetimeToken lifetime;
 };

@@ -1,6 +1,7 @@
 #include "ai/views/TalvoAIChatView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
@@ -64,6 +65,39 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     scrollPending = false;
   }));
+  // The person's own scrolling (wheel, touchpad, scroll bar, touch, keys) leaves
+  // a question card where they put it.
+  auto wheel = Gtk::EventControllerScroll::create();
+  wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
+  wheel->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  wheel->signal_scroll_begin().connect([this] { stopFollowingQuestion(); });
+  wheel->signal_scroll().connect(
+      [this](double, double) {
+        stopFollowingQuestion();
+        return false;
+      },
+      false);
+  messageScroller.add_controller(wheel);
+  auto touch = Gtk::GestureDrag::create();
+  touch->set_touch_only(true);
+  touch->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  touch->signal_drag_begin().connect([this](double, double) { stopFollowingQuestion(); });
+  messageScroller.add_controller(touch);
+  if (auto* bar = messageScroller.get_vscrollbar()) {
+    auto press = Gtk::GestureClick::create();
+    press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    press->signal_pressed().connect([this](int, double, double) { stopFollowingQuestion(); });
+    bar->add_controller(press);
+  }
+  // The scroller is a member: the handler cannot outlive this view.
+  g_signal_connect(messageScroller.gobj(), "scroll-child",
+                   G_CALLBACK(+[](GtkScrolledWindow*, GtkScrollType, gboolean, gpointer view) {
+                     static_cast<TalvoAIChatView*>(view)->stopFollowingQuestion();
+                     return FALSE;
+                   }),
+                   this);
+  signal_realize().connect([this] { followLayouts(); });
+  signal_unrealize().connect([this] { stopFollowingLayouts(); });
 
   errorLine.set_name("ai.chat.error");
   errorLine.add_css_class("ai-danger");
@@ -165,22 +199,23 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
     remixCard_.refresh();
     siteScriptCard_.refresh();
     actionCard_.refresh();
-    // A card that comes or changes is brought into view; one that goes is not followed.
-    if (model.agentQuestions().siteScriptRequest())
-      bringIntoView(siteScriptCard_);
-    else if (model.agentQuestions().actionRequest())
-      bringIntoView(actionCard_);
-    else if (model.remixCard().preview())
+    // A question that comes is brought into view; one that goes is not followed.
+    const auto& questions = model.agentQuestions();
+    Gtk::Widget* asking = questions.siteScriptRequest() ? static_cast<Gtk::Widget*>(&siteScriptCard_)
+                          : questions.actionRequest()   ? &actionCard_
+                                                        : nullptr;
+    if (asking && questions.questionsAsked() != shownQuestions)
+      bringIntoView(*asking);
+    else if (!asking && model.remixCard().preview())
       scrollToEndOnNextLayout();
+    shownQuestions = questions.questionsAsked();
   }));
   rebuildMessages();
   refreshChips();
   applyTexts();
 }
 
-TalvoAIChatView::~TalvoAIChatView() {
-  if (questionTick) remove_tick_callback(questionTick);
-}
+TalvoAIChatView::~TalvoAIChatView() { stopFollowingLayouts(); }
 
 TalvoAIMessageBubble* TalvoAIChatView::bubble(const foundation::UUID& id) {
   for (auto& each : bubbles)
@@ -195,32 +230,76 @@ void TalvoAIChatView::scrollToEndOnNextLayout() {
 
 void TalvoAIChatView::bringIntoView(Gtk::Widget& card) {
   questionCard = &card;
-  if (questionTick) return;
-  // Once laid out: the card's top in view (all of it when it fits), and the focus on it.
-  questionTick = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-    auto* card = questionCard;
-    if (!card || !card->get_visible()) {
-      questionTick = 0;
-      return false;
-    }
-    graphene_rect_t bounds;
-    if (card->get_height() <= 0 || !gtk_widget_compute_bounds(card->gobj(), GTK_WIDGET(messageList.gobj()), &bounds))
-      return true;
-    auto adjustment = messageScroller.get_vadjustment();
-    const double top = bounds.origin.y, bottom = top + bounds.size.height;
-    if (adjustment->get_upper() < bottom) return true; // the list has not grown to hold it yet
-    const double page = adjustment->get_page_size();
-    double value = adjustment->get_value();
-    if (bottom > value + page) value = bottom - page;
-    if (top < value) value = top;
-    adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - page));
-    scrollPending = false;
-    // The card itself, else its first control.
+  questionFocused = false;
+  messageList.queue_resize();
+}
+
+void TalvoAIChatView::stopFollowingQuestion() {
+  questionCard = nullptr;
+  questionFocused = false;
+}
+
+// Runs after every layout of the window, when each widget has its final place
+// for the adjustment's value: rows above that were measured late, grew or went
+// move the card, and it is put back in view before anything is drawn.
+void TalvoAIChatView::keepQuestionInView() {
+  auto* card = questionCard;
+  if (!card) return;
+  // Answered: the card went.
+  if (!card->get_visible()) return stopFollowingQuestion();
+  auto* viewport = messageList.get_parent();
+  graphene_rect_t bounds;
+  if (!viewport || !card->get_mapped() || card->get_height() <= 0 ||
+      !gtk_widget_compute_bounds(card->gobj(), viewport->gobj(), &bounds))
+    return;
+  if (!questionFocused) {
+    // The card itself, else its first control. The viewport's own scroll to
+    // the focus is replaced by the value set below.
+    questionFocused = true;
     if (!card->grab_focus()) card->child_focus(Gtk::DirectionType::TAB_FORWARD);
-    questionCard = nullptr;
-    questionTick = 0;
-    return false;
-  });
+  } else if (auto* root = get_root()) {
+    // The person moved the focus elsewhere: the view is theirs.
+    auto* focus = root->get_focus();
+    if (focus && focus != card && !focus->is_ancestor(*card)) return stopFollowingQuestion();
+  }
+  const auto adjustment = messageScroller.get_vadjustment();
+  const double value = adjustment->get_value(), page = adjustment->get_page_size();
+  // The card's top in view, and all of it when it fits.
+  const double top = bounds.origin.y + value, bottom = top + bounds.size.height;
+  // Rows whose text was laid out for another width leave the list measured
+  // shorter than it is drawn: it is measured again before the card is placed.
+  if (bottom > adjustment->get_upper() + 0.5) {
+    messageList.queue_resize();
+    return;
+  }
+  double wanted = value;
+  if (bottom > wanted + page) wanted = bottom - page;
+  if (top < wanted) wanted = top;
+  wanted =
+      std::clamp(wanted, adjustment->get_lower(), std::max(adjustment->get_lower(), adjustment->get_upper() - page));
+  // Setting the value also ends a scroll animation on its way elsewhere; the
+  // window lays out again within this frame.
+  if (std::abs(wanted - value) >= 0.5) adjustment->set_value(wanted);
+}
+
+void TalvoAIChatView::followLayouts() {
+  stopFollowingLayouts();
+  auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!clock) return;
+  layoutClock = GDK_FRAME_CLOCK(g_object_ref(clock));
+  // After the window's own handler, which allocates.
+  layoutHandler = g_signal_connect_after(layoutClock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer view) {
+                                           static_cast<TalvoAIChatView*>(view)->keepQuestionInView();
+                                         }),
+                                         this);
+}
+
+void TalvoAIChatView::stopFollowingLayouts() {
+  if (!layoutClock) return;
+  g_signal_handler_disconnect(layoutClock, layoutHandler);
+  g_object_unref(layoutClock);
+  layoutClock = nullptr;
+  layoutHandler = 0;
 }
 
 void TalvoAIChatView::rebuildMessages() {

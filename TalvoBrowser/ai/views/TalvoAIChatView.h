@@ -6,6 +6,7 @@
 // gathered over a short interval when they come fast.
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,8 +38,14 @@ private:
   void textAppended(const foundation::UUID& id, const std::string& piece);
   void flushPieces();
   void scrollToEndOnNextLayout();
-  // Scrolls the question card into view once it is laid out and gives it the focus.
+  // Keeps the question card in view from its first layout on, whatever grows
+  // or moves above it, and gives it the focus, until it is answered, the
+  // person scrolls, or the focus leaves it.
   void bringIntoView(Gtk::Widget& card);
+  void keepQuestionInView();
+  void stopFollowingQuestion();
+  void followLayouts();
+  void stopFollowingLayouts();
 
   TalvoAICenterModel& model;
   Gtk::Stack messageArea;
@@ -65,7 +72,11 @@ private:
   Gtk::Image sendIcon;
   bool scrollPending = false;
   Gtk::Widget* questionCard = nullptr;
-  guint questionTick = 0;
+  bool questionFocused = false;
+  std::uint64_t shownQuestions = 0;
+  // The window's frame clock, followed after each layout of the window.
+  GdkFrameClock* layoutClock = nullptr;
+  gulong layoutHandler = 0;
   // An input method's text being composed: Enter belongs to it.
   bool composing = false;
   std::vector<std::pair<foundation::UUID, std::string>> pendingPieces;
