@@ -2,6 +2,7 @@
 
 #include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
+#include "nembra/ClosedPageEnding.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
@@ -334,7 +335,7 @@ void WebPageModel::prepareForDestruction() {
     else
       gtk_widget_unparent(GTK_WIDGET(view.get()));
   }
-  webkit_web_view_try_close(view.get());
+  ClosedPageEnding::end(view);
 }
 
 // ---- state -------------------------------------------------------------
