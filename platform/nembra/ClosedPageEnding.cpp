@@ -45,8 +45,10 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
   runtime::GLibError error;
   const auto value = runtime::GObjectRef<JSCValue>::adopt(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
-  // The view goes once the engine lets go of it, after this returns.
   takeWaiting(GPOINTER_TO_SIZE(data));
+  // The engine lets go of the view once this returns; the last reference goes
+  // on a main-loop turn of its own, never from inside the engine's answer.
+  runtime::postToMainLoop([view = runtime::GObjectRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(source))] {});
 }
 
 void giveUp(std::size_t id) {
