@@ -16,8 +16,9 @@
 namespace nembra {
 
 struct ClosedPageEnding {
-  // The engine itself calls a web process unresponsive after this long.
-  static constexpr std::chrono::milliseconds answerWait{3000};
+  // Longer than the engine waits before it calls a web process unresponsive
+  // (3 s): a busy machine's slow answer is not taken for a hung page.
+  static constexpr std::chrono::milliseconds answerWait{5000};
 
   // Takes the view of a page that loads nothing more, whose handlers are cut
   // and which is in no widget. Main thread.
