@@ -2,6 +2,7 @@
 
 #include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
+#include "nembra/ClosedPageEnding.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
@@ -86,6 +87,7 @@ struct WebPageModel::Signals {
     auto* page = self(data);
     if (event == WEBKIT_LOAD_STARTED) {
       page->loadAsked = true;
+      page->requestedLoadStarted = true;
       if (page->restoredLoadStarting) page->takeHeldNavigation();
       if (page->controllerInput) page->controllerInput->mainFrameLoadStarted();
       page->setError(std::nullopt);
@@ -334,7 +336,7 @@ void WebPageModel::prepareForDestruction() {
     else
       gtk_widget_unparent(GTK_WIDGET(view.get()));
   }
-  webkit_web_view_try_close(view.get());
+  ClosedPageEnding::end(view);
 }
 
 // ---- state -------------------------------------------------------------
@@ -397,17 +399,24 @@ void WebPageModel::setError(std::optional<WebPageLoadError> error) {
 }
 
 void WebPageModel::navigationCommitted() {
+  // A commit before the load last asked has started belongs to the navigation
+  // before it, which the engine finished meanwhile (a restored tab's own entry):
+  // the asked load and its plain-http fallback are still to come, and the
+  // view's address already names the asked one.
+  const bool earlierNavigation = requested && !requestedLoadStarted;
   ++revision;
   failedAhead.reset();
-  plainFallback.reset();
-  forgetRequestedLoad();
+  if (!earlierNavigation) {
+    plainFallback.reset();
+    forgetRequestedLoad();
+  }
   readingModes_->reset();
   setPageInfo({});
   auto url = urlFromEngine(webkit_web_view_get_uri(view.get()));
   fileTitle = documentFileTitle(view.get(), url);
-  shouldRecordVisit = url && isWebURL(*url) && !committingReload;
+  shouldRecordVisit = url && isWebURL(*url) && !committingReload && !earlierNavigation;
   committingReload = false;
-  if (url && (isWebURL(*url) || url->isFileURL()) && url != sessionRestorationURL_) {
+  if (!earlierNavigation && url && (isWebURL(*url) || url->isFileURL()) && url != sessionRestorationURL_) {
     sessionRestorationURL_ = url;
     events_.sessionRestorationURLChanged.emit();
   }
@@ -512,6 +521,7 @@ void WebPageModel::load(const WebURLRequest& request) {
   plainFallback.reset();
   droppedAttemptRetry.cancel();
   requested = request;
+  requestedLoadStarted = false;
   droppedAttemptRetriesLeft = droppedAttemptRetries;
   setError(std::nullopt);
   prepareNavigationTo(request.url);

@@ -227,6 +227,8 @@ private:
   // its attempt itself; none once it commits, is stopped, times out or another
   // navigation starts.
   std::optional<WebURLRequest> requested;
+  // The engine has started a load since `requested` was asked.
+  bool requestedLoadStarted = false;
   // The failed load Back left, which Forward tries again; none once another navigation commits or starts.
   std::optional<WebURLRequest> failedAhead;
   int droppedAttemptRetriesLeft = 0;

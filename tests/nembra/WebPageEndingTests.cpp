@@ -1,9 +1,20 @@
 // How pages end and are named: a page over its memory limit is stopped by the
-// engine and says so; a document without a title takes its file's name.
+// engine and says so; a closed page ends, hung or not; a document without a
+// title takes its file's name.
+#include "nembra/ClosedPageEnding.h"
+#include "support/FinalizationWatch.h"
 #include "support/ShownWebPage.h"
 #include "support/TestDocuments.h"
+#include "support/WebProcesses.h"
 
 using namespace pagetest;
+
+namespace {
+
+const char* const hangingPage = "<title>Hang</title><script>addEventListener('load', () => "
+                                "setTimeout(() => { for (;;) {} }, 50));</script>";
+
+} // namespace
 
 // A page that allocates without end is ended at its (low, for the test) limit;
 // the page says why, nothing loads it again, and another page keeps working.
@@ -34,6 +45,58 @@ TEST(PageMemoryLimit, IsAShareOfTheMachineWithinItsBounds) {
   EXPECT_EQ(L::megabytesFor(8 * gib), 2048u);
   EXPECT_EQ(L::megabytesFor(24 * gib), L::ceilingMegabytes);
   EXPECT_EQ(L::megabytesFor(0), L::ceilingMegabytes);
+}
+
+// A script that never yields keeps its web process busy, and what the page was
+// asked meanwhile is never answered (Back's snapshot holds the view). Whatever
+// was tried in it, the closed page's view goes and its process ends.
+TEST_F(PageTest, AClosedHungPageEndsWhateverWasTriedInIt) {
+  server.handle("/alpha", LoopbackResponse::html("<title>Alpha</title>"));
+  server.handle("/hang", LoopbackResponse::html(hangingPage));
+  server.handle("/next", LoopbackResponse::html("<title>Next</title>"));
+  enum class Ask { nothing, back, reload, typed };
+  for (const auto& [ask, name] : {std::pair{Ask::nothing, "nothing"}, std::pair{Ask::back, "back"},
+                                  std::pair{Ask::reload, "reload"}, std::pair{Ask::typed, "typed"}}) {
+    SCOPED_TRACE(name);
+    const auto before = testsupport::webProcesses();
+    auto hung = std::make_unique<ShownPage>(policy);
+    ASSERT_TRUE(hung->loadAndWait(server.url("/alpha")));
+    ASSERT_TRUE(hung->loadAndWait(server.url("/hang")));
+    int busy = 0;
+    TALVO_WAIT_UNTIL((busy = testsupport::busyWebProcess(before)) != 0);
+    if (ask == Ask::back) hung->page->goBack();
+    if (ask == Ask::reload) hung->page->reload();
+    if (ask == Ask::typed) hung->page->load(url(server.url("/next")));
+    testsupport::FinalizationWatch view(hung->page->webView());
+    hung.reset();
+    TALVO_WAIT_UNTIL(view.finalized());
+    TALVO_WAIT_UNTIL(!testsupport::webProcesses().contains(busy));
+  }
+}
+
+// A closed page that answers goes as soon as it answered, and ends nothing a
+// page it opened still uses: the two share a web process.
+TEST_F(PageTest, AClosedPageThatAnswersLeavesItsProcessToThePagesItOpened) {
+  server.handle("/opener", LoopbackResponse::html("<title>opener</title>"));
+  server.handle("/child", LoopbackResponse::html("<title>child</title>"));
+  auto opener = std::make_unique<ShownPage>(policy);
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(opener->page->webView()),
+                                                                TRUE);
+  ASSERT_TRUE(opener->loadAndWait(server.url("/opener")));
+  std::unique_ptr<ShownPage> child;
+  nembra::answerWith(opener->page->events().newWebViewRequested,
+                     [&](const nembra::WebViewConfiguration& configuration, WebKitNavigationAction*) {
+                       child = std::make_unique<ShownPage>(policy, sorvane::BrowsingMode::standard(), configuration);
+                       return child->page->webView();
+                     });
+  opener->evaluate("window.open('/child'); return true;");
+  TALVO_WAIT_UNTIL(child && child->page->title() == "child");
+
+  testsupport::FinalizationWatch view(opener->page->webView());
+  opener.reset();
+  TALVO_WAIT_UNTIL(view.finalized() && nembra::ClosedPageEnding::waiting() == 0);
+  EXPECT_EQ(child->evaluate("return document.title;"), nlohmann::json("child"));
+  EXPECT_FALSE(child->page->loadError());
 }
 
 // A PDF and a text file name themselves nothing: the page takes the file's name.
