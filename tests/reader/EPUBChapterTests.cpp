@@ -55,6 +55,7 @@ TEST(EPUBChapterText, MarkupPassesInOrder) {
       {"no body: the whole document", "<html><head><title>Head</title></head><p>x</p></html>", "Head\n\nx"},
       {"an unclosed tag takes the rest as its attributes", "<body>a <p b</body>", "a"},
       {"references to NUL are left out", "<body>a&#0;b</body>", "ab"},
+      {"a preformatted space before a picture adds no blank line", "&<pre> <img src=l", "&\n\n" + fffc},
   };
   for (const auto& c : cases) EXPECT_EQ(convert(c.markup).text, c.text) << c.what;
 }

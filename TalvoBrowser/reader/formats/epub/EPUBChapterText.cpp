@@ -250,7 +250,9 @@ private:
   // Images that end a paragraph after its words go to a line of their own.
   void endImageRun() {
     if (imageRunStart == std::string::npos) return;
-    if (imageRunStart < out.size() && out[imageRunStart] == ' ')
+    if (imageRunStart < out.size() && out[imageRunStart] == ' ' && imageRunStart > 0 && out[imageRunStart - 1] == '\n')
+      out.erase(imageRunStart, 1); // a preformatted space that began the line: the line is the run's already
+    else if (imageRunStart < out.size() && out[imageRunStart] == ' ')
       out[imageRunStart] = '\n';
     else if (imageRunStart > 0)
       out.insert(imageRunStart, 1, '\n');
