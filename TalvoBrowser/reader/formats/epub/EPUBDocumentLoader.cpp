@@ -51,6 +51,23 @@ bool isSvg(std::string_view path, std::string_view mediaType) {
          foundation::asciiLowercased(path).ends_with(".svg");
 }
 
+struct OpenedBook {
+  EPUBArchive archive;
+  EPUBEntryIndex entries;
+  EPUBPackage package;
+};
+
+// The archive, its entries and its package: what every load of a book file starts from.
+EPUBResult<OpenedBook> openBook(const std::filesystem::path& file) {
+  auto archive = EPUBArchive::open(file);
+  if (!archive) return std::unexpected(archive.error());
+  auto entries = archive->indexEntries();
+  if (!entries) return std::unexpected(entries.error());
+  auto package = readEPUBPackage(*archive, *entries);
+  if (!package) return std::unexpected(package.error());
+  return OpenedBook{std::move(*archive), std::move(*entries), std::move(*package)};
+}
+
 } // namespace
 
 bool EPUBDocumentLoader::isImageItem(std::string_view path, std::string_view mediaType) {
@@ -84,34 +101,27 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const std::filesyste
 EPUBResult<ReaderDocument> EPUBDocumentLoader::streamDocument(const std::filesystem::path& file,
                                                               std::string_view fallbackTitle,
                                                               const PartialDocument& partial) {
-  auto archive = EPUBArchive::open(file);
-  if (!archive) return std::unexpected(archive.error());
-  auto entries = archive->indexEntries();
-  if (!entries) return std::unexpected(entries.error());
-  auto package = readEPUBPackage(*archive, *entries);
-  if (!package) return std::unexpected(package.error());
-  return buildDocument(*package, *archive, *entries, fallbackTitle, std::make_shared<EPUBPictureArchive>(file),
-                       partial);
+  auto book = openBook(file);
+  if (!book) return std::unexpected(book.error());
+  return buildDocument(book->package, book->archive, book->entries, fallbackTitle,
+                       std::make_shared<EPUBPictureArchive>(file), partial);
 }
 
 EPUBResult<ReaderDocument> EPUBDocumentLoader::loadOpening(const std::filesystem::path& file,
                                                            std::string_view fallbackTitle) {
-  auto archive = EPUBArchive::open(file);
-  if (!archive) return std::unexpected(archive.error());
-  auto entries = archive->indexEntries();
-  if (!entries) return std::unexpected(entries.error());
-  auto package = readEPUBPackage(*archive, *entries);
-  if (!package) return std::unexpected(package.error());
+  auto book = openBook(file);
+  if (!book) return std::unexpected(book.error());
+  const auto& [archive, entries, package] = *book;
   std::uint64_t declared = 0;
-  for (const auto& idref : package->spine) {
-    const auto item = package->manifest.find(idref);
-    if (item == package->manifest.end()) continue;
-    const auto path = resolveEPUBPath(item->second.href, package->packagePath);
-    const auto entry = path ? entries->find(*path) : entries->end();
-    if (entry != entries->end()) declared += std::min(entry->second.declaredSize, chapterBytes);
+  for (const auto& idref : package.spine) {
+    const auto item = package.manifest.find(idref);
+    if (item == package.manifest.end()) continue;
+    const auto path = resolveEPUBPath(item->second.href, package.packagePath);
+    const auto entry = path ? entries.find(*path) : entries.end();
+    if (entry != entries.end()) declared += std::min(entry->second.declaredSize, chapterBytes);
   }
   const bool mayHoldTooMuch = declared > totalTextBytes;
-  return buildDocument(*package, *archive, *entries, fallbackTitle, std::make_shared<EPUBPictureArchive>(file),
+  return buildDocument(package, archive, entries, fallbackTitle, std::make_shared<EPUBPictureArchive>(file),
                        [mayHoldTooMuch](const ReaderDocument&) { return mayHoldTooMuch; });
 }
 
