@@ -1071,74 +1071,128 @@ TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
   }
 }
 
-// Sixty chapters of a few lines: more than the contents show at once.
-std::string manyChapters() {
+// Chapters headed "Chapter N", each of `paragraphs` lines.
+std::string manyChapters(int count, int paragraphs) {
   std::string text;
-  for (int chapter = 1; chapter <= 60; ++chapter) {
+  for (int chapter = 1; chapter <= count; ++chapter) {
     text += "Chapter " + std::to_string(chapter) + "\n";
-    for (int paragraph = 0; paragraph < 3; ++paragraph)
+    for (int paragraph = 0; paragraph < paragraphs; ++paragraph)
       text += "A paragraph of chapter " + std::to_string(chapter) + " that tells a little of the story.\n";
   }
   return text;
 }
 
-// Dark pixels, as the light list draws its titles, inside the widget's rectangle of `area`.
-int darkPixelsOver(Gtk::Widget& area, Gtk::Widget& widget) {
+// Pixels of text inside the widget's rectangle of `area`: far from the light catalog's background.
+int inkPixelsOver(Gtk::Widget& area, Gtk::Widget& widget) {
   const auto pixels = testsupport::drawn(area);
   if (!pixels) return 0;
   double x = 0, y = 0;
   if (!widget.translate_coordinates(area, 0, 0, x, y)) return 0;
-  int dark = 0;
+  const auto paper = reader::ReaderCatalogColors::forTheme(reader::ReaderTheme::paper).background;
+  const std::array<int, 3> background{static_cast<int>(paper.red * 255), static_cast<int>(paper.green * 255),
+                                      static_cast<int>(paper.blue * 255)};
+  int ink = 0;
   for (int row = std::max(0, static_cast<int>(y));
        row < std::min(pixels->height, static_cast<int>(y) + widget.get_height()); ++row)
     for (int column = std::max(0, static_cast<int>(x));
-         column < std::min(pixels->width, static_cast<int>(x) + widget.get_width()); ++column)
-      dark += pixels->luminance(column, row) < 100;
-  return dark;
+         column < std::min(pixels->width, static_cast<int>(x) + widget.get_width()); ++column) {
+      const auto rgb = pixels->rgb(column, row);
+      ink +=
+          std::abs(rgb[0] - background[0]) + std::abs(rgb[1] - background[1]) + std::abs(rgb[2] - background[2]) > 150;
+    }
+  return ink;
 }
 
-TEST_F(ReaderScreen, TheContentsShowTheirRowsCentredOnTheChapterReadEveryTimeTheyOpen) {
-  open(manyChapters());
-  const auto chapters = model().loading().shownChapters();
-  ASSERT_EQ(chapters.size(), 60u);
-  // Chosen in the contents, then the contents opened again: three jumps, down and back up.
-  for (const std::size_t chosen : {3u, 30u, 12u}) {
-    SCOPED_TRACE("chapter " + std::to_string(chosen));
-    const auto chunk = chapters[chosen].chunkIndex;
-    model().overlays().setPanel(TalvoReaderPanel::catalog);
-    Gtk::Widget* rows = nullptr;
-    TALVO_WAIT_UNTIL((rows = testsupport::findWidget(*view, "reader.catalog.chapters")) && rows->get_mapped());
-    auto& scroller = *rows->get_parent()->get_parent();
-    auto adjustment = dynamic_cast<Gtk::ScrolledWindow&>(scroller).get_vadjustment();
-    // Scrolled to the row when it is not in view; each row is drawn as it comes into view.
-    const double rowTop = static_cast<double>(chosen) * reader::ReaderCatalogPanel::chapterRowHeight;
-    if (rowTop < adjustment->get_value() ||
-        rowTop + reader::ReaderCatalogPanel::chapterRowHeight > adjustment->get_value() + adjustment->get_page_size())
-      adjustment->set_value(rowTop - adjustment->get_page_size() / 2);
-    Gtk::Widget* row = nullptr;
-    TALVO_WAIT_UNTIL((row = testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chunk))) &&
-                     row->get_mapped() && row->get_child_visible() && darkPixelsOver(scroller, *row) > 0);
-    g_signal_emit_by_name(row->gobj(), "clicked");
-    TALVO_WAIT_UNTIL(!model().overlays().panel() && model().pagination().paginationReady() &&
-                     model().pagination().currentChunkIndex() == chunk);
-    TALVO_WAIT_UNTIL(!rows->get_mapped());
+// Counts GTK's warnings that it drew a widget it had not laid out.
+class UnallocatedSnapshots {
+public:
+  UnallocatedSnapshots() {
+    handler = g_log_set_handler("Gtk", G_LOG_LEVEL_WARNING, &UnallocatedSnapshots::heard, this);
+  }
+  ~UnallocatedSnapshots() { g_log_remove_handler("Gtk", handler); }
+  int count() const { return heardCount; }
 
-    // Open again: the chapter read is centred and its row and its neighbours are drawn.
-    model().overlays().setPanel(TalvoReaderPanel::catalog);
-    TALVO_WAIT_UNTIL(rows->get_mapped() && scroller.get_width() > 0);
-    Gtk::Widget* current = nullptr;
-    TALVO_WAIT_UNTIL((current = testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chunk))) &&
-                     current->get_mapped() && current->get_child_visible() && current->get_width() > 0);
-    const double expected =
-        reader::ReaderCatalogPanel::centredScrollOffset(chosen, adjustment->get_page_size(), adjustment->get_upper());
-    TALVO_WAIT_UNTIL(std::abs(adjustment->get_value() - expected) < 1);
-    TALVO_WAIT_UNTIL(darkPixelsOver(scroller, *current) > 0);
-    const auto next =
-        testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chapters[chosen + 1].chunkIndex));
-    ASSERT_NE(next, nullptr);
-    EXPECT_GT(darkPixelsOver(scroller, *next), 0) << "the rows around it are drawn too";
-    model().overlays().setPanel(std::nullopt);
-    TALVO_WAIT_UNTIL(!rows->get_mapped());
+private:
+  static void heard(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self) {
+    if (std::string_view(message).find("without a current allocation") != std::string_view::npos)
+      ++static_cast<UnallocatedSnapshots*>(self)->heardCount;
+    g_log_default_handler(domain, level, message, nullptr);
+  }
+  guint handler = 0;
+  int heardCount = 0;
+};
+
+TEST_F(ReaderScreen, TheContentsShowTheirRowsCentredOnTheChapterReadEveryTimeTheyOpen) {
+  struct Book {
+    int chapters, paragraphs;
+    std::vector<std::size_t> jumps;
+  };
+  // A short list, and a long one scrolled far before each jump, down and back up.
+  const Book books[] = {{60, 3, {3, 30, 12}}, {300, 40, {150, 287, 9, 211, 74, 299}}};
+  for (const auto& book : books) {
+    SCOPED_TRACE(std::to_string(book.chapters) + " chapters");
+    if (window) window->destroy();
+    open(manyChapters(book.chapters, book.paragraphs));
+    const auto chapters = model().loading().shownChapters();
+    ASSERT_EQ(chapters.size(), static_cast<std::size_t>(book.chapters));
+    UnallocatedSnapshots warnings;
+    for (const auto chosen : book.jumps) {
+      SCOPED_TRACE("chapter " + std::to_string(chosen));
+      const auto chunk = chapters[chosen].chunkIndex;
+      model().overlays().setPanel(TalvoReaderPanel::catalog);
+      Gtk::Widget* rows = nullptr;
+      TALVO_WAIT_UNTIL((rows = testsupport::findWidget(*view, "reader.catalog.chapters")) && rows->get_mapped());
+      auto& scroller = *rows->get_parent()->get_parent();
+      auto adjustment = dynamic_cast<Gtk::ScrolledWindow&>(scroller).get_vadjustment();
+      // Scrolled to the row when it is not in view; each row is drawn as it comes into view.
+      const double rowTop = static_cast<double>(chosen) * reader::ReaderCatalogPanel::chapterRowHeight;
+      if (rowTop < adjustment->get_value() ||
+          rowTop + reader::ReaderCatalogPanel::chapterRowHeight > adjustment->get_value() + adjustment->get_page_size())
+        adjustment->set_value(rowTop - adjustment->get_page_size() / 2);
+      Gtk::Widget* row = nullptr;
+      TALVO_WAIT_UNTIL((row = testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chunk))) &&
+                       row->get_mapped() && row->get_child_visible() && inkPixelsOver(scroller, *row) > 0);
+      g_signal_emit_by_name(row->gobj(), "clicked");
+      TALVO_WAIT_UNTIL(!model().overlays().panel() && model().pagination().paginationReady() &&
+                       model().pagination().currentChunkIndex() == chunk);
+      TALVO_WAIT_UNTIL(!rows->get_mapped());
+
+      // Open again: the drawer is laid out and drawn, the chapter read centred, and every row in view drawn.
+      model().overlays().setPanel(TalvoReaderPanel::catalog);
+      auto* drawer = testsupport::findWidget(*view, "reader.catalog.drawer");
+      ASSERT_NE(drawer, nullptr);
+      // Once slid in and faded in, as a person sees it.
+      const auto revealed = [](Gtk::Widget* widget) {
+        for (; widget; widget = widget->get_parent())
+          if (auto* revealer = dynamic_cast<Gtk::Revealer*>(widget); revealer && !revealer->get_child_revealed())
+            return false;
+        return true;
+      };
+      TALVO_WAIT_UNTIL(rows->get_mapped() && scroller.get_width() > 0 && drawer->get_width() > 0 && revealed(rows));
+      Gtk::Widget* current = nullptr;
+      TALVO_WAIT_UNTIL((current = testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chunk))) &&
+                       current->get_mapped() && current->get_child_visible() && current->get_width() > 0);
+      const double expected =
+          reader::ReaderCatalogPanel::centredScrollOffset(chosen, adjustment->get_page_size(), adjustment->get_upper());
+      TALVO_WAIT_UNTIL(std::abs(adjustment->get_value() - expected) < 1)
+          << adjustment->get_value() << " " << expected << " " << adjustment->get_page_size() << " "
+          << adjustment->get_upper();
+      TALVO_WAIT_UNTIL(inkPixelsOver(*view, *current) > 0);
+      const auto firstShown = static_cast<std::size_t>(adjustment->get_value()) /
+                              static_cast<std::size_t>(reader::ReaderCatalogPanel::chapterRowHeight);
+      const auto lastShown =
+          std::min(chapters.size(), static_cast<std::size_t>(adjustment->get_value() + adjustment->get_page_size()) /
+                                        static_cast<std::size_t>(reader::ReaderCatalogPanel::chapterRowHeight));
+      for (auto shownRow = firstShown; shownRow < lastShown; ++shownRow) {
+        const auto around =
+            testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chapters[shownRow].chunkIndex));
+        ASSERT_NE(around, nullptr) << "row " << shownRow;
+        EXPECT_GT(inkPixelsOver(*view, *around), 0) << "row " << shownRow << " is drawn in the window";
+      }
+      model().overlays().setPanel(std::nullopt);
+      TALVO_WAIT_UNTIL(!rows->get_mapped());
+    }
+    EXPECT_EQ(warnings.count(), 0) << "every frame drew the drawer laid out";
   }
 }
 

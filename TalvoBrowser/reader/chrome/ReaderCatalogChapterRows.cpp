@@ -16,11 +16,13 @@ struct ReaderCatalogChapterRows::PooledRow {
 ReaderCatalogChapterRows::ReaderCatalogChapterRows(int height, ReaderCatalogChapterRowsActions actions)
     : rowHeight(height), act(std::move(actions)) {
   set_overflow(Gtk::Overflow::HIDDEN);
-  // Rows left unbound while hidden are bound once the list shows.
+  // While shown, the rows in view are made right after each layout of the window.
   signal_map().connect([this] {
-    if (std::ranges::none_of(pool, [](const auto& row) { return row->index && row->stale; })) return;
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { queue_allocate(); }, *this), Glib::PRIORITY_HIGH_IDLE);
+    prepared.reset();
+    afterLayout = get_frame_clock()->signal_layout().connect([this] { prepareRows(); }, true);
+    queue_allocate();
   });
+  signal_unmap().connect([this] { afterLayout.reset(); });
 }
 
 ReaderCatalogChapterRows::~ReaderCatalogChapterRows() {
@@ -40,12 +42,16 @@ void ReaderCatalogChapterRows::setCount(std::size_t rows) {
 
 void ReaderCatalogChapterRows::rebind(std::size_t index) {
   for (auto& row : pool)
-    if (row->index == index) row->stale = true;
+    if (row->index == index) {
+      row->stale = true;
+      prepared.reset();
+    }
   queue_allocate();
 }
 
 void ReaderCatalogChapterRows::rebindAll() {
   for (auto& row : pool) row->stale = true;
+  prepared.reset();
   queue_allocate();
 }
 
@@ -59,16 +65,22 @@ void ReaderCatalogChapterRows::measure_vfunc(Gtk::Orientation orientation, int, 
   minimumBaseline = naturalBaseline = -1;
 }
 
-void ReaderCatalogChapterRows::size_allocate_vfunc(int width, int height, int) {
+ReaderCatalogChapterRows::Range ReaderCatalogChapterRows::rangeInView(int height) const {
   const double top = adjustment ? adjustment->get_value() : 0;
   const double page = adjustment && adjustment->get_page_size() > 0 ? adjustment->get_page_size() : height;
   const auto rows = static_cast<std::ptrdiff_t>(count);
   const auto first = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(top / rowHeight)), 0, rows);
   const auto last =
       std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::ceil((top + page) / rowHeight)), first, rows);
+  return {first, last};
+}
+
+void ReaderCatalogChapterRows::prepareRows() {
+  const auto range = rangeInView(allocatedHeight);
+  if (!get_mapped() || prepared == range) return;
   const auto shown = [&](const PooledRow& row) {
-    return row.index && static_cast<std::ptrdiff_t>(*row.index) >= first &&
-           static_cast<std::ptrdiff_t>(*row.index) < last;
+    return row.index && static_cast<std::ptrdiff_t>(*row.index) >= range.first &&
+           static_cast<std::ptrdiff_t>(*row.index) < range.last;
   };
   // A row still in view keeps its widget; the others go back to the pool.
   std::vector<PooledRow*> free;
@@ -77,7 +89,7 @@ void ReaderCatalogChapterRows::size_allocate_vfunc(int width, int height, int) {
       row->index.reset();
       free.push_back(row.get());
     }
-  for (auto index = first; index < last; ++index) {
+  for (auto index = range.first; index < range.last; ++index) {
     const auto wanted = static_cast<std::size_t>(index);
     auto found = std::find_if(pool.begin(), pool.end(), [&](const auto& row) { return row->index == wanted; });
     PooledRow* row = found != pool.end() ? found->get() : nullptr;
@@ -88,23 +100,29 @@ void ReaderCatalogChapterRows::size_allocate_vfunc(int width, int height, int) {
       row->index = wanted;
       row->stale = true;
     }
-    // Binding sets a row's text and classes, which asks for a new layout. Asked during an
-    // allocation made while hidden (a drawer sliding in), GTK loses that request and the
-    // list is never laid out again: the rows stay unbound until the list is shown.
-    if (row->stale && act.bind && get_mapped()) {
-      act.bind(row->button, row->label, wanted);
-      row->stale = false;
-    }
+    if (row->stale && act.bind) act.bind(row->button, row->label, wanted);
+    row->stale = false;
     row->button.set_child_visible(true);
-    // GTK lays out only what was measured first.
-    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
-    row->button.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
-    row->button.size_allocate(Gtk::Allocation(0, static_cast<int>(index) * rowHeight, width, rowHeight), -1);
   }
   // A row in the pool answers to no chapter's name.
   for (auto* row : free) {
     row->button.set_child_visible(false);
     row->button.set_name("");
+  }
+  prepared = range;
+  queue_allocate();
+}
+
+void ReaderCatalogChapterRows::size_allocate_vfunc(int width, int height, int) {
+  allocatedHeight = height;
+  // Other rows come into view: they are made once this layout is over, and placed in the next, before drawing.
+  if (prepared != rangeInView(height) && get_mapped()) get_frame_clock()->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+  for (auto& row : pool) {
+    if (!row->index) continue;
+    // GTK lays out only what was measured first.
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    row->button.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+    row->button.size_allocate(Gtk::Allocation(0, static_cast<int>(*row->index) * rowHeight, width, rowHeight), -1);
   }
 }
 

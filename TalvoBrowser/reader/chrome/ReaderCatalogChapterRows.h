@@ -5,6 +5,11 @@
 // its scroll place whatever is in view, and does so again after the catalog
 // is centred on the chapter being read; this opens a book of thousands of
 // chapters in one frame of a few rows.
+// Rows are taken and bound after the window's layout, never while it is laid
+// out: a row's new text asks for a new size, and asked during the layout GTK
+// 4.8 marks every widget up to the window as needing one while clearing only
+// their allocations, so later requests from inside the catalog stop half way
+// and the drawer is drawn without an allocation.
 #include <gtkmm.h>
 
 #include <cstddef>
@@ -44,14 +49,24 @@ protected:
 
 private:
   struct PooledRow;
+  struct Range {
+    std::ptrdiff_t first = 0, last = 0;
+    bool operator==(const Range&) const = default;
+  };
   PooledRow& addPooledRow();
+  Range rangeInView(int height) const;
+  // Gives the rows in view their widgets and looks; outside the layout.
+  void prepareRows();
 
   int rowHeight;
   ReaderCatalogChapterRowsActions act;
   std::size_t count = 0;
   Glib::RefPtr<Gtk::Adjustment> adjustment;
   std::vector<std::unique_ptr<PooledRow>> pool;
+  std::optional<Range> prepared;
+  int allocatedHeight = 0;
   runtime::ScopedConnection scrolled;
+  runtime::ScopedConnection afterLayout;
 };
 
 } // namespace reader

@@ -172,9 +172,13 @@ ReaderCatalogPanel::ReaderCatalogPanel(ReaderCatalogPanelActions& owner)
   chapterScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   chapterScroll.set_margin_top(14);
   chapterScroll.set_margin_bottom(26);
-  // Centring waits for the list's size; it follows each change of the range.
+  // Centring waits for the list's size, and follows it while the list settles (the drawer sliding
+  // in, the reader's bars hiding): a centred list whose page or length changes is centred again.
   chapterScroll.get_vadjustment()->signal_changed().connect([this] {
-    if (!centredRow) centring = runtime::runAfter(std::chrono::milliseconds(0), [this] { centreCurrentChapter(); });
+    const auto adjustment = chapterScroll.get_vadjustment();
+    if (centredRow && adjustment->get_page_size() == centredPage && adjustment->get_upper() == centredUpper) return;
+    centredRow.reset();
+    centring = runtime::runAfter(std::chrono::milliseconds(0), [this] { centreCurrentChapter(); });
   });
   // Right after the window's layout, so that the frame that first shows the list shows the chapter centred.
   chapterScroll.signal_map().connect([this] {
@@ -185,7 +189,6 @@ ReaderCatalogPanel::ReaderCatalogPanel(ReaderCatalogPanelActions& owner)
           if (!centredRow) centreCurrentChapter();
         },
         true);
-    reallocation = runtime::runAfter(std::chrono::milliseconds(0), [this] { keepScrollerAllocated(); });
   });
   chapterScroll.signal_unmap().connect([this] { laidOut.reset(); });
   chapterPage.append(chapterScroll);
@@ -321,18 +324,8 @@ void ReaderCatalogPanel::centreCurrentChapter() {
     return;
   adjustment->set_value(centredScrollOffset(*row, pageSize, adjustment->get_upper()));
   centredRow = row;
-  reallocation = runtime::runAfter(std::chrono::milliseconds(0), [this] { keepScrollerAllocated(); });
-}
-
-void ReaderCatalogPanel::keepScrollerAllocated() {
-  // GTK 4.8 can lose the scroller's own request for a new allocation when it is asked for while
-  // the window is being laid out (its scrollbar coming or going as a jump moves the list): the
-  // scroller then stays unallocated, is never drawn again and the list shows white until the book
-  // closes. Once shown or centred, it is allocated again in the place it has.
-  if (!chapterScroll.get_mapped()) return;
-  const auto place = chapterScroll.get_allocation();
-  if (place.get_width() <= 0 || place.get_height() <= 0) return;
-  chapterScroll.size_allocate(place, -1);
+  centredPage = pageSize;
+  centredUpper = adjustment->get_upper();
 }
 
 void ReaderCatalogPanel::chooseChapter(std::size_t row) {

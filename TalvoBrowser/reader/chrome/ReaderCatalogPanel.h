@@ -102,7 +102,6 @@ public:
 private:
   void applyTexts();
   void classifyRows();
-  void keepScrollerAllocated();
   void bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position);
   void rebuildBookmarks();
   void restyle();
@@ -111,6 +110,9 @@ private:
   ReaderCatalogPanelValues shown;
   ReaderCatalogPanelActions& owner;
   std::optional<std::size_t> centredRow;
+  // The list's page and length when it was centred.
+  double centredPage = 0;
+  double centredUpper = 0;
   std::optional<ReaderTheme> styledTheme;
   Gtk::Box header{Gtk::Orientation::HORIZONTAL, 8};
   Gtk::Label title;
@@ -142,7 +144,6 @@ private:
   double cardsWidth = -1;
   std::optional<ReaderTheme> cardsTheme;
   runtime::SourceHandle centring;
-  runtime::SourceHandle reallocation;
   runtime::ScopedConnection laidOut;
   runtime::ScopedConnection languageChanged;
   runtime::LifetimeToken lifetime;
