@@ -47,6 +47,13 @@ gboolean decideDestination(WebKitDownload* download, gchar*, gpointer) {
   return TRUE;
 }
 
+// Held by the session for its whole life, past the page: a download that starts
+// after the page went still never gets anywhere to write.
+void cancelEveryDownload(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), nullptr);
+  webkit_download_cancel(download);
+}
+
 // Addresses that carry their document with them and reach no server.
 bool isSelfContained(const foundation::URL& url) {
   const auto scheme = url.lowercasedScheme().value_or("");
@@ -70,6 +77,12 @@ TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork>
   handlers.push_back(g_signal_connect(view, "load-failed", G_CALLBACK(loadFailed), this));
   handlers.push_back(g_signal_connect(webkit_web_view_get_network_session(view), "download-started",
                                       G_CALLBACK(::downloadStarted), this));
+  // Once per session: a download cancelled twice takes the engine down.
+  auto* session = webkit_web_view_get_network_session(view);
+  if (!g_object_get_data(G_OBJECT(session), "talvo-agent-downloads-cancelled")) {
+    g_object_set_data(G_OBJECT(session), "talvo-agent-downloads-cancelled", GINT_TO_POINTER(1));
+    g_signal_connect(session, "download-started", G_CALLBACK(cancelEveryDownload), nullptr);
+  }
   // The run's connection guard asks every connection for its secret: the page answers, nobody is asked.
   model->signIn().answerProxyWith(std::string(TalvoAgentConnectionGuard::proxyUser),
                                   network->connections().proxySecret());
@@ -186,9 +199,8 @@ void TalvoAgentHiddenPage::responseBecameDownload(const std::optional<foundation
 }
 
 void TalvoAgentHiddenPage::downloadStarted(WebKitDownload* download) {
-  // The session is this page's alone: every download on it is the agent's.
-  g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), nullptr);
-  webkit_download_cancel(download);
+  // The session is this page's alone: every download on it is the agent's, and
+  // the session's own handler (cancelEveryDownload) stops it after this one.
   auto* request = webkit_download_get_request(download);
   refuse(TalvoAgentPageRefusal::download,
          request ? nembra::urlFromEngine(webkit_uri_request_get_uri(request)) : std::nullopt);
