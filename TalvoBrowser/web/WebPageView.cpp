@@ -57,7 +57,7 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
   connections.add(model.events().loadingChanged.connect([this] {
     if (model.isLoading() != seenLoading) {
       seenLoading = model.isLoading();
-      if (attached) recordVisitIfNeeded();
+      if (attached) reportEndedLoad();
     }
     refreshLayers();
   }));
@@ -187,11 +187,10 @@ void WebPageView::reportMetadata() {
   inputs.owner.updateTabMetadata(inputs.tabID, model.title(), model.sessionRestorationURL());
 }
 
-void WebPageView::recordVisitIfNeeded() {
+void WebPageView::reportEndedLoad() {
   if (model.isLoading() || model.loadError()) return;
   const auto visited = model.currentURL();
   if (!visited) return;
-  if (model.shouldRecordCurrentVisit()) inputs.owner.recordVisit(inputs.tabID, model.title(), *visited);
   inputs.owner.pageLoaded(model);
   loadTabIcon();
 }

@@ -32,7 +32,6 @@ public:
                                  const std::optional<foundation::URL>& url) = 0;
   // A load failed: the tab stands for the address that failed, not the page before it.
   virtual void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) = 0;
-  virtual void recordVisit(const foundation::UUID& tab, const std::string& title, const foundation::URL& url) = 0;
   virtual void beginDownload(const foundation::UUID& tab, WebKitDownload* download) = 0;
   virtual void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
                                          bool isPrivate) = 0;
@@ -79,7 +78,7 @@ public:
   void attachPageHandlers();
   void detachPageHandlers();
   void reportMetadata();
-  void recordVisitIfNeeded();
+  void reportEndedLoad();
   void loadTabIcon();
 
   // For tests and the window: what the layers show now.

@@ -327,10 +327,6 @@ void BrowserRootView::showFailedAddress(const foundation::UUID& tab, const found
   tabs_.showFailedAddress(tab, url);
 }
 
-void BrowserRootView::recordVisit(const foundation::UUID& tab, const std::string& title, const foundation::URL& url) {
-  workspace_->tabs().recordVisit(tab, title, url);
-}
-
 void BrowserRootView::beginDownload(const foundation::UUID& tab, WebKitDownload* download) {
   tabs_.handleTabDownload(download, tab);
 }

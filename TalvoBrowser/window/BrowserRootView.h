@@ -239,7 +239,6 @@ private:
   void homeViewGone() override;
   // What a tab's page view reports to and asks of the window.
   void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) override;
-  void recordVisit(const foundation::UUID& tab, const std::string& title, const foundation::URL& url) override;
   void beginDownload(const foundation::UUID& tab, WebKitDownload* download) override;
   void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
                                  bool isPrivate) override;

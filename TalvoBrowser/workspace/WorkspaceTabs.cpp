@@ -122,6 +122,9 @@ void WorkspaceTabs::installPageHandlers(nembra::WebPageModel& page) {
     parts.requests.setRequestedUserScriptURL(url);
   }));
   events.backForwardChanged.connect(lifetime.guard([this] { sessionHistoryChanged.emit(); }));
+  const nembra::WebPageModel* loading = &page;
+  events.loadingChanged.connect(lifetime.guard([this, loading] { recordVisitOfEndedLoad(*loading); }));
+  events.titleChanged.connect(lifetime.guard([this, loading] { retitleVisitOf(*loading); }));
   const nembra::WebPageModel* asking = &page;
   nembra::answerWith(events.httpAuthenticationRequested,
                      lifetime.guard([this, asking](const nembra::WebHTTPAuthenticationRequest& request) {
@@ -443,6 +446,25 @@ void WorkspaceTabs::pageTurnedIntoDownload(const foundation::UUID& id) {
   else
     session_.resetTabToHome(id, AppLanguage::localized("home.pageTitle"));
   publishSession();
+}
+
+void WorkspaceTabs::recordVisitOfEndedLoad(const nembra::WebPageModel& page) {
+  if (page.isLoading() || page.loadError() || !page.shouldRecordCurrentVisit()) return;
+  const auto visited = page.currentURL();
+  if (!visited) return;
+  for (const auto& [id, candidate] : pages)
+    if (candidate.get() == &page) return recordVisit(id, page.title(), *visited);
+}
+
+void WorkspaceTabs::retitleVisitOf(const nembra::WebPageModel& page) {
+  const auto visited = page.currentURL();
+  if (!visited || page.title().empty()) return;
+  for (const auto& [id, candidate] : pages) {
+    if (candidate.get() != &page) continue;
+    const auto tab = session_.tab(id);
+    if (tab && !tab->isPrivate()) parts.library.retitleHistoryEntry(*visited, page.title());
+    return;
+  }
 }
 
 void WorkspaceTabs::recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url) {

@@ -119,6 +119,10 @@ public:
 private:
   sorvane::BrowsingMode browsingMode(const ostrel::BrowserTab& tab);
   void installPageHandlers(nembra::WebPageModel& page);
+  // Every tab's page records its visit when its load ends, and names it when its title comes,
+  // whether or not it is shown.
+  void recordVisitOfEndedLoad(const nembra::WebPageModel& page);
+  void retitleVisitOf(const nembra::WebPageModel& page);
   void preparePage(nembra::WebPageModel& page);
   void endPrivateSessionIfUnused(const ostrel::BrowserTab& closedTab);
   void destroyPage(const foundation::UUID& tabID);

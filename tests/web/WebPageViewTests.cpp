@@ -44,7 +44,6 @@ Gtk::Widget* widgetNamed(Gtk::Widget& root, const std::string& name) {
 struct Calls : WebPageViewOwner {
   foundation::UUID tab;
   std::vector<std::pair<std::string, std::optional<std::string>>> metadata;
-  std::vector<std::pair<std::string, std::string>> visits;
   int loaded = 0;
   std::vector<bool> externalPrivateFlags;
   std::vector<std::string> newWindows;
@@ -59,9 +58,6 @@ struct Calls : WebPageViewOwner {
     metadata.emplace_back(title, address ? std::optional(address->string()) : std::nullopt);
   }
   void showFailedAddress(const foundation::UUID&, const foundation::URL&) override {}
-  void recordVisit(const foundation::UUID&, const std::string& title, const foundation::URL& address) override {
-    visits.emplace_back(title, address.string());
-  }
   void beginDownload(const foundation::UUID&, WebKitDownload*) override {}
   void requestExternalNavigation(const foundation::URL&, const std::optional<foundation::URL>&,
                                  bool isPrivate) override {
@@ -201,8 +197,7 @@ TEST_F(WebPageViewTest, LoadReportsMetadataVisitLoadAndIcon) {
   const auto address = server.url("/one");
   ASSERT_TRUE(loadAndWait(address));
   TALVO_WAIT_UNTIL(calls.storedIcons.size() + calls.declaredIcons.size() >= 1);
-  ASSERT_EQ(calls.visits.size(), 1u);
-  EXPECT_EQ(calls.visits[0].second, address);
+  EXPECT_TRUE(page->shouldRecordCurrentVisit());
   EXPECT_EQ(calls.loaded, 1);
   TALVO_WAIT_UNTIL(!calls.metadata.empty() && calls.metadata.back().first == "One");
   EXPECT_EQ(calls.metadata.back().second, address);
@@ -212,8 +207,9 @@ TEST_F(WebPageViewTest, LoadReportsMetadataVisitLoadAndIcon) {
   const int commitsBefore = calls.commits;
   page->scripts().evaluateScript("document.getElementById('next').click(); return true;", nlohmann::json::object(),
                                  [](auto) {});
-  TALVO_WAIT_UNTIL(calls.visits.size() == 2);
-  EXPECT_EQ(calls.visits[1].second, server.url("/two"));
+  TALVO_WAIT_UNTIL(calls.loaded == 2);
+  EXPECT_EQ(page->currentURL()->string(), server.url("/two"));
+  EXPECT_TRUE(page->shouldRecordCurrentVisit());
   EXPECT_GT(calls.commits, commitsBefore);
 }
 
@@ -242,9 +238,8 @@ TEST_F(WebPageViewTest, DocumentsWithoutATitleAreNamedAfterTheirFile) {
     ASSERT_TRUE(loadAndWait(server.url(path)));
     TALVO_WAIT_UNTIL(!calls.metadata.empty() && calls.metadata.back().second == server.url(path));
     TALVO_WAIT_UNTIL(calls.metadata.back().first.starts_with(name)) << calls.metadata.back().first;
-    ASSERT_FALSE(calls.visits.empty());
-    EXPECT_EQ(calls.visits.back().second, server.url(path));
-    EXPECT_TRUE(calls.visits.back().first.starts_with(name)) << calls.visits.back().first;
+    EXPECT_TRUE(page->shouldRecordCurrentVisit());
+    EXPECT_TRUE(page->title().starts_with(name)) << page->title();
   }
 }
 
@@ -260,7 +255,6 @@ TEST_F(WebPageViewTest, ComingOnScreenOverALoadedPageReportsOnlyTheLoad) {
   }
   showView();
   EXPECT_EQ(calls.loaded, 1);
-  EXPECT_TRUE(calls.visits.empty());
   EXPECT_TRUE(calls.metadata.empty());
   TALVO_WAIT_UNTIL(calls.declaredIcons.size() + calls.storedIcons.size() == 1);
 }
@@ -273,7 +267,6 @@ TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
   ASSERT_TRUE(loadAndWait(closedAddress));
   TALVO_WAIT_UNTIL(page->errorMessage().has_value());
   EXPECT_TRUE(view->isShowingErrorPage());
-  EXPECT_TRUE(calls.visits.empty());
   EXPECT_EQ(calls.loaded, 0);
   EXPECT_TRUE(calls.storedIcons.empty() && calls.declaredIcons.empty());
   const auto& shown = view->errorPage().values();
@@ -362,8 +355,7 @@ TEST_F(WebPageViewTest, ATypedAddressWithoutTLSFallsBackToPlainHttpOnce) {
   EXPECT_FALSE(view->isShowingErrorPage());
   EXPECT_EQ(ended, 1) << "the failed secure attempt is no load of its own";
   EXPECT_GE(plain.answered(), 2);
-  ASSERT_EQ(calls.visits.size(), 1u);
-  EXPECT_EQ(calls.visits[0].second, plain.url("http", "/typed"));
+  EXPECT_TRUE(page->shouldRecordCurrentVisit());
 
   // Without a fallback (an address typed with https://) the failure stays.
   ASSERT_TRUE(loadAndWait(plain.url("https", "/explicit")));
@@ -465,7 +457,6 @@ TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequestsAndKeepsNoIcon) {
   makePage(sorvane::BrowsingMode::privateSession(foundation::UUID::random()));
   showView(true);
   ASSERT_TRUE(loadAndWait(server.url("/one")));
-  EXPECT_EQ(calls.visits.size(), 1u);
   page->scripts().evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(),
                                  [](auto) {});
   TALVO_WAIT_UNTIL(!calls.externalPrivateFlags.empty());
@@ -503,7 +494,8 @@ TEST_F(WebPageViewTest, OffScreenPageKeepsOnlyDownloadAndExternalHandlers) {
   EXPECT_EQ(calls.externalPrivateFlags.size(), 2u);
 }
 
-TEST_F(WebPageViewTest, LoadEndingWhileOffScreenReportsNoVisit) {
+// The window hears of a load that ended off screen once the page is shown (its visit is the workspace's).
+TEST_F(WebPageViewTest, LoadEndingWhileOffScreenIsReportedOnceShown) {
   makePage();
   showView();
   holder().remove(*view);
@@ -511,11 +503,9 @@ TEST_F(WebPageViewTest, LoadEndingWhileOffScreenReportsNoVisit) {
   TALVO_WAIT_UNTIL(page->isLoading() && server.requestCount("/slow") > 0);
   server.release("/slow");
   TALVO_WAIT_UNTIL(!page->isLoading());
-  EXPECT_TRUE(calls.visits.empty());
   EXPECT_EQ(calls.loaded, 0);
   holder().append(*view);
   TALVO_WAIT_UNTIL(calls.loaded == 1);
-  EXPECT_TRUE(calls.visits.empty());
 }
 
 TEST_F(WebPageViewTest, InertPageTakesNoInput) {

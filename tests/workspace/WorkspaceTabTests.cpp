@@ -168,6 +168,32 @@ TEST_F(WorkspaceTest, VisitsAreRecordedForStandardWebTabsOnly) {
   EXPECT_EQ(make()->library().history(), workspace->library().history());
 }
 
+// The workspace hears every tab's page: a page that ends its load while no view shows it (a tab left for
+// another before it finished) still gets its history entry and title, once; a reload adds no visit.
+TEST_F(WorkspaceTest, APageRecordsItsVisitAndTitleWithoutBeingShown) {
+  auto workspace = make();
+  const auto id = workspace->tabs().selectedTab()->id;
+  ASSERT_TRUE(workspace->tabs().submitAddress(server.url("/page")));
+  TALVO_WAIT_UNTIL(!workspace->library().history().empty());
+  ASSERT_EQ(workspace->library().history().size(), 1u);
+  EXPECT_EQ(workspace->library().history()[0].url.string(), server.url("/page"));
+  TALVO_WAIT_UNTIL(workspace->library().history()[0].title == "Page");
+  EXPECT_EQ(workspace->library().history()[0].visitCount, 1);
+
+  auto* page = workspace->tabs().page(id);
+  ASSERT_TRUE(page);
+  const auto requests = server.requestCount("/page");
+  page->reload();
+  TALVO_WAIT_UNTIL(server.requestCount("/page") > requests && !page->isLoading());
+  EXPECT_EQ(workspace->library().history()[0].visitCount, 1);
+
+  // A private tab's page records nothing.
+  const auto incognito = workspace->tabs().addTab(TabPrivacy::privateBrowsing);
+  workspace->tabs().page(incognito)->load(url(server.url("/page?private")));
+  TALVO_WAIT_UNTIL(workspace->tabs().page(incognito)->currentURL() && !workspace->tabs().page(incognito)->isLoading());
+  EXPECT_EQ(workspace->library().history().size(), 1u);
+}
+
 TEST_F(WorkspaceTest, HistoryKeepsTheNewest2000) {
   ledrum::BrowserLibraryState state;
   for (int i = 0; i < 2000; ++i)
