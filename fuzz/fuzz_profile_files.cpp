@@ -108,12 +108,22 @@ void bookshelfIndex(std::string_view text) {
   fuzzCheck(again.has_value() && again->size() == books->size(), "books lost when written and read");
 }
 
-const fs::path& settingsFolder() {
-  static const fs::path folder = [] {
+// One folder per process, removed when the run ends.
+struct SettingsFolder {
+  fs::path path;
+  SettingsFolder() {
     std::string pattern = (fs::temp_directory_path() / "talvo-fuzz-settings-XXXXXX").string();
-    return fs::path(::mkdtemp(pattern.data()));
-  }();
-  return folder;
+    path = ::mkdtemp(pattern.data());
+  }
+  ~SettingsFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& settingsFolder() {
+  static const SettingsFolder folder;
+  return folder.path;
 }
 
 void settings(std::string_view text) {
