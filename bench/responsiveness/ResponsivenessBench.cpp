@@ -30,6 +30,7 @@
 #include "ai/views/TalvoAICenterParts.h"
 #include "app/launch/RendererChoice.h"
 #include "export/TalvoSavedPagesView.h"
+#include "language/AppLanguage.h"
 #include "library/BrowserCollectionView.h"
 #include "userscripts/views/TalvoScriptsView.h"
 #include "web/scanner/TalvoQRScannerView.h"
@@ -258,6 +259,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 1;
   }
+  // The program's windows show their texts, numbers among them, from their first frame: no action a
+  // person takes there is the first to read the string tables or the language's digits.
+  (void)AppLanguage::localized("reader.currentReadingAt", std::string("1"));
   if (auto code = runFreshRow(argc, argv, folder)) {
     std::filesystem::remove_all(folder);
     return *code;
