@@ -1,5 +1,6 @@
 #include "window/BrowserWindowTitle.h"
 
+#include "language/AppLanguage.h"
 #include "language/IsolatedText.h"
 
 namespace {
@@ -22,5 +23,6 @@ std::string browserWindowTitle(std::string_view tabTitle, std::string_view progr
 std::string bookWindowTitle(std::string_view bookTitle, std::string_view programName) {
   const auto title = trimmedTitle(bookTitle);
   if (title.empty()) return std::string(programName);
-  return isolatedText(title) + " \u2014 " + std::string(programName);
+  return std::string(lineDirectionMark(AppLanguage::currentTag())) + isolatedText(title) + " \u2014 " +
+         std::string(programName);
 }

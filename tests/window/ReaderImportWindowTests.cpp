@@ -172,7 +172,7 @@ TEST(ReaderImportWindow, TheWindowTitleFollowsABookOpenedOverAnother) {
   window.queue.append(*foundation::URL::parse(g_filename_to_uri(file.c_str(), nullptr, nullptr)));
   window.appended.emit();
   TALVO_WAIT_UNTIL(window.showsReaderOf(hebrew));
-  TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() == "\u2068" + hebrew + "\u2069 \u2014 " + program);
+  TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() == "\u200E\u2068" + hebrew + "\u2069 \u2014 " + program);
 }
 
 TEST(ReaderImportWindow, WithABookOpenTheWindowNamesItAndItsControlsLeaveItFirst) {
