@@ -4,7 +4,6 @@
 
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
-#include "language/IsolatedText.h"
 
 std::vector<WindowOverviewItem> overviewEntries(const WindowOverviewConfiguration& configuration,
                                                 bool showsPrivateTabs) {
@@ -42,7 +41,7 @@ OverviewEntryPresentation presentation(const WindowOverviewItem& item,
   const auto* book = item.book();
   result.icon = OverviewEntryIcon::book;
   result.title = book->title;
-  result.subtitle = AppLanguage::localized("reader.windowSubtitle", isolatedText(book->title));
+  result.subtitle = AppLanguage::localized("reader.windowSubtitle", book->title);
   result.accessibilityLabel = AppLanguage::localized("reader.windowAccessibilityLabel", book->title);
   result.isSelected = configuration.selectedReaderBookID == book->id;
   return result;
