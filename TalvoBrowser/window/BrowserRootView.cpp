@@ -533,7 +533,7 @@ std::string BrowserRootView::windowTitle() const {
       return browserWindowTitle(game->fileName, program);
   if (presentation_.isShowing(BrowserPanel::readerPresentation))
     if (const auto& reader = readerSession_.presentation())
-      return browserWindowTitle(reader->presentation.title, program);
+      return bookWindowTitle(reader->presentation.title, program);
   const auto tab = workspace_->tabs().selectedTab();
   // A tab on the home page is a new tab in the language shown now, whichever it was named in.
   if (tab && !tab->url) return browserWindowTitle(AppLanguage::localized("tabs.newTitle"), program);

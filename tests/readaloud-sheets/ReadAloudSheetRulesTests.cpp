@@ -90,32 +90,28 @@ TEST(ReadAloudSheetRules, ReloadOnlyForNewChaptersOrANewCurrentChapter) {
   EXPECT_TRUE(readerTTSPlaylistChanged(a, 4, {a[0]}, 4));
 }
 
-TEST(ReadAloudSheetRules, CentringPutsTheRowInTheMiddleAndReachesBothEnds) {
-  // A 400 px list: insets of 173 above and below the 54 px rows.
-  EXPECT_EQ(readerTTSPlaylistInset(400), 173);
-  EXPECT_EQ(readerTTSPlaylistInset(30), 0);
+TEST(ReadAloudSheetRules, CentringPutsTheRowInTheMiddleAsFarAsTheRowsReach) {
   struct Case {
     std::size_t row, rows;
     int height;
     double offset;
   };
   for (const auto& c : std::vector<Case>{
-           {0, 100, 400, 0},        // the first row centred thanks to the inset
-           {1, 100, 400, 54},       //
-           {99, 100, 400, 99 * 54}, // so is the last one
-           {10, 100, 401, 539.5},   // odd heights round the inset down
-           {4999, 5000, 600, 4999 * 54},
-           {0, 5, 30, 12}, // too low for an inset: the row's middle still centred
-           {0, 1, 400, 0}, // everything fits: nothing to scroll
+           {0, 100, 400, 0},      // the first rows stay at the top: no gap above them
+           {1, 100, 400, 0},      //
+           {10, 100, 401, 366.5}, // in the middle
+           {99, 100, 400, 5000},  // the last rows stay at the bottom
+           {4999, 5000, 600, 269400},
+           {0, 5, 30, 12}, // a list lower than a row: the row's middle still centred
+           {1, 3, 400, 0}, // everything fits: nothing to scroll
        }) {
     SCOPED_TRACE(std::to_string(c.row) + " of " + std::to_string(c.rows) + " in " + std::to_string(c.height));
     EXPECT_DOUBLE_EQ(readerTTSPlaylistCentredOffset(c.row, c.rows, c.height), c.offset);
   }
-  // With the inset, the centred row's middle sits at the viewport's middle (within half a pixel).
+  // A row away from both ends: its middle sits at the viewport's middle (within half a pixel).
   const int height = 401;
   const double offset = readerTTSPlaylistCentredOffset(10, 100, height);
-  const double middle = readerTTSPlaylistInset(height) + 10 * 54 + 27 - offset;
-  EXPECT_NEAR(middle, height / 2.0, 0.5);
+  EXPECT_NEAR(10 * 54 + 27 - offset, height / 2.0, 0.5);
 }
 
 TEST(ReadAloudSheetRules, SearchFoldsCaseButKeepsAccentsAndWidth) {

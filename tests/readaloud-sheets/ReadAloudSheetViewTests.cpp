@@ -343,6 +343,11 @@ TEST(ReadAloudPlaylistSheet, DuplicateStartsAreAllCurrentAndNoChaptersShowAnEmpt
   EXPECT_TRUE(list.visibleRow(2)->has_css_class("current"));
   const int height = list.get_child()->get_height();
   EXPECT_EQ(list.get_vadjustment()->get_value(), readerTTSPlaylistCentredOffset(1, 3, height)) << "the first of them";
+  // Three rows fit: they start at the list's top, with no gap above them.
+  double x = 0, y = 0;
+  ASSERT_TRUE(list.visibleRow(0)->translate_coordinates(list, 0, 0, x, y));
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(list.get_vadjustment()->get_value(), 0);
 
   inputs.chapters.clear();
   shown.view->update(inputs);

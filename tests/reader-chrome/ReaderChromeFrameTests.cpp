@@ -305,7 +305,7 @@ TEST(TalvoReaderChrome, CatalogOpensOnChaptersChoosesAndCloses) {
   h.settle();
   auto& panel = h.chrome->catalogDrawer().panel();
   EXPECT_EQ(namedWidget<Gtk::Label>(panel, "reader.catalog.currentReading").get_text().raw(),
-            AppLanguage::localized("reader.currentReadingAt", "Chapter 2"));
+            AppLanguage::localized("reader.currentReadingAt", "\u2068Chapter 2\u2069"));
   EXPECT_EQ(panel.get_width(), 314);
   ASSERT_TRUE(h.chrome->catalogDrawer().outsideArea().get_visible());
   // Both tab titles show whole, in every language.

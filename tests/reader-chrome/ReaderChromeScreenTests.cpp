@@ -90,12 +90,13 @@ struct ReaderScreen {
       std::make_shared<readaloudtest::ManualSpeechScheduler>();
 
   // coverPicture: the book's own cover, as a bookshelf EPUB keeps it.
-  explicit ReaderScreen(std::optional<std::string> coverPicture = std::nullopt) {
+  explicit ReaderScreen(std::optional<std::string> coverPicture = std::nullopt,
+                        ReaderDocument document = fourChapterBook()) {
     runtime::UserDefaults::resetStandard();
     // A reader seen before: the operation guide does not cover the page.
     runtime::UserDefaults::standard().setBool(TextReaderSettingKeys::operationGuideSeen, true);
     TextReaderInputs inputs;
-    inputs.source = TextReaderSource::inMemory(fourChapterBook());
+    inputs.source = TextReaderSource::inMemory(std::move(document));
     inputs.sourceIdentifier = "four-parts";
     inputs.isInBookshelf = true;
     if (coverPicture) inputs.coverImageFile = files.write("cover", *coverPicture);
@@ -140,7 +141,44 @@ struct ReaderScreen {
   }
 };
 
+// Chapters of two chunks each: a chapter's pages are counted over more than one chunk.
+ReaderDocument twoChunkChapterBook() {
+  auto document = fourChapterBook();
+  std::vector<std::string> chunks;
+  document.chapters.clear();
+  for (int chunk = 0; chunk < 8; ++chunk) {
+    std::string text = chunk % 2 == 0 ? "Part " + std::to_string(chunk / 2 + 1) + "\n" : std::string();
+    for (int line = 0; line < 20; ++line) text += "A line of the story that fills the page a little more.\n";
+    chunks.push_back(text);
+    if (chunk % 2 == 0) document.chapters.push_back({"Part " + std::to_string(chunk / 2 + 1), chunk});
+  }
+  document.chunks = ReaderChunkList(chunks);
+  return document;
+}
+
 } // namespace
+
+// The page counter comes with the chapter's first page, not with a later turn.
+TEST(TextReaderChrome, TheCounterShowsRightAfterAJumpFromTheContents) {
+  ReaderScreen screen(std::nullopt, twoChunkChapterBook());
+  auto& model = screen.model();
+  auto& chrome = screen.chrome();
+  const auto counter = [&] {
+    return namedWidget<Gtk::Label>(chrome.passiveStatus(), "reader.chapterPageProgress").get_text().raw();
+  };
+  for (const std::int64_t chapter : {2, 1, 3}) {
+    SCOPED_TRACE(chapter);
+    model.commands().openCatalog(ReaderCatalogTab::catalog);
+    const auto name = "reader.catalog.chapter." + std::to_string(2 * chapter);
+    Gtk::Widget* row = nullptr;
+    TALVO_WAIT_UNTIL((row = testsupport::findWidget(chrome.catalogDrawer(), name)) && row->get_mapped());
+    g_signal_emit_by_name(row->gobj(), "clicked");
+    TALVO_WAIT_UNTIL(!model.overlays().panel() && model.pagination().paginationReady() &&
+                     model.pagination().currentChunkIndex() == 2 * chapter);
+    testsupport::runQueuedWork();
+    EXPECT_TRUE(counter().starts_with("1/")) << counter();
+  }
+}
 
 TEST(TextReaderChrome, StatusPillAndTheWindowsCommandsFollowThePanel) {
   ReaderScreen screen;

@@ -105,6 +105,8 @@ TEST(EPUBChapterText, StructureKeptAsText) {
        "a fallback b"},
       {"verse line numbers set apart", "<p>im Hofgarten,<span class=\"linenum\">10</span><br/>und</p>",
        "im Hofgarten, 10\nund"},
+      {"line number classes in any case", "<p>die da bl\u00FChten,<span class=\"poem lineNum\">12</span><br/>am</p>",
+       "die da bl\u00FChten, 12\nam"},
       {"items numbered in their own text",
        "<ol><li>1. Introduction<ol><li>1.1 Scope</li></ol></li><li>2) Method</li><li>Results</li></ol>",
        "1. Introduction\n" + quote + "1.1 Scope\n2) Method\n3. Results"},

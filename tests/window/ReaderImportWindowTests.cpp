@@ -164,8 +164,15 @@ TEST(ReaderImportWindow, TheWindowTitleFollowsABookOpenedOverAnother) {
     window.queue.append(*foundation::URL::parse(g_filename_to_uri(file.c_str(), nullptr, nullptr)));
     window.appended.emit();
     TALVO_WAIT_UNTIL(window.showsReaderOf(name));
-    TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() == browserWindowTitle(name, program));
+    TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() == bookWindowTitle(name, program));
   }
+  // A right-to-left title keeps its direction apart: the separator and the program's name stay after it.
+  const std::string hebrew = "\u05E1\u05E4\u05E8";
+  const auto file = window.folder.write(hebrew + ".txt", textBook(hebrew));
+  window.queue.append(*foundation::URL::parse(g_filename_to_uri(file.c_str(), nullptr, nullptr)));
+  window.appended.emit();
+  TALVO_WAIT_UNTIL(window.showsReaderOf(hebrew));
+  TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() == "\u200E\u2068" + hebrew + "\u2069 \u2014 " + program);
 }
 
 TEST(ReaderImportWindow, WithABookOpenTheWindowNamesItAndItsControlsLeaveItFirst) {
@@ -180,7 +187,7 @@ TEST(ReaderImportWindow, WithABookOpenTheWindowNamesItAndItsControlsLeaveItFirst
     TALVO_WAIT_UNTIL(window.showsReaderOf("Harbour"));
   };
   openBook();
-  EXPECT_EQ(gtkWindow->get_title().raw(), browserWindowTitle("Harbour", program));
+  EXPECT_EQ(gtkWindow->get_title().raw(), bookWindowTitle("Harbour", program));
 
   struct Case {
     const char* button;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -291,6 +292,40 @@ TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAnd
   ASSERT_TRUE(xdotool({"key", "ctrl+shift+u"}));
   TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::tts);
   EXPECT_TRUE(window.window->get_visible());
+}
+
+// Over the first-use guide a key does what it does on the pages, and the guide goes for good.
+TEST(WindowReaderKeys, KeysOverTheFirstUseGuideActAndTheGuideLeaves) {
+  KeysWindow window;
+  window.installMenuKeys();
+  auto& defaults = runtime::UserDefaults::standard();
+  struct KeyCase {
+    const char* chord;
+    std::function<bool(reader::TextReaderModel&, std::pair<std::int64_t, std::int64_t>)> acted;
+  };
+  const auto position = [](reader::TextReaderModel& model) {
+    return std::pair{model.pagination().currentChunkIndex(), model.pagination().currentPageIndex()};
+  };
+  const std::vector<KeyCase> cases = {
+      {"ctrl+shift+c", [](auto& model, auto) { return model.overlays().panel() == TalvoReaderPanel::catalog; }},
+      {"ctrl+f", [](auto& model, auto) { return model.overlays().isReaderFindVisible(); }},
+      {"Next", [&](auto& model, auto start) { return position(model) != start; }},
+      {"space", [&](auto& model, auto start) { return position(model) != start; }},
+  };
+  for (const auto& key : cases) {
+    SCOPED_TRACE(key.chord);
+    defaults.setBool(reader::TextReaderSettingKeys::operationGuideSeen, false);
+    window.openZebraBook();
+    if (HasFatalFailure()) return;
+    auto& model = window.reader()->model();
+    TALVO_WAIT_UNTIL(window.reader()->operationGuide() != nullptr);
+    const auto start = position(model);
+    ASSERT_TRUE(xdotool({"key", key.chord}));
+    TALVO_WAIT_UNTIL(key.acted(model, start) && window.reader()->operationGuide() == nullptr);
+    EXPECT_TRUE(defaults.boolValue(reader::TextReaderSettingKeys::operationGuideSeen));
+    model.commands().dismiss();
+    TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::readerPresentation));
+  }
 }
 
 TEST(WindowReaderKeys, TabAndShiftTabWalkThePagesTheBooksButtonsAndTheToolbarRoundAndBack) {

@@ -7,6 +7,7 @@
 #include "app/style/WidgetCss.h"
 #include "foundation/Date.h"
 #include "language/AppLanguage.h"
+#include "language/IsolatedText.h"
 #include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderStatusText.h"
@@ -231,7 +232,7 @@ void ReaderCatalogPanel::applyTexts() {
   bookmarksTabTitle.set_text(AppLanguage::localized("reader.bookmarks"));
   noBookmarks.set_text(AppLanguage::localized("reader.noBookmarks"));
   const auto current = currentCatalogChapter(shown.chapters, shown.currentChunkIndex, shown.title);
-  currentReading.set_text(AppLanguage::localized("reader.currentReadingAt", current.title));
+  currentReading.set_text(AppLanguage::localized("reader.currentReadingAt", isolatedText(current.title)));
   rebuildBookmarks();
 }
 

@@ -5,7 +5,7 @@ namespace reader {
 TextReaderCommands::TextReaderCommands(Parts parts)
     : inputs(parts.inputs), loading(parts.loading), pagination(parts.pagination), overlays(parts.overlays),
       settings(parts.settings), saving(parts.saving), readAloud(parts.readAloud), find(parts.find),
-      bookmarks(parts.bookmarks) {}
+      bookmarks(parts.bookmarks), pageTurning(parts.pageTurning) {}
 
 TextReaderCommands::~TextReaderCommands() { lifetime.end(); }
 
@@ -90,9 +90,11 @@ void TextReaderCommands::withdraw() {
 }
 
 bool TextReaderCommands::desktopCommandsAvailable() const {
-  // The controls leave the commands on; every other panel or overlay takes them.
+  // The controls and the first-use guide leave the commands on (the guide goes when one runs);
+  // every other panel or overlay takes them.
   const auto& openPanel = overlays.panel();
-  const bool panelAllows = !openPanel || openPanel == TalvoReaderPanel::controls;
+  const bool panelAllows =
+      !openPanel || openPanel == TalvoReaderPanel::controls || openPanel == TalvoReaderPanel::guide;
   return inputs.desktopCommandsEnabled && panelAllows && !saving.progressSaveError() && !showingDesktopDownloads;
 }
 
@@ -101,14 +103,18 @@ DesktopReaderCommandContext TextReaderCommands::desktopCommandContext() {
   context.isEnabled = desktopCommandsAvailable();
   // The action checks again when it runs: the context may be older than the state.
   context.close = lifetime.guard([this] {
-    if (desktopCommandsAvailable()) dismiss();
+    if (!desktopCommandsAvailable()) return;
+    pageTurning.leaveOperationGuide();
+    dismiss();
   });
   if (desktopFindAvailable()) context.find = lifetime.guard([this] { desktopFind(); });
   if (loading.document()) {
     // Each checks again when it runs, as Close does.
     const auto whenAvailable = [this](std::function<void()> action) {
       return lifetime.guard([this, action = std::move(action)] {
-        if (desktopCommandsAvailable() && loading.document()) action();
+        if (!desktopCommandsAvailable() || !loading.document()) return;
+        pageTurning.leaveOperationGuide();
+        action();
       });
     };
     DesktopBookCommands book;
@@ -145,6 +151,7 @@ bool TextReaderCommands::desktopFindAvailable() const {
 void TextReaderCommands::desktopFind() {
   // The command may be older than the state: it checks again.
   if (!desktopFindAvailable()) return;
+  pageTurning.leaveOperationGuide();
   if (overlays.isReaderFindVisible()) {
     readerFindFocusRequested.emit();
     return;

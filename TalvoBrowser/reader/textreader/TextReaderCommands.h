@@ -16,6 +16,7 @@
 #include "reader/textreader/TextReaderLiveSettings.h"
 #include "reader/textreader/TextReaderLoading.h"
 #include "reader/textreader/TextReaderOverlays.h"
+#include "reader/textreader/TextReaderPageTurning.h"
 #include "reader/textreader/TextReaderPagination.h"
 #include "reader/textreader/TextReaderProgressSaving.h"
 #include "reader/textreader/TextReaderReadAloud.h"
@@ -35,6 +36,7 @@ public:
     TextReaderReadAloud& readAloud;
     TextReaderFind& find;
     TextReaderBookmarks& bookmarks;
+    TextReaderPageTurning& pageTurning;
   };
 
   explicit TextReaderCommands(Parts parts);
@@ -103,6 +105,7 @@ private:
   TextReaderReadAloud& readAloud;
   TextReaderFind& find;
   TextReaderBookmarks& bookmarks;
+  TextReaderPageTurning& pageTurning;
 
   foundation::UUID desktopCommandOwnerID = foundation::UUID::random();
   bool isDesktopCommandPublisherActive = false;

@@ -24,7 +24,8 @@ TextReaderModel::TextReaderModel(TextReaderInputs in, runtime::UserDefaults& def
                  .saving = saving_,
                  .readAloud = readAloud_,
                  .find = find_,
-                 .bookmarks = bookmarks_}) {
+                 .bookmarks = bookmarks_,
+                 .pageTurning = pageTurning_}) {
   connectParts();
   autoPager = std::make_unique<TextReaderAutoPaging>(*this);
 }

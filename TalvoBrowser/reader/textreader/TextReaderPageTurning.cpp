@@ -197,4 +197,8 @@ void TextReaderPageTurning::dismissOperationGuide() {
   if (overlays.panel() == TalvoReaderPanel::guide) overlays.setPanel(std::nullopt);
 }
 
+void TextReaderPageTurning::leaveOperationGuide() {
+  if (overlays.panel() == TalvoReaderPanel::guide) dismissOperationGuide();
+}
+
 } // namespace reader

@@ -73,6 +73,8 @@ public:
   // The operation guide covers the page until it is dismissed once.
   void showOperationGuideIfNeeded();
   void dismissOperationGuide();
+  // A key or command used over the guide: the guide goes for good and the key acts.
+  void leaveOperationGuide();
 
   // A curl turn started or ended without a page to show.
   sigc::signal<void()> changed;

@@ -358,9 +358,10 @@ void TextReaderPagination::prefetchStep(std::string layoutID, std::int64_t aroun
       auto computed = pages(candidate);
       if (candidate == around + 1 && chunkIndex == around && nextChunkPages.empty()) {
         nextChunkPages = std::move(computed);
+        updateChapterPageInfo();
         changed.emit();
       } else {
-        updateChapterPageInfo();
+        announceChapterPageInfo();
       }
       break;
     }
@@ -408,10 +409,14 @@ void TextReaderPagination::countChapterStep(std::string layoutID) {
       return;
     }
     // Every chunk of the chapter is counted: the total goes up once.
-    const auto before = chapterInfo;
-    updateChapterPageInfo();
-    if (chapterInfo != before) changed.emit();
+    announceChapterPageInfo();
   }));
+}
+
+void TextReaderPagination::announceChapterPageInfo() {
+  const auto before = chapterInfo;
+  updateChapterPageInfo();
+  if (chapterInfo != before) changed.emit();
 }
 
 void TextReaderPagination::updateChapterPageInfo() {

@@ -149,6 +149,8 @@ private:
   void prefetchNeighbourChunks();
   void prefetchStep(std::string layoutID, std::int64_t around, std::vector<std::int64_t> candidates);
   void updateChapterPageInfo();
+  // Work done between turns counted more of the chapter: the counter shows it at once.
+  void announceChapterPageInfo();
   // The chapter of `chunk`, `page`'s place in it and its pages, from known page counts per chunk.
   ReaderChapterPageInfo chapterPageInfoFor(const std::map<std::int64_t, std::int64_t>& counts, std::int64_t chunk,
                                            std::int64_t page) const;

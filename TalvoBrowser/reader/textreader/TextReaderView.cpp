@@ -28,6 +28,20 @@ Pango::AttrList colouredText(const ReaderColor& color) {
   return attributes;
 }
 
+bool turnsPages(guint keyval) {
+  switch (keyval) {
+  case GDK_KEY_space:
+  case GDK_KEY_KP_Space:
+  case GDK_KEY_Page_Down:
+  case GDK_KEY_KP_Page_Down:
+  case GDK_KEY_Page_Up:
+  case GDK_KEY_KP_Page_Up:
+  case GDK_KEY_Right:
+  case GDK_KEY_Left: return true;
+  default: return false;
+  }
+}
+
 } // namespace
 
 TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& defaults)
@@ -286,6 +300,10 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   const bool rightToLeft = readerModel->loading().readsRightToLeft();
   const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) != Gdk::ModifierType{};
   auto& overlays = readerModel->overlays();
+  if (overlays.panel() == TalvoReaderPanel::guide && turnsPages(keyval)) {
+    // The guide leaves and the key turns, as the window's commands run over it.
+    readerModel->pageTurning().leaveOperationGuide();
+  }
   switch (keyval) {
   case GDK_KEY_space:
   case GDK_KEY_KP_Space:

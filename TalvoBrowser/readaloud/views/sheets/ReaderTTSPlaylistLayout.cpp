@@ -23,15 +23,10 @@ bool readerTTSPlaylistChanged(const std::vector<reader::ReaderNavigationChapter>
   return old != chapters || !oldCurrentID || *oldCurrentID != currentID;
 }
 
-int readerTTSPlaylistInset(int viewportHeight) {
-  return std::max(0, (viewportHeight - ReaderTTSPlaylistMetrics::rowHeight) / 2);
-}
-
 double readerTTSPlaylistCentredOffset(std::size_t row, std::size_t rowCount, int viewportHeight) {
   constexpr int rowHeight = ReaderTTSPlaylistMetrics::rowHeight;
-  const double inset = readerTTSPlaylistInset(viewportHeight);
-  const double contentHeight = 2 * inset + static_cast<double>(rowCount) * rowHeight;
-  const double rowMiddle = inset + static_cast<double>(row) * rowHeight + rowHeight / 2.0;
+  const double contentHeight = static_cast<double>(rowCount) * rowHeight;
+  const double rowMiddle = static_cast<double>(row) * rowHeight + rowHeight / 2.0;
   const double highest = std::max(0.0, contentHeight - viewportHeight);
   return std::clamp(rowMiddle - viewportHeight / 2.0, 0.0, highest);
 }

@@ -27,8 +27,6 @@ bool readerTTSPlaylistChanged(const std::vector<reader::ReaderNavigationChapter>
                               const std::optional<std::int64_t>& oldCurrentID,
                               const std::vector<reader::ReaderNavigationChapter>& chapters, std::int64_t currentID);
 
-// The empty space above the first row and below the last, so that both can reach the middle.
-int readerTTSPlaylistInset(int viewportHeight);
-// The list's scroll offset that centres the row, within the scrollable range
-// of rowCount rows between two insets in a viewport of that height.
+// The list's scroll offset that brings the row as near the middle as the rows
+// reach: rows start at the top, so a short list has no gap above its first row.
 double readerTTSPlaylistCentredOffset(std::size_t row, std::size_t rowCount, int viewportHeight);

@@ -56,17 +56,10 @@ public:
   std::optional<std::int64_t> currentID;
   std::function<void(std::int64_t)> select;
   Glib::RefPtr<Gtk::Adjustment> adjustment;
-  int inset = 0;
 
   Rows() { add_css_class("reader-tts-playlist-rows"); }
   ~Rows() override {
     for (auto& widget : pool) widget->button.unparent();
-  }
-
-  void setInset(int value) {
-    if (inset == value) return;
-    inset = value;
-    queue_resize();
   }
 
   Gtk::Button* visibleRow(std::size_t row) {
@@ -80,8 +73,7 @@ protected:
 
   void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
                      int& naturalBaseline) const override {
-    minimum = natural =
-        orientation == Gtk::Orientation::VERTICAL ? 2 * inset + static_cast<int>(chapters.size()) * rowHeight : 0;
+    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? static_cast<int>(chapters.size()) * rowHeight : 0;
     minimumBaseline = naturalBaseline = -1;
   }
 
@@ -89,10 +81,9 @@ protected:
     const double top = adjustment ? adjustment->get_value() : 0;
     const double page = adjustment && adjustment->get_page_size() > 0 ? adjustment->get_page_size() : height;
     const auto count = static_cast<std::ptrdiff_t>(chapters.size());
-    const auto first =
-        std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor((top - inset) / rowHeight)), 0, count);
-    const auto last = std::clamp<std::ptrdiff_t>(
-        static_cast<std::ptrdiff_t>(std::ceil((top + page - inset) / rowHeight)), first, count);
+    const auto first = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(top / rowHeight)), 0, count);
+    const auto last =
+        std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::ceil((top + page) / rowHeight)), first, count);
     while (static_cast<std::ptrdiff_t>(pool.size()) < last - first) addPoolRow();
     for (std::size_t i = 0; i < pool.size(); ++i) {
       auto& widget = *pool[i];
@@ -106,7 +97,7 @@ protected:
       widget.row = static_cast<std::size_t>(row);
       widget.configure(chapter, currentID && *currentID == chapter.chunkIndex);
       widget.button.set_child_visible(true);
-      widget.button.size_allocate(Gtk::Allocation(0, inset + static_cast<int>(row) * rowHeight, width, rowHeight), -1);
+      widget.button.size_allocate(Gtk::Allocation(0, static_cast<int>(row) * rowHeight, width, rowHeight), -1);
     }
   }
 
@@ -181,9 +172,7 @@ void ReaderTTSPlaylistList::centrePendingRow() {
   }
   const auto row = *pendingRow;
   pendingRow.reset();
-  const int inset = readerTTSPlaylistInset(height);
-  rows->setInset(inset);
-  const double content = 2.0 * inset + static_cast<double>(rows->chapters.size()) * rowHeight;
+  const double content = static_cast<double>(rows->chapters.size()) * rowHeight;
   // The viewport sets the same range at its next layout and keeps this value.
   rows->adjustment->configure(readerTTSPlaylistCentredOffset(row, rows->chapters.size(), height), 0,
                               std::max<double>(content, height), height * 0.1, height * 0.9, height);

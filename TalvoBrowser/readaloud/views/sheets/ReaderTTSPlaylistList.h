@@ -2,9 +2,9 @@
 // The playlist's chapter list: fixed 54 px rows, drawn only where they are
 // visible, so a book of thousands of chapters opens at once. It keeps the
 // current chapter centred: 0.15 s after chapters or the current chapter
-// change it scrolls, without animation, so that the current row sits in the
-// middle, with empty space above the first and below the last row so that
-// both can get there. Until the list is shown with a height the centring is
+// change it scrolls, without animation, so that the current row sits as near
+// the middle as the rows reach (no empty space above the first row or below
+// the last). Until the list is shown with a height the centring is
 // retried every 50 ms; after it succeeded, layout passes and scrolling by
 // hand never move the list again.
 #include <gtkmm.h>

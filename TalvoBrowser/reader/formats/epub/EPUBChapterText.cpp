@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/AsciiText.h"
 #include "reader/formats/epub/EPUBMarkupWalk.h"
 #include "reader/text/Unicode.h"
 
@@ -364,7 +365,8 @@ std::optional<std::string> scriptedFormula(xmlNode* node) {
 }
 
 bool hasLineNumberClass(const xmlNode* node) {
-  const auto classes = attribute(node, "class");
+  // Books write these names in any case ("lineNum", "LineNumber").
+  const auto classes = foundation::asciiLowercased(attribute(node, "class"));
   if (classes.empty()) return false;
   for (const char* name : lineNumberClasses)
     if (classes.find(name) != std::string::npos) return true;

@@ -83,6 +83,16 @@ ReaderOperationGuide::ReaderOperationGuide(std::function<void()> dismissAction)
     if (dismiss) dismiss();
   });
   add_controller(click);
+  // So does the wheel, which would otherwise reach nothing under the guide.
+  auto wheel = Gtk::EventControllerScroll::create();
+  wheel->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+  wheel->signal_scroll().connect(
+      [this](double, double) {
+        if (dismiss) dismiss();
+        return true;
+      },
+      false);
+  add_controller(wheel);
   applyTexts();
 }
 

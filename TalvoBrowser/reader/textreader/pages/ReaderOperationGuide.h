@@ -2,8 +2,8 @@
 // The first-use guide over the reader's page: a dimmed layer that marks the
 // three tap zones with thin lines (previous page on the left third, the menu
 // in the middle third above 80% of the height, next page elsewhere; the other
-// way round in a right-to-left book) and names each with an icon. A click
-// anywhere on it calls dismiss.
+// way round in a right-to-left book) and names each with an icon. A click or
+// a wheel turn anywhere on it calls dismiss.
 #include <gtkmm.h>
 
 #include <functional>
