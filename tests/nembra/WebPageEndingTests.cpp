@@ -11,8 +11,12 @@ using namespace pagetest;
 
 namespace {
 
+// Says so just before its script stops yielding: the load alone costs a new
+// process as much time as the test waits for, and an address loaded before the
+// loop began would leave a page that answers.
 const char* const hangingPage = "<title>Hang</title><script>addEventListener('load', () => "
-                                "setTimeout(() => { for (;;) {} }, 50));</script>";
+                                "setTimeout(() => { document.title = 'Hung'; "
+                                "setTimeout(() => { for (;;) {} }, 0); }, 50));</script>";
 
 } // namespace
 
@@ -58,12 +62,13 @@ TEST_F(PageTest, AClosedHungPageEndsWhateverWasTriedInIt) {
   for (const auto& [ask, name] : {std::pair{Ask::nothing, "nothing"}, std::pair{Ask::back, "back"},
                                   std::pair{Ask::reload, "reload"}, std::pair{Ask::typed, "typed"}}) {
     SCOPED_TRACE(name);
-    const auto before = testsupport::webProcesses();
     auto hung = std::make_unique<ShownPage>(policy);
     ASSERT_TRUE(hung->loadAndWait(server.url("/alpha")));
     ASSERT_TRUE(hung->loadAndWait(server.url("/hang")));
+    TALVO_WAIT_UNTIL(hung->page->title() == "Hung");
+    const auto hanging = testsupport::webProcesses();
     int busy = 0;
-    TALVO_WAIT_UNTIL((busy = testsupport::busyWebProcess(before)) != 0);
+    TALVO_WAIT_UNTIL((busy = testsupport::busyWebProcess(hanging)) != 0);
     if (ask == Ask::back) hung->page->goBack();
     if (ask == Ask::reload) hung->page->reload();
     if (ask == Ask::typed) hung->page->load(url(server.url("/next")));

@@ -67,10 +67,18 @@ std::map<int, double> webProcesses() {
   return found;
 }
 
-int busyWebProcess(const std::map<int, double>& before, double seconds) {
-  for (const auto& [pid, used] : webProcesses())
-    if (!before.contains(pid) && used > seconds) return pid;
-  return 0;
+int busyWebProcess(const std::map<int, double>& since, double seconds) {
+  int busiest = 0;
+  double most = seconds;
+  for (const auto& [pid, used] : webProcesses()) {
+    const auto earlier = since.find(pid);
+    const double spent = used - (earlier == since.end() ? 0.0 : earlier->second);
+    if (spent > most) {
+      busiest = pid;
+      most = spent;
+    }
+  }
+  return busiest;
 }
 
 } // namespace testsupport

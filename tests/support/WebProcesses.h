@@ -7,8 +7,11 @@ namespace testsupport {
 
 // Each running web process with the processor time it has used, in seconds.
 std::map<int, double> webProcesses();
-// A web process that was not in `before` and has used more than `seconds` of
-// processor time (a page whose script never yields); 0 while there is none.
-int busyWebProcess(const std::map<int, double>& before, double seconds = 1.0);
+// The web process that has used most processor time since `since` was read,
+// once that is more than `seconds` (a page whose script never yields); 0 while
+// there is none. Loading a page costs a new process about as much, so `since`
+// is read once the page is known to spin, and processes the engine keeps or
+// hands to a new page are measured like any other.
+int busyWebProcess(const std::map<int, double>& since, double seconds = 1.0);
 
 } // namespace testsupport

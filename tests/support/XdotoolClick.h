@@ -32,10 +32,11 @@ inline bool movePointerOnto(Gtk::Widget& widget) {
   return !move.empty() && xdotool(move);
 }
 
-inline bool clickOn(Gtk::Widget& widget) {
+// Button 1 is the primary button, 2 the middle one.
+inline bool clickOn(Gtk::Widget& widget, int button = 1) {
   auto words = pointerMoveOnto(widget);
   if (words.empty()) return false;
-  words.insert(words.end(), {"click", "1"});
+  words.insert(words.end(), {"click", std::to_string(button)});
   return xdotool(words);
 }
 

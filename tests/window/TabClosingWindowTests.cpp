@@ -23,8 +23,11 @@ struct TabClosingWindowTest : ::testing::Test {
     runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
     server.handle("/alpha", LoopbackResponse::html("<title>Alpha</title><p>a</p>"));
     server.handle("/bravo", LoopbackResponse::html("<title>Bravo</title><p>b</p>"));
+    // Says so just before its script stops yielding: the load alone costs a new process as much time as the test
+    // waits for, and an address typed before the loop began would leave a page that answers.
     server.handle("/hang", LoopbackResponse::html("<title>Hang</title><script>addEventListener('load', () => "
-                                                  "setTimeout(() => { for (;;) {} }, 50));</script>"));
+                                                  "setTimeout(() => { document.title = 'Hung'; "
+                                                  "setTimeout(() => { for (;;) {} }, 0); }, 50));</script>"));
     shown = std::make_unique<testsupport::ShownRootView>(
         std::string("tab-closing-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TALVO_WAIT_UNTIL(root().sceneSnapshots().hasRestoredScene());
@@ -54,14 +57,14 @@ TEST_F(TabClosingWindowTest, AClosedTabEndsItsHungPageWhateverWasTriedInIt) {
   for (const auto& [ask, name] :
        {std::pair{Ask::back, "back"}, std::pair{Ask::reload, "reload"}, std::pair{Ask::typed, "typed"}}) {
     SCOPED_TRACE(name);
-    const auto before = testsupport::webProcesses();
     ASSERT_TRUE(run("win.new-tab"));
     type(server.url("/alpha"));
     TALVO_WAIT_UNTIL(shows(server.url("/alpha"), "Alpha") && !page()->isLoading());
     type(server.url("/hang"));
-    TALVO_WAIT_UNTIL(shows(server.url("/hang"), "Hang"));
+    TALVO_WAIT_UNTIL(shows(server.url("/hang"), "Hung"));
+    const auto hanging = testsupport::webProcesses();
     int busy = 0;
-    TALVO_WAIT_UNTIL((busy = testsupport::busyWebProcess(before)) != 0);
+    TALVO_WAIT_UNTIL((busy = testsupport::busyWebProcess(hanging)) != 0);
     if (ask == Ask::typed)
       type(server.url("/bravo"));
     else

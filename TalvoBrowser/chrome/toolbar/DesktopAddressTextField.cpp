@@ -62,6 +62,11 @@ void DesktopAddressTextField::setBoundText(const std::string& text) {
   updating = false;
 }
 
+void DesktopAddressTextField::pasteText(const std::string& text) {
+  set_text(text);
+  set_position(-1);
+}
+
 void DesktopAddressTextField::setFieldEnabled(bool enabled) {
   if (!enabled && holdsFocus()) {
     if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);

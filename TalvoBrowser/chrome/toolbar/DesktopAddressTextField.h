@@ -23,6 +23,8 @@ public:
   void applyTexts();
   // Replaces the text only when it differs, so caret and selection survive.
   void setBoundText(const std::string& text);
+  // Replaces the text as an edit of the person's (reported through textChanged), caret at its end.
+  void pasteText(const std::string& text);
   // A value other than the last one acted on asks for focus. A request while
   // the field is disabled is consumed without effect.
   void setFocusRequest(std::int64_t request);

@@ -11,6 +11,8 @@
 #include "palvik/TalvoPalette.h"
 #include "palvik/Tooltip.h"
 
+#include <sigc++/adaptors/track_obj.h>
+
 namespace {
 
 void setAccessible(Gtk::Widget& widget, GtkAccessibleProperty property, const std::string& text) {
@@ -49,6 +51,26 @@ Gtk::Button& DesktopBrowserToolbar::stateButton(Gtk::Button& button, std::option
 }
 
 void DesktopBrowserToolbar::run(const std::string& action) { activate_action(action); }
+
+void DesktopBrowserToolbar::pasteSelectionAsAddress(const std::string& focusAction) {
+  if (!values.isEnabled || !Gtk::Settings::get_default()->property_gtk_enable_primary_paste()) return;
+  // Read before the field takes the keys: it selects the shown address then,
+  // and a selection made in the field becomes the one pasted.
+  auto selection = get_primary_clipboard();
+  selection->read_text_async(sigc::track_obj(
+      [this, selection, focusAction](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        std::string text;
+        try {
+          text = selection->read_text_finish(result);
+        } catch (const Glib::Error&) {
+          return;
+        }
+        if (text.empty()) return;
+        run(focusAction);
+        if (values.isEditingAddress) field.pasteText(text);
+      },
+      *this));
+}
 
 DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
   set_name("desktop.toolbar");
@@ -89,6 +111,11 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   addressDisplay.set_hexpand(true);
   addressDisplay.set_name("desktop.address");
   addressDisplay.signal_clicked().connect([this, action = win(C::focusAddress)] { run(action); });
+  auto middleClick = Gtk::GestureClick::create();
+  middleClick->set_button(GDK_BUTTON_MIDDLE);
+  middleClick->signal_pressed().connect(
+      [this, action = win(C::focusAddress)](int, double, double) { pasteSelectionAsAddress(action); });
+  addressDisplay.add_controller(middleClick);
   field.textChanged = [this](const std::string& text) {
     values.addressText = text;
     if (addressTextChanged) addressTextChanged(text);

@@ -61,6 +61,9 @@ private:
                            const std::string& action);
   Gtk::Button& styled(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key);
   void run(const std::string& action);
+  // A middle click on the shown address pastes the selection into the field, as
+  // a middle click in the field itself does.
+  void pasteSelectionAsAddress(const std::string& focusAction);
 
   nembra::WebPageModel* page = nullptr;
   DesktopBrowserToolbarValues values;
