@@ -7,6 +7,7 @@
 #include "Sorvane/WebsiteDataStorePolicy.h"
 
 #include <memory>
+#include <string>
 
 namespace sorvane {
 
@@ -22,6 +23,8 @@ public:
   WebsiteDataStorePolicy& policy() { return policy_; }
   const BrowsingMode& mode() const { return mode_; }
   const std::shared_ptr<WebsiteDataStore>& store() const { return store_; }
+  // Every connection of the session goes through the proxy, loopback included.
+  void sendEveryConnectionThrough(const std::string& proxyURL);
 
 private:
   WebsiteDataStorePolicy policy_;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "nembra/WebPageModel.h"
+#include "nembra/WebPagePrintJob.h"
 #include "resources/TalvoResources.h"
 
 namespace {
@@ -36,11 +37,10 @@ PagePDFCapture::PagePDFCapture(nembra::WebPageModel& page, std::filesystem::path
 
 PagePDFCapture::~PagePDFCapture() {
   lifetime.end();
-  if (operation) g_signal_handlers_disconnect_by_data(operation.get(), this);
+  printing.reset();
 }
 
 void PagePDFCapture::print(const PagePDFSize& size) {
-  operation = runtime::GObjectRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(page.webView()));
   GtkPaperSize* paper =
       gtk_paper_size_new_custom("talvo-page", "Page", size.widthPoints, size.heightPoints, GTK_UNIT_POINTS);
   const auto setup = runtime::GObjectRef<GtkPageSetup>::adopt(gtk_page_setup_new());
@@ -55,20 +55,9 @@ void PagePDFCapture::print(const PagePDFSize& size) {
   const runtime::GLibText uri(g_filename_to_uri(partial.c_str(), nullptr, nullptr));
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
   gtk_print_settings_set_paper_size(settings.get(), paper);
-  webkit_print_operation_set_page_setup(operation.get(), setup.get());
-  webkit_print_operation_set_print_settings(operation.get(), settings.get());
   gtk_paper_size_free(paper);
-
-  g_signal_connect(operation.get(), "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
-                     g_warning("Page PDF: printing failed: %s", error ? error->message : "unknown");
-                     static_cast<PagePDFCapture*>(data)->finish(false);
-                   }),
-                   this);
-  g_signal_connect(operation.get(), "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
-                     static_cast<PagePDFCapture*>(data)->finish(true);
-                   }),
-                   this);
-  webkit_print_operation_print(operation.get());
+  printing = std::make_unique<nembra::WebPagePrintJob>(page.webView(), setup.get(), settings.get(),
+                                                       [this](bool printed) { finish(printed); });
 }
 
 void PagePDFCapture::finish(bool written) {

@@ -3,17 +3,15 @@
 // file: one page as wide as the content (at least the view) and as tall as
 // the content, up to the PDF page limit; taller content becomes pages of that
 // height. The file appears whole at the path or not at all.
-#include <webkit/webkit.h>
-
 #include <filesystem>
 #include <functional>
-
-#include "runtime/GLibOwnership.h"
+#include <memory>
 
 #include "runtime/LifetimeToken.h"
 
 namespace nembra {
 class WebPageModel;
+class WebPagePrintJob;
 }
 
 struct PagePDFSize {
@@ -49,6 +47,6 @@ private:
   std::filesystem::path file;
   std::filesystem::path partial;
   std::function<void(bool)> completion;
-  runtime::GObjectRef<WebKitPrintOperation> operation;
+  std::unique_ptr<nembra::WebPagePrintJob> printing;
   runtime::LifetimeToken lifetime;
 };

@@ -138,8 +138,6 @@ void WebPageView::attachPageHandlers() {
   auto& events = model.events();
   auto* owner = &inputs.owner;
   const auto tab = inputs.tabID;
-  nembra::answerWith(events.downloadStarted,
-                     [owner, tab](WebKitDownload* download) { owner->beginDownload(tab, download); });
   nembra::answerWith(events.externalNavigationRequested,
                      [owner, isPrivate = inputs.isPrivate](const foundation::URL& target,
                                                            const std::optional<foundation::URL>& source) {
@@ -151,11 +149,12 @@ void WebPageView::attachPageHandlers() {
                      [owner, tab](const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action) {
                        return owner->requestNewWebView(tab, configuration, action);
                      });
-  nembra::answerWith(events.navigationCommitted, [owner, tab] { owner->pageCommitted(tab); });
   nembra::answerWith(events.contextMenuRequested,
                      [owner](const nembra::WebPageContextElement& element) { owner->requestContextMenu(element); });
-  nembra::answerWith(events.verticallyScrolled,
-                     [owner, tab](const nembra::WebPageScrollSample& sample) { owner->pageScrolled(tab, sample); });
+  shownHappenings.reset();
+  shownHappenings.add(events.navigationCommitted.connect([owner, tab] { owner->shownPageCommitted(tab); }));
+  shownHappenings.add(events.verticallyScrolled.connect(
+      [owner, tab](const nembra::WebPageScrollSample& sample) { owner->pageScrolled(tab, sample); }));
   // Values seen from here on are what later changes compare against.
   seenTitle = model.title();
   seenCurrentURL = model.currentURL();
@@ -169,12 +168,11 @@ void WebPageView::attachPageHandlers() {
 
 void WebPageView::detachPageHandlers() {
   attached = false;
+  shownHappenings.reset();
   auto& events = model.events();
-  events.contextMenuRequested.clear();
-  events.newWindowRequested.clear();
-  events.newWebViewRequested.clear();
-  events.navigationCommitted.clear();
-  events.verticallyScrolled.clear();
+  nembra::answerWith(events.contextMenuRequested, {});
+  nembra::answerWith(events.newWindowRequested, {});
+  nembra::answerWith(events.newWebViewRequested, {});
 }
 
 void WebPageView::reportMetadata() {

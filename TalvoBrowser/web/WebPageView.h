@@ -4,10 +4,11 @@
 // It keeps no browser state: everything shown is read from the page model.
 //
 // The view answers the page's requests (nembra::answerWith) when it is mapped
-// and most answers go when it is unmapped; downloads and requests to open
-// other applications stay with the view that attached last, so a page off
-// screen still hands them on. The answers go to the owner, never through the
-// view; the owner outlives the page.
+// and most answers go when it is unmapped; requests to open other applications
+// stay with the view that attached last, so a page off screen still hands them
+// on. While mapped it also listens to what happens to the shown page (a commit,
+// a scroll) beside the page's other listeners. What it hears goes to the owner,
+// never through the view; the owner outlives the page.
 #include "foundation/URL.h"
 #include "foundation/UUID.h"
 #include "nembra/WebPageModel.h"
@@ -32,14 +33,14 @@ public:
                                  const std::optional<foundation::URL>& url) = 0;
   // A load failed: the tab stands for the address that failed, not the page before it.
   virtual void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) = 0;
-  virtual void beginDownload(const foundation::UUID& tab, WebKitDownload* download) = 0;
   virtual void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
                                          bool isPrivate) = 0;
   virtual void requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) = 0;
   virtual WebKitWebView* requestNewWebView(const foundation::UUID& source,
                                            const nembra::WebViewConfiguration& configuration,
                                            WebKitNavigationAction* action) = 0;
-  virtual void pageCommitted(const foundation::UUID& tab) = 0;
+  // The shown page committed a navigation.
+  virtual void shownPageCommitted(const foundation::UUID& tab) = 0;
   virtual void requestContextMenu(const nembra::WebPageContextElement& element) = 0;
   virtual void pageLoaded(nembra::WebPageModel& page) = 0;
   virtual void pageScrolled(const foundation::UUID& tab, const nembra::WebPageScrollSample& sample) = 0;
@@ -110,4 +111,6 @@ private:
   Gtk::Revealer coverRevealer;
   Gtk::Picture cover;
   runtime::ConnectionSet connections;
+  // The shown page's happenings, heard while the view is mapped.
+  runtime::ConnectionSet shownHappenings;
 };

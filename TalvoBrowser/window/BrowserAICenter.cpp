@@ -39,7 +39,7 @@ BrowserAICenter::~BrowserAICenter() {
   lifetime.end();
   connections.reset();
   // Chats go before the store they record into.
-  if (auto* parent = dynamic_cast<Gtk::Box*>(tabLayer_.get_parent())) parent->remove(tabLayer_);
+  inputs.pageArea.removeAITabLayer(tabLayer_);
   while (auto* child = tabLayer_.get_first_child()) tabLayer_.remove(*child);
   for (auto& [id, tab] : tabs) discardAgentBackgroundPage(tab.content.agentSession);
   tabs.clear();

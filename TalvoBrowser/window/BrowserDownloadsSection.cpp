@@ -9,6 +9,7 @@
 #include "downloads/model/BrowserDownloadManager.h"
 #include "language/AppLanguage.h"
 #include "nembra/WebPageModel.h"
+#include "nembra/WebViewOperations.h"
 #include "runtime/GLibOwnership.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserEmulatorCover.h"
@@ -170,8 +171,7 @@ void BrowserDownloadsSection::startDownload(const foundation::URL& url) {
       inputs.host.address.openURLFromReader(url);
       return;
     }
-    const auto download =
-        runtime::GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(view, url.string().c_str()));
+    const auto download = nembra::downloadOnSessionOf(view, url);
     inputs.downloads.beginDownload(download.get());
   }));
 }

@@ -40,6 +40,10 @@ void BrowserPageArea::showHomeView(bool shows) {
 
 void BrowserPageArea::setAITabLayer(Gtk::Widget& layer) { area.append(layer); }
 
+void BrowserPageArea::removeAITabLayer(Gtk::Widget& layer) {
+  if (layer.get_parent() == &area) area.remove(layer);
+}
+
 void BrowserPageArea::setAISplitLayer(Gtk::Widget& layer) { area.append(layer); }
 
 WebPageView* BrowserPageArea::shownPageView() {

@@ -65,6 +65,8 @@ public:
   Gtk::Widget& widget() { return stage; }
   // The chats of AI tabs, shown in place of the page when the selected tab has one.
   void setAITabLayer(Gtk::Widget& layer);
+  // Takes the chats' layer out again, before the chats go.
+  void removeAITabLayer(Gtk::Widget& layer);
   // The splits of tabs whose page shows beside an AI pane.
   void setAISplitLayer(Gtk::Widget& layer);
 

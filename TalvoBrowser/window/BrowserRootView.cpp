@@ -327,10 +327,6 @@ void BrowserRootView::showFailedAddress(const foundation::UUID& tab, const found
   tabs_.showFailedAddress(tab, url);
 }
 
-void BrowserRootView::beginDownload(const foundation::UUID& tab, WebKitDownload* download) {
-  tabs_.handleTabDownload(download, tab);
-}
-
 void BrowserRootView::requestExternalNavigation(const foundation::URL& target,
                                                 const std::optional<foundation::URL>& source, bool isPrivate) {
   redirectManager_->handleExternalNavigation(target, source, isPrivate);
@@ -346,7 +342,7 @@ WebKitWebView* BrowserRootView::requestNewWebView(const foundation::UUID& source
   return tabs_.openTargetBlank(configuration, action, source);
 }
 
-void BrowserRootView::pageCommitted(const foundation::UUID& tab) { tabs_.pageCommitted(tab); }
+void BrowserRootView::shownPageCommitted(const foundation::UUID& tab) { tabs_.shownPageCommitted(tab); }
 
 void BrowserRootView::requestContextMenu(const nembra::WebPageContextElement& element) {
   contextMenu_.presentWebContextMenu(element);

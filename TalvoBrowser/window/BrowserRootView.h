@@ -239,13 +239,12 @@ private:
   void homeViewGone() override;
   // What a tab's page view reports to and asks of the window.
   void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) override;
-  void beginDownload(const foundation::UUID& tab, WebKitDownload* download) override;
   void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
                                  bool isPrivate) override;
   void requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) override;
   WebKitWebView* requestNewWebView(const foundation::UUID& source, const nembra::WebViewConfiguration& configuration,
                                    WebKitNavigationAction* action) override;
-  void pageCommitted(const foundation::UUID& tab) override;
+  void shownPageCommitted(const foundation::UUID& tab) override;
   void requestContextMenu(const nembra::WebPageContextElement& element) override;
   void pageLoaded(nembra::WebPageModel& page) override;
   void pageScrolled(const foundation::UUID& tab, const nembra::WebPageScrollSample& sample) override;

@@ -1,6 +1,6 @@
 #include "window/BrowserSavedPages.h"
 
-#include "export/PageArchive.h"
+#include "nembra/WebPageArchive.h"
 #include "export/TalvoSavedPagesView.h"
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
@@ -25,7 +25,7 @@ void BrowserSavedPages::saveCurrentPage() {
   const auto scheme = url.lowercasedScheme().value_or("");
   if (scheme != "http" && scheme != "https") return;
   setSaving(true);
-  makePageArchive(page->webView(),
+  nembra::makePageArchive(page->webView(),
                   lifetime.guard([this, url, title = page->title()](std::optional<std::string> archive) {
                     if (!archive) {
                       notify("savedPages.saveFailed");

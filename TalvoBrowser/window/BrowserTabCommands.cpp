@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "downloads/model/BrowserDownloadManager.h"
+#include "nembra/WebViewOperations.h"
 #include "web/redirect/ExternalRedirectManager.h"
 #include "workspace/TabNeighbours.h"
 
@@ -17,7 +18,22 @@ void leaveHomeBookshelf(BrowserPresentationState& state) { state.hide(BrowserPan
 
 } // namespace
 
-BrowserTabCommands::BrowserTabCommands(BrowserTabCommandInputs in) : inputs(std::move(in)) {}
+BrowserTabCommands::BrowserTabCommands(BrowserTabCommandInputs in) : inputs(std::move(in)) {
+  pageMadeConnection = inputs.tabs.pageMade.connect(
+      [this](const foundation::UUID& tabID, nembra::WebPageModel& page) { hearPage(tabID, page); });
+  for (const auto& tab : inputs.tabs.session().tabs())
+    if (auto* page = inputs.tabs.page(tab.id)) hearPage(tab.id, *page);
+}
+
+void BrowserTabCommands::hearPage(const foundation::UUID& tabID, nembra::WebPageModel& page) {
+  std::erase_if(pageHappenings, [this](const auto& heard) { return !inputs.tabs.session().tab(heard.first); });
+  auto& heard = pageHappenings[tabID];
+  heard.reset();
+  auto& events = page.events();
+  heard +=
+      events.downloadStarted.connect([this, tabID](WebKitDownload* download) { handleTabDownload(download, tabID); });
+  heard += events.navigationCommitted.connect([this, tabID] { targetBlankSourceTabs.erase(tabID); });
+}
 
 void BrowserTabCommands::openURLInNewTab(const foundation::URL& url) {
   if (!isWebScheme(url)) return;
@@ -74,6 +90,7 @@ void BrowserTabCommands::showNeighbourTab(bool next) {
 void BrowserTabCommands::closeTab(const foundation::UUID& id) {
   auto& tabs = inputs.tabs;
   targetBlankSourceTabs.erase(id);
+  pageHappenings.erase(id);
   std::erase_if(targetBlankSourceTabs, [&](const auto& entry) { return entry.second == id; });
   if (tabs.session().selectedTabID() == id) inputs.window.updatePresentation(leaveHomeBookshelf);
   if (auto* page = tabs.page(id)) inputs.owner.releaseViewsOf(page);
@@ -94,12 +111,8 @@ void BrowserTabCommands::closeCurrentTab() {
   inputs.owner.syncAddressText();
 }
 
-void BrowserTabCommands::installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page,
-                                                 const foundation::UUID& sourceTabID) {
+void BrowserTabCommands::rememberTargetBlankSource(const foundation::UUID& tabID, const foundation::UUID& sourceTabID) {
   targetBlankSourceTabs[tabID] = sourceTabID;
-  nembra::answerWith(page.events().downloadStarted,
-                     [this, tabID](WebKitDownload* download) { handleTabDownload(download, tabID); });
-  nembra::answerWith(page.events().navigationCommitted, [this, tabID] { pageCommitted(tabID); });
 }
 
 void BrowserTabCommands::openPageRequestInNewTab(const nembra::WebURLRequest& request,
@@ -109,8 +122,8 @@ void BrowserTabCommands::openPageRequestInNewTab(const nembra::WebURLRequest& re
   const auto source = inputs.tabs.session().tab(sourceTabID);
   if (!source) return;
   inputs.tabs.openInNewTab(request, source->privacy,
-                           [this, sourceTabID](const foundation::UUID& id, nembra::WebPageModel& page) {
-                             installTargetBlankHooks(id, page, sourceTabID);
+                           [this, sourceTabID](const foundation::UUID& id, nembra::WebPageModel&) {
+                             rememberTargetBlankSource(id, sourceTabID);
                            });
   inputs.owner.syncAddressText();
 }
@@ -121,13 +134,12 @@ WebKitWebView* BrowserTabCommands::openTargetBlank(const nembra::WebViewConfigur
   auto& tabs = inputs.tabs;
   const auto source = tabs.session().tab(sourceTabID);
   if (!source || !action) return nullptr;
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto url = uri ? foundation::URL::parse(uri) : std::nullopt;
+  const auto url = nembra::navigationTarget(action);
   if (!url || !isWebScheme(*url)) return nullptr;
   const auto id =
       tabs.openBlankTargetTab(nembra::WebURLRequest{*url, {}, std::nullopt, {}}, configuration, source->privacy,
-                              [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel& page) {
-                                installTargetBlankHooks(newID, page, sourceTabID);
+                              [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel&) {
+                                rememberTargetBlankSource(newID, sourceTabID);
                               });
   inputs.owner.syncAddressText();
   auto* page = tabs.page(id);
@@ -147,10 +159,9 @@ void BrowserTabCommands::showFailedAddress(const foundation::UUID& id, const fou
   if (tab && tab->id == id && !inputs.window.presentation().isShowingAddressInput) inputs.owner.syncAddressText();
 }
 
-void BrowserTabCommands::pageCommitted(const foundation::UUID& tabID) {
+void BrowserTabCommands::shownPageCommitted(const foundation::UUID&) {
   inputs.notices.resetPageScrollTracker();
   inputs.notices.setAddressToolbarHiddenByPageScroll(false);
-  targetBlankSourceTabs.erase(tabID);
 }
 
 void BrowserTabCommands::handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID) {

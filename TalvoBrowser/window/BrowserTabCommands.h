@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationHost.h"
 #include "window/BrowserWindowOperations.h"
@@ -69,15 +70,19 @@ public:
                          const std::optional<foundation::URL>& url);
   // The tab, its address field and the window title follow an address that failed to load.
   void showFailedAddress(const foundation::UUID& id, const foundation::URL& url);
-  void pageCommitted(const foundation::UUID& tabID);
-  // A page started a download.
-  void handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID);
+  // The shown page committed a navigation: the address toolbar comes back.
+  void shownPageCommitted(const foundation::UUID& tabID);
 
 private:
-  void installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page,
-                               const foundation::UUID& sourceTabID);
+  // Every tab's page, shown or not, from when it is made: its downloads are
+  // placed and a target-blank tab's first commit lets go of the link's tab.
+  void hearPage(const foundation::UUID& tabID, nembra::WebPageModel& page);
+  void handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID);
+  void rememberTargetBlankSource(const foundation::UUID& tabID, const foundation::UUID& sourceTabID);
 
   BrowserTabCommandInputs inputs;
   // Tabs opened for a link, until their first page commits: the link's tab.
   std::map<foundation::UUID, foundation::UUID> targetBlankSourceTabs;
+  std::map<foundation::UUID, runtime::ConnectionSet> pageHappenings;
+  runtime::ScopedConnection pageMadeConnection;
 };

@@ -1,5 +1,6 @@
 #include "window/BrowserTouchPaging.h"
 
+#include "nembra/WebViewOperations.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "web/WebPageView.h"
@@ -150,7 +151,7 @@ void BrowserTouchPaging::requestContextMenu(double x, double y, nembra::WebPageM
   graphene_point_t inView = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
   graphene_point_t inWeb = inView;
   if (web && !gtk_widget_compute_point(pageView.gobj(), web, &inView, &inWeb)) inWeb = inView;
-  const double zoom = page.webView() ? webkit_web_view_get_zoom_level(page.webView()) : 1.0;
+  const double zoom = nembra::viewZoom(page.webView());
   const double scale = zoom > 0 ? zoom : 1.0;
   // The card still shows when another tab was selected meanwhile; the answer
   // reaches only a bridge that is still there.

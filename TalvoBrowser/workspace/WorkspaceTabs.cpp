@@ -100,6 +100,7 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID
   configurePage(*page);
   page->setCustomUserAgent(parts.siteSettings.pageUserAgent(tab->url));
   pages[tabID] = page;
+  pageMade.emit(tabID, *page);
   auto history = restoredHistories.extract(tabID);
   if (tab->url) {
     parts.requests.pageRestoring(*page);

@@ -57,6 +57,8 @@ public:
   sigc::signal<void()> sessionChanged;
   // A tab's back-and-forward list changed: the snapshot changed with it.
   sigc::signal<void()> sessionHistoryChanged;
+  // A tab's page was made; it starts loading after its listeners connected.
+  sigc::signal<void(const foundation::UUID& tabID, nembra::WebPageModel& page)> pageMade;
 
   // --- Pages -------------------------------------------------------------
   std::optional<ostrel::BrowserTab> selectedTab() const { return session_.selectedTab(); }

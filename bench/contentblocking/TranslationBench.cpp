@@ -8,7 +8,7 @@
 
 #include "SyntheticFilterList.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
-#include "contentblocking/engine/ContentRuleEngineCheck.h"
+#include "nembra/ContentRuleEngineCheck.h"
 
 namespace {
 
@@ -43,13 +43,13 @@ int main() {
 
   char* folder = g_dir_make_tmp("talvo-bench-XXXXXX", nullptr);
   const auto engineStart = std::chrono::steady_clock::now();
-  const auto result = compileInEngineStore(folder, json);
+  const auto result = nembra::compileInEngineStore(folder, json);
   const double engine = secondsSince(engineStart);
   // The same list without any site entry: how much the per-site condition costs the engine.
   std::vector<AdBlockContentRule> plainRules;
   AdBlockRuleCompiler::appendRules(list, plainRules, true, {}, {});
   const auto plainStart = std::chrono::steady_clock::now();
-  const auto plain = compileInEngineStore(folder, serializeContentRules(plainRules));
+  const auto plain = nembra::compileInEngineStore(folder, serializeContentRules(plainRules));
   const double plainEngine = secondsSince(plainStart);
   std::filesystem::remove_all(folder);
   g_free(folder);
@@ -60,9 +60,9 @@ int main() {
               runs);
   std::printf("count translatable lines (whole list): %.3f s (best of %d)\n", bestCount, runs);
   std::printf("engine compile of that rule list: %.3f s (%s)\n", engine,
-              result.outcome == ContentRuleEngineResult::Outcome::compiled ? "compiled" : result.error.c_str());
+              result.outcome == nembra::ContentRuleEngineResult::Outcome::compiled ? "compiled" : result.error.c_str());
   std::printf("ratio translate / engine compile: %.3f\n", best / engine);
   std::printf("engine compile of the same list with no site entry (no unless-domain): %.3f s (%s)\n", plainEngine,
-              plain.outcome == ContentRuleEngineResult::Outcome::compiled ? "compiled" : plain.error.c_str());
-  return result.outcome == ContentRuleEngineResult::Outcome::compiled ? 0 : 1;
+              plain.outcome == nembra::ContentRuleEngineResult::Outcome::compiled ? "compiled" : plain.error.c_str());
+  return result.outcome == nembra::ContentRuleEngineResult::Outcome::compiled ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Everything a page tells the browser, as signals: what changed in its state
-// and what it asks of its owner. A request that one owner answers (a new
-// window, a download, a user agent) is connected with answerWith, which puts
-// the new owner in place of the one before; a page without an answer falls
-// back to the engine's own behaviour or to none.
+// Everything a page tells the browser: what changed in its state and what
+// happened to it, as signals any number of listeners connect, and what it asks
+// of its owner, as requests. A request (a new window, a context menu, a user
+// agent) has one answer, given with answerWith, which puts the new answer in
+// place of the one before; a page without an answer falls back to the
+// engine's own behaviour or to none. A signal cannot be answered and a request
+// cannot be connected to: the compiler keeps them apart.
 #include "foundation/URL.h"
 #include "nembra/WebPageValues.h"
 #include "nembra/WebSitePreferences.h"
@@ -16,7 +18,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,34 @@ struct WebURLRequest {
 struct WebViewConfiguration {
   runtime::GObjectRef<WebKitWebView> relatedView;
 };
+
+template <class Signature>
+class PageRequest;
+
+// A question the page asks its owner, answered by one slot at a time.
+template <class R, class... Arguments>
+class PageRequest<R(Arguments...)> {
+public:
+  using Answer = std::function<R(Arguments...)>;
+
+  bool empty() const { return answer.empty(); }
+  // Without an answer, a request with a result gives the result's empty value.
+  R emit(Arguments... arguments) const { return answer.emit(std::forward<Arguments>(arguments)...); }
+
+private:
+  template <class Result, class... Taken>
+  friend void answerWith(PageRequest<Result(Taken...)>& request, typename PageRequest<Result(Taken...)>::Answer slot);
+
+  sigc::signal<R(Arguments...)> answer;
+};
+
+// Makes slot the one answer to a request, in place of the one before; an
+// empty slot leaves the request unanswered.
+template <class R, class... Arguments>
+void answerWith(PageRequest<R(Arguments...)>& request, typename PageRequest<R(Arguments...)>::Answer slot) {
+  request.answer.clear();
+  if (slot) request.answer.connect(std::move(slot));
+}
 
 struct WebPageEvents {
   // State; `changed` follows each of the others except faviconChanged and the rules'.
@@ -61,56 +90,49 @@ struct WebPageEvents {
   // A rule list did not compile; the page keeps the rules it had.
   sigc::signal<void()> contentRulesFailed;
 
-  // Happenings.
+  // Happenings, heard by every listener.
   sigc::signal<void()> navigationCommitted;
   // The page was scrolled by the person (start and resize reports are no scrolling).
   sigc::signal<void(const WebPageScrollSample&)> verticallyScrolled;
-
-  // Requests its owner answers. Without an answer, a download goes on as the
-  // engine's own, a link to another application or a user script is dropped,
-  // a sign-in is cancelled and a context menu is the engine's.
+  // The page's load became a download. Nobody listening, it goes on as the engine's own.
   sigc::signal<void(WebKitDownload*)> downloadStarted;
-  sigc::signal<void(const foundation::URL& target, const std::optional<foundation::URL>& source)>
+
+  // Requests its owner answers. Without an answer, a link to another
+  // application or a user script is dropped, a sign-in is cancelled and a
+  // context menu is the engine's.
+  PageRequest<void(const foundation::URL& target, const std::optional<foundation::URL>& source)>
       externalNavigationRequested;
   // A link asked for a new tab or window; without an answer it is dropped.
-  sigc::signal<void(const WebURLRequest&)> newWindowRequested;
+  PageRequest<void(const WebURLRequest&)> newWindowRequested;
   // A script asked for a window it can reach; answered with the new page's
   // view, or none to refuse. Without an answer, newWindowRequested is asked.
-  sigc::signal<WebKitWebView*(const WebViewConfiguration&, WebKitNavigationAction*)> newWebViewRequested;
-  sigc::signal<void(const WebPageContextElement&)> contextMenuRequested;
-  sigc::signal<void(const foundation::URL&)> userScriptRequested;
-  sigc::signal<void(const WebHTTPAuthenticationRequest&)> httpAuthenticationRequested;
+  PageRequest<WebKitWebView*(const WebViewConfiguration&, WebKitNavigationAction*)> newWebViewRequested;
+  PageRequest<void(const WebPageContextElement&)> contextMenuRequested;
+  PageRequest<void(const foundation::URL&)> userScriptRequested;
+  PageRequest<void(const WebHTTPAuthenticationRequest&)> httpAuthenticationRequested;
   // A committed address that carries the browser's own control items.
-  sigc::signal<void(const foundation::URL&)> urlControlRequested;
-  sigc::signal<void(const foundation::URL&, std::function<void(FlashMemoryChoice)>)> flashMemoryFailed;
+  PageRequest<void(const foundation::URL&)> urlControlRequested;
+  PageRequest<void(const foundation::URL&, std::function<void(FlashMemoryChoice)>)> flashMemoryFailed;
   // The user agent and the preferences of the site a navigation goes to; none without an answer.
-  sigc::signal<std::optional<std::string>(const foundation::URL&)> userAgentAsked;
-  sigc::signal<std::optional<WebSitePreferences>(const foundation::URL&)> sitePreferencesAsked;
+  PageRequest<std::optional<std::string>(const foundation::URL&)> userAgentAsked;
+  PageRequest<std::optional<WebSitePreferences>(const foundation::URL&)> sitePreferencesAsked;
 
-  // The page is torn down: its happenings and requests lose their slots.
+  // The page is torn down: its happenings lose their listeners and its requests their answers.
   void dropAnswers() {
     navigationCommitted.clear();
     verticallyScrolled.clear();
     downloadStarted.clear();
-    externalNavigationRequested.clear();
-    newWindowRequested.clear();
-    newWebViewRequested.clear();
-    contextMenuRequested.clear();
-    userScriptRequested.clear();
-    httpAuthenticationRequested.clear();
-    urlControlRequested.clear();
-    flashMemoryFailed.clear();
-    userAgentAsked.clear();
-    sitePreferencesAsked.clear();
+    answerWith(externalNavigationRequested, {});
+    answerWith(newWindowRequested, {});
+    answerWith(newWebViewRequested, {});
+    answerWith(contextMenuRequested, {});
+    answerWith(userScriptRequested, {});
+    answerWith(httpAuthenticationRequested, {});
+    answerWith(urlControlRequested, {});
+    answerWith(flashMemoryFailed, {});
+    answerWith(userAgentAsked, {});
+    answerWith(sitePreferencesAsked, {});
   }
 };
-
-// Makes slot the one answer to a request, in place of the one before; an
-// empty slot leaves the request unanswered.
-template <class R, class... Arguments>
-void answerWith(sigc::signal<R(Arguments...)>& request, std::type_identity_t<std::function<R(Arguments...)>> slot) {
-  request.clear();
-  if (slot) request.connect(std::move(slot));
-}
 
 } // namespace nembra

@@ -9,12 +9,12 @@
 #include "ContentBlockingFixtures.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/AdBlockState.h"
-#include "contentblocking/engine/ContentRuleEngineCheck.h"
+#include "nembra/ContentRuleEngineCheck.h"
 #include "support/TempTalvoHome.h"
 
 namespace {
 
-using Outcome = ContentRuleEngineResult::Outcome;
+using Outcome = nembra::ContentRuleEngineResult::Outcome;
 
 std::string fixture(const char* name) {
   std::ifstream file(std::filesystem::path(TALVO_CONTENTBLOCKING_FIXTURES) / name, std::ios::binary);
@@ -63,13 +63,13 @@ protected:
       std::vector<AdBlockContentRule> rules;
       AdBlockRuleCompiler::appendRules(text, rules, placement.everywhere, placement.active, placement.inactive);
       if (rules.empty()) continue;
-      const auto result = compileInEngineStore(store, serializeContentRules(rules));
+      const auto result = nembra::compileInEngineStore(store, serializeContentRules(rules));
       if (result.outcome != Outcome::failed) continue;
       for (const auto& line : lines) {
         std::vector<AdBlockContentRule> one;
         AdBlockRuleCompiler::appendRules(line, one, placement.everywhere, placement.active, placement.inactive);
         if (one.empty()) continue;
-        const auto single = compileInEngineStore(store, serializeContentRules(one));
+        const auto single = nembra::compileInEngineStore(store, serializeContentRules(one));
         EXPECT_NE(single.outcome, Outcome::failed) << "line: " << line << "\nerror: " << single.error;
       }
       FAIL() << result.error;
@@ -108,7 +108,7 @@ TEST_F(EngineCompile, HostileLinesGiveAListThatCompiles) {
   EXPECT_EQ(rules.front().urlFilter, *AdBlockRuleCompiler::regex("||ads.example^"));
   EXPECT_EQ(rules[1].urlFilter, "(a+)+$");
   EXPECT_EQ(rules[2].resourceTypes, std::vector<std::string>{"script"});
-  const auto result = compileInEngineStore(store, serializeContentRules(rules));
+  const auto result = nembra::compileInEngineStore(store, serializeContentRules(rules));
   EXPECT_EQ(result.outcome, Outcome::compiled) << result.error;
 }
 
@@ -131,7 +131,7 @@ TEST_F(EngineCompile, OnlyInvalidSelectorsMeanNoRules) {
   std::vector<AdBlockContentRule> rules;
   AdBlockRuleCompiler::appendRules("###\n##.", rules, true, {}, {});
   ASSERT_EQ(rules.size(), 2u);
-  EXPECT_EQ(compileInEngineStore(store, serializeContentRules(rules)).outcome, Outcome::noRules);
+  EXPECT_EQ(nembra::compileInEngineStore(store, serializeContentRules(rules)).outcome, Outcome::noRules);
 }
 
 } // namespace

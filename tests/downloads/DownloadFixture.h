@@ -62,7 +62,7 @@ struct DownloadTest : ::testing::Test {
   void SetUp() override {
     runtime::UserDefaults::standard().setBool(BrowserDownloadManager::changeFlagKey, false);
     page = std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, true);
-    nembra::answerWith(page->events().downloadStarted, [this](WebKitDownload* download) {
+    page->events().downloadStarted.connect([this](WebKitDownload* download) {
       if (manager) manager->beginDownload(download);
     });
     makeManager();

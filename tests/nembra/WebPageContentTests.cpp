@@ -286,7 +286,7 @@ TEST_F(PageTest, SitePreferencesProviderCanTurnOffPageScripts) {
   });
   ASSERT_TRUE(shown->loadAndWait(server.url("/js")));
   TALVO_WAIT_UNTIL(page->title() == "static");
-  page->events().sitePreferencesAsked.clear();
+  nembra::answerWith(page->events().sitePreferencesAsked, {});
   ASSERT_TRUE(shown->loadAndWait(server.url("/js")));
   TALVO_WAIT_UNTIL(page->title() == "scripted");
 }

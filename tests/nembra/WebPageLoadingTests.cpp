@@ -1,5 +1,6 @@
 // Loading, navigation, published state, errors, windows, downloads and the
 // handlers a page calls.
+#include "runtime/ScopedConnection.h"
 #include "support/PlainHttpResponder.h"
 #include "support/RefusingPort.h"
 #include "support/ShownWebPage.h"
@@ -11,12 +12,28 @@
 
 using namespace pagetest;
 
+namespace {
+
+// What happened to a page has listeners and no answer; what it asks has one answer and no listeners.
+template <class Event>
+concept Answerable = requires(Event& event) { nembra::answerWith(event, {}); };
+template <class Event>
+concept Connectable = requires(Event& event) { event.connect([](auto&&...) {}); };
+using Events = nembra::WebPageEvents;
+static_assert(!Answerable<decltype(Events::navigationCommitted)> && Connectable<decltype(Events::navigationCommitted)>);
+static_assert(!Answerable<decltype(Events::verticallyScrolled)> && Connectable<decltype(Events::verticallyScrolled)>);
+static_assert(!Answerable<decltype(Events::downloadStarted)> && Connectable<decltype(Events::downloadStarted)>);
+static_assert(Answerable<decltype(Events::newWindowRequested)> && !Connectable<decltype(Events::newWindowRequested)>);
+static_assert(Answerable<decltype(Events::userAgentAsked)> && !Connectable<decltype(Events::userAgentAsked)>);
+
+} // namespace
+
 TEST_F(PageTest, LoadsPublishStateAndNavigateBackAndForward) {
   server.handle("/one", LoopbackResponse::html("<title>One</title><a id=a href='/two'>two</a>"));
   server.handle("/two", LoopbackResponse::html("<title>Two</title>"));
   int titleChanges = 0, commits = 0;
   page->events().titleChanged.connect([&] { ++titleChanges; });
-  nembra::answerWith(page->events().navigationCommitted, [&] { ++commits; });
+  runtime::ScopedConnection counting = page->events().navigationCommitted.connect([&] { ++commits; });
   EXPECT_FALSE(page->currentURL());
   EXPECT_FALSE(page->isLoading());
 
@@ -231,7 +248,7 @@ TEST_F(PageTest, NewWindowRequestsGoToTheWebViewHandlerOrTheNavigationHandler) {
             webkit_web_view_get_network_session(page->webView()));
 
   std::vector<std::string> requested;
-  page->events().newWebViewRequested.clear();
+  nembra::answerWith(page->events().newWebViewRequested, {});
   nembra::answerWith(page->events().newWindowRequested,
                      [&](const nembra::WebURLRequest& request) { requested.push_back(request.url.string()); });
   shown->evaluate("document.getElementById('a').click(); return true;");
@@ -251,10 +268,11 @@ TEST_F(PageTest, DownloadsStartedByThePageReachTheDownloadHandler) {
   // Another page on the same session must not receive this page's download.
   ShownPage other(policy);
   int otherDownloads = 0;
-  nembra::answerWith(other.page->events().downloadStarted, [&](WebKitDownload*) { ++otherDownloads; });
+  runtime::ScopedConnection otherListening =
+      other.page->events().downloadStarted.connect([&](WebKitDownload*) { ++otherDownloads; });
 
   std::vector<std::string> downloads;
-  nembra::answerWith(page->events().downloadStarted, [&](WebKitDownload* download) {
+  runtime::ScopedConnection listening = page->events().downloadStarted.connect([&](WebKitDownload* download) {
     downloads.push_back(webkit_uri_request_get_uri(webkit_download_get_request(download)));
     webkit_download_cancel(download);
   });
@@ -268,7 +286,7 @@ TEST_F(PageTest, DownloadsStartedByThePageReachTheDownloadHandler) {
 TEST_F(PageTest, PreparingForDestructionStopsHandlersAndLoads) {
   server.handle("/page", LoopbackResponse::html("<title>page</title>"));
   int commits = 0;
-  nembra::answerWith(page->events().navigationCommitted, [&] { ++commits; });
+  runtime::ScopedConnection counting = page->events().navigationCommitted.connect([&] { ++commits; });
   page->prepareForDestruction();
   page->prepareForDestruction(); // twice is harmless
   EXPECT_TRUE(page->events().navigationCommitted.empty());

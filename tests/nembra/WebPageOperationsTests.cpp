@@ -1,4 +1,5 @@
 // Sign-in, find, snapshots and the reads and commands that run in the page.
+#include "runtime/ScopedConnection.h"
 #include "support/ShownWebPage.h"
 
 using namespace pagetest;
@@ -192,8 +193,8 @@ TEST_F(PageTest, ScrollCommandsMoveThePageAndReportSamples) {
   server.handle("/tall", LoopbackResponse::html("<html><body style='margin:0'><div style='height:5000px'></div>"
                                                 "<video></video></body></html>"));
   std::vector<nembra::WebPageScrollSample> samples;
-  nembra::answerWith(page->events().verticallyScrolled,
-                     [&](const nembra::WebPageScrollSample& sample) { samples.push_back(sample); });
+  runtime::ScopedConnection sampling = page->events().verticallyScrolled.connect(
+      [&](const nembra::WebPageScrollSample& sample) { samples.push_back(sample); });
   ASSERT_TRUE(shown->loadAndWait(server.url("/tall")));
   auto scrollY = [&] { return shown->evaluate("return window.scrollY;").value_or(0).get<double>(); };
   page->scripts().jumpToBottom();

@@ -1,6 +1,7 @@
 #include "web/WebPageView.h"
 
 #include "language/AppLanguage.h"
+#include "runtime/ScopedConnection.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/PlainHttpResponder.h"
@@ -58,7 +59,6 @@ struct Calls : WebPageViewOwner {
     metadata.emplace_back(title, address ? std::optional(address->string()) : std::nullopt);
   }
   void showFailedAddress(const foundation::UUID&, const foundation::URL&) override {}
-  void beginDownload(const foundation::UUID&, WebKitDownload*) override {}
   void requestExternalNavigation(const foundation::URL&, const std::optional<foundation::URL>&,
                                  bool isPrivate) override {
     externalPrivateFlags.push_back(isPrivate);
@@ -72,7 +72,7 @@ struct Calls : WebPageViewOwner {
     newWindows.push_back(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     return nullptr;
   }
-  void pageCommitted(const foundation::UUID& id) override {
+  void shownPageCommitted(const foundation::UUID& id) override {
     EXPECT_EQ(id, tab);
     ++commits;
   }
@@ -476,22 +476,46 @@ TEST_F(WebPageViewTest, TargetBlankLinkBecomesANewWindowRequest) {
   EXPECT_EQ(calls.newWindows[0], server.url("/two"));
 }
 
-TEST_F(WebPageViewTest, OffScreenPageKeepsOnlyDownloadAndExternalHandlers) {
+TEST_F(WebPageViewTest, OffScreenPageKeepsOnlyTheExternalAnswer) {
   makePage();
   showView();
   holder().remove(*view);
-  EXPECT_FALSE(page->events().downloadStarted.empty());
   EXPECT_FALSE(page->events().externalNavigationRequested.empty());
   EXPECT_TRUE(page->events().newWindowRequested.empty());
-  EXPECT_TRUE(page->events().navigationCommitted.empty());
-  EXPECT_TRUE(page->events().verticallyScrolled.empty());
+  EXPECT_TRUE(page->events().newWebViewRequested.empty());
+  EXPECT_TRUE(page->events().contextMenuRequested.empty());
   page->events().externalNavigationRequested.emit(url("mailto:a@example.com"), std::nullopt);
   EXPECT_EQ(calls.externalPrivateFlags, std::vector<bool>{false});
 
-  // The handler outlives the view that installed it.
+  // The answer outlives the view that gave it.
   view.reset();
   page->events().externalNavigationRequested.emit(url("mailto:a@example.com"), std::nullopt);
   EXPECT_EQ(calls.externalPrivateFlags.size(), 2u);
+}
+
+// A happening has any number of listeners: the shown view hears a commit and a
+// scroll beside a listener connected before it, and after it is unmapped only the
+// other listener hears them.
+TEST_F(WebPageViewTest, ShownViewHearsHappeningsBesideOtherListeners) {
+  makePage();
+  int otherCommits = 0;
+  int otherScrolls = 0;
+  runtime::ConnectionSet other;
+  other += page->events().navigationCommitted.connect([&] { ++otherCommits; });
+  other += page->events().verticallyScrolled.connect([&](const nembra::WebPageScrollSample&) { ++otherScrolls; });
+  server.handle("/long", LoopbackResponse::html("<title>Long</title><div style='height:5000px'>long</div>"));
+  showView();
+  ASSERT_TRUE(loadAndWait(server.url("/long")));
+  TALVO_WAIT_UNTIL(calls.commits == 1 && otherCommits == 1);
+  page->scripts().jumpToBottom();
+  TALVO_WAIT_UNTIL(calls.scrolls > 0 && otherScrolls > 0);
+
+  holder().remove(*view);
+  const int shownScrolls = calls.scrolls;
+  ASSERT_TRUE(loadAndWait(server.url("/one")));
+  TALVO_WAIT_UNTIL(otherCommits == 2);
+  EXPECT_EQ(calls.commits, 1);
+  EXPECT_EQ(calls.scrolls, shownScrolls);
 }
 
 // The window hears of a load that ended off screen once the page is shown (its visit is the workspace's).

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "Sorvane/SessionCookies.h"
 #include "nembra/UrlText.h"
+#include "nembra/WebDownloads.h"
 #include "nembra/WebPageModel.h"
+#include "nembra/WebViewOperations.h"
 
 namespace {
 
@@ -15,18 +18,17 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   // Responses the page cannot show were already turned into downloads, which the session refuses.
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
+    nembra::ignoreDecision(decision);
     return TRUE;
   }
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const auto target = nembra::urlFromEngine(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  const auto target = nembra::navigationTarget(nembra::navigationOfDecision(decision));
   return hiddenPage(data)->decideNavigation(decision, target);
 }
 
 // Only the main frame reports loads: its starts and redirects are the page's visits.
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED)
-    hiddenPage(data)->mainFrameWent(nembra::urlFromEngine(webkit_web_view_get_uri(view)));
+    hiddenPage(data)->mainFrameWent(nembra::viewAddress(view));
 }
 
 // A main-frame response turned into a download ends the load at once, and the
@@ -43,7 +45,7 @@ void downloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer d
 
 // A download that got this far is stopped before it has anywhere to write.
 gboolean decideDestination(WebKitDownload* download, gchar*, gpointer) {
-  webkit_download_cancel(download);
+  nembra::cancelDownload(download);
   return TRUE;
 }
 
@@ -51,7 +53,7 @@ gboolean decideDestination(WebKitDownload* download, gchar*, gpointer) {
 // after the page went still never gets anywhere to write.
 void cancelEveryDownload(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), nullptr);
-  webkit_download_cancel(download);
+  nembra::cancelDownload(download);
 }
 
 // Addresses that carry their document with them and reach no server.
@@ -75,10 +77,9 @@ TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork>
   handlers.push_back(g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), this));
   handlers.push_back(g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), this));
   handlers.push_back(g_signal_connect(view, "load-failed", G_CALLBACK(loadFailed), this));
-  handlers.push_back(g_signal_connect(webkit_web_view_get_network_session(view), "download-started",
-                                      G_CALLBACK(::downloadStarted), this));
+  auto* session = sorvane::networkSessionOf(view);
+  handlers.push_back(g_signal_connect(session, "download-started", G_CALLBACK(::downloadStarted), this));
   // Once per session: a download cancelled twice takes the engine down.
-  auto* session = webkit_web_view_get_network_session(view);
   if (!g_object_get_data(G_OBJECT(session), "talvo-agent-downloads-cancelled")) {
     g_object_set_data(G_OBJECT(session), "talvo-agent-downloads-cancelled", GINT_TO_POINTER(1));
     g_signal_connect(session, "download-started", G_CALLBACK(cancelEveryDownload), nullptr);
@@ -102,11 +103,11 @@ void TalvoAgentHiddenPage::prepareForDestruction() {
   refusals.reset();
   g_cancellable_cancel(lookups.get());
   // A decision dropped without an answer would let its navigation go on.
-  for (auto& decision : std::exchange(pending, {})) webkit_policy_decision_ignore(decision.get());
+  for (auto& decision : std::exchange(pending, {})) nembra::ignoreDecision(decision.get());
   if (auto* model = page()) {
     WebKitWebView* view = model->webView();
     g_signal_handlers_disconnect_by_data(view, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_network_session(view), this);
+    g_signal_handlers_disconnect_by_data(sorvane::networkSessionOf(view), this);
     handlers.clear();
     model->prepareForDestruction();
   }
@@ -135,7 +136,7 @@ bool TalvoAgentHiddenPage::decideNavigation(WebKitPolicyDecision* decision,
                                             const std::optional<foundation::URL>& target) {
   auto refuseNow = [&](TalvoAgentPageRefusal refusal) {
     refuse(refusal, target);
-    webkit_policy_decision_ignore(decision);
+    nembra::ignoreDecision(decision);
     return true;
   };
   if (gone || !target) return refuseNow(TalvoAgentPageRefusal::unknownAddress);
@@ -165,13 +166,13 @@ void TalvoAgentHiddenPage::settle(WebKitPolicyDecision* decision, const foundati
   const auto kept = std::move(*found);
   pending.erase(found);
   if (verdict == talvoagent::NetworkGuard::Verdict::allowed) {
-    webkit_policy_decision_use(decision);
+    nembra::useDecision(decision);
     return;
   }
   refuse(verdict == talvoagent::NetworkGuard::Verdict::local ? TalvoAgentPageRefusal::localNetwork
                                                              : TalvoAgentPageRefusal::unknownAddress,
          target);
-  webkit_policy_decision_ignore(decision);
+  nembra::ignoreDecision(decision);
 }
 
 void TalvoAgentHiddenPage::mainFrameWent(const std::optional<foundation::URL>& url) {
@@ -187,7 +188,7 @@ void TalvoAgentHiddenPage::connectionRefused(const TalvoAgentConnectionRefusal& 
   auto* model = page();
   if (gone || !model) return;
   // A sub-request refused leaves the page as it is; the page's own address refuses the load.
-  const auto current = nembra::urlFromEngine(webkit_web_view_get_uri(model->webView()));
+  const auto current = nembra::viewAddress(model->webView());
   if (!current || talvoagent::hostWithoutBrackets(current->lowercasedHost().value_or("")) != refusal.host ||
       talvoagent::portOf(*current) != refusal.port)
     return;
@@ -201,7 +202,5 @@ void TalvoAgentHiddenPage::responseBecameDownload(const std::optional<foundation
 void TalvoAgentHiddenPage::downloadStarted(WebKitDownload* download) {
   // The session is this page's alone: every download on it is the agent's, and
   // the session's own handler (cancelEveryDownload) stops it after this one.
-  auto* request = webkit_download_get_request(download);
-  refuse(TalvoAgentPageRefusal::download,
-         request ? nembra::urlFromEngine(webkit_uri_request_get_uri(request)) : std::nullopt);
+  refuse(TalvoAgentPageRefusal::download, nembra::downloadAddress(download));
 }

@@ -2,12 +2,11 @@
 // A locked-down web view for the legal pages: page scripts off, an ephemeral
 // session of its own, every link click cancelled (mail links handed on).
 #include <gtkmm.h>
-#include <webkit/webkit.h>
 
 #include <functional>
 #include <string>
 
-#include "runtime/GLibOwnership.h"
+#include "nembra/FixedDocumentView.h"
 
 class TalvoLegalWebView {
 public:
@@ -18,8 +17,8 @@ public:
   TalvoLegalWebView(const TalvoLegalWebView&) = delete;
   TalvoLegalWebView& operator=(const TalvoLegalWebView&) = delete;
 
-  Gtk::Widget& widget() { return *wrapper; }
-  WebKitWebView* webView() const { return view.get(); }
+  Gtk::Widget& widget() { return document.widget(); }
+  WebKitWebView* webView() const { return document.webView(); }
 
   // Sets the zoom; reloads only when the page text differs from the loaded one
   // (so an empty page is never loaded).
@@ -31,11 +30,7 @@ public:
   static bool decideNavigation(bool isLinkActivation, const std::string& url, const OpenMailURL& openMailURL);
 
 private:
-  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
-
-  runtime::GObjectRef<WebKitNetworkSession> session;
-  runtime::GObjectRef<WebKitWebView> view;
-  Gtk::Widget* wrapper = nullptr;
+  nembra::FixedDocumentView document;
   std::string loaded;
   OpenMailURL openMail;
 };

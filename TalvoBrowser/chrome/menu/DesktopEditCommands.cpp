@@ -1,5 +1,7 @@
 #include "chrome/menu/DesktopEditCommands.h"
 
+#include "nembra/WebViewOperations.h"
+
 #include <optional>
 
 namespace {
@@ -54,6 +56,6 @@ bool performDesktopEditCommand(Gtk::Window& window, DesktopWindowKeyCommand comm
   }
   if (!page) page = shownPage;
   if (!page) return false;
-  webkit_web_view_execute_editing_command(page, names->pageCommand);
+  nembra::runEditingCommand(page, names->pageCommand);
   return true;
 }

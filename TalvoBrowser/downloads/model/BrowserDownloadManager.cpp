@@ -7,6 +7,8 @@
 #include "downloads/model/EngineDownloadFailure.h"
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
+#include "nembra/WebDownloads.h"
+#include "nembra/WebViewOperations.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/CallbackGuard.h"
 #include "runtime/GLibOwnership.h"
@@ -18,8 +20,8 @@ using ostrel::BrowserDownloadStatus;
 namespace {
 
 // What If-Range may carry for the answer: a strong ETag, else its Last-Modified date.
-std::optional<std::string> resumeValidatorOf(WebKitURIResponse* response) {
-  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+std::optional<std::string> resumeValidatorOf(const std::optional<nembra::DownloadResponse>& response) {
+  SoupMessageHeaders* headers = response ? response->headers : nullptr;
   if (!headers) return std::nullopt;
   if (const char* etag = soup_message_headers_get_one(headers, "ETag")) {
     const auto value = foundation::trimmingCharacters(etag, " \t");
@@ -30,16 +32,6 @@ std::optional<std::string> resumeValidatorOf(WebKitURIResponse* response) {
     if (!value.empty()) return std::string(value);
   }
   return std::nullopt;
-}
-
-std::optional<foundation::URL> urlFromEngine(const char* text) {
-  if (!text || !*text) return std::nullopt;
-  return foundation::URL::parse(text);
-}
-
-std::optional<foundation::URL> requestAddress(WebKitDownload* download) {
-  WebKitURIRequest* request = webkit_download_get_request(download);
-  return request ? urlFromEngine(webkit_uri_request_get_uri(request)) : std::nullopt;
 }
 
 bool isRetryStatus(BrowserDownloadStatus status) {
@@ -136,9 +128,9 @@ BrowserPartialDownloadResumer::Options resumerOptions(const BrowserDownloadTimin
 
 // The engine writes a download to this file and renames it when it is done.
 std::optional<std::filesystem::path> engineWorkFile(WebKitDownload* download) {
-  const char* destination = webkit_download_get_destination(download);
-  if (!destination || !*destination) return std::nullopt;
-  return std::filesystem::path(std::string(destination) + ".wkdownload");
+  const auto destination = nembra::downloadDestination(download);
+  if (!destination) return std::nullopt;
+  return std::filesystem::path(destination->string() + ".wkdownload");
 }
 
 } // namespace
@@ -188,7 +180,7 @@ BrowserDownloadManager::~BrowserDownloadManager() {
     std::filesystem::remove(keep, ignored);
   }
   for (auto& [download, id] : identifiers) g_signal_handlers_disconnect_by_data(download, this);
-  for (auto& [id, download] : activeDownloads) webkit_download_cancel(download.get());
+  for (auto& [id, download] : activeDownloads) nembra::cancelDownload(download.get());
 }
 
 // MARK: Engine downloads
@@ -212,9 +204,8 @@ void BrowserDownloadManager::track(WebKitDownload* download, const foundation::U
 }
 
 void BrowserDownloadManager::notePrivateDownload(WebKitDownload* download, const foundation::UUID& id) {
-  WebKitWebView* webView = webkit_download_get_web_view(download);
-  WebKitNetworkSession* session = webView ? webkit_web_view_get_network_session(webView) : nullptr;
-  if (!session || !webkit_network_session_is_ephemeral(session)) return;
+  WebKitNetworkSession* session = nembra::privateSessionOfDownload(download);
+  if (!session) return;
   auto [entry, isNew] = privateSessions.try_emplace(session);
   if (isNew) g_object_weak_ref(G_OBJECT(session), &EngineSignals::privateSessionEnded, this);
   entry->second.insert(id);
@@ -265,22 +256,20 @@ void BrowserDownloadManager::decideDestination(WebKitDownload* download, const s
   track(download, id);
   auto keep = runtime::GObjectRef<WebKitDownload>::retain(download);
 
-  WebKitURIResponse* response = webkit_download_get_response(download);
-  auto address = requestAddress(download);
-  if (!address && response) address = urlFromEngine(webkit_uri_response_get_uri(response));
+  const auto response = nembra::downloadResponse(download);
+  auto address = nembra::downloadAddress(download);
+  if (!address && response) address = response->address;
   if (!address) {
     stopTracking(download, id);
-    webkit_download_cancel(download);
+    nembra::cancelDownload(download);
     return;
   }
 
   std::optional<std::string> mimeType;
   std::optional<std::int64_t> totalBytes;
   if (response) {
-    if (const char* mime = webkit_uri_response_get_mime_type(response); mime && *mime) mimeType = mime;
-    if (const guint64 length = webkit_uri_response_get_content_length(response); length > 0) {
-      totalBytes = static_cast<std::int64_t>(length);
-    }
+    mimeType = response->mimeType;
+    if (response->contentLength > 0) totalBytes = static_cast<std::int64_t>(response->contentLength);
   }
 
   const ResponseFacts facts{*address, std::move(mimeType), totalBytes, resumeValidatorOf(response)};
@@ -307,7 +296,7 @@ void BrowserDownloadManager::finishDecision(runtime::GObjectRef<WebKitDownload> 
   // Other events ran while the question was open: the download may have ended or been deleted.
   if (!answer || !activeDownloads.contains(id)) {
     stopTracking(download.get(), id);
-    webkit_download_cancel(download.get());
+    nembra::cancelDownload(download.get());
     return;
   }
   // The old copies stay until the new one is complete: a download that fails leaves them as they were.
@@ -330,8 +319,7 @@ void BrowserDownloadManager::finishDecision(runtime::GObjectRef<WebKitDownload> 
   announceStartedDownload(id);
   holdEngineBytes(download.get(), downloads_.front());
   // The claimed name is an empty file of ours until the engine writes over it.
-  webkit_download_set_allow_overwrite(download.get(), TRUE);
-  webkit_download_set_destination(download.get(), path->c_str());
+  nembra::writeDownloadTo(download.get(), *path);
 }
 
 void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const foundation::UUID& id,
@@ -340,7 +328,7 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
   auto* retried = record(id);
   if (!retried) {
     stopTracking(download, id);
-    webkit_download_cancel(download);
+    nembra::cancelDownload(download);
     return;
   }
   const auto destination = store_.claimPartialDestination(retried->fileName);
@@ -351,7 +339,7 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
     saveDownloads();
     downloadsChanged.emit();
     showFailureNotice();
-    webkit_download_cancel(download);
+    nembra::cancelDownload(download);
     return;
   }
   retried->fileName = destination->fileName;
@@ -362,8 +350,7 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
   saveDownloads();
   downloadsChanged.emit();
   holdEngineBytes(download, *retried);
-  webkit_download_set_allow_overwrite(download, TRUE);
-  webkit_download_set_destination(download, path->c_str());
+  nembra::writeDownloadTo(download, *path);
 }
 
 void BrowserDownloadManager::failForDestination(WebKitDownload* download, const foundation::UUID& id,
@@ -376,7 +363,7 @@ void BrowserDownloadManager::failForDestination(WebKitDownload* download, const 
   saveDownloads();
   downloadsChanged.emit();
   showFailureNotice();
-  webkit_download_cancel(download);
+  nembra::cancelDownload(download);
 }
 
 void BrowserDownloadManager::requestConfirmation(const foundation::UUID& id, const std::string& fileName,
@@ -415,12 +402,12 @@ void BrowserDownloadManager::downloadDidFinish(WebKitDownload* download) {
   // than the response announced is a failure, not a complete file. (With a
   // content encoding the announced length is of the encoded body, so it says
   // nothing about the bytes written.)
-  if (WebKitURIResponse* response = webkit_download_get_response(download)) {
-    const guint64 expected = webkit_uri_response_get_content_length(response);
-    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  if (const auto response = nembra::downloadResponse(download)) {
+    const std::uint64_t expected = response->contentLength;
+    SoupMessageHeaders* headers = response->headers;
     const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
     const bool plainBody = !encoding || g_ascii_strcasecmp(encoding, "identity") == 0;
-    if (plainBody && expected > 0 && webkit_download_get_received_data_length(download) < expected) {
+    if (plainBody && expected > 0 && nembra::downloadReceivedBytes(download) < expected) {
       const runtime::GLibError cut(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT,
                                                        AppLanguage::localized("download.incompleteBody").c_str()));
       downloadDidFail(download, cut.get());
@@ -465,7 +452,7 @@ void BrowserDownloadManager::downloadDidFail(WebKitDownload* download, const GEr
 void BrowserDownloadManager::recordUntrackedFailure(WebKitDownload* download, const foundation::UUID& id,
                                                     const GError* error) {
   if (isUserCancellation(error)) return;
-  const auto address = requestAddress(download);
+  const auto address = nembra::downloadAddress(download);
   if (!address) {
     showFailureNotice();
     return;
@@ -516,7 +503,7 @@ void BrowserDownloadManager::cancelRemovingFile(WebKitDownload* download, const 
   g_signal_connect_data(download, "finished", G_CALLBACK(removeAfterCancel), new PendingRemoval{store_, cancelled},
                         freeRemoval, GConnectFlags(0));
   g_signal_handlers_disconnect_by_data(download, this);
-  webkit_download_cancel(download);
+  nembra::cancelDownload(download);
 }
 
 bool BrowserDownloadManager::hasExistingCopy(const foundation::URL& address, const std::string& fileName) const {
@@ -589,7 +576,7 @@ void BrowserDownloadManager::keepUnfinishedDownloads() {
     if (size && *size > 0) {
       kept.status = BrowserDownloadStatus::paused;
       kept.bytesDownloaded = *size;
-      if (const auto validator = resumeValidatorOf(webkit_download_get_response(download))) {
+      if (const auto validator = resumeValidatorOf(nembra::downloadResponse(download))) {
         kept.resumeValidator = validator;
       }
       if (kept.totalBytes && *kept.totalBytes > 0) {
@@ -740,10 +727,10 @@ void BrowserDownloadManager::keepFailedBytes(WebKitDownload* download, BrowserDo
   const std::filesystem::path keep = std::move(kept->second);
   keptBytes.erase(kept);
   std::error_code ignored;
-  const char* destination = webkit_download_get_destination(download);
+  const auto destination = nembra::downloadDestination(download);
   const auto size = sizeOf(keep);
   // The engine has removed its files by the time it reports the failure: the bytes take the download's name.
-  if (!destination || !size || *size == 0 || ::rename(keep.c_str(), destination) != 0) {
+  if (!destination || !size || *size == 0 || ::rename(keep.c_str(), destination->c_str()) != 0) {
     std::filesystem::remove(keep, ignored);
     return;
   }
@@ -751,7 +738,7 @@ void BrowserDownloadManager::keepFailedBytes(WebKitDownload* download, BrowserDo
   std::filesystem::remove(keep, ignored);
   failed->bytesDownloaded = *size;
   // The retry asks for the rest only of this same file.
-  failed->resumeValidator = resumeValidatorOf(webkit_download_get_response(download));
+  failed->resumeValidator = resumeValidatorOf(nembra::downloadResponse(download));
   if (failed->totalBytes && *failed->totalBytes > 0) {
     failed->progress = std::min(1.0, static_cast<double>(*size) / static_cast<double>(*failed->totalBytes));
   }
@@ -783,8 +770,7 @@ bool BrowserDownloadManager::retry(const foundation::UUID& id, WebKitWebView* we
   retriedRows.insert(id);
   saveDownloads();
   downloadsChanged.emit();
-  const auto download =
-      runtime::GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(webView, address.string().c_str()));
+  const auto download = nembra::downloadOnSessionOf(webView, address);
   if (!download) return true;
   track(download.get(), id);
   startProgressPollingIfNeeded();
@@ -808,7 +794,7 @@ void BrowserDownloadManager::pauseWebDownload(WebKitDownload* download, const fo
   pausingDownloads[download] = std::move(keep);
   // The record turns paused only once the engine confirms (finishPause).
   g_debug("pausing download %s", id.uuidString().c_str());
-  webkit_download_cancel(download);
+  nembra::cancelDownload(download);
 }
 
 void BrowserDownloadManager::finishPause(WebKitDownload* download, const foundation::UUID& id) {
@@ -825,15 +811,15 @@ void BrowserDownloadManager::keepPausedBytes(WebKitDownload* download, BrowserDo
   const std::filesystem::path keep = std::move(pausing->second);
   pausingDownloads.erase(pausing);
   std::error_code ignored;
-  const char* destination = webkit_download_get_destination(download);
-  const bool kept = paused && !keep.empty() && destination && ::rename(keep.c_str(), destination) == 0;
+  const auto destination = nembra::downloadDestination(download);
+  const bool kept = paused && !keep.empty() && destination && ::rename(keep.c_str(), destination->c_str()) == 0;
   if (!kept && !keep.empty()) std::filesystem::remove(keep, ignored);
   if (!paused) return;
   paused->status = BrowserDownloadStatus::paused;
   clearFailure(*paused);
-  paused->resumeValidator = kept ? resumeValidatorOf(webkit_download_get_response(download)) : std::nullopt;
+  paused->resumeValidator = kept ? resumeValidatorOf(nembra::downloadResponse(download)) : std::nullopt;
   if (!kept) return; // a later resume starts over
-  const auto size = std::filesystem::file_size(destination, ignored);
+  const auto size = std::filesystem::file_size(*destination, ignored);
   if (ignored) return;
   paused->bytesDownloaded = static_cast<std::int64_t>(size);
   if (paused->totalBytes && *paused->totalBytes > 0) {
@@ -933,15 +919,13 @@ void BrowserDownloadManager::refreshProgress() {
     if (!running || running->status != BrowserDownloadStatus::downloading) continue;
     // The engine may tell of its file before the file is there: its bytes are held once it is.
     keepEngineBytes(download.get());
-    const double fraction = std::clamp(webkit_download_get_estimated_progress(download.get()), 0.0, 1.0);
-    const guint64 received = webkit_download_get_received_data_length(download.get());
+    const double fraction = std::clamp(nembra::downloadEstimatedProgress(download.get()), 0.0, 1.0);
+    const std::uint64_t received = nembra::downloadReceivedBytes(download.get());
     std::optional<std::int64_t> bytes;
     if (received > 0) bytes = static_cast<std::int64_t>(received);
     std::optional<std::int64_t> total;
-    if (WebKitURIResponse* response = webkit_download_get_response(download.get())) {
-      if (const guint64 length = webkit_uri_response_get_content_length(response); length > 0) {
-        total = static_cast<std::int64_t>(length);
-      }
+    if (const auto response = nembra::downloadResponse(download.get()); response && response->contentLength > 0) {
+      total = static_cast<std::int64_t>(response->contentLength);
     }
     if (running->progress != fraction || running->bytesDownloaded != bytes || running->totalBytes != total) {
       running->progress = fraction;

@@ -12,16 +12,15 @@
 #include "downloads/model/PartialResponseCheck.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Date.h"
+#include "Sorvane/SessionCookies.h"
+#include "nembra/WebViewOperations.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/MainLoop.h"
 #include "web/cookies/CookieURLMatcher.h"
 
 namespace {
 
-struct CookieFree {
-  void operator()(SoupCookie* cookie) const { soup_cookie_free(cookie); }
-};
-using CookieList = std::vector<std::unique_ptr<SoupCookie, CookieFree>>;
+using CookieList = sorvane::SessionCookies;
 
 enum class Phase { preparing, transferring, finishing };
 
@@ -140,13 +139,6 @@ struct BrowserPartialDownloadResumer::Job {
 
 namespace {
 
-struct CookieRead {
-  runtime::LifetimeToken::Weak alive;
-  BrowserPartialDownloadResumer* resumer;
-  std::weak_ptr<BrowserPartialDownloadResumer::Job> job;
-  std::function<void(BrowserPartialDownloadResumer*, const std::shared_ptr<BrowserPartialDownloadResumer::Job>&)> start;
-};
-
 // Puts a finished file's bytes on the disk and gives its size; on a worker.
 std::expected<std::int64_t, PartialDownloadResumeError> syncedSize(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -166,12 +158,10 @@ std::expected<std::int64_t, PartialDownloadResumeError> syncedSize(const std::fi
 PartialResumeSource PartialResumeSource::of(WebKitWebView* webView) {
   PartialResumeSource source;
   if (!webView) return source;
-  if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView)) {
+  if (WebKitNetworkSession* session = sorvane::networkSessionOf(webView)) {
     source.session = runtime::GObjectRef<WebKitNetworkSession>::retain(session);
   }
-  if (WebKitSettings* settings = webkit_web_view_get_settings(webView)) {
-    if (const char* agent = webkit_settings_get_user_agent(settings); agent && *agent) source.userAgent = agent;
-  }
+  source.userAgent = nembra::viewUserAgent(webView);
   return source;
 }
 
@@ -214,23 +204,13 @@ void BrowserPartialDownloadResumer::resume(const ostrel::BrowserDownloadRecord& 
     });
     return;
   }
-  webkit_cookie_manager_get_all_cookies(
-      webkit_network_session_get_cookie_manager(source.session.get()), job->cancellable.gobj(),
-      [](GObject* object, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<CookieRead> read(static_cast<CookieRead*>(data));
-        GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(object), result, nullptr);
-        auto job = read->job.lock();
-        for (GList* each = cookies; each; each = each->next) {
-          if (job)
-            job->cookies->emplace_back(static_cast<SoupCookie*>(each->data));
-          else
-            soup_cookie_free(static_cast<SoupCookie*>(each->data));
-        }
-        g_list_free(cookies);
-        if (!read->alive.isAlive() || !job || !read->resumer->current(job->id, job->token)) return;
-        read->start(read->resumer, job);
-      },
-      new CookieRead{lifetime.weak(), this, job, start});
+  sorvane::readSessionCookies(source.session.get(), job->cancellable.gobj(),
+                              [this, alive = lifetime.weak(), weak = std::weak_ptr<Job>(job)](CookieList cookies) {
+                                auto job = weak.lock();
+                                if (!job) return;
+                                for (auto& cookie : cookies) job->cookies->push_back(std::move(cookie));
+                                if (alive.isAlive() && current(job->id, job->token)) startTransfer(job);
+                              });
 }
 
 void BrowserPartialDownloadResumer::startTransfer(const std::shared_ptr<Job>& job) {

@@ -11,6 +11,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
 #include "foundation/PercentEncoding.h"
+#include "Sorvane/SessionCookies.h"
 #include "nembra/WebPageModel.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/GLibOwnership.h"
@@ -194,30 +195,19 @@ void TalvoEPUBImageLoader::loadImages(const nembra::WebEPUBDocumentSnapshot& sna
     completion({});
     return;
   }
-  WebKitWebView* view = page.webView();
-  WebKitNetworkSession* session = view ? webkit_web_view_get_network_session(view) : nullptr;
-  WebKitCookieManager* manager = session ? webkit_network_session_get_cookie_manager(session) : nullptr;
+  WebKitNetworkSession* session = sorvane::networkSessionOf(page.webView());
   const auto userAgent = page.appliedCustomUserAgent();
-  if (!manager) {
+  if (!session) {
     loadImages(snapshot, userAgent, {}, std::move(completion));
     return;
   }
-  struct Pending {
-    TalvoEPUBImageLoader* loader;
-    runtime::LifetimeToken::Weak alive;
-    nembra::WebEPUBDocumentSnapshot snapshot;
-    std::optional<std::string> userAgent;
-    Completion completion;
-  };
-  auto* pending = new Pending{this, lifetime.weak(), snapshot, userAgent, std::move(completion)};
-  webkit_cookie_manager_get_all_cookies(
-      manager, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+  sorvane::readSessionCookies(
+      session, nullptr,
+      [this, alive = lifetime.weak(), snapshot, userAgent,
+       completion = std::move(completion)](sorvane::SessionCookies read) mutable {
         std::vector<EPUBPageCookie> cookies;
-        for (GList* item = list; item; item = item->next) {
-          auto* cookie = static_cast<SoupCookie*>(item->data);
+        for (const auto& held : read) {
+          SoupCookie* cookie = held.get();
           EPUBPageCookie value{soup_cookie_get_name(cookie),
                                soup_cookie_get_value(cookie),
                                soup_cookie_get_domain(cookie) ? soup_cookie_get_domain(cookie) : "",
@@ -234,11 +224,9 @@ void TalvoEPUBImageLoader::loadImages(const nembra::WebEPUBDocumentSnapshot& sna
           }
           cookies.push_back(std::move(value));
         }
-        g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-        if (!pending->alive.isAlive()) return;
-        pending->loader->loadImages(pending->snapshot, pending->userAgent, cookies, std::move(pending->completion));
-      },
-      pending);
+        if (!alive.isAlive()) return;
+        loadImages(snapshot, userAgent, cookies, std::move(completion));
+      });
 }
 
 void TalvoEPUBImageLoader::loadImages(const nembra::WebEPUBDocumentSnapshot& snapshot,

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "Sorvane/SessionCookies.h"
 #include "runtime/Cancellable.h"
 #include "runtime/HttpClient.h"
 #include "runtime/MainLoop.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-struct CookieFree {
-  void operator()(SoupCookie* cookie) const { soup_cookie_free(cookie); }
-};
-using CookieList = std::vector<std::unique_ptr<SoupCookie, CookieFree>>;
+using CookieList = sorvane::SessionCookies;
 
 } // namespace
 
@@ -89,22 +87,16 @@ struct ContextImageLoader::Operation {
     });
   }
 
-  static void onCookies(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::shared_ptr<Operation>> holder(static_cast<std::shared_ptr<Operation>*>(data));
-    GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-    auto cookies = std::make_shared<CookieList>();
-    for (GList* each = list; each; each = each->next) cookies->emplace_back(static_cast<SoupCookie*>(each->data));
-    g_list_free(list);
-    const auto& op = *holder;
+  static void cookiesRead(const std::shared_ptr<Operation>& op, CookieList read) {
     if (op->finished || op->cancellable.isCancelled()) return;
-    send(op, std::move(cookies));
+    send(op, std::make_shared<CookieList>(std::move(read)));
   }
 };
 
 ContextImageRequestSource ContextImageRequestSource::of(const nembra::WebPageModel* page) {
   ContextImageRequestSource source;
   if (!page || !page->webView()) return source;
-  if (WebKitNetworkSession* session = webkit_web_view_get_network_session(page->webView())) {
+  if (WebKitNetworkSession* session = sorvane::networkSessionOf(page->webView())) {
     source.session = runtime::GObjectRef<WebKitNetworkSession>::retain(session);
   }
   source.userAgent = page->appliedCustomUserAgent();
@@ -152,9 +144,8 @@ void ContextImageLoader::load(const foundation::URL& url, const ContextImageRequ
     });
     return;
   }
-  webkit_cookie_manager_get_all_cookies(webkit_network_session_get_cookie_manager(source.session.get()),
-                                        op->cancellable.gobj(), &Operation::onCookies,
-                                        new std::shared_ptr<Operation>(op));
+  sorvane::readSessionCookies(source.session.get(), op->cancellable.gobj(),
+                              [op](CookieList cookies) { Operation::cookiesRead(op, std::move(cookies)); });
 }
 
 void loadContextImageData(const foundation::URL& url, const ContextImageRequestSource& source,

@@ -1,4 +1,4 @@
-#include "contentblocking/engine/ContentRuleEngineCheck.h"
+#include "nembra/ContentRuleEngineCheck.h"
 
 #include <webkit/webkit.h>
 
@@ -8,7 +8,7 @@ namespace {
 
 struct Pending {
   bool done = false;
-  ContentRuleEngineResult result;
+  nembra::ContentRuleEngineResult result;
 };
 
 void saved(GObject* store, GAsyncResult* asyncResult, gpointer data) {
@@ -17,20 +17,22 @@ void saved(GObject* store, GAsyncResult* asyncResult, gpointer data) {
   WebKitUserContentFilter* filter =
       webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), asyncResult, error.out());
   if (filter != nullptr) {
-    pending->result.outcome = ContentRuleEngineResult::Outcome::compiled;
+    pending->result.outcome = nembra::ContentRuleEngineResult::Outcome::compiled;
     webkit_user_content_filter_unref(filter);
   } else {
     pending->result.error = error ? std::string(error.message()) : "unknown error";
     // The engine drops rules it cannot use (invalid selectors); a list left with
     // none is reported as an empty extension, which means no rules, not a fault.
     pending->result.outcome = pending->result.error.starts_with("Empty extension")
-                                  ? ContentRuleEngineResult::Outcome::noRules
-                                  : ContentRuleEngineResult::Outcome::failed;
+                                  ? nembra::ContentRuleEngineResult::Outcome::noRules
+                                  : nembra::ContentRuleEngineResult::Outcome::failed;
   }
   pending->done = true;
 }
 
 } // namespace
+
+namespace nembra {
 
 ContentRuleEngineResult compileInEngineStore(const std::filesystem::path& storeFolder, std::string_view ruleListJson) {
   const auto store = runtime::GObjectRef<WebKitUserContentFilterStore>::adopt(
@@ -41,3 +43,5 @@ ContentRuleEngineResult compileInEngineStore(const std::filesystem::path& storeF
   while (!pending.done) g_main_context_iteration(nullptr, TRUE);
   return pending.result;
 }
+
+} // namespace nembra

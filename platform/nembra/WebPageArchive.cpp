@@ -1,4 +1,4 @@
-#include "export/PageArchive.h"
+#include "nembra/WebPageArchive.h"
 
 #include <memory>
 
@@ -42,6 +42,8 @@ void finishSave(GObject* source, GAsyncResult* result, gpointer data) {
 
 } // namespace
 
+namespace nembra {
+
 void makePageArchive(WebKitWebView* view, std::function<void(std::optional<std::string>)> completion) {
   if (!view) {
     completion(std::nullopt);
@@ -49,3 +51,5 @@ void makePageArchive(WebKitWebView* view, std::function<void(std::optional<std::
   }
   webkit_web_view_save(view, WEBKIT_SAVE_MODE_MHTML, nullptr, finishSave, new Completion(std::move(completion)));
 }
+
+} // namespace nembra

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace nembra {
+
 struct ContentRuleEngineResult {
   enum class Outcome {
     compiled,
@@ -17,3 +19,5 @@ struct ContentRuleEngineResult {
 };
 
 ContentRuleEngineResult compileInEngineStore(const std::filesystem::path& storeFolder, std::string_view ruleListJson);
+
+} // namespace nembra

@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace nembra {
+
 // The completion runs once on the main thread: the archive bytes, or none
 // when the engine could not write one.
 void makePageArchive(WebKitWebView* view, std::function<void(std::optional<std::string>)> completion);
+
+} // namespace nembra
