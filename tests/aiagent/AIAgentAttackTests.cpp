@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
+#include <webkit/webkit.h>
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
 
+#include "Sorvane/WebsiteDataStore.h"
 #include "ai/agent/TalvoAgentHiddenPage.h"
+#include "ai/agent/TalvoAgentRunNetwork.h"
 #include "ai/agent/TalvoBrowserAgentSession.h"
 #include "aiagent/FakeAgentPage.h"
 #include "aiagent/FakeResolver.h"
@@ -223,6 +226,59 @@ TEST_F(AIAgentAttackTest, DownloadsAreRefusedAndWriteNothing) {
     if (folder) {
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / name)) << folder;
     }
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+    EXPECT_NE(entry.path().filename(), name) << entry.path();
+}
+
+// The run's session outlives each of its pages: a download that another view
+// of that session starts after the agent's page went writes nothing either.
+TEST_F(AIAgentAttackTest, ADownloadAfterThePageWentWritesNothing) {
+  const auto name = "agent-late-download-" + foundation::UUID::random().uuidString() + ".bin";
+  auto attachment = LoopbackResponse::text(std::string(4096, 'x'));
+  attachment.contentType = "application/octet-stream";
+  attachment.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  site.handle("/late", attachment);
+  site.handle("/page", LoopbackResponse::html(html("Page", "<p>page</p>")));
+  const talvoagent::NetworkGuard guard(*foundation::URL::parse(siteURL("/bank")));
+  auto network = std::make_shared<TalvoAgentRunNetwork>(guard);
+  ASSERT_TRUE(network->isGuarded());
+  auto page = std::make_unique<TalvoAgentHiddenPage>(network, guard, [](const TalvoAgentVisit&) {});
+  page->load(*foundation::URL::parse(siteURL("/page")));
+  TALVO_WAIT_UNTIL(!page->isLoading());
+  ASSERT_EQ(site.requestCount("/page"), 1u);
+  page->prepareForDestruction();
+  page.reset();
+
+  // A view of the same session that answers the guard as the agent's page does.
+  auto* session = network->data().store()->networkSession();
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+  std::string secret = network->connections().proxySecret();
+  g_signal_connect(view, "authenticate",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer secret) {
+                     auto* credential = webkit_credential_new(TalvoAgentConnectionGuard::proxyUser.data(),
+                                                              static_cast<const std::string*>(secret)->c_str(),
+                                                              WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+                     webkit_authentication_request_authenticate(request, credential);
+                     webkit_credential_free(credential);
+                     return TRUE;
+                   }),
+                   &secret);
+  auto* download = webkit_web_view_download_uri(view, siteURL("/late").c_str());
+  bool finished = false;
+  g_signal_connect(download, "finished",
+                   G_CALLBACK(+[](WebKitDownload*, gpointer done) { *static_cast<bool*>(done) = true; }), &finished);
+  TALVO_WAIT_UNTIL(finished);
+  g_signal_handlers_disconnect_by_data(download, &finished);
+  g_object_unref(download);
+  g_signal_handlers_disconnect_by_data(view, &secret);
+  g_object_unref(view);
+  for (const char* folder : {g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir(), g_get_tmp_dir()}) {
+    if (!folder) continue;
+    const auto written = std::filesystem::path(folder) / name;
+    EXPECT_FALSE(std::filesystem::exists(written)) << written;
+    std::filesystem::remove(written);
   }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
     EXPECT_NE(entry.path().filename(), name) << entry.path();
