@@ -74,6 +74,8 @@ struct ManyTabsWindow {
   }
 
   void openOverview() { root->commands().activate(BrowserWindowCommand::showTabs); }
+  // As a person looks before acting: what the last step started (the shown page's first frames) has settled.
+  static void settle() { benchsupport::spinUntil([] { return false; }, Clock::now() + std::chrono::milliseconds(500)); }
   // A tab's row, once it is shown.
   GtkWidget* row(const foundation::UUID& id) {
     return findNamed(GTK_WIDGET(stage.window.gobj()), "tabs.desktop.browser-" + id.uuidString());
@@ -83,6 +85,7 @@ struct ManyTabsWindow {
 
 Row openOverview(const std::filesystem::path& folder) {
   ManyTabsWindow window(folder);
+  window.settle();
   return timeAction(
       "tab overview, 200 tabs, opening", firstRowsBarMs, window.stage, [&] { window.openOverview(); },
       [&] { return window.overviewShowsRows(); });
@@ -92,8 +95,7 @@ Row pickTab(const std::filesystem::path& folder) {
   ManyTabsWindow window(folder);
   window.openOverview();
   window.stage.waitUntilPainted([&] { return window.overviewShowsRows(); });
-  // As a person looks before picking: the panel has settled.
-  benchsupport::spinUntil([] { return false; }, Clock::now() + std::chrono::milliseconds(500));
+  window.settle();
   auto* row = window.row(window.picked);
   if (!row) return {"tab overview, 200 tabs, picking a tab (row MISSING)", 1e9, 1e9, firstRowsBarMs};
   auto* select = findNamed(row, "tabs.select");
