@@ -241,6 +241,8 @@ void TabOverviewRows::focusPlace(Place place) {
   for (auto& pooled : pool)
     if (pooled->index == place.index) {
       (place.column == Column::select ? pooled->row.selectButton() : pooled->row.closeButton()).grab_focus();
+      // The row that had the keys may have gone back to the pool, which let the window drop its focus ring.
+      if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) window->set_focus_visible(true);
       return;
     }
 }
