@@ -70,9 +70,6 @@ TabOverviewRow::TabOverviewRow(EntryAction select_, EntryAction close_)
   actions->add_action("open", [this] { runOnEntry(selectAction); });
   actions->add_action("close", [this] { runOnEntry(closeAction); });
   insert_action_group("entry", actions);
-  // A row dropped by its list is disposed before its C++ side goes: let go of
-  // the menu then, or GTK finds it still attached.
-  signal_destroy().connect([this] { releaseMenu(); });
 
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
@@ -81,6 +78,7 @@ TabOverviewRow::TabOverviewRow(EntryAction select_, EntryAction close_)
   applyLanguage();
 }
 
+// The list owns its rows: the menu leaves before the row's widgets go.
 TabOverviewRow::~TabOverviewRow() { releaseMenu(); }
 
 void TabOverviewRow::bind(const WindowOverviewItem& item, const OverviewEntryPresentation& shownAs) {

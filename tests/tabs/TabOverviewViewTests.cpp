@@ -370,6 +370,24 @@ TEST_F(TabOverviewViewTest, ManyTabsAreAllListedInOrderAndSelectTheirOwnTab) {
   EXPECT_EQ(view.entries().size(), static_cast<std::size_t>(count));
 }
 
+// What a press of `button` on the widget at (x, y) starts.
+void pressGesture(Gtk::Widget& widget, guint button, double x, double y) {
+  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_GESTURE_CLICK(controller) && gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)) == button)
+      g_signal_emit_by_name(controller, "pressed", 1, x, y);
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+}
+
+Gtk::Popover* popoverOf(Gtk::Widget& widget) {
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) return popover;
+  return nullptr;
+}
+
 TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {
   Gtk::Window window;
   window.set_default_size(1000, 800);
@@ -381,19 +399,29 @@ TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {
     view = nullptr;
     calls.push_back("dropped");
   };
-  for (const std::string trigger : {"select", "escape"}) {
+  for (const std::string trigger : {"select", "select after the menu", "escape"}) {
     view = new TabOverviewView(configuration(), drop);
     window.set_child(*view);
-    if (trigger == "select") {
+    if (trigger != "escape") {
       TALVO_WAIT_UNTIL(findWidget(*view, "tabs.desktop." + browserID(2)) &&
                        findWidget(*view, "tabs.desktop." + browserID(2))->get_mapped());
-      click(namedButton(row(*view, browserID(2)), "tabs.select"));
+      auto& chosen = row(*view, browserID(2));
+      if (trigger == "select after the menu") {
+        // A secondary click shows the row's menu, which a click elsewhere dismisses.
+        pressGesture(chosen, GDK_BUTTON_SECONDARY, 20, 20);
+        Gtk::Popover* menu = nullptr;
+        TALVO_WAIT_UNTIL((menu = popoverOf(chosen)) && menu->get_mapped());
+        menu->popdown();
+        TALVO_WAIT_UNTIL(!menu->get_mapped());
+      }
+      click(namedButton(chosen, "tabs.select"));
     } else {
       EXPECT_TRUE(activateShortcut(*view, "Escape"));
     }
     EXPECT_EQ(view, nullptr) << trigger;
+    EXPECT_TRUE(testsupport::runQueuedWork()) << trigger;
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "dropped", "dropped"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "dropped", "selectTab 2", "dropped", "dropped"}));
   EXPECT_TRUE(testsupport::runQueuedWork());
   window.destroy();
 }
