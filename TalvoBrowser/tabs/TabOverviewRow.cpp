@@ -17,25 +17,17 @@ SystemSymbol entrySymbol(OverviewEntryIcon icon) {
   return SystemSymbol::globe;
 }
 
-// The action runs from a copy so that nothing of the row is needed once it
-// has started (it may drop this row).
-void run(const TabOverviewRow::EntryAction& action, const WindowOverviewItem& item) {
-  const auto actionCopy = action;
-  const auto itemCopy = item;
-  actionCopy(itemCopy);
-}
-
 } // namespace
 
-TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPresentation& shownAs, EntryAction select_,
-                               EntryAction close_)
-    : entry(std::move(item)), presented(shownAs), selectAction(std::move(select_)), closeAction(std::move(close_)) {
-  set_activatable(false);
-  set_selectable(false);
+TabOverviewRow::TabOverviewRow(EntryAction select_, EntryAction close_)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10), selectAction(std::move(select_)), closeAction(std::move(close_)) {
+  property_accessible_role() = Gtk::Accessible::Role::LIST_ITEM;
+  add_css_class("talvo-tabs-row");
 
   icon.add_css_class("talvo-tabs-entry-icon");
   icon.add_css_class("talvo-fg-mutedText");
   hideFromAccessibility(icon);
+  title.set_name("tabs.entryTitle");
   title.add_css_class("talvo-tabs-entry-title");
   title.add_css_class("talvo-fg-text");
   subtitle.set_name("tabs.entrySubtitle");
@@ -62,58 +54,79 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   select.set_hexpand(true);
   select.add_css_class("talvo-tabs-select");
   select.set_name("tabs.select");
-  select.signal_clicked().connect([this] { run(selectAction, entry); });
+  select.signal_clicked().connect([this] { runOnEntry(selectAction); });
 
   showSymbol(close, SystemSymbol::close);
   close.add_css_class("flat");
   close.add_css_class("talvo-tabs-close");
   close.set_valign(Gtk::Align::CENTER);
   close.set_name("tabs.closeEntry");
-  palvik::setTooltip(close, AppLanguage::localized("common.close"));
-  setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.signal_clicked().connect([this] { run(closeAction, entry); });
+  close.signal_clicked().connect([this] { runOnEntry(closeAction); });
 
-  layout.append(select);
-  layout.append(close);
-  set_child(layout);
+  append(select);
+  append(close);
 
   actions = Gio::SimpleActionGroup::create();
-  actions->add_action("open", [this] { run(selectAction, entry); });
-  actions->add_action("close", [this] { run(closeAction, entry); });
+  actions->add_action("open", [this] { runOnEntry(selectAction); });
+  actions->add_action("close", [this] { runOnEntry(closeAction); });
   insert_action_group("entry", actions);
-  // A row dropped by its list is disposed before its C++ side goes: let go of
-  // the menu then, or GTK finds it still attached.
-  signal_destroy().connect([this] { releaseMenu(); });
 
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
   secondary->signal_pressed().connect([this](int, double x, double y) { popUpMenu(x, y); });
   add_controller(secondary);
-  applyPresentation();
+  applyLanguage();
 }
 
+// The list owns its rows: the menu leaves before the row's widgets go.
 TabOverviewRow::~TabOverviewRow() { releaseMenu(); }
 
-void TabOverviewRow::show(WindowOverviewItem item, const OverviewEntryPresentation& shownAs) {
-  const bool changed = !(shownAs == presented);
-  entry = std::move(item);
+void TabOverviewRow::bind(const WindowOverviewItem& item, const OverviewEntryPresentation& shownAs) {
+  const bool changed = !entry || entry->id() != item.id() || !presented || !(*presented == shownAs);
+  entry = item;
   presented = shownAs;
   if (changed) applyPresentation();
 }
 
+void TabOverviewRow::unbind() {
+  if (menu) menu->popdown();
+  entry.reset();
+  presented.reset();
+  set_name("");
+}
+
+void TabOverviewRow::applyLanguage() {
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
+  setAccessibleLabel(close, AppLanguage::localized("common.close"));
+  // The menu is made again, in the new language, at its next use.
+  releaseMenu();
+  menu.reset();
+  if (presented) applyPresentation();
+}
+
 void TabOverviewRow::applyPresentation() {
-  set_name("tabs.desktop." + entry.id());
-  showSymbol(icon, entrySymbol(presented.icon));
-  title.set_text(presented.title);
-  subtitle.set_text(presented.subtitle);
-  checkmark.set_visible(presented.isSelected);
-  setAccessibleLabel(select, presented.accessibilityLabel);
-  setAccessibleDescription(select, presented.subtitle + "\n" + AppLanguage::localized("tabs.selectHint"));
-  setAccessibleSelected(select, presented.isSelected);
-  setAccessibleDescription(close, presented.title);
+  set_name("tabs.desktop." + entry->id());
+  showSymbol(icon, entrySymbol(presented->icon));
+  title.set_text(presented->title);
+  subtitle.set_text(presented->subtitle);
+  checkmark.set_visible(presented->isSelected);
+  setAccessibleLabel(select, presented->accessibilityLabel);
+  setAccessibleDescription(select, presented->subtitle + "\n" + AppLanguage::localized("tabs.selectHint"));
+  setAccessibleSelected(select, presented->isSelected);
+  setAccessibleDescription(close, presented->title);
+}
+
+// The action runs from copies so that nothing of the row is needed once it
+// has started (it may drop this row or bind it to another entry).
+void TabOverviewRow::runOnEntry(const EntryAction& action) {
+  if (!entry) return;
+  const auto actionCopy = action;
+  const auto itemCopy = *entry;
+  actionCopy(itemCopy);
 }
 
 void TabOverviewRow::popUpMenu(double x, double y) {
+  if (!entry) return;
   if (!menu) {
     auto model = Gio::Menu::create();
     model->append(AppLanguage::localized("collection.open"), "entry.open");

@@ -1,32 +1,35 @@
 #pragma once
 // One entry of the overview list: a select button (icon, title, subtitle,
 // selection mark), a close button and a context menu with the same two actions.
-// The menu is made at its first use: a window of hundreds of tabs opens the
-// panel without a popover per row.
+// Rows are pooled: the list binds a row to the entry it shows now and to
+// another as the list scrolls. The menu is made at its first use.
 #include <gtkmm.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "tabs/TabOverviewEntries.h"
 
-class TabOverviewRow : public Gtk::ListBoxRow {
+class TabOverviewRow : public Gtk::Box {
 public:
   using EntryAction = std::function<void(const WindowOverviewItem&)>;
 
   // The actions may replace or destroy this row; the row touches nothing of
   // itself after calling one.
-  TabOverviewRow(WindowOverviewItem item, const OverviewEntryPresentation& presentation, EntryAction select,
-                 EntryAction close);
+  TabOverviewRow(EntryAction select, EntryAction close);
   ~TabOverviewRow() override;
 
-  // The same entry in a new state (title, address, selection): the row keeps its widgets.
-  void show(WindowOverviewItem item, const OverviewEntryPresentation& presentation);
+  // Shows an entry; the same entry in the same state changes nothing.
+  void bind(const WindowOverviewItem& item, const OverviewEntryPresentation& presentation);
+  // Back to the pool: the row answers to no entry's name.
+  void unbind();
+  // Texts and menu in the current app language.
+  void applyLanguage();
 
-  const WindowOverviewItem& item() const { return entry; }
-  const OverviewEntryPresentation& shown() const { return presented; }
-
-  Gtk::Label& titleLabel() { return title; }
+  const std::optional<WindowOverviewItem>& item() const { return entry; }
+  Gtk::Button& selectButton() { return select; }
+  Gtk::Button& closeButton() { return close; }
   // Runs a context-menu item: "open" or "close".
   void activateMenuItem(const Glib::ustring& name);
 
@@ -34,11 +37,11 @@ private:
   void applyPresentation();
   void popUpMenu(double x, double y);
   void releaseMenu();
+  void runOnEntry(const EntryAction& action);
 
-  WindowOverviewItem entry;
-  OverviewEntryPresentation presented;
+  std::optional<WindowOverviewItem> entry;
+  std::optional<OverviewEntryPresentation> presented;
 
-  Gtk::Box layout{Gtk::Orientation::HORIZONTAL, 10};
   Gtk::Button select;
   Gtk::Box label{Gtk::Orientation::HORIZONTAL, 12};
   Gtk::Image icon;

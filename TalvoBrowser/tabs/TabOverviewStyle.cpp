@@ -1,6 +1,5 @@
 #include "tabs/TabOverviewStyle.h"
 
-
 #include "palvik/PalvikStyle.h"
 
 namespace {
@@ -10,8 +9,8 @@ const char* css = R"css(
 button.talvo-tabs-close-all { background-color: @talvo_dangerFill; background-image: none; color: white; border: none; box-shadow: none; }
 .talvo-tabs-card { border-radius: 12px; box-shadow: 0 0 24px rgba(0, 0, 0, 0.24); }
 .talvo-tabs-heading { font-size: 20px; font-weight: 600; }
-.talvo-tabs-list, .talvo-tabs-list > row { background: transparent; }
-.talvo-tabs-list > row { padding: 0 16px; }
+.talvo-tabs-list { background: transparent; }
+.talvo-tabs-row { padding: 0 16px; }
 button.talvo-tabs-select { padding: 6px 0; background: none; box-shadow: none; border: none; }
 .talvo-tabs-entry-icon { -gtk-icon-size: 20px; }
 .talvo-tabs-entry-title { font-size: 15px; font-weight: 600; }

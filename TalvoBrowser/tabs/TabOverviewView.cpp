@@ -3,9 +3,6 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
-#include <deque>
-#include <map>
-#include <set>
 #include <vector>
 
 #include "app/style/Accessibility.h"
@@ -24,33 +21,12 @@ PanelSize layerSize(int areaWidth, int areaHeight) {
   return PanelSize{panel.width + 2 * shadowRoom, panel.height + 2 * shadowRoom};
 }
 
-// What the panels took off their lists, released a batch per idle turn.
-struct RetiredObjects {
-  static constexpr std::size_t batch = 16;
-  std::deque<GObject*> pending;
-  runtime::SourceHandle releasing;
-
-  static RetiredObjects& shared() {
-    static RetiredObjects retired;
-    return retired;
-  }
-  void add(const std::vector<GObject*>& objects) {
-    pending.insert(pending.end(), objects.begin(), objects.end());
-    if (!pending.empty() && !releasing.isActive()) releasing = runtime::runWhenIdle([this] { releaseBatch(); });
-  }
-  void releaseBatch() {
-    for (std::size_t released = 0; released < batch && !pending.empty(); ++released) {
-      g_object_unref(pending.front());
-      pending.pop_front();
-    }
-    if (!pending.empty()) releasing = runtime::runWhenIdle([this] { releaseBatch(); });
-  }
-};
-
 } // namespace
 
 TabOverviewView::TabOverviewView(WindowOverviewConfiguration configuration_, std::function<void()> closePanel_)
     : configuration(std::move(configuration_)), closePanel(std::move(closePanel_)),
+      entryRows([this](const WindowOverviewItem& chosen) { selectEntry(chosen); },
+                [this](const WindowOverviewItem& chosen) { closeEntry(chosen); }),
       panelLayer(cardFrame, layerSize, palvik::Rgba{0, 0, 0, overviewBackdropOpacity(false)}) {
   installTabOverviewStyle(Gdk::Display::get_default());
   // Each showing starts in the section of the selected tab.
@@ -59,7 +35,7 @@ TabOverviewView::TabOverviewView(WindowOverviewConfiguration configuration_, std
   languageConnection = AppLanguage::signalChanged().connect([this] {
     applyTexts();
     // Every row's texts and menu are in the new language.
-    while (auto* old = entryList.get_row_at_index(0)) entryList.remove(*old);
+    entryRows.applyLanguage();
     rebuildRows();
   });
   schemeConnection =
@@ -69,17 +45,7 @@ TabOverviewView::TabOverviewView(WindowOverviewConfiguration configuration_, std
   refresh();
 }
 
-TabOverviewView::~TabOverviewView() {
-  laterRows = runtime::SourceHandle();
-  // Hundreds of rows ended in one turn stall the window that just closed the
-  // panel: they leave the list now and end a batch per idle turn.
-  std::vector<GObject*> retired;
-  while (auto* listed = entryList.get_row_at_index(0)) {
-    retired.push_back(G_OBJECT(g_object_ref(listed->gobj())));
-    entryList.remove(*listed);
-  }
-  RetiredObjects::shared().add(retired);
-}
+TabOverviewView::~TabOverviewView() = default;
 
 void TabOverviewView::build() {
   set_hexpand(true);
@@ -134,19 +100,12 @@ void TabOverviewView::build() {
   card.append(picker);
   card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
-  entryList.set_selection_mode(Gtk::SelectionMode::NONE);
-  // Rows kept across updates take their entry's new place.
-  entryList.set_sort_func([this](Gtk::ListBoxRow* a, Gtk::ListBoxRow* b) {
-    const auto place = [this](Gtk::ListBoxRow* listed) {
-      const auto* entryRow = dynamic_cast<TabOverviewRow*>(listed);
-      const auto found = entryRow ? rowOrder.find(entryRow->item().id()) : rowOrder.end();
-      return found == rowOrder.end() ? rowOrder.size() : found->second;
-    };
-    const auto first = place(a), second = place(b);
-    return first < second ? -1 : first > second ? 1 : 0;
-  });
-  entryList.add_css_class("talvo-tabs-list");
-  scroller.set_child(entryList);
+  entryRows.set_name("tabs.list");
+  entryRows.add_css_class("talvo-tabs-list");
+  entryRows.follow(scroller.get_vadjustment());
+  viewport.set_scroll_to_focus(false);
+  viewport.set_child(entryRows);
+  scroller.set_child(viewport);
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller.set_overlay_scrolling(false);
   content.add(scroller, "list");
@@ -285,58 +244,15 @@ void TabOverviewView::refresh() {
 
 void TabOverviewView::rebuildRows() {
   shownEntries = overviewEntries(configuration, privateSection);
-  rowOrder.clear();
-  for (std::size_t place = 0; place < shownEntries.size(); ++place) rowOrder[shownEntries[place].id()] = place;
-  // A row whose entry is still listed keeps its widgets and shows the entry's new state; the others go.
-  for (auto* entryRow : rows()) {
-    const auto place = rowOrder.find(entryRow->item().id());
-    if (place == rowOrder.end()) {
-      entryList.remove(*entryRow);
-    } else {
-      const auto& item = shownEntries[place->second];
-      entryRow->show(item, presentation(item, configuration));
-    }
-  }
-  entryList.invalidate_sort();
-  nextEntry = 0;
-  makeRows(firstRowBatch);
+  std::vector<OverviewEntryPresentation> presentations;
+  presentations.reserve(shownEntries.size());
+  for (const auto& item : shownEntries) presentations.push_back(presentation(item, configuration));
+  entryRows.show(shownEntries, std::move(presentations));
   // Only the private section has an empty state; an empty regular list stays a list.
   content.set_visible_child(isShowingPrivateEmptyState() ? "privateEmpty" : "list");
 }
 
-// New rows past the first screenful are made a batch per idle turn, so that a
-// window of hundreds of tabs shows its panel in the frame after it was asked for.
-void TabOverviewView::makeRows(std::size_t count) {
-  std::set<std::string> listed;
-  for (auto* entryRow : rows()) listed.insert(entryRow->item().id());
-  for (std::size_t made = 0; nextEntry < shownEntries.size() && made < count; ++nextEntry) {
-    const auto& item = shownEntries[nextEntry];
-    if (listed.contains(item.id())) continue;
-    entryList.append(*Gtk::make_managed<TabOverviewRow>(
-        item, presentation(item, configuration), [this](const WindowOverviewItem& chosen) { selectEntry(chosen); },
-        [this](const WindowOverviewItem& chosen) { closeEntry(chosen); }));
-    ++made;
-  }
-  laterRows = nextEntry < shownEntries.size() ? runtime::runWhenIdle([this] { makeRows(laterRowBatch); })
-                                              : runtime::SourceHandle();
-}
-
 bool TabOverviewView::isShowingPrivateEmptyState() const { return privateSection && shownEntries.empty(); }
-
-std::vector<TabOverviewRow*> TabOverviewView::rows() {
-  std::vector<TabOverviewRow*> result;
-  for (int i = 0; auto* entryRow = entryList.get_row_at_index(i); ++i) {
-    if (auto* made = dynamic_cast<TabOverviewRow*>(entryRow)) result.push_back(made);
-  }
-  return result;
-}
-
-TabOverviewRow* TabOverviewView::row(const std::string& entryID) {
-  for (auto* entryRow : rows()) {
-    if (entryRow && entryRow->item().id() == entryID) return entryRow;
-  }
-  return nullptr;
-}
 
 // The closures may hand this panel a new configuration or drop it: each runs
 // from local copies and nothing of the panel is touched after it.

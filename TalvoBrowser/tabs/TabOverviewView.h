@@ -11,17 +11,15 @@
 #include <gtkmm.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/icons/TalvoIcon.h"
 #include "app/panels/PanelLayer.h"
-#include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 #include "tabs/TabOverviewEntries.h"
-#include "tabs/TabOverviewRow.h"
+#include "tabs/TabOverviewRows.h"
 
 class TabOverviewView : public Gtk::Box {
 public:
@@ -37,10 +35,6 @@ public:
   const std::vector<WindowOverviewItem>& entries() const { return shownEntries; }
   bool isShowingPrivateEmptyState() const;
 
-  // The rows in list order; past the first screenful they are made over the next idle turns.
-  std::vector<TabOverviewRow*> rows();
-  TabOverviewRow* row(const std::string& entryID);
-
   Gtk::Button& closeButton() { return close; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
@@ -51,7 +45,6 @@ private:
   void applyBackdrop();
   void refresh();
   void rebuildRows();
-  void makeRows(std::size_t count);
   void selectEntry(const WindowOverviewItem& item);
   void closeEntry(const WindowOverviewItem& item);
   void openNewTab();
@@ -64,11 +57,6 @@ private:
   bool privateSection = false;
   bool confirming = false;
   std::vector<WindowOverviewItem> shownEntries;
-  // Each listed entry's place; the entries from nextEntry on may still wait for their rows.
-  std::map<std::string, std::size_t> rowOrder;
-  std::size_t nextEntry = 0;
-  static constexpr std::size_t firstRowBatch = 12;
-  static constexpr std::size_t laterRowBatch = 12;
 
   Gtk::Overlay root;
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
@@ -81,7 +69,9 @@ private:
   Gtk::ToggleButton privateButton;
   Gtk::Stack content;
   Gtk::ScrolledWindow scroller;
-  Gtk::ListBox entryList;
+  // The rows scroll the entry the keys reach into view themselves.
+  Gtk::Viewport viewport{Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>()};
+  TabOverviewRows entryRows;
   Gtk::Box emptyState{Gtk::Orientation::VERTICAL};
   TalvoIcon emptyIcon{TalvoIconAsset::hide, 34};
   Gtk::Label emptyTitle;
@@ -98,5 +88,4 @@ private:
   PanelLayer panelLayer;
   runtime::ScopedConnection languageConnection;
   runtime::ScopedConnection schemeConnection;
-  runtime::SourceHandle laterRows;
 };

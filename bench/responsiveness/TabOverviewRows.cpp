@@ -11,7 +11,6 @@
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "runtime/UserDefaults.h"
-#include "tabs/TabOverviewView.h"
 #include "window/BrowserRootView.h"
 #include "window/SceneSnapshotKeeper.h"
 
@@ -74,21 +73,19 @@ struct ManyTabsWindow {
     root.reset();
   }
 
-  TabOverviewView* overview() {
-    auto* card = findNamed(GTK_WIDGET(stage.window.gobj()), "tabs.desktop.overview");
-    for (auto* widget = card; widget; widget = gtk_widget_get_parent(widget))
-      if (auto* view = dynamic_cast<TabOverviewView*>(Glib::wrap(widget))) return view;
-    return nullptr;
-  }
   void openOverview() { root->commands().activate(BrowserWindowCommand::showTabs); }
-  bool overviewShowsRows() {
-    auto* view = overview();
-    return view && !view->rows().empty() && view->rows().front()->get_mapped();
+  // As a person looks before acting: what the last step started (the shown page's first frames) has settled.
+  static void settle() { benchsupport::spinUntil([] { return false; }, Clock::now() + std::chrono::milliseconds(500)); }
+  // A tab's row, once it is shown.
+  GtkWidget* row(const foundation::UUID& id) {
+    return findNamed(GTK_WIDGET(stage.window.gobj()), "tabs.desktop.browser-" + id.uuidString());
   }
+  bool overviewShowsRows() { return row(first) != nullptr; }
 };
 
 Row openOverview(const std::filesystem::path& folder) {
   ManyTabsWindow window(folder);
+  window.settle();
   return timeAction(
       "tab overview, 200 tabs, opening", firstRowsBarMs, window.stage, [&] { window.openOverview(); },
       [&] { return window.overviewShowsRows(); });
@@ -98,11 +95,10 @@ Row pickTab(const std::filesystem::path& folder) {
   ManyTabsWindow window(folder);
   window.openOverview();
   window.stage.waitUntilPainted([&] { return window.overviewShowsRows(); });
-  // As a person looks before picking: the panel has settled.
-  benchsupport::spinUntil([] { return false; }, Clock::now() + std::chrono::milliseconds(500));
-  auto* row = window.overview()->row("browser-" + window.picked.uuidString());
+  window.settle();
+  auto* row = window.row(window.picked);
   if (!row) return {"tab overview, 200 tabs, picking a tab (row MISSING)", 1e9, 1e9, firstRowsBarMs};
-  auto* select = findNamed(GTK_WIDGET(row->gobj()), "tabs.select");
+  auto* select = findNamed(row, "tabs.select");
   auto& tabs = window.root->workspace().tabs();
   return timeAction(
       "tab overview, 200 tabs, picking a tab", firstRowsBarMs, window.stage,

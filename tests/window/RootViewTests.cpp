@@ -51,6 +51,13 @@ using testsupport::namedButton;
 
 foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
 
+// A tab's row of the overview once it is bound and shown.
+TabOverviewRow* shownOverviewRow(TabOverviewView& overview, const foundation::UUID& tab) {
+  auto* row =
+      dynamic_cast<TabOverviewRow*>(testsupport::findWidget(overview, "tabs.desktop.browser-" + tab.uuidString()));
+  return row && row->get_mapped() ? row : nullptr;
+}
+
 // A window with a scene identifier, its incoming-URL queue and a root view.
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene, const std::vector<std::string>& queued = {})
@@ -952,8 +959,8 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
                                  BrowserWindowCommand::showTabs);
   auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
-  auto* row = overview->row("browser-" + closing.uuidString());
-  ASSERT_NE(row, nullptr);
+  TabOverviewRow* row = nullptr;
+  TALVO_WAIT_UNTIL((row = shownOverviewRow(*overview, closing)) != nullptr);
   g_signal_emit_by_name(namedButton(*row, "tabs.closeEntry").gobj(), "clicked");
 
   // The regular neighbour, not the private tab, and everything shows it.
@@ -968,8 +975,8 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   // The last regular tab hands over to the private one: its empty address and its home page.
   overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
-  ASSERT_NE(overview->row("browser-" + first.uuidString()), nullptr);
-  overview->row("browser-" + first.uuidString())->activateMenuItem("close");
+  TALVO_WAIT_UNTIL((row = shownOverviewRow(*overview, first)) != nullptr);
+  row->activateMenuItem("close");
   EXPECT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   EXPECT_EQ(shown.root->address().addressText(), "");
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), "");
