@@ -193,6 +193,8 @@ private:
   void textSmaller();
   void textReset();
   void runPageTool(DesktopPageTool tool);
+  // What opens over the page leaves a book and the address field first.
+  void leaveBookAndAddressInput();
   // Commands of screens this window cannot show are disabled.
   void refreshCommandStates();
   // URLs from outside and control requests.

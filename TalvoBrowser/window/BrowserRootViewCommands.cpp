@@ -51,6 +51,11 @@ void BrowserRootView::installCommands() {
 // With a book open the window's controls stay usable: most leave the book first.
 // What needs the toolbar (the address field, the find bar) leaves full screen first.
 
+void BrowserRootView::leaveBookAndAddressInput() {
+  leaveBook();
+  address_.dismissAddressInput();
+}
+
 void BrowserRootView::focusAddress() {
   fullscreen_.exit();
   address_.beginAddressInput();
@@ -79,8 +84,7 @@ void BrowserRootView::newWindow() {
 }
 
 void BrowserRootView::showTabs() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::tabs); });
 }
 
@@ -96,8 +100,7 @@ void BrowserRootView::showSettings() {
 }
 
 void BrowserRootView::showTabAcceleration() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   updatePresentation([](BrowserPresentationState& state) {
     state.isEditingTabAcceleration = true;
     state.show(BrowserPanel::acceleration);
@@ -105,26 +108,22 @@ void BrowserRootView::showTabAcceleration() {
 }
 
 void BrowserRootView::showDownloads() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   presentDownloads();
 }
 
 void BrowserRootView::showBookmarks() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   screens_->librarySheet().showBookmarks();
 }
 
 void BrowserRootView::showHistory() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   screens_->librarySheet().showHistory();
 }
 
 void BrowserRootView::showSavedPages() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   screens_->savedPages().showSavedPages();
 }
 
@@ -139,8 +138,7 @@ void BrowserRootView::importBook() {
 }
 
 void BrowserRootView::showToolbarConfiguration() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   screens_->configurableToolbar().showToolbarConfiguration();
 }
 
@@ -176,8 +174,7 @@ void BrowserRootView::goBack() {
 }
 
 void BrowserRootView::goForward() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   if (auto* page = workspace_->tabs().selectedPage()) page->goForward();
 }
 
@@ -187,8 +184,7 @@ void BrowserRootView::goHome() {
 }
 
 void BrowserRootView::reload() {
-  leaveBook();
-  address_.dismissAddressInput();
+  leaveBookAndAddressInput();
   if (auto* page = workspace_->tabs().selectedPage()) page->reload();
 }
 

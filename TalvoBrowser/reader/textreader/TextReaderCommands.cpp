@@ -97,11 +97,6 @@ void TextReaderCommands::refreshBookCommands() {
       Glib::Variant<bool>::create(overlays.isAutoPaging()));
 }
 
-bool TextReaderCommands::activate(BookCommand command) {
-  refreshBookCommands();
-  return bookCommands.activate(G_ACTION_GROUP(bookActions_->gobj()), command);
-}
-
 void TextReaderCommands::openCatalog(ReaderCatalogTab tab) {
   bookmarks.setCatalogTab(tab);
   overlays.setPanel(TalvoReaderPanel::catalog);

@@ -61,8 +61,6 @@ public:
   // --- The book's own commands (the "book" group: the Book menu and its keys) -----------
   // The group, one action per BookCommand, each enabled while the book takes commands.
   Glib::RefPtr<Gio::SimpleActionGroup> bookActions() const { return bookActions_; }
-  // Runs the command as the Book menu would; false while it is disabled.
-  bool activate(BookCommand command);
   // The contents drawer on its contents or bookmarks tab.
   void openContents() { openCatalog(ReaderCatalogTab::catalog); }
   void openBookmarks() { openCatalog(ReaderCatalogTab::bookmarks); }
