@@ -261,6 +261,7 @@ DesktopCommandActions::DesktopCommandActions(Gio::ActionMap& actions, Hooks hook
 DesktopCommandActions::~DesktopCommandActions() {
   focusConnection.reset();
   pageConnection.reset();
+  for (auto& watch : switchWatches) watch.connection.reset();
   for (const auto& info : desktopMenuCommands()) map.remove_action(std::string(info.actionName));
 }
 
@@ -277,6 +278,7 @@ void DesktopCommandActions::refresh() {
     observedPage = page;
     if (page) pageConnection = observeDesktopPage(page, [this] { refresh(); });
   }
+  observeSwitches(context);
   const auto state = desktopPageState(page);
   const DesktopMenuEnvironment environment{true, hooks.openWindowWithoutContext};
   for (const auto& item : evaluateDesktopMenu(context, state, environment)) {
@@ -288,6 +290,23 @@ void DesktopCommandActions::refresh() {
   if (now != structure) {
     structure = now;
     if (hooks.menuStructureChanged) hooks.menuStructureChanged();
+  }
+}
+
+void DesktopCommandActions::observeSwitches(const DesktopBrowserCommandContext* context) {
+  // The Book menu's checks show the window's night mode and the book's automatic
+  // paging, whose actions change state without the window publishing again.
+  const std::array<GActionGroup*, 2> groups{context ? context->commands.get() : nullptr,
+                                            context && context->readerContext ? context->readerContext->book.get()
+                                                                              : nullptr};
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    auto& watch = switchWatches[i];
+    if (watch.group && G_ACTION_GROUP(watch.group->gobj()) == groups[i]) continue;
+    watch.connection.reset();
+    watch.group = groups[i] ? Glib::wrap(groups[i], true) : nullptr;
+    if (watch.group)
+      watch.connection = watch.group->signal_action_state_changed().connect(
+          [this](const Glib::ustring&, const Glib::VariantBase&) { refresh(); });
   }
 }
 

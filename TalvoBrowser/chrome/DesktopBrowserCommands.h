@@ -4,6 +4,7 @@
 // fails are shown disabled; their shortcuts then do nothing.
 #include <gtkmm.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,7 @@ public:
 
 private:
   void activate(DesktopMenuCommand command);
+  void observeSwitches(const DesktopBrowserCommandContext* context);
 
   Gio::ActionMap& map;
   Hooks hooks;
@@ -72,4 +74,10 @@ private:
   std::tuple<bool, bool, bool, bool> structure{false, false, false, false}; // page commands, tools, reader, book
   runtime::ScopedConnection focusConnection;
   runtime::ScopedConnection pageConnection;
+  // The key window's "win" group and its book's "book" group, whose switches the menu shows.
+  struct SwitchWatch {
+    Glib::RefPtr<Gio::ActionGroup> group;
+    runtime::ScopedConnection connection;
+  };
+  std::array<SwitchWatch, 2> switchWatches;
 };

@@ -9,7 +9,6 @@
 
 enum class MoreMenuCommand {
   setFlashNativeEnabled, // takes the wanted state as its boolean parameter
-  showAcceleration,
   showLanguage,
   showSearchSettings,
   showSchemeHelp,
@@ -21,7 +20,6 @@ enum class MoreMenuCommand {
 
 inline constexpr auto moreMenuCommands = runtime::CommandGroup<MoreMenuCommand>{"more"}.withRows({
     {MoreMenuCommand::setFlashNativeEnabled, "set-flash-native-enabled"},
-    {MoreMenuCommand::showAcceleration, "show-acceleration"},
     {MoreMenuCommand::showLanguage, "show-language"},
     {MoreMenuCommand::showSearchSettings, "show-search-settings"},
     {MoreMenuCommand::showSchemeHelp, "show-scheme-help"},

@@ -394,7 +394,7 @@ MoreMenuEntryCommand moreMenuEntryCommand(MoreMenuEntry entry) {
   case E::identity: return S::showUserAgent;
   case E::scripts: return S::showUserScripts;
   case E::adBlock: return S::showAdBlock;
-  case E::acceleration: return C::showAcceleration; // all tabs' speed; "win" has the tab's own
+  case E::acceleration: return S::showAllTabsAcceleration;
   case E::flashNative: return C::setFlashNativeEnabled;
   case E::language: return C::showLanguage;
   case E::defaultBrowser: return S::showDefaultBrowser;

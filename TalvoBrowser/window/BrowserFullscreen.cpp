@@ -94,6 +94,6 @@ void BrowserFullscreen::run(FullscreenMenuEntry entry) {
   case FullscreenMenuEntry::back: inputs.commands.activate(SelectedTabCommand::goBack); return;
   case FullscreenMenuEntry::refresh: inputs.commands.activate(SelectedTabCommand::reload); return;
   case FullscreenMenuEntry::downloads: inputs.commands.activate(BrowserWindowCommand::showDownloads); return;
-  case FullscreenMenuEntry::acceleration: inputs.commands.activate(BrowserWindowCommand::showAcceleration); return;
+  case FullscreenMenuEntry::acceleration: inputs.commands.activate(BrowserWindowCommand::showTabAcceleration); return;
   }
 }

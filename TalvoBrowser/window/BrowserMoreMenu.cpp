@@ -57,57 +57,70 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
 
 void BrowserMoreMenu::installCommands() {
   using C = MoreMenuCommand;
-  const std::pair<C, std::function<void()>> rows[] = {
-      {C::showAcceleration,
-       [this] {
-         inputs.host.updatePresentation([](BrowserPresentationState& state) {
-           state.isEditingTabAcceleration = false;
-           state.show(BrowserPanel::acceleration);
-         });
-       }},
-      {C::showLanguage,
-       [this] {
-         inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); });
-       }},
-      {C::showSearchSettings,
-       [this] {
-         inputs.host.updatePresentation(
-             [](BrowserPresentationState& state) { state.show(BrowserPanel::searchSettings); });
-       }},
-      {C::showSchemeHelp,
-       [this] {
-         inputs.host.updatePresentation([](BrowserPresentationState& state) {
-           state.hide(BrowserPanel::moreMenu);
-           state.show(BrowserPanel::schemeHelp);
-         });
-       }},
-      {C::showFeedback,
-       [this] {
-         inputs.host.updatePresentation([](BrowserPresentationState& state) {
-           state.hide(BrowserPanel::moreMenu);
-           state.show(BrowserPanel::feedback);
-         });
-       }},
-      {C::showPrivacy, [this] { showLegalDocument(TalvoLegalDocument::privacy); }},
-      {C::showTerms, [this] { showLegalDocument(TalvoLegalDocument::terms); }},
-      {C::dismiss,
-       [this] {
-         inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
-       }},
+  using M = BrowserMoreMenu;
+  const std::pair<C, void (M::*)()> rows[] = {
+      {C::showLanguage, &M::showLanguage},
+      {C::showSearchSettings, &M::showSearchSettings},
+      {C::showSchemeHelp, &M::showSchemeHelp},
+      {C::showFeedback, &M::showFeedback},
+      {C::showPrivacy, &M::showPrivacy},
+      {C::showTerms, &M::showTerms},
+      {C::dismiss, &M::dismiss},
   };
-  for (const auto& [command, run] : rows) {
+  for (const auto& [command, body] : rows) {
     auto action = Gio::SimpleAction::create(std::string(moreMenuCommands.name(command)));
-    action->signal_activate().connect([run](const Glib::VariantBase&) { run(); });
+    action->signal_activate().connect([this, body](const Glib::VariantBase&) { (this->*body)(); });
     commands->add_action(action);
   }
   auto flash =
       Gio::SimpleAction::create(std::string(moreMenuCommands.name(C::setFlashNativeEnabled)), Glib::VARIANT_TYPE_BOOL);
   flash->signal_activate().connect([this](const Glib::VariantBase& parameter) {
-    NativeFlashSetting::setPreferred(Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(parameter).get());
-    if (auto* page = inputs.tabs.selectedPage()) page->reload();
-    inputs.host.panels.updateShown();
+    setFlashNativeEnabled(Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(parameter).get());
   });
   commands->add_action(flash);
+}
+
+void BrowserMoreMenu::showAllTabsAcceleration() {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
+    state.isEditingTabAcceleration = false;
+    state.show(BrowserPanel::acceleration);
+  });
+}
+
+void BrowserMoreMenu::showLanguage() {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); });
+}
+
+void BrowserMoreMenu::showSearchSettings() {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::searchSettings); });
+}
+
+void BrowserMoreMenu::showSchemeHelp() {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
+    state.hide(BrowserPanel::moreMenu);
+    state.show(BrowserPanel::schemeHelp);
+  });
+}
+
+void BrowserMoreMenu::showFeedback() {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
+    state.hide(BrowserPanel::moreMenu);
+    state.show(BrowserPanel::feedback);
+  });
+}
+
+void BrowserMoreMenu::showPrivacy() { showLegalDocument(TalvoLegalDocument::privacy); }
+
+void BrowserMoreMenu::showTerms() { showLegalDocument(TalvoLegalDocument::terms); }
+
+void BrowserMoreMenu::dismiss() {
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
+}
+
+void BrowserMoreMenu::setFlashNativeEnabled(bool enabled) {
+  NativeFlashSetting::setPreferred(enabled);
+  if (auto* page = inputs.tabs.selectedPage()) page->reload();
+  inputs.host.panels.updateShown();
 }
 
 TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {

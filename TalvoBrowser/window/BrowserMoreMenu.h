@@ -40,6 +40,8 @@ public:
   void stepTextSize(int steps);
   void setTextSize(int scale);
   void showLegalDocument(TalvoLegalDocument document);
+  // The page speed every tab starts with ("win.show-all-tabs-acceleration").
+  void showAllTabsAcceleration();
 
   // Runs an entry's command as the entry would; false while it is disabled.
   bool activate(MoreMenuEntryCommand command);
@@ -48,8 +50,16 @@ public:
 
 private:
   void registerPanels();
-  // The table of the menu's commands, one row each.
+  // The table of the menu's commands, one row each naming its body below.
   void installCommands();
+  void showLanguage();
+  void showSearchSettings();
+  void showSchemeHelp();
+  void showFeedback();
+  void showPrivacy();
+  void showTerms();
+  void dismiss();
+  void setFlashNativeEnabled(bool enabled);
   TalvoMoreMenuActions moreMenuActions();
 
   BrowserMoreMenuInputs inputs;

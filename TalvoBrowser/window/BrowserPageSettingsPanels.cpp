@@ -65,6 +65,8 @@ void BrowserPageSettingsPanels::closeUserAgent() {
 }
 
 void BrowserPageSettingsPanels::showWebFontSettings() {
+  // The toolbar's font button that ran it keeps no keys under the panel.
+  inputs.host.clearKeyFocus();
   inputs.host.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::moreMenu);
     state.show(BrowserPanel::webFontSettings);

@@ -498,7 +498,7 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
     address_.submitAddress();
   } else {
     applyURLControlRequest(route.controls);
-    goHome();
+    loadHomePage();
   }
 }
 
@@ -545,12 +545,6 @@ void BrowserRootView::refreshWindowTitle() {
 
 // --- Tabs ----------------------------------------------------------------
 
-void BrowserRootView::newWindow() {
-  // Another window comes from the application; without one the tab opens here.
-  if (gtk_widget_activate_action(GTK_WIDGET(gobj()), "app.new-window", nullptr)) return;
-  tabs_.newTab();
-}
-
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   pageArea_.releaseViewsOf(page);
   screens_->aiSplits().releaseViewsOf(page);
@@ -563,7 +557,7 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   screens_->configurableToolbar().releasePage(page);
 }
 
-void BrowserRootView::goHome() {
+void BrowserRootView::loadHomePage() {
   if (const auto tab = workspace_->tabs().selectedTab()) screens_->aiCenter().clearAITabContent(tab->id);
   updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   if (const auto tab = workspace_->tabs().selectedTab(); tab && workspace_->search().usesDefaultHomePage())
@@ -573,7 +567,7 @@ void BrowserRootView::goHome() {
   address_.syncAddressText();
 }
 
-void BrowserRootView::showDownloads() {
+void BrowserRootView::presentDownloads() {
   downloadManager_->clearDownloadChanges();
   setCollectionPresentation(BrowserCollectionPresentation::downloads());
 }

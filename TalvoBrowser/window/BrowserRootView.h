@@ -143,7 +143,7 @@ public:
   void performPageTool(DesktopPageTool tool);
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
   // F11 and the toolbar's fullscreen action.
-  void toggleFullscreen() { fullscreen_.toggle(); }
+  void toggleFullscreen();
   BrowserFullscreen& fullscreen() { return fullscreen_; }
   TalvoFindInPageBar* findInPageBar() { return findBar.bar(); }
 
@@ -162,17 +162,49 @@ protected:
 private:
   // The book the window showed when it went, shown again once its session is restored.
   void reopenShownBook();
-  // The table of the window's commands (BrowserRootViewCommands.cpp).
+  // The table of the window's commands (BrowserRootViewCommands.cpp): each row names its body below.
   void installCommands();
+  void focusAddress();
+  void submitAddress();
+  void cancelAddress();
+  void newTab();
+  void newPrivateTab();
+  void newWindow();
+  void showTabs();
+  void showSiteControls();
+  void showSettings();
+  void showTabAcceleration();
+  void showDownloads();
+  void showBookmarks();
+  void showHistory();
+  void showSavedPages();
+  void showBookshelf();
+  void importBook();
+  void showToolbarConfiguration();
+  void nextTab();
+  void previousTab();
+  void closeTab();
+  void goBack();
+  void goForward();
+  void goHome();
+  void reload();
+  void findInPage();
+  void textLarger();
+  void textSmaller();
+  void textReset();
+  void runPageTool(DesktopPageTool tool);
+  // What opens over the page leaves a book and the address field first.
+  void leaveBookAndAddressInput();
   // Commands of screens this window cannot show are disabled.
   void refreshCommandStates();
   // URLs from outside and control requests.
   void drainIncomingURLs();
   void routeIncomingURL(const foundation::URL& url);
   void applyURLControlRequest(const URLControls& controls);
-  void newWindow();
-  void goHome();
-  void showDownloads();
+  // The home page in the selected tab.
+  void loadHomePage();
+  // The downloads list, as it is.
+  void presentDownloads();
   // A download the window just started opens the list, unless a reader is up.
   void downloadStarted();
   void shareFile(const foundation::URL& file) override;
@@ -304,7 +336,7 @@ private:
       .noticeLayer = noticeLayer,
       .anchor = toolbar.downloadsAnchor(),
       .showsChrome = [this] { return !presentation_.isFullscreen && !presentation_.isShowingAddressInput; },
-      .showDownloads = [this] { showDownloads(); },
+      .showDownloads = [this] { presentDownloads(); },
   }};
   BrowserPanelHost panelHost{pageOverlay, [this](BrowserPanel panel) { dismissPlaceholderPanel(panel); }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{

@@ -125,38 +125,56 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
 }
 
 void BrowserScreens::installCommands() {
-  // The translation tools act on the selected tab's page, if there is one.
-  const auto onPage = [this](void (BrowserTranslationPanels::*tool)(nembra::WebPageModel&)) {
-    return [this, tool] {
-      if (auto* page = in.workspace.tabs().selectedPage()) (translationPanels_.*tool)(*page);
-    };
-  };
+  using B = BrowserScreens;
   host.commands.install({
-      {S::showUserScripts, [this] { userScripts_.showUserScripts(); }},
-      {S::showAdBlock, [this] { adBlock_.showAdBlock(); }},
-      {S::showClearData, [this] { clearData_.showClearData(); }},
-      {S::showSiteClearData, [this] { clearData_.showSiteClearData(); }},
-      {S::showUserAgent, [this] { pageSettings_.showUserAgent(); }},
-      {S::showWebFonts, [this] { pageSettings_.showWebFontSettings(); }},
-      {S::showTranslation, [this] { translationPanels_.showTranslation(); }},
-      {S::translatePage, onPage(&BrowserTranslationPanels::translateCurrentPage)},
-      {S::translateInPlace, onPage(&BrowserTranslationPanels::translateWithGoogleInPage)},
-      {S::translateByParagraph, onPage(&BrowserTranslationPanels::translateByParagraph)},
-      {S::showTranslationSettings, onPage(&BrowserTranslationPanels::showTranslationSettings)},
-      {S::showParagraphLanguage, onPage(&BrowserTranslationPanels::showParagraphTranslationLanguage)},
-      {S::showScreenshots, [this] { screenshots_.showScreenshotChoices(); }},
-      {S::showScanner, [this] { scanner_.showScanner(); }},
-      {S::savePage, [this] { savedPages_.saveCurrentPage(); }},
-      {S::showDefaultBrowser, [this] { homePage_.openDefaultBrowserSettings(); }},
-      {S::showReaderImport, [this] { readerImport_.showReaderImportSheet(); }},
-      {S::importEPUB, [this] { readerImport_.beginEPUBImport(); }},
-      {S::closeLibrary, [this] { librarySheet_.close(); }},
-      {S::stopWifiTransfer, [this] { readerWifiTransfer_.stopWifiTransfer(); }},
-      {S::showPageAI, [this] { aiCenter_.openPageAI(); }},
-      {S::chatWithWeb, [this] { aiCenter_.chatWithWeb(); }},
-      {S::chatWithWebInSplit, [this] { aiSplits_.chatWithWebInSplit(); }},
-      {S::showAITasks, [this] { aiTasks_.showTaskMenu(); }},
-      {S::readAloud, [this] { webReadAloud_.readAloud(); }},
-      {S::showReadAloudSettings, [this] { webReadAloud_.showReadAloudSettings(); }},
+      {S::showUserScripts, sigc::mem_fun(userScripts_, &BrowserUserScripts::showUserScripts)},
+      {S::showAllTabsAcceleration, sigc::mem_fun(moreMenu_, &BrowserMoreMenu::showAllTabsAcceleration)},
+      {S::showAdBlock, sigc::mem_fun(adBlock_, &BrowserAdBlockSheet::showAdBlock)},
+      {S::showClearData, sigc::mem_fun(clearData_, &BrowserClearData::showClearData)},
+      {S::showSiteClearData, sigc::mem_fun(clearData_, &BrowserClearData::showSiteClearData)},
+      {S::showUserAgent, sigc::mem_fun(pageSettings_, &BrowserPageSettingsPanels::showUserAgent)},
+      {S::showWebFonts, sigc::mem_fun(pageSettings_, &BrowserPageSettingsPanels::showWebFontSettings)},
+      {S::showTranslation, sigc::mem_fun(translationPanels_, &BrowserTranslationPanels::showTranslation)},
+      {S::translatePage, sigc::mem_fun(*this, &B::translatePage)},
+      {S::translateInPlace, sigc::mem_fun(*this, &B::translateInPlace)},
+      {S::translateByParagraph, sigc::mem_fun(*this, &B::translateByParagraph)},
+      {S::showTranslationSettings, sigc::mem_fun(*this, &B::showTranslationSettings)},
+      {S::showParagraphLanguage, sigc::mem_fun(*this, &B::showParagraphLanguage)},
+      {S::showScreenshots, sigc::mem_fun(screenshots_, &BrowserScreenshots::showScreenshotChoices)},
+      {S::showScanner, sigc::mem_fun(scanner_, &BrowserScanner::showScanner)},
+      {S::savePage, sigc::mem_fun(savedPages_, &BrowserSavedPages::saveCurrentPage)},
+      {S::showDefaultBrowser, sigc::mem_fun(homePage_, &BrowserHomePage::openDefaultBrowserSettings)},
+      {S::showReaderImport, sigc::mem_fun(readerImport_, &BrowserReaderImport::showReaderImportSheet)},
+      {S::importEPUB, sigc::mem_fun(readerImport_, &BrowserReaderImport::beginEPUBImport)},
+      {S::closeLibrary, sigc::mem_fun(librarySheet_, &BrowserLibrarySheet::close)},
+      {S::stopWifiTransfer, sigc::mem_fun(readerWifiTransfer_, &BrowserReaderWifiTransfer::stopWifiTransfer)},
+      {S::showPageAI, sigc::mem_fun(aiCenter_, &BrowserAICenter::openPageAI)},
+      {S::chatWithWeb, sigc::mem_fun(aiCenter_, &BrowserAICenter::chatWithWeb)},
+      {S::chatWithWebInSplit, sigc::mem_fun(aiSplits_, &BrowserAISplits::chatWithWebInSplit)},
+      {S::showAITasks, sigc::mem_fun(aiTasks_, &BrowserAITasks::showTaskMenu)},
+      {S::readAloud, sigc::mem_fun(webReadAloud_, &BrowserWebReadAloud::readAloud)},
+      {S::showReadAloudSettings, sigc::mem_fun(webReadAloud_, &BrowserWebReadAloud::showReadAloudSettings)},
   });
+}
+
+// The translation tools act on the selected tab's page, if there is one.
+
+void BrowserScreens::translatePage() {
+  if (auto* page = in.workspace.tabs().selectedPage()) translationPanels_.translateCurrentPage(*page);
+}
+
+void BrowserScreens::translateInPlace() {
+  if (auto* page = in.workspace.tabs().selectedPage()) translationPanels_.translateWithGoogleInPage(*page);
+}
+
+void BrowserScreens::translateByParagraph() {
+  if (auto* page = in.workspace.tabs().selectedPage()) translationPanels_.translateByParagraph(*page);
+}
+
+void BrowserScreens::showTranslationSettings() {
+  if (auto* page = in.workspace.tabs().selectedPage()) translationPanels_.showTranslationSettings(*page);
+}
+
+void BrowserScreens::showParagraphLanguage() {
+  if (auto* page = in.workspace.tabs().selectedPage()) translationPanels_.showParagraphTranslationLanguage(*page);
 }

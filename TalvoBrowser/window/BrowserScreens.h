@@ -135,8 +135,13 @@ public:
   BrowserScanner& scanner() { return scanner_; }
 
 private:
-  // One body for each of the screens' commands.
+  // One body for each of the screens' commands: a screen's own member, or one below.
   void installCommands();
+  void translatePage();
+  void translateInPlace();
+  void translateByParagraph();
+  void showTranslationSettings();
+  void showParagraphLanguage();
 
   // Declared before the screens, which copy their callbacks from it.
   BrowserScreensInputs in;

@@ -16,12 +16,11 @@ BrowserSettingSwitches::BrowserSettingSwitches(BrowserWindowCommands& windowComm
     : commands(windowCommands), siteSettings(settings) {
   using W = BrowserWindowCommand;
   // The stored flag is the switch of every window: each one follows it (BrowserRootView::connectModels).
-  commands.installSwitch(W::toggleNightMode, NightModeSetting::isEnabled(),
-                         [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); });
-  commands.installSwitch(W::toggleDesktopMode, isDesktopMode(), [this] { toggleDesktopMode(); });
-  // The page tool's body, which acts only on a web page.
+  using S = BrowserSettingSwitches;
+  commands.installSwitch(W::toggleNightMode, NightModeSetting::isEnabled(), sigc::mem_fun(*this, &S::toggleNightMode));
+  commands.installSwitch(W::toggleDesktopMode, isDesktopMode(), sigc::mem_fun(*this, &S::toggleDesktopMode));
   commands.installSwitch(SelectedTabCommand::toggleBold, siteSettings.font().boldEnabled,
-                         [this] { commands.activatePageTool(DesktopPageTool::toggleBold); });
+                         sigc::mem_fun(*this, &S::toggleBold));
 
   auto& defaults = runtime::UserDefaults::standard();
   connections.add(defaults.signalChanged(NightModeSetting::defaultsKey).connect([this] {
@@ -33,6 +32,11 @@ BrowserSettingSwitches::BrowserSettingSwitches(BrowserWindowCommands& windowComm
   connections.add(siteSettings.webFontSettingsChanged.connect(
       [this] { commands.setToggled(SelectedTabCommand::toggleBold, siteSettings.font().boldEnabled); }));
 }
+
+void BrowserSettingSwitches::toggleNightMode() { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); }
+
+// The page tool's body, which acts only on a web page.
+void BrowserSettingSwitches::toggleBold() { commands.activatePageTool(DesktopPageTool::toggleBold); }
 
 void BrowserSettingSwitches::toggleDesktopMode() {
   auto& defaults = runtime::UserDefaults::standard();

@@ -15,7 +15,10 @@ public:
   BrowserSettingSwitches& operator=(const BrowserSettingSwitches&) = delete;
 
 private:
+  // The switches' bodies.
+  void toggleNightMode();
   void toggleDesktopMode();
+  void toggleBold();
 
   BrowserWindowCommands& commands;
   WorkspaceSiteSettings& siteSettings;

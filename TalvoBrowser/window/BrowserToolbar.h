@@ -113,8 +113,13 @@ public:
 
 private:
   void registerPanel();
-  // The table of the toolbar's commands (BrowserToolbarActions.cpp).
+  // The table of the toolbar's commands (BrowserToolbarActions.cpp), each row naming its body.
   void installCommands();
+  void showRecentHistory();
+  void showHomeSettings();
+  void toggleReaderMode();
+  void toggleVerticalReaderMode();
+  void toggleAudioOnlyMode();
   void refreshCommandStates();
   void refreshDesktopSlots(nembra::WebPageModel* page, const AddressToolbarValues& values,
                            const AddressToolbarActions& actions);

@@ -18,7 +18,7 @@ constexpr std::int64_t recentHistoryLimit = 6;
 
 namespace {
 
-// One command of the toolbar: what it runs, and the panel it opens where the
+// One command of the toolbar: its body, and the panel it opens where the
 // window may not have that panel's screen.
 struct ToolbarCommandRow {
   AddressToolbarCommand command;
@@ -30,50 +30,51 @@ struct ToolbarCommandRow {
 
 void BrowserToolbar::installCommands() {
   using C = AddressToolbarCommand;
-  using State = BrowserPresentationState;
-  auto present = [this](auto change) {
-    return [this, change] {
-      clearFocus();
-      inputs.host.updatePresentation(change);
-    };
-  };
-  auto selectedPage = [this] { return inputs.workspaceTabs.selectedPage(); };
-  const std::vector<ToolbarCommandRow> rows{
-      {C::showRecentHistory,
-       [this] {
-         clearFocus();
-         inputs.host.updatePresentation([](State& state) {
-           state.collectionPresentation = BrowserCollectionPresentation::history(recentHistoryLimit);
-         });
-       }},
-      {C::showHomeSettings, present([](State& s) { s.show(BrowserPanel::homeSettings); }), BrowserPanel::homeSettings},
-      {C::togglePrivateBrowsing, [this] { inputs.tabs.togglePrivateBrowsing(); }},
-      {C::toggleTouchPaging, [this] { inputs.touchPaging.toggleTouchPaging(); }},
-      {C::showTouchPagingSettings, [this] { inputs.touchPaging.showSettingsFromToolbar(); }},
-      {C::toggleTouchPagingDirection, [this] { inputs.touchPaging.toggleTouchPagingDirection(); }},
-      {C::copyCurrentPageLink, [this] { copyCurrentPageLink(); }},
-      {C::showWebFontSettings, present([](State& s) { s.show(BrowserPanel::webFontSettings); }),
-       BrowserPanel::webFontSettings},
-      {C::toggleReaderMode, [this] { runReaderModeToggle(false); }},
-      {C::toggleVerticalReaderMode, [this] { runReaderModeToggle(true); }},
-      {C::rotateScreen, [this] { inputs.host.operations.rotateScreen(); }},
-      {C::duplicateCurrentTab, [this] { duplicateCurrentTab(); }},
-      {C::toggleAudioOnlyMode,
-       [selectedPage] {
-         if (auto* page = selectedPage()) page->readingModes().toggleAudioOnlyMode();
-       }},
+  using B = BrowserToolbar;
+  auto& touchPaging = inputs.touchPaging;
+  const ToolbarCommandRow rows[] = {
+      {C::showRecentHistory, sigc::mem_fun(*this, &B::showRecentHistory)},
+      {C::showHomeSettings, sigc::mem_fun(*this, &B::showHomeSettings), BrowserPanel::homeSettings},
+      {C::togglePrivateBrowsing, sigc::mem_fun(inputs.tabs, &BrowserTabCommands::togglePrivateBrowsing)},
+      {C::toggleTouchPaging, sigc::mem_fun(touchPaging, &BrowserTouchPaging::toggleTouchPaging)},
+      {C::showTouchPagingSettings, sigc::mem_fun(touchPaging, &BrowserTouchPaging::showSettingsFromToolbar)},
+      {C::toggleTouchPagingDirection, sigc::mem_fun(touchPaging, &BrowserTouchPaging::toggleTouchPagingDirection)},
+      {C::copyCurrentPageLink, sigc::mem_fun(*this, &B::copyCurrentPageLink)},
+      {C::toggleReaderMode, sigc::mem_fun(*this, &B::toggleReaderMode)},
+      {C::toggleVerticalReaderMode, sigc::mem_fun(*this, &B::toggleVerticalReaderMode)},
+      {C::rotateScreen, sigc::mem_fun(inputs.host.operations, &BrowserWindowOperations::rotateScreen)},
+      {C::duplicateCurrentTab, sigc::mem_fun(*this, &B::duplicateCurrentTab)},
+      {C::toggleAudioOnlyMode, sigc::mem_fun(*this, &B::toggleAudioOnlyMode)},
   };
   for (const auto& row : rows) {
     auto action = Gio::SimpleAction::create(std::string(addressToolbarCommands.name(row.command)));
-    // A closure the window has not got stands for a screen it cannot show yet.
-    action->set_enabled(bool(row.run));
-    if (row.run) action->signal_activate().connect([run = row.run](const Glib::VariantBase&) { run(); });
+    action->signal_activate().connect([run = row.run](const Glib::VariantBase&) { run(); });
     commands_->add_action(action);
-    if (row.run && row.panel) panelCommands.emplace_back(row.command, *row.panel);
+    if (row.panel) panelCommands.emplace_back(row.command, *row.panel);
   }
   for (Gtk::Widget* holder :
        {static_cast<Gtk::Widget*>(&touchToolbar), static_cast<Gtk::Widget*>(&inputs.desktopConfiguredActions)})
     holder->insert_action_group(std::string(addressToolbarCommands.group), commands_);
+}
+
+void BrowserToolbar::showRecentHistory() {
+  clearFocus();
+  inputs.host.updatePresentation([](BrowserPresentationState& state) {
+    state.collectionPresentation = BrowserCollectionPresentation::history(recentHistoryLimit);
+  });
+}
+
+void BrowserToolbar::showHomeSettings() {
+  clearFocus();
+  inputs.host.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeSettings); });
+}
+
+void BrowserToolbar::toggleReaderMode() { runReaderModeToggle(false); }
+
+void BrowserToolbar::toggleVerticalReaderMode() { runReaderModeToggle(true); }
+
+void BrowserToolbar::toggleAudioOnlyMode() {
+  if (auto* page = inputs.workspaceTabs.selectedPage()) page->readingModes().toggleAudioOnlyMode();
 }
 
 void BrowserToolbar::refreshCommandStates() {

@@ -33,6 +33,8 @@ struct CommandTable {
   std::string detailedName(Command command) const { return std::string(group) + "." + std::string(name(command)); }
   // The command's action is in the group and enabled.
   bool isEnabled(GActionGroup* actions, Command command) const { return isActionEnabled(actions, name(command)); }
+  // The command is a switch and it is on.
+  bool isToggled(GActionGroup* actions, Command command) const { return isActionStateOn(actions, name(command)); }
   // Runs the command's action when it is enabled; returns whether it ran.
   bool activate(GActionGroup* actions, Command command, GVariant* parameter = nullptr) const {
     return activateAction(actions, name(command), parameter);

@@ -111,7 +111,9 @@ TEST_F(MenuBarTest, ReaderRetitlesCloseAndFind) {
   EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(MenuBarTest, ATextBookHasItsOwnMenuWhoseTogglesShowItsState) {
+// The Book menu's items run the book's "book" actions by name, and night mode the window's own switch;
+// each item is enabled as its action is, and its check follows the action's state.
+TEST_F(MenuBarTest, ATextBookHasItsOwnMenuThatRunsTheBooksActionsByName) {
   auto withReader = context();
   withReader.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
   publish(withReader);
@@ -120,10 +122,10 @@ TEST_F(MenuBarTest, ATextBookHasItsOwnMenuWhoseTogglesShowItsState) {
   EXPECT_FALSE(enabled("desktop-book-contents"));
 
   std::vector<std::string> ran;
-  const auto record = [&](std::string name) { return [&ran, name] { ran.push_back(name); }; };
-  DesktopBookCommands book{record("contents"), record("bookmarks"),  record("settings"),
-                           record("night"),    record("autoPaging"), record("readAloud")};
-  book.isNightMode = true;
+  const auto book = testsupport::bookCommandStandIn(
+      [&ran](BookCommand command) { ran.push_back(bookCommands.detailedName(command)); });
+  const auto night = browserWindowCommands.name(BrowserWindowCommand::toggleNightMode);
+  testsupport::addStandInSwitch(withReader.commands, night, true, [&ran] { ran.push_back("win.toggle-night-mode"); });
   withReader.readerContext->book = book;
   const int before = structureChanges;
   publish(withReader);
@@ -133,25 +135,42 @@ TEST_F(MenuBarTest, ATextBookHasItsOwnMenuWhoseTogglesShowItsState) {
                 AppLanguage::localized("reader.catalog"), AppLanguage::localized("reader.bookmarks"),
                 AppLanguage::localized("reader.pageSettings"), AppLanguage::localized("menu.night"),
                 AppLanguage::localized("reader.startAutoPage"), AppLanguage::localized("reader.readAloud")}));
-  EXPECT_TRUE(group->lookup_action("desktop-book-night-mode")->get_state_variant().get_type_string() == "b");
-  bool night = false;
-  group->get_action_state("desktop-book-night-mode", night);
-  EXPECT_TRUE(night);
-  bool paging = true;
-  group->get_action_state("desktop-book-auto-paging", paging);
-  EXPECT_FALSE(paging);
+  const auto isOn = [this](const char* name) {
+    EXPECT_EQ(group->lookup_action(name)->get_state_variant().get_type_string(), "b") << name;
+    bool on = false;
+    group->get_action_state(name, on);
+    return on;
+  };
+  EXPECT_TRUE(isOn("desktop-book-night-mode"));
+  EXPECT_FALSE(isOn("desktop-book-auto-paging"));
   for (const char* name :
        {"desktop-book-contents", "desktop-book-bookmarks", "desktop-book-page-settings", "desktop-book-read-aloud"})
     group->activate_action(name);
   group->change_action_state("desktop-book-night-mode", Glib::Variant<bool>::create(false));
   group->change_action_state("desktop-book-auto-paging", Glib::Variant<bool>::create(true));
-  EXPECT_EQ(ran, (std::vector<std::string>{"contents", "bookmarks", "settings", "readAloud", "night", "autoPaging"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"book.show-contents", "book.show-bookmarks", "book.show-page-settings",
+                                           "book.read-aloud", "win.toggle-night-mode", "book.toggle-auto-paging"}));
 
-  // A panel over the book turns its commands off.
+  // The checks follow the switches, whoever turned them, with no new context.
+  testsupport::setStandInToggled(withReader.commands, night, false);
+  testsupport::setStandInToggled(book, bookCommands.name(BookCommand::toggleAutoPaging), true);
+  EXPECT_FALSE(isOn("desktop-book-night-mode"));
+  EXPECT_TRUE(isOn("desktop-book-auto-paging"));
+
+  // An action the book turns off leaves its item off.
+  testsupport::setStandInEnabled(book, bookCommands.name(BookCommand::showPageSettings), false);
+  publish(withReader);
+  EXPECT_FALSE(enabled("desktop-book-page-settings"));
+  EXPECT_TRUE(enabled("desktop-book-contents"));
+  EXPECT_TRUE(enabled("desktop-book-night-mode"));
+
+  // A panel over the book turns its commands off, night mode included.
   withReader.readerContext->isEnabled = false;
   publish(withReader);
   EXPECT_FALSE(enabled("desktop-book-contents"));
+  EXPECT_FALSE(enabled("desktop-book-night-mode"));
   group->activate_action("desktop-book-contents");
+  group->change_action_state("desktop-book-night-mode", Glib::Variant<bool>::create(true));
   EXPECT_EQ(ran.size(), 6u);
   EXPECT_TRUE(calls.empty());
 }
@@ -177,7 +196,7 @@ TEST_F(MenuBarTest, RefreshingTheMenuBarReplacesOnlyTheMenusThatChanged) {
 
   auto withBook = context();
   withBook.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
-  withBook.readerContext->book = DesktopBookCommands{[] {}, [] {}, [] {}, [] {}, [] {}, [] {}};
+  withBook.readerContext->book = testsupport::bookCommandStandIn({});
   publish(withBook);
   DesktopBrowserCommands::refreshMenuBar(*app);
   EXPECT_GT(replaced, 0);

@@ -21,7 +21,7 @@ struct Recorder {
 
   runtime::GObjectRef<GActionGroup> commands() {
     using W = BrowserWindowCommand;
-    return testsupport::windowCommandStandIn({
+    auto group = testsupport::windowCommandStandIn({
         {W::focusAddress, rec("focusAddress")},
         {W::submitAddress, rec("submitAddress")},
         {W::cancelAddress, rec("cancelAddress")},
@@ -32,7 +32,7 @@ struct Recorder {
         {W::showTabs, rec("showTabs")},
         {W::showSiteControls, rec("showSiteControls")},
         {W::showSettings, rec("showSettings")},
-        {W::showAcceleration, rec("showAcceleration")},
+        {W::showTabAcceleration, rec("showTabAcceleration")},
         {W::showDownloads, rec("showDownloads")},
         {W::showBookmarks, rec("showBookmarks")},
         {W::showHistory, rec("showHistory")},
@@ -41,6 +41,8 @@ struct Recorder {
         {W::showToolbarConfiguration, rec("showToolbarConfiguration")},
         {W::importBook, rec("importBook")},
     });
+    testsupport::addStandInSwitch(group, browserWindowCommands.name(W::toggleNightMode), false, rec("toggleNightMode"));
+    return group;
   }
   runtime::GObjectRef<GActionGroup> tabCommands() {
     using T = SelectedTabCommand;
@@ -228,16 +230,14 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
        [](auto& c, auto&) {
          c.isEnabled = false;
          c.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
-         const auto none = [] {};
-         c.readerContext->book = DesktopBookCommands{none, none, none, none, none, none};
+         c.readerContext->book = testsupport::bookCommandStandIn({});
        },
        {C::close, C::bookContents, C::bookBookmarks, C::bookPageSettings, C::bookNightMode, C::bookAutoPaging,
         C::bookReadAloud}},
       {"a text book under a panel",
        [](auto& c, auto&) {
-         const auto none = [] {};
          c.readerContext = DesktopReaderCommandContext{false, [] {}, std::nullopt};
-         c.readerContext->book = DesktopBookCommands{none, none, none, none, none, none};
+         c.readerContext->book = testsupport::bookCommandStandIn({});
        },
        without(all, {C::close, C::find})},
   };
@@ -269,7 +269,7 @@ TEST(DesktopMenuCommands, PerformCallsTheRightClosureAndNothingWhenDisabled) {
       {C::bookshelf, "showBookshelf"},
       {C::importBook, "importBook"},
       {C::savedPages, "showSavedPages"},
-      {C::acceleration, "showAcceleration"},
+      {C::acceleration, "showTabAcceleration"},
       {C::gameDownloads, "showDownloads"},
       {C::newPrivateTab, "newPrivateTab"},
       {C::home, "goHome"},

@@ -42,7 +42,6 @@ TalvoMoreMenuActions loggingActions(Log& log) {
   auto logs = [&log](std::string name) { return [&log, name] { log.push_back(name); }; };
   return standIn(
       {
-          {C::showAcceleration, logs("showAcceleration")},
           {C::showLanguage, logs("showLanguage")},
           {C::showSearchSettings, logs("showSearchSettings")},
           {C::showSchemeHelp, logs("showSchemeHelp")},
@@ -66,6 +65,7 @@ TalvoMoreMenuActions loggingActions(Log& log) {
       },
       {
           {BrowserScreenCommand::showUserAgent, logs("showUserAgent")},
+          {BrowserScreenCommand::showAllTabsAcceleration, logs("showAllTabsAcceleration")},
           {BrowserScreenCommand::showUserScripts, logs("showUserScripts")},
           {BrowserScreenCommand::showAdBlock, logs("showAdBlock")},
           {BrowserScreenCommand::showTranslation, logs("showTranslation")},
@@ -102,7 +102,7 @@ TEST(MoreMenu, EachEntryCallsItsClosureClosingFirstWhereItShould) {
       {MoreMenuEntry::identity, {"dismiss", "showUserAgent"}},
       {MoreMenuEntry::scripts, {"dismiss", "showUserScripts"}},
       {MoreMenuEntry::adBlock, {"dismiss", "showAdBlock"}},
-      {MoreMenuEntry::acceleration, {"dismiss", "showAcceleration"}},
+      {MoreMenuEntry::acceleration, {"dismiss", "showAllTabsAcceleration"}},
       {MoreMenuEntry::flashNative, {"flash on"}},
       {MoreMenuEntry::language, {"dismiss", "showLanguage"}},
       {MoreMenuEntry::defaultBrowser, {"dismiss", "openDefaultBrowserSettings"}},

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "chrome/commands/BookCommand.h"
 #include "chrome/commands/BrowserScreenCommand.h"
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/commands/SelectedTabCommand.h"
@@ -45,7 +46,6 @@ inline runtime::GObjectRef<GSimpleAction> addAction(GActionGroup* group, std::st
 }
 
 } // namespace detail
-
 
 // An action with a parameter, which its closure reads.
 inline void addStandInAction(const runtime::GObjectRef<GActionGroup>& group, std::string_view name,
@@ -105,6 +105,22 @@ inline runtime::GObjectRef<GActionGroup> tabCommandStandIn(std::initializer_list
                        if (const auto tool = desktopPageToolFromRaw(g_variant_get_string(parameter, nullptr)))
                          pageTool(*tool);
                      });
+  return group;
+}
+
+// A text book's "book" group: every command runs `run` with itself; automatic paging is a switch.
+inline runtime::GObjectRef<GActionGroup> bookCommandStandIn(std::function<void(BookCommand)> run,
+                                                            bool isAutoPaging = false) {
+  auto group = runtime::GObjectRef<GActionGroup>::adopt(G_ACTION_GROUP(g_simple_action_group_new()));
+  for (const auto& row : bookCommands) {
+    auto ran = [run, command = row.command] {
+      if (run) run(command);
+    };
+    if (row.command == BookCommand::toggleAutoPaging)
+      addStandInSwitch(group, row.name, isAutoPaging, ran);
+    else
+      addStandInAction(group, row.name, nullptr, [ran](GVariant*) { ran(); });
+  }
   return group;
 }
 

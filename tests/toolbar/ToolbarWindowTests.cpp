@@ -526,24 +526,15 @@ TEST_F(ToolbarWindowTest, TheSwipeOutlivesRushedCancelsAndNeighboursStillLoading
 TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
   using C = AddressToolbarCommand;
   const std::set<C> toolbarOnly{
-      C::showRecentHistory,
-      C::showHomeSettings,
-      C::togglePrivateBrowsing,
-      C::toggleTouchPaging,
-      C::showTouchPagingSettings,
-      C::toggleTouchPagingDirection,
-      C::copyCurrentPageLink,
-      C::showWebFontSettings,
-      C::toggleReaderMode,
-      C::toggleVerticalReaderMode,
-      C::rotateScreen,
-      C::duplicateCurrentTab,
-      C::toggleAudioOnlyMode,
+      C::showRecentHistory,   C::showHomeSettings,        C::togglePrivateBrowsing,
+      C::toggleTouchPaging,   C::showTouchPagingSettings, C::toggleTouchPagingDirection,
+      C::copyCurrentPageLink, C::toggleReaderMode,        C::toggleVerticalReaderMode,
+      C::rotateScreen,        C::duplicateCurrentTab,     C::toggleAudioOnlyMode,
   };
   using M = MoreMenuCommand;
   const std::set<M> moreMenuOnly{
-      M::setFlashNativeEnabled, M::showAcceleration, M::showLanguage, M::showSearchSettings,
-      M::showSchemeHelp,        M::showFeedback,     M::showPrivacy,  M::showTerms,          M::dismiss,
+      M::setFlashNativeEnabled, M::showLanguage, M::showSearchSettings, M::showSchemeHelp,
+      M::showFeedback,          M::showPrivacy,  M::showTerms,          M::dismiss,
   };
   ShownWindow shown("toolbar-verbs", 900);
   open(shown, "/article", "Article");
@@ -605,6 +596,14 @@ TEST_F(ToolbarWindowTest, EveryToolbarAndMoreMenuRowNamesAnActionOfTheWindow) {
       EXPECT_TRUE(isWindowAction(command)) << WindowCommandGroups<M>::detailedName(command);
   }
   for (const auto& row : moreMenuCommands) EXPECT_TRUE(moreMenuOnly.contains(row.command)) << row.name;
+
+  // A name says one verb: no row of the views' own groups is named as an action of the window.
+  const auto named = [&](std::string_view name) {
+    const std::string key(name);
+    return g_action_group_has_action(window, key.c_str()) || g_action_group_has_action(tab, key.c_str());
+  };
+  for (const auto& row : addressToolbarCommands) EXPECT_FALSE(named(row.name)) << row.name;
+  for (const auto& row : moreMenuCommands) EXPECT_FALSE(named(row.name)) << row.name;
 }
 
 // The toolbar's text-size buttons take the window's step, as Ctrl++ and the more menu do.

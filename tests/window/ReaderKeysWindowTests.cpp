@@ -257,9 +257,11 @@ TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAnd
   TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::settings);
   backToThePages();
 
+  // Night mode is the window's own switch, which the book follows.
   const bool night = model.settings().isNightModeEnabled;
   ASSERT_TRUE(xdotool({"key", "ctrl+shift+d"}));
   TALVO_WAIT_UNTIL(model.settings().isNightModeEnabled != night);
+  EXPECT_EQ(window.root->commands().isToggled(BrowserWindowCommand::toggleNightMode), !night);
   ASSERT_TRUE(xdotool({"key", "ctrl+shift+d"}));
   TALVO_WAIT_UNTIL(model.settings().isNightModeEnabled == night);
 
@@ -287,6 +289,12 @@ TEST(WindowReaderKeys, TheKeyboardAloneOpensTheBooksPanelsNightModeAutoPagingAnd
   }
   EXPECT_GT(stops.size(), 1u);
   window.reader()->grab_focus();
+
+  // The book's commands are actions of its "book" group, found by name from inside it.
+  ASSERT_TRUE(window.reader()->activate_action("book.show-bookmarks"));
+  TALVO_WAIT_UNTIL(panel() == TalvoReaderPanel::catalog);
+  EXPECT_EQ(model.bookmarks().catalogTab(), ReaderCatalogTab::bookmarks);
+  backToThePages();
 
   // Read-aloud opens its panel; the keys stay with the reader.
   ASSERT_TRUE(xdotool({"key", "ctrl+shift+u"}));

@@ -629,7 +629,7 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
 
   // The toolbar's speed button edits the selected tab's speed.
   browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
-                                 BrowserWindowCommand::showAcceleration);
+                                 BrowserWindowCommand::showTabAcceleration);
   EXPECT_TRUE(shown.root->presentation().isEditingTabAcceleration);
   EXPECT_NE(shown.root->panels().shownPanel(BrowserPanel::acceleration), nullptr);
 }

@@ -151,7 +151,7 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     break;
   case A::saveEPUB: plain(command(P::exportEPUB), enabledByState); break;
   case A::font:
-    dual(command(C::showWebFontSettings), command(C::toggleReaderMode), "toolbar.fontReaderModeHint", enabledByState);
+    dual(command(S::showWebFonts), command(C::toggleReaderMode), "toolbar.fontReaderModeHint", enabledByState);
     break;
   case A::verticalLayout:
     plain(command(C::toggleVerticalReaderMode), enabledByState);

@@ -8,6 +8,7 @@
 
 enum class BrowserScreenCommand {
   showUserScripts,
+  showAllTabsAcceleration, // the page speed every tab starts with
   showAdBlock,
   showClearData,
   showSiteClearData,
@@ -37,6 +38,7 @@ enum class BrowserScreenCommand {
 
 inline constexpr auto browserScreenCommands = runtime::CommandGroup<BrowserScreenCommand>{"win"}.withRows({
     {BrowserScreenCommand::showUserScripts, "show-user-scripts"},
+    {BrowserScreenCommand::showAllTabsAcceleration, "show-all-tabs-acceleration"},
     {BrowserScreenCommand::showAdBlock, "show-ad-block"},
     {BrowserScreenCommand::showClearData, "show-clear-data"},
     {BrowserScreenCommand::showSiteClearData, "show-site-clear-data"},

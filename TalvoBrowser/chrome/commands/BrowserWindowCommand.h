@@ -18,7 +18,7 @@ enum class BrowserWindowCommand {
   showTabs,
   showSiteControls,
   showSettings,
-  showAcceleration,
+  showTabAcceleration, // the page speed of the selected tab alone
   showDownloads,
   showBookmarks,
   showHistory,
@@ -43,7 +43,7 @@ inline constexpr auto browserWindowCommands = runtime::CommandGroup<BrowserWindo
     {BrowserWindowCommand::showTabs, "show-tabs"},
     {BrowserWindowCommand::showSiteControls, "show-site-controls"},
     {BrowserWindowCommand::showSettings, "show-settings"},
-    {BrowserWindowCommand::showAcceleration, "show-acceleration"},
+    {BrowserWindowCommand::showTabAcceleration, "show-tab-acceleration"},
     {BrowserWindowCommand::showDownloads, "show-downloads"},
     {BrowserWindowCommand::showBookmarks, "show-bookmarks"},
     {BrowserWindowCommand::showHistory, "show-history"},

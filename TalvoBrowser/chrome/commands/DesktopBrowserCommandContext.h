@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "chrome/commands/BookCommand.h"
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/commands/SelectedTabCommand.h"
 #include "foundation/UUID.h"
@@ -15,26 +16,13 @@ namespace nembra {
 class WebPageModel;
 }
 
-// What a text book offers the Book menu: its panels, night mode, automatic
-// paging (shown with their state) and read-aloud.
-struct DesktopBookCommands {
-  std::function<void()> contents;
-  std::function<void()> bookmarks;
-  std::function<void()> pageSettings;
-  std::function<void()> toggleNightMode;
-  std::function<void()> toggleAutoPaging;
-  std::function<void()> readAloud;
-  bool isNightMode = false;
-  bool isAutoPaging = false;
-};
-
 // Commands of a reader open in the window; they take Close and Find over.
 struct DesktopReaderCommandContext {
   bool isEnabled = false;
   std::function<void()> close;
   std::optional<std::function<void()>> find;
-  // A text book's own commands; none for a picture book.
-  std::optional<DesktopBookCommands> book = std::nullopt;
+  // A text book's "book" actions (BookCommand); null for a picture book.
+  runtime::GObjectRef<GActionGroup> book{};
 };
 
 enum class DesktopReaderCommandLayer { text, archive };

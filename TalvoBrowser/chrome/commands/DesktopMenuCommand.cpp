@@ -58,22 +58,18 @@ constexpr std::array<DesktopMenuCommandInfo, 40> table{{
 
 bool hasReader(const DesktopBrowserCommandContext* context) { return context && context->readerContext.has_value(); }
 
-bool hasBook(const DesktopBrowserCommandContext* context) {
-  return hasReader(context) && context->readerContext->book.has_value();
-}
+bool hasBook(const DesktopBrowserCommandContext* context) { return hasReader(context) && context->readerContext->book; }
 
-// The book's action behind a Book menu command.
-const std::function<void()>* bookAction(C command, const DesktopBrowserCommandContext* context) {
-  if (!hasBook(context)) return nullptr;
-  const auto& book = *context->readerContext->book;
+// The book's command a Book menu item runs; night mode runs the window's switch.
+std::optional<BookCommand> bookCommand(C command) {
+  using B = BookCommand;
   switch (command) {
-  case C::bookContents: return &book.contents;
-  case C::bookBookmarks: return &book.bookmarks;
-  case C::bookPageSettings: return &book.pageSettings;
-  case C::bookNightMode: return &book.toggleNightMode;
-  case C::bookAutoPaging: return &book.toggleAutoPaging;
-  case C::bookReadAloud: return &book.readAloud;
-  default: return nullptr;
+  case C::bookContents: return B::showContents;
+  case C::bookBookmarks: return B::showBookmarks;
+  case C::bookPageSettings: return B::showPageSettings;
+  case C::bookAutoPaging: return B::toggleAutoPaging;
+  case C::bookReadAloud: return B::readAloud;
+  default: return std::nullopt;
   }
 }
 
@@ -93,8 +89,9 @@ std::optional<BrowserWindowCommand> windowCommand(C command) {
   case C::bookshelf: return W::showBookshelf;
   case C::importBook: return W::importBook;
   case C::savedPages: return W::showSavedPages;
-  case C::acceleration: return W::showAcceleration;
+  case C::acceleration: return W::showTabAcceleration;
   case C::toolbarConfiguration: return W::showToolbarConfiguration;
+  case C::bookNightMode: return W::toggleNightMode;
   default: return std::nullopt;
   }
 }
@@ -218,8 +215,14 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
     break;
   default: break;
   }
-  if (const auto* action = bookAction(command, context)) return context->readerContext->isEnabled && *action;
-  if (info.section == S::book) return false;
+  // The book's items while it takes commands, each as its action is.
+  if (info.section == S::book) {
+    if (!context->readerContext->isEnabled) return false;
+    if (const auto book = bookCommand(command))
+      return bookCommands.isEnabled(context->readerContext->book.get(), *book);
+    const auto window = windowCommand(command);
+    return window && browserWindowCommands.isEnabled(context->commands.get(), *window);
+  }
   if (info.tool) {
     if (!isWebPageReady(context, page)) return false;
     if (std::ranges::find(context->unavailablePageTools, *info.tool) != context->unavailablePageTools.end()) return false;
@@ -247,9 +250,11 @@ std::vector<DesktopMenuItemState> evaluateDesktopMenu(const DesktopBrowserComman
     if (info.command == C::onScreenController)
       item.toggleState = context && context->onScreenController && context->onScreenController->isShown;
     if (info.command == C::bookNightMode)
-      item.toggleState = hasBook(context) && context->readerContext->book->isNightMode;
+      item.toggleState = hasBook(context) && browserWindowCommands.isToggled(context->commands.get(),
+                                                                             BrowserWindowCommand::toggleNightMode);
     if (info.command == C::bookAutoPaging)
-      item.toggleState = hasBook(context) && context->readerContext->book->isAutoPaging;
+      item.toggleState =
+          hasBook(context) && bookCommands.isToggled(context->readerContext->book.get(), BookCommand::toggleAutoPaging);
     items.push_back(item);
   }
   return items;
@@ -279,8 +284,8 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
   case C::onScreenController: call(context->onScreenController->toggle); return true;
   default: break;
   }
-  if (const auto* action = bookAction(command, context)) {
-    call(*action);
+  if (const auto book = bookCommand(command)) {
+    bookCommands.activate(context->readerContext->book.get(), *book);
     return true;
   }
   if (info.tool) {

@@ -64,14 +64,9 @@ private:
   }
   template <typename Which>
   bool toggledOne(Which which) const {
-    return isStateOn(group(which), std::string(commandTable(which).name(which)));
+    return commandTable(which).isToggled(group(which), which);
   }
   bool toggledOne(DesktopPageTool) const { return false; }
-  static bool isStateOn(GActionGroup* actions, const std::string& name) {
-    if (!actions || !g_action_group_has_action(actions, name.c_str())) return false;
-    const auto state = runtime::GObjectRef<GVariant>::adopt(g_action_group_get_action_state(actions, name.c_str()));
-    return state && g_variant_is_of_type(state.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(state.get());
-  }
   bool offersOne(DesktopPageTool) const {
     return selectedTabCommands.isEnabled(tab.get(), SelectedTabCommand::pageTool);
   }

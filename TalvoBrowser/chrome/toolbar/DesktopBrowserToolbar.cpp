@@ -148,7 +148,7 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   speedLabel.add_css_class("numeric");
   speedButton.set_child(speedLabel);
   speedButton.set_name("desktop.acceleration");
-  row.append(stateButton(speedButton, std::nullopt, "menu.acceleration", win(C::showAcceleration)));
+  row.append(stateButton(speedButton, std::nullopt, "menu.acceleration", win(C::showTabAcceleration)));
   bookshelfButton.set_child(bookshelfIcon);
   bookshelfButton.set_name("desktop.bookshelf");
   row.append(commandButton(bookshelfButton, std::nullopt, "reader.bookshelf", win(C::showBookshelf)));

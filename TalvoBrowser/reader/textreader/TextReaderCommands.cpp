@@ -5,9 +5,15 @@ namespace reader {
 TextReaderCommands::TextReaderCommands(Parts parts)
     : inputs(parts.inputs), loading(parts.loading), pagination(parts.pagination), overlays(parts.overlays),
       settings(parts.settings), saving(parts.saving), readAloud(parts.readAloud), find(parts.find),
-      bookmarks(parts.bookmarks), pageTurning(parts.pageTurning) {}
+      bookmarks(parts.bookmarks), pageTurning(parts.pageTurning) {
+  installBookCommands();
+}
 
-TextReaderCommands::~TextReaderCommands() { lifetime.end(); }
+TextReaderCommands::~TextReaderCommands() {
+  lifetime.end();
+  // Whoever still holds the group finds it empty: the bodies went with the screen.
+  for (const auto& name : bookActions_->list_actions()) bookActions_->remove_action(name);
+}
 
 // --- Chapters ---------------------------------------------------------------------
 
@@ -51,16 +57,54 @@ void TextReaderCommands::resetReadingSettings() {
 
 // --- The book's own commands -----------------------------------------------------------
 
+void TextReaderCommands::installBookCommands() {
+  using B = BookCommand;
+  using T = TextReaderCommands;
+  const std::pair<B, void (T::*)()> rows[] = {
+      {B::showContents, &T::openContents},         {B::showBookmarks, &T::openBookmarks},
+      {B::showPageSettings, &T::openPageSettings}, {B::toggleAutoPaging, &T::toggleAutoPaging},
+      {B::readAloud, &T::openReadAloud},
+  };
+  for (const auto& [command, body] : rows) {
+    const std::string name(bookCommands.name(command));
+    // The automatic paging switch shows whether the pages turn by themselves.
+    auto action =
+        command == B::toggleAutoPaging ? Gio::SimpleAction::create_bool(name, false) : Gio::SimpleAction::create(name);
+    // Each checks again when it runs: a menu may hold an older state.
+    const auto run = [this, body] {
+      if (!bookCommandsAvailable()) return;
+      pageTurning.leaveOperationGuide();
+      (this->*body)();
+    };
+    action->signal_activate().connect([run](const Glib::VariantBase&) { run(); });
+    if (command == B::toggleAutoPaging)
+      action->signal_change_state().connect([this, run](const Glib::VariantBase& wanted) {
+        if (Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(wanted).get() != overlays.isAutoPaging()) run();
+      });
+    bookActions_->add_action(action);
+    bookActionOf[static_cast<std::size_t>(command)] = action;
+  }
+  refreshBookCommands();
+}
+
+bool TextReaderCommands::bookCommandsAvailable() const {
+  return desktopCommandsAvailable() && loading.document().has_value();
+}
+
+void TextReaderCommands::refreshBookCommands() {
+  const bool available = bookCommandsAvailable();
+  for (const auto& action : bookActionOf)
+    if (action->get_enabled() != available) action->set_enabled(available);
+  bookActionOf[static_cast<std::size_t>(BookCommand::toggleAutoPaging)]->set_state(
+      Glib::Variant<bool>::create(overlays.isAutoPaging()));
+}
+
 void TextReaderCommands::openCatalog(ReaderCatalogTab tab) {
   bookmarks.setCatalogTab(tab);
   overlays.setPanel(TalvoReaderPanel::catalog);
 }
 
 void TextReaderCommands::openPageSettings() { overlays.setPanel(TalvoReaderPanel::settings); }
-
-void TextReaderCommands::toggleNightMode() {
-  settings.defaults().setBool(TextReaderSettingKeys::nightMode, !settings.values().isNightModeEnabled);
-}
 
 void TextReaderCommands::toggleAutoPaging() {
   const bool start = !overlays.isAutoPaging();
@@ -108,35 +152,19 @@ DesktopReaderCommandContext TextReaderCommands::desktopCommandContext() {
     dismiss();
   });
   if (desktopFindAvailable()) context.find = lifetime.guard([this] { desktopFind(); });
-  if (loading.document()) {
-    // Each checks again when it runs, as Close does.
-    const auto whenAvailable = [this](std::function<void()> action) {
-      return lifetime.guard([this, action = std::move(action)] {
-        if (!desktopCommandsAvailable() || !loading.document()) return;
-        pageTurning.leaveOperationGuide();
-        action();
-      });
-    };
-    DesktopBookCommands book;
-    book.contents = whenAvailable([this] { openCatalog(ReaderCatalogTab::catalog); });
-    book.bookmarks = whenAvailable([this] { openCatalog(ReaderCatalogTab::bookmarks); });
-    book.pageSettings = whenAvailable([this] { openPageSettings(); });
-    book.toggleNightMode = whenAvailable([this] { toggleNightMode(); });
-    book.toggleAutoPaging = whenAvailable([this] { toggleAutoPaging(); });
-    book.readAloud = whenAvailable([this] { openReadAloud(); });
-    book.isNightMode = settings.values().isNightModeEnabled;
-    book.isAutoPaging = overlays.isAutoPaging();
-    context.book = std::move(book);
-  }
+  // A text book's own commands; a picture book has none.
+  if (loading.document())
+    context.book = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(bookActions_->gobj()));
   return context;
 }
 
 std::vector<bool> TextReaderCommands::desktopCommandSignature() const {
-  return {inputs.desktopCommandsEnabled,  desktopCommandsAvailable(),           desktopFindAvailable(),
-          loading.document().has_value(), settings.values().isNightModeEnabled, overlays.isAutoPaging()};
+  return {inputs.desktopCommandsEnabled, desktopCommandsAvailable(), desktopFindAvailable(),
+          loading.document().has_value(), overlays.isAutoPaging()};
 }
 
 void TextReaderCommands::publishDesktopCommands() {
+  refreshBookCommands();
   if (!isDesktopCommandPublisherActive || !inputs.desktopCommandReporter) return;
   auto signature = desktopCommandSignature();
   if (signature == publishedSignature) return;

@@ -1,14 +1,18 @@
 #pragma once
 // What the chrome's buttons and the desktop's menu run on one text reader
 // screen: chapter steps, resetting the reading settings, the window's reader
-// commands (close, find and the Book menu, published while the screen shows),
-// the downloads list inside the reader, and closing the screen. Main thread.
+// commands (close, find and the book's "book" actions, published while the
+// screen shows), the downloads list inside the reader, and closing the screen.
+// Main thread.
+#include <giomm/simpleactiongroup.h>
 #include <sigc++/signal.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "chrome/commands/BookCommand.h"
 #include "chrome/commands/DesktopReaderCommandCollector.h"
 #include "reader/textreader/TextReaderBookmarks.h"
 #include "reader/textreader/TextReaderFind.h"
@@ -56,11 +60,13 @@ public:
   // font family, paging speed and script stay.
   void resetReadingSettings();
 
-  // --- The book's own commands (the Book menu and its keys) ----------------------------
+  // --- The book's own commands (the "book" group: the Book menu and its keys) -----------
+  // The group, one action per BookCommand, each enabled while the book takes commands.
+  Glib::RefPtr<Gio::SimpleActionGroup> bookActions() const { return bookActions_; }
   // The contents drawer on its contents or bookmarks tab.
-  void openCatalog(ReaderCatalogTab tab);
+  void openContents() { openCatalog(ReaderCatalogTab::catalog); }
+  void openBookmarks() { openCatalog(ReaderCatalogTab::bookmarks); }
   void openPageSettings();
-  void toggleNightMode();
   // Starts automatic paging from the page in view, or stops it.
   void toggleAutoPaging();
   // Starts reading aloud unless it runs, and shows its panel.
@@ -94,6 +100,11 @@ public:
   sigc::signal<void()> overlaysChanged;
 
 private:
+  void installBookCommands();
+  // The book's actions follow whether it takes commands and whether it pages by itself.
+  void refreshBookCommands();
+  bool bookCommandsAvailable() const;
+  void openCatalog(ReaderCatalogTab tab);
   std::vector<bool> desktopCommandSignature() const;
 
   const TextReaderInputs& inputs;
@@ -111,6 +122,8 @@ private:
   bool isDesktopCommandPublisherActive = false;
   std::vector<bool> publishedSignature;
   bool showingDesktopDownloads = false;
+  Glib::RefPtr<Gio::SimpleActionGroup> bookActions_ = Gio::SimpleActionGroup::create();
+  std::array<Glib::RefPtr<Gio::SimpleAction>, bookCommands.rows.size()> bookActionOf; // in the enum's order
   runtime::LifetimeToken lifetime;
 };
 

@@ -67,6 +67,8 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   set_vexpand(true);
   set_focusable(true);
   readerModel = std::make_unique<TextReaderModel>(std::move(inputs), defaults);
+  // "book.<name>" resolves inside the book as "win.<name>" does in the window.
+  insert_action_group(std::string(bookCommands.group), readerModel->commands().bookActions());
   const auto dismiss = [this] { readerModel->commands().dismiss(); };
 
   TextReaderPageAreaInputs pageInputs;
