@@ -43,14 +43,14 @@ void SaveLibrary(benchmark::State& state) {
 }
 BENCHMARK(SaveLibrary)->Unit(benchmark::kMillisecond);
 
-// What the workspace pays per visit: merge check and encoding on the main
-// thread, the file written by a worker.
+// What the workspace pays per visit: a copy of the state on the main thread;
+// the merge check, encoding and write on the store's worker.
 void SaveLibraryInBackground(benchmark::State& state) {
   const auto folder = std::filesystem::temp_directory_path() / ("talvo-bench-" + std::to_string(g_random_int()));
   const ledrum::BrowserLibraryStore store(folder);
   const auto library = fullLibrary();
   for (auto _ : state) {
-    if (!store.saveInBackground(library)) state.SkipWithError("save failed");
+    store.saveInBackground(library);
   }
   store.flush();
   std::filesystem::remove_all(folder);
