@@ -27,13 +27,23 @@ public:
     while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) ++at;
   }
 
-  // After the opening quote; ends after the closing one.
+  // After the opening quote; ends after the closing one. Long runs of plain
+  // ASCII (base64 above all) are passed in a tight loop; a string with other
+  // bytes has them checked as UTF-8 once it ends.
   bool string() {
+    const auto start = at;
+    bool ascii = true;
     while (at < text.size()) {
+      while (at < text.size() && !isSpecial(text[at])) ++at;
+      if (at >= text.size()) return false;
       const auto c = static_cast<unsigned char>(text[at++]);
-      if (c == '"') return true;
+      if (c >= 0x80) {
+        ascii = false;
+        continue;
+      }
+      if (c == '"')
+        return ascii || g_utf8_validate_len(text.data() + start, static_cast<gssize>(at - 1 - start), nullptr);
       if (c < 0x20) return false;
-      if (c != '\\') continue;
       if (at >= text.size()) return false;
       switch (text[at++]) {
       case '"':
@@ -70,6 +80,11 @@ public:
   bool unicodeEscape = false;
 
 private:
+  static bool isSpecial(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80;
+  }
+
   bool container(char close, std::size_t depth, bool members) {
     if (depth > maxSettingDepth) return false;
     ++at;
@@ -120,8 +135,6 @@ private:
 } // namespace
 
 std::optional<SettingsMembers> readSettingsMembers(std::string_view text, std::size_t longValueBytes) {
-  // Outside strings JSON is ASCII: one check covers every string's bytes.
-  if (!g_utf8_validate_len(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::nullopt;
   SettingsMembers members;
   Scanner scan(text);
   scan.skipSpace();
