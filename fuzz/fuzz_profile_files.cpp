@@ -6,7 +6,7 @@
 // - what was read is written again and reads back (the same value where the
 //   encoder keeps every field);
 // - the settings file is read whatever it holds, and a damaged one is set
-//   aside, never left half read.
+//   aside, never left half read; its quick reading agrees with a full parse.
 #include <unistd.h>
 
 #include <cmath>
@@ -25,6 +25,7 @@
 #include "ledrum/StoreFile.h"
 #include "reader/library/ReaderBook.h"
 #include "runtime/FileStorage.h"
+#include "runtime/SettingsText.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "search/SearchEngineProfile.h"
@@ -126,7 +127,36 @@ const fs::path& settingsFolder() {
   return folder.path;
 }
 
+// The quick reading of the settings file agrees with a full parse wherever
+// it answers, with every value kept as text and with none.
+void settingsMembers(std::string_view text) {
+  for (const std::size_t longValueBytes : {std::size_t{0}, text.size()}) {
+    const auto members = runtime::readSettingsMembers(text, longValueBytes);
+    if (!members) continue;
+    nlohmann::json whole;
+    try {
+      whole = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception&) {
+      fuzzCheck(false, "the quick reading took text the full parse refuses");
+    }
+    fuzzCheck(whole.is_object() && whole.size() == members->values.size() + members->longValues.size(),
+              "the quick reading found other members");
+    for (const auto& [key, value] : members->values.items())
+      fuzzCheck(whole.contains(key) && whole[key] == value, "a value reads otherwise");
+    for (const auto& [key, kept] : members->longValues) {
+      nlohmann::json parsed;
+      try {
+        parsed = nlohmann::json::parse(*kept);
+      } catch (const nlohmann::json::exception&) {
+        fuzzCheck(false, "a value kept as text does not parse");
+      }
+      fuzzCheck(whole.contains(key) && whole[key] == parsed, "a value kept as text reads otherwise");
+    }
+  }
+}
+
 void settings(std::string_view text) {
+  settingsMembers(text);
   const fs::path file = settingsFolder() / runtime::UserDefaults::fileName;
   fuzzCheck(static_cast<bool>(runtime::writeFileAtomically(file, text)), "the settings file cannot be written");
   {

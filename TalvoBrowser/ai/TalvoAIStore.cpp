@@ -63,12 +63,18 @@ TalvoAIAction TalvoAIStore::defaultAction() {
 
 void TalvoAIStore::load() {
   providerList = loadList<TalvoAIProvider>(defaults, providersKey).value_or(std::vector<TalvoAIProvider>{});
-  historyList = loadList<TalvoAIHistoryEntry>(defaults, historyKey).value_or(std::vector<TalvoAIHistoryEntry>{});
   // A stored empty list stays empty; only a missing or unreadable one gets the default action.
   actionList = loadList<TalvoAIAction>(defaults, actionsKey).value_or(std::vector<TalvoAIAction>{defaultAction()});
   if (const auto text = defaults.optionalString(selectedProviderKey)) selection = foundation::UUID::parse(*text);
   // Repaired in memory only: written with the next change of the selection.
   normalizeSelection();
+}
+
+std::vector<TalvoAIHistoryEntry>& TalvoAIStore::loadedHistory() const {
+  // Chats can be tens of megabytes: read when first wanted, not as a window is made.
+  if (!historyList)
+    historyList = loadList<TalvoAIHistoryEntry>(defaults, historyKey).value_or(std::vector<TalvoAIHistoryEntry>{});
+  return *historyList;
 }
 
 std::optional<TalvoAIProvider> TalvoAIStore::selectedProvider() const {
@@ -169,20 +175,21 @@ void TalvoAIStore::recordHistory(const TalvoAIPageContext& context, const TalvoA
   entry.providerName = provider.name;
   entry.model = model.value_or(provider.selectedModel);
   entry.messages = std::move(messages);
-  historyList.insert(historyList.begin(), std::move(entry));
-  if (historyList.size() > maxHistoryEntries) historyList.resize(maxHistoryEntries);
+  auto& history = loadedHistory();
+  history.insert(history.begin(), std::move(entry));
+  if (history.size() > maxHistoryEntries) history.resize(maxHistoryEntries);
   saveHistory();
   historyChanged.emit();
 }
 
 void TalvoAIStore::deleteHistoryEntry(const foundation::UUID& id) {
-  std::erase_if(historyList, [&](const TalvoAIHistoryEntry& entry) { return entry.id == id; });
+  std::erase_if(loadedHistory(), [&](const TalvoAIHistoryEntry& entry) { return entry.id == id; });
   saveHistory();
   historyChanged.emit();
 }
 
 void TalvoAIStore::clearHistory() {
-  historyList.clear();
+  loadedHistory().clear();
   saveHistory();
   historyChanged.emit();
 }
@@ -208,7 +215,7 @@ void TalvoAIStore::saveHistory() {
   historyWork.cancel();
   historyWork = runtime::Cancellable();
   runtime::runInBackground(
-      [snapshot = historyList] {
+      [snapshot = loadedHistory()] {
         // Base64 of a megabyte list is work too: done here, not on the main thread.
         auto encoded = encodedList(snapshot);
         return encoded ? std::optional(runtime::UserDefaults::storedData(*encoded)) : std::nullopt;
@@ -230,7 +237,7 @@ void TalvoAIStore::flushHistory() {
   ++historyGeneration;
   historyWritePending = false;
   historyWork.cancel();
-  if (auto encoded = encodedList(historyList)) {
+  if (auto encoded = encodedList(loadedHistory())) {
     defaults.setJsonInBackground(historyKey, runtime::UserDefaults::storedData(*encoded));
   } else {
     defaults.remove(historyKey);

@@ -38,7 +38,7 @@ public:
   const std::vector<TalvoAIProvider>& providers() const { return providerList; }
   const std::optional<foundation::UUID>& selectedProviderID() const { return selection; }
   // Newest first.
-  const std::vector<TalvoAIHistoryEntry>& history() const { return historyList; }
+  const std::vector<TalvoAIHistoryEntry>& history() const { return loadedHistory(); }
   const std::vector<TalvoAIAction>& actions() const { return actionList; }
 
   // The provider the selection names; never another one.
@@ -80,6 +80,7 @@ private:
   void normalizeSelection();
   void saveProviders();
   void saveHistory();
+  std::vector<TalvoAIHistoryEntry>& loadedHistory() const;
   void saveSelection();
   void setSelection(std::optional<foundation::UUID> id);
 
@@ -87,7 +88,7 @@ private:
   TalvoAICredentialStore credentials;
   std::vector<TalvoAIProvider> providerList;
   std::optional<foundation::UUID> selection;
-  std::vector<TalvoAIHistoryEntry> historyList;
+  mutable std::optional<std::vector<TalvoAIHistoryEntry>> historyList;
   std::vector<TalvoAIAction> actionList;
 
   sigc::signal<void()> providersChanged;

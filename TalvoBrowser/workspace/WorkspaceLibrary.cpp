@@ -89,11 +89,10 @@ void WorkspaceLibrary::finishLoading() {
 
 void WorkspaceLibrary::save(runtime::StoredData changed) {
   waitUntilLoaded();
-  // Runs on every visit: the file is written off the main thread. A refused
-  // write is reported by the store; the lists stay in memory and the next
-  // save (or the last try at quit) writes them.
-  if (auto saved = store_.saveInBackground(library_, changed); !saved)
-    g_warning("library could not be saved: %s", std::string(ledrum::toRaw(saved.error())).c_str());
+  // Runs on every visit: a copy is merged, encoded and written off the main
+  // thread. A refused write is reported by the store; the lists stay in
+  // memory and the next save (or the last try at quit) writes them.
+  store_.saveInBackground(library_, changed);
 }
 
 void WorkspaceLibrary::saveNow(runtime::StoredData changed) {

@@ -48,9 +48,8 @@ std::expected<void, StoreError> BrowserLibraryStore::save(const BrowserLibrarySt
   return file->save(state, changed);
 }
 
-std::expected<void, StoreError> BrowserLibraryStore::saveInBackground(const BrowserLibraryState& state,
-                                                                      runtime::StoredData changed) const {
-  return file->saveInBackground(state, changed);
+void BrowserLibraryStore::saveInBackground(const BrowserLibraryState& state, runtime::StoredData changed) const {
+  file->saveInBackground(std::make_shared<const BrowserLibraryState>(state), changed);
 }
 
 std::optional<runtime::FileError> BrowserLibraryStore::lastWriteFailure() const { return file->lastWriteFailure(); }

@@ -23,7 +23,8 @@ struct BrowserLibraryState {
 };
 
 namespace detail {
-template <class Traits> class StoreFile;
+template <class Traits>
+class StoreFile;
 struct LibraryTraits;
 } // namespace detail
 
@@ -43,12 +44,13 @@ public:
   // write; the refused state is written at the next save or at quit.
   std::expected<void, StoreError> save(const BrowserLibraryState& state,
                                        runtime::StoredData changed = runtime::StoredData::bookmarks) const;
-  // The same merge and encoding, with the file written on a worker thread:
-  // saves that come faster than the disk coalesce and the newest wins. Every
-  // store value of the file in this process sees the new content at once.
-  // Fails only when the file cannot be read or the state encoded.
-  std::expected<void, StoreError> saveInBackground(const BrowserLibraryState& state,
-                                                   runtime::StoredData changed = runtime::StoredData::bookmarks) const;
+  // The same save, merge and encoding included, on a worker thread, of a
+  // copy of the state: the caller goes on at once. Saves that come faster
+  // than the worker coalesce and the newest wins; a refused one is told
+  // through runtime::StoreReports, naming every kind it carried. Every store
+  // value of the file in this process sees the new content as soon as it reads.
+  void saveInBackground(const BrowserLibraryState& state,
+                        runtime::StoredData changed = runtime::StoredData::bookmarks) const;
   // Waits until background saves of this file are on disk.
   void flush() const;
 

@@ -13,11 +13,14 @@
 // and may give the file's text directly, the same bytes documentText makes
 // of encode(value), when that is much faster than building the document:
 //   static std::expected<std::string, std::string> encodeText(const Value&);
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +31,7 @@
 #include "foundation/JsonSalvage.h"
 #include "ledrum/StoreError.h"
 #include "ledrum/StoreFileSlot.h"
+#include "runtime/BackgroundThreads.h"
 
 namespace ledrum::detail {
 
@@ -92,17 +96,27 @@ public:
     if (data) slot->describe(*data);
   }
   // What this store queued is on disk before it goes.
-  ~StoreFile() { slot->flush(); }
+  ~StoreFile() {
+    settle();
+    slot->flush();
+  }
   StoreFile(const StoreFile&) = delete;
   StoreFile& operator=(const StoreFile&) = delete;
 
   const std::filesystem::path& path() const { return file; }
-  const std::optional<StoreIssue>& lastIssue() const { return issue; }
+  const std::optional<StoreIssue>& lastIssue() const {
+    settle();
+    return issue;
+  }
   // Why the last write made here before returning failed, if it did.
-  std::optional<runtime::FileError> lastWriteFailure() const { return writeFailure; }
+  std::optional<runtime::FileError> lastWriteFailure() const {
+    settle();
+    return writeFailure;
+  }
 
   // Never fails: what cannot be read is set aside and the rest is returned.
   Value load() {
+    const auto alone = exclusive();
     readBytes.reset();
     auto current = readCurrent(/*writeBackSalvage=*/true);
     base = current ? std::move(*current) : Traits::empty();
@@ -121,14 +135,27 @@ public:
 
   // `as` names what changed, for a notice when the write is refused.
   std::expected<void, StoreError> save(const Value& ours, std::optional<runtime::StoredData> as = std::nullopt) {
-    return save(ours, false, as);
+    const auto alone = exclusive();
+    return save(ours, false, kindsOf(as));
   }
-  // The same, with the file written on a worker thread (see FileSlot).
-  std::expected<void, StoreError> saveInBackground(const Value& ours,
-                                                   std::optional<runtime::StoredData> as = std::nullopt) {
-    return save(ours, true, as);
+  // The same save, merge and encoding included, on this store's worker: the
+  // caller goes on at once. Snapshots handed while one is saved coalesce (the
+  // newest is written, once), and a refused write names the kinds of every
+  // change it carries. Every other call here waits for the worker first.
+  void saveInBackground(std::shared_ptr<const Value> snapshot, runtime::StoredData as) {
+    std::lock_guard lock(worker->mutex);
+    worker->snapshot = std::move(snapshot);
+    if (std::ranges::find(worker->kinds, as) == worker->kinds.end()) worker->kinds.push_back(as);
+    if (worker->running) return;
+    worker->running = true;
+    slot->beginPendingSaves();
+    // The store waits for its worker before it goes; quitting joins it after its last save.
+    runtime::startBackgroundThread("store-save", [this](std::stop_token) { saveSnapshots(); });
   }
-  void flush() { slot->flush(); }
+  void flush() {
+    settle();
+    slot->flush();
+  }
 
   // Re-reads the file, applies the change and writes it (keyed stores).
   std::expected<void, StoreError> update(const std::function<void(Value&)>& change,
@@ -144,8 +171,12 @@ public:
   // update() in two steps, for a change that may fail or find nothing to do:
   // the file's value now (a damaged file is set aside first), then the
   // changed value written over it.
-  std::expected<Value, StoreError> current() { return readCurrent(/*writeBackSalvage=*/false); }
+  std::expected<Value, StoreError> current() {
+    const auto alone = exclusive();
+    return readCurrent(/*writeBackSalvage=*/false);
+  }
   std::expected<void, StoreError> replace(const Value& value) {
+    const auto alone = exclusive();
     if (auto written = write(value, false); !written) return written;
     base.reset();
     lastWrittenIsBase = true;
@@ -154,15 +185,63 @@ public:
 
   // The file's value now, without changing what this store knows.
   Value peek() {
+    const auto alone = exclusive();
     auto current = readCurrent(/*writeBackSalvage=*/true);
     return current ? std::move(*current) : Traits::empty();
   }
 
 private:
+  static std::vector<runtime::StoredData> kindsOf(std::optional<runtime::StoredData> as) {
+    return as ? std::vector{*as} : std::vector<runtime::StoredData>{};
+  }
+
+  // The background saves: only the worker touches the store's state while
+  // one runs, and every call from outside waits until none does.
+  struct Worker {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::shared_ptr<const Value> snapshot;
+    std::vector<runtime::StoredData> kinds;
+    bool running = false;
+  };
+
+  void settle() const {
+    std::unique_lock lock(worker->mutex);
+    worker->idle.wait(lock, [&] { return !worker->running; });
+  }
+
+  // Before this store reads or writes the file from the caller's thread: its
+  // own worker and every other store's pending saves are done, and none runs.
+  [[nodiscard]] std::unique_lock<std::mutex> exclusive() const {
+    settle();
+    slot->waitForPendingSaves();
+    return std::unique_lock(slot->exclusive());
+  }
+
+  void saveSnapshots() {
+    std::unique_lock lock(worker->mutex);
+    while (worker->snapshot) {
+      const auto snapshot = std::exchange(worker->snapshot, nullptr);
+      auto kinds = std::exchange(worker->kinds, {});
+      lock.unlock();
+      {
+        // Handed to the slot's writer, whose bytes count as the file's content
+        // at once, and stay so when the disk refuses them; it reports a refusal.
+        const std::lock_guard alone(slot->exclusive());
+        (void)save(*snapshot, true, std::move(kinds));
+      }
+      lock.lock();
+    }
+    worker->running = false;
+    worker->idle.notify_all();
+    slot->endPendingSaves();
+  }
+
   std::expected<void, StoreError> update(const std::function<void(Value&)>& change, bool background,
                                          std::optional<runtime::StoredData> as) {
+    const auto alone = exclusive();
     auto current = readCurrent(/*writeBackSalvage=*/false);
-    if (!current) return refused(current.error(), as);
+    if (!current) return refused(current.error(), kindsOf(as));
     change(*current);
     if (auto written = write(*current, background); !written) return written;
     base.reset();
@@ -170,7 +249,7 @@ private:
     return {};
   }
 
-  std::expected<void, StoreError> save(const Value& ours, bool background, std::optional<runtime::StoredData> as) {
+  std::expected<void, StoreError> save(const Value& ours, bool background, std::vector<runtime::StoredData> as) {
     // When the file still holds exactly what this store last wrote as its own
     // value, no other window saved in between: nothing to merge, and nothing
     // to keep as the base but the bytes written.
@@ -185,7 +264,7 @@ private:
     auto theirs = readCurrent(/*writeBackSalvage=*/false);
     if (!theirs) return refused(theirs.error(), as);
     Value result = Traits::merge(currentBase(), ours, *theirs);
-    if (auto written = write(result, background, as); !written) return written;
+    if (auto written = write(result, background, std::move(as)); !written) return written;
     lastWrittenIsBase = result == ours;
     if (lastWrittenIsBase)
       base.reset();
@@ -196,8 +275,9 @@ private:
 
   // A save that could not even read the file (its folder is gone or is a
   // file): told like a refused write.
-  std::unexpected<StoreError> refused(StoreError error, std::optional<runtime::StoredData> as) const {
-    if (const auto data = as ? as : what) runtime::reportStoreNotSaved(*data, runtime::FileError::ioFailure);
+  std::unexpected<StoreError> refused(StoreError error, const std::vector<runtime::StoredData>& as) const {
+    if (as.empty() && what) runtime::reportStoreNotSaved(*what, runtime::FileError::ioFailure);
+    for (const auto kind : as) runtime::reportStoreNotSaved(kind, runtime::FileError::ioFailure);
     return std::unexpected(error);
   }
 
@@ -252,8 +332,7 @@ private:
     return value;
   }
 
-  std::expected<void, StoreError> write(const Value& value, bool background,
-                                        std::optional<runtime::StoredData> as = std::nullopt) {
+  std::expected<void, StoreError> write(const Value& value, bool background, std::vector<runtime::StoredData> as = {}) {
     std::string text;
     if constexpr (requires { Traits::encodeText(value); }) {
       auto encoded = Traits::encodeText(value);
@@ -266,8 +345,10 @@ private:
     }
     auto bytes = std::make_shared<const std::string>(std::move(text));
     if (background) {
-      slot->writeInBackground(bytes, as);
-    } else if (auto written = slot->write(bytes, as); !written) {
+      // Each kind goes with the bytes; the slot keeps every one a later write supersedes.
+      if (as.empty()) slot->writeInBackground(bytes);
+      for (const auto kind : as) slot->writeInBackground(bytes, kind);
+    } else if (auto written = slot->writeChanges(bytes, std::move(as)); !written) {
       writeFailure = written.error();
       return std::unexpected(StoreError::ioFailure);
     }
@@ -286,6 +367,7 @@ private:
   std::optional<StoreIssue> issue;
   std::optional<runtime::StoredData> what;
   std::optional<runtime::FileError> writeFailure;
+  std::unique_ptr<Worker> worker = std::make_unique<Worker>();
 };
 
 } // namespace ledrum::detail

@@ -26,7 +26,10 @@ struct Registry {
 
   // Nothing queued is lost when the program ends.
   ~Registry() {
-    for (auto& slot : live()) slot->flush();
+    for (auto& slot : live()) {
+      slot->waitForPendingSaves();
+      slot->flush();
+    }
   }
 };
 
@@ -49,7 +52,10 @@ std::shared_ptr<FileSlot> FileSlot::forPath(const std::filesystem::path& file) {
 }
 
 void FileSlot::flushAll() {
-  for (auto& slot : registry().live()) slot->flush();
+  for (auto& slot : registry().live()) {
+    slot->waitForPendingSaves();
+    slot->flush();
+  }
 }
 
 FileSlot::~FileSlot() { flush(); }
@@ -93,41 +99,51 @@ std::optional<runtime::StoredData> FileSlot::describedData() const {
 }
 
 void FileSlot::noteWritten(const std::expected<void, runtime::FileError>& written, const SharedBytes& bytes,
-                           std::optional<runtime::StoredData> as) {
-  std::optional<runtime::StoredData> data;
+                           std::vector<runtime::StoredData> kinds) {
   std::vector<runtime::StoredData> saved;
   {
     std::lock_guard lock(mutex);
-    data = as ? as : what;
-    if (!data) return;
+    if (kinds.empty() && what) kinds.push_back(*what);
+    if (kinds.empty()) return;
     if (written) {
       saved = std::exchange(unsaved, {});
-    } else if (std::ranges::find(unsaved, *data) == unsaved.end()) {
-      unsaved.push_back(*data);
+    } else {
+      for (const auto kind : kinds)
+        if (std::ranges::find(unsaved, kind) == unsaved.end()) unsaved.push_back(kind);
     }
   }
   const std::string key = "store:" + file.string();
   if (written) {
     runtime::forgetStoreRetry(key);
-    saved.push_back(*data);
+    for (const auto kind : kinds)
+      if (std::ranges::find(saved, kind) == saved.end()) saved.push_back(kind);
     for (const auto kind : saved) runtime::reportStoreWritten(kind);
     return;
   }
-  runtime::reportStoreNotSaved(*data, written.error());
-  runtime::keepStoreRetry(key, *data, [weak = self, path = file, bytes, data]() -> std::optional<runtime::FileError> {
-    if (const auto slot = weak.lock()) {
-      const auto again = slot->write(bytes, data);
-      return again ? std::nullopt : std::optional(again.error());
-    }
-    // Every store of the file is gone (its window closed): the bytes still go.
-    const auto again = runtime::writeFileAtomically(path, *bytes);
-    if (!again) return again.error();
-    runtime::reportStoreWritten(*data);
-    return std::nullopt;
-  });
+  for (const auto kind : kinds) runtime::reportStoreNotSaved(kind, written.error());
+  // One retry for the file; each kind it carries is named once more at quit.
+  for (const auto kind : kinds)
+    runtime::keepStoreRetry(key, kind, [weak = self, path = file, bytes, kinds]() -> std::optional<runtime::FileError> {
+      if (const auto slot = weak.lock()) {
+        const auto again = slot->writeChanges(bytes, kinds);
+        return again ? std::nullopt : std::optional(again.error());
+      }
+      // Every store of the file is gone (its window closed): the bytes still go.
+      const auto again = runtime::writeFileAtomically(path, *bytes);
+      if (!again) return again.error();
+      for (const auto kind : kinds) runtime::reportStoreWritten(kind);
+      return std::nullopt;
+    });
 }
 
 std::expected<void, runtime::FileError> FileSlot::write(SharedBytes bytes, std::optional<runtime::StoredData> as) {
+  std::vector<runtime::StoredData> kinds;
+  if (as) kinds.push_back(*as);
+  return writeChanges(std::move(bytes), std::move(kinds));
+}
+
+std::expected<void, runtime::FileError> FileSlot::writeChanges(SharedBytes bytes,
+                                                               std::vector<runtime::StoredData> kinds) {
   std::unique_lock lock(mutex);
   queued.reset(); // superseded: these bytes are newer
   idle.wait(lock, [&] { return !writing; });
@@ -150,13 +166,16 @@ std::expected<void, runtime::FileError> FileSlot::write(SharedBytes bytes, std::
   }
   idle.notify_all();
   lock.unlock();
-  noteWritten(result, bytes, as);
+  noteWritten(result, bytes, std::move(kinds));
   return result;
 }
 
 void FileSlot::writeInBackground(SharedBytes bytes, std::optional<runtime::StoredData> as) {
   std::lock_guard lock(mutex);
-  queuedAs = as;
+  // Superseded bytes carried their changes into these.
+  if (!queued) queuedKinds.clear();
+  const auto kind = as ? as : what;
+  if (kind && std::ranges::find(queuedKinds, *kind) == queuedKinds.end()) queuedKinds.push_back(*kind);
   known = bytes;
   knownStamp.reset();
   queued = std::move(bytes);
@@ -171,7 +190,7 @@ void FileSlot::drain(std::shared_ptr<FileSlot> slot) {
   while (slot->queued) {
     auto bytes = std::move(slot->queued);
     slot->queued.reset();
-    const auto as = slot->queuedAs;
+    auto kinds = std::exchange(slot->queuedKinds, {});
     lock.unlock();
     const auto result = runtime::writeFileAtomically(slot->file, *bytes);
     const bool written = result.has_value();
@@ -179,17 +198,36 @@ void FileSlot::drain(std::shared_ptr<FileSlot> slot) {
     if (!written)
       g_warning("store file %s could not be written; its content is kept for the next write", slot->file.c_str());
     lock.lock();
-    // A failure superseded by newer bytes already waiting says nothing yet.
+    // A failure superseded by newer bytes already waiting says nothing yet:
+    // those bytes carry its changes too.
     if (written || !slot->queued) {
       lock.unlock();
-      slot->noteWritten(result, bytes, as);
+      slot->noteWritten(result, bytes, kinds);
       lock.lock();
+    } else {
+      for (const auto kind : kinds)
+        if (std::ranges::find(slot->queuedKinds, kind) == slot->queuedKinds.end()) slot->queuedKinds.push_back(kind);
     }
     slot->behind = !written;
     if (slot->known == bytes && !slot->queued) slot->knownStamp = stamp;
   }
   slot->writing = false;
   slot->idle.notify_all();
+}
+
+void FileSlot::beginPendingSaves() {
+  std::lock_guard lock(mutex);
+  ++pendingSaves;
+}
+
+void FileSlot::endPendingSaves() {
+  std::lock_guard lock(mutex);
+  if (--pendingSaves == 0) savesDone.notify_all();
+}
+
+void FileSlot::waitForPendingSaves() {
+  std::unique_lock lock(mutex);
+  savesDone.wait(lock, [&] { return pendingSaves == 0; });
 }
 
 void FileSlot::flush() {

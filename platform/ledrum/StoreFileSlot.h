@@ -23,7 +23,7 @@ using SharedBytes = std::shared_ptr<const std::string>;
 class FileSlot {
 public:
   static std::shared_ptr<FileSlot> forPath(const std::filesystem::path& file);
-  // Waits for writes still queued.
+  // Waits for stores' pending saves and writes still queued.
   static void flushAll();
 
   explicit FileSlot(std::filesystem::path file) : file(std::move(file)) {}
@@ -38,10 +38,23 @@ public:
   // `as` names the change for a notice instead of the file's own data.
   std::expected<void, runtime::FileError> write(SharedBytes bytes,
                                                 std::optional<runtime::StoredData> as = std::nullopt);
+  // The same for bytes that carry changes of several kinds, each named when
+  // the write is refused; none named: the file's own data.
+  std::expected<void, runtime::FileError> writeChanges(SharedBytes bytes, std::vector<runtime::StoredData> kinds);
   // Writes on a worker thread; when writes come faster than the disk, only the
-  // newest waiting bytes are written.
+  // newest waiting bytes are written, and a refusal names the kinds of every
+  // change they carry.
   void writeInBackground(SharedBytes bytes, std::optional<runtime::StoredData> as = std::nullopt);
   void flush();
+
+  // A store's read, merge and write of the file, one store at a time,
+  // whichever thread it runs on.
+  std::mutex& exclusive() { return storeMutex; }
+  // A store's saves waiting on its worker: until they are done, other stores
+  // of the file wait before they read it, and so see them at once.
+  void beginPendingSaves();
+  void endPendingSaves();
+  void waitForPendingSaves();
 
   // What the file holds, for the notice of a write the system refused; the
   // refused bytes are then kept for the last try at quit. Unnamed files are
@@ -59,20 +72,23 @@ private:
   static void drain(std::shared_ptr<FileSlot> slot);
   // Reports a write's result (any thread, without the lock held).
   void noteWritten(const std::expected<void, runtime::FileError>& written, const SharedBytes& bytes,
-                   std::optional<runtime::StoredData> as);
+                   std::vector<runtime::StoredData> kinds);
 
   std::filesystem::path file;
   std::weak_ptr<FileSlot> self;
   mutable std::mutex mutex;
   std::condition_variable idle;
+  std::mutex storeMutex;
+  int pendingSaves = 0;
+  std::condition_variable savesDone;
   SharedBytes queued;              // newest bytes waiting for the worker
   bool writing = false;            // a write is under way
   SharedBytes known;               // the file's content as this process left it
   std::optional<Stamp> knownStamp; // the file's stamp right after `known` landed
   bool behind = false;             // the last queued write failed: `known` is still the content
   std::optional<runtime::StoredData> what;
-  std::optional<runtime::StoredData> queuedAs;
-  std::vector<runtime::StoredData> unsaved; // kinds told as not saved; a good write saves them all
+  std::vector<runtime::StoredData> queuedKinds; // none: the file's own data
+  std::vector<runtime::StoredData> unsaved;     // kinds told as not saved; a good write saves them all
 };
 
 } // namespace ledrum::detail

@@ -14,6 +14,7 @@
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundThreads.h"
 #include "runtime/GLibOwnership.h"
+#include "runtime/SettingsText.h"
 
 namespace runtime {
 namespace {
@@ -37,33 +38,70 @@ std::optional<std::string> base64Decode(const std::string& text) {
   return std::string(bytes.get(), length);
 }
 
+// A long value's text, as kept or encoded now. Any thread.
+struct LongText {
+  std::string key;
+  std::shared_ptr<const std::string> text;
+  std::shared_ptr<const nlohmann::json> parsed;
+};
+using LongTexts = std::vector<LongText>;
+
 // The file's text. Values (or keys) whose text is not UTF-8 cannot be written
 // as JSON: they are left out, named in `leftOut`, and everything else is kept.
-std::string serialized(const nlohmann::json& values, std::vector<std::string>& leftOut) {
+// Long values join the object as the text they are kept as.
+std::string serialized(const nlohmann::json& values, const LongTexts& longs, std::vector<std::string>& leftOut) {
   leftOut.clear();
+  std::string text;
   try {
-    return values.dump(2) + "\n";
-  } catch (const nlohmann::json::type_error&) {}
-  nlohmann::json storable = nlohmann::json::object();
-  for (const auto& [key, value] : values.items()) {
-    try {
-      (void)nlohmann::json{{key, value}}.dump();
-      storable[key] = value;
-    } catch (const nlohmann::json::type_error&) {
-      leftOut.push_back(key);
+    text = values.dump(2) + "\n";
+  } catch (const nlohmann::json::type_error&) {
+    nlohmann::json storable = nlohmann::json::object();
+    for (const auto& [key, value] : values.items()) {
+      try {
+        (void)nlohmann::json{{key, value}}.dump();
+        storable[key] = value;
+      } catch (const nlohmann::json::type_error&) {
+        leftOut.push_back(key);
+      }
     }
+    text = storable.dump(2) + "\n";
   }
+  if (!longs.empty()) {
+    text.resize(text.size() - 2); // "}\n"
+    bool first = text == "{";
+    if (!first) text.pop_back(); // the last member's line end
+    for (const auto& value : longs) {
+      try {
+        const auto key = nlohmann::json(value.key).dump();
+        const auto encoded = value.text ? value.text : std::make_shared<const std::string>(value.parsed->dump());
+        text += first ? "\n  " : ",\n  ";
+        text += key;
+        text += ": ";
+        text += *encoded;
+        first = false;
+      } catch (const nlohmann::json::type_error&) {
+        leftOut.push_back(value.key);
+      }
+    }
+    text += "\n}\n";
+  }
+  if (leftOut.empty()) return text;
   std::string names;
   for (const auto& key : leftOut)
     names += (names.empty() ? "" : ", ") +
              nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   g_warning("user defaults: %zu value(s) not stored, their text is not UTF-8: %s", leftOut.size(), names.c_str());
-  return storable.dump(2) + "\n";
+  return text;
 }
 
-// Values nested deeper than this are not settings anyone wrote: they are
-// dropped so that writing the file again never recurses that deep.
-constexpr std::size_t maxSettingDepth = 256;
+// A value kept as its text: a long string, or a data value of a long one.
+bool isLong(const nlohmann::json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().size() > UserDefaults::longValueBytes;
+  if (!value.is_object() || value.size() != 1) return false;
+  const auto data = value.find(dataTag);
+  return data != value.end() && data->is_string() &&
+         data->get_ref<const std::string&>().size() > UserDefaults::longValueBytes;
+}
 
 struct ParsedSettings {
   nlohmann::json values = nlohmann::json::object();
@@ -150,13 +188,17 @@ ParsedSettings parseSettings(const std::string& bytes) {
 // Writes the file off the main thread, one write at a time and in order; only
 // the newest waiting content is written.
 struct UserDefaults::BackgroundWriter {
+  struct Content {
+    nlohmann::json values;
+    LongTexts longs;
+  };
   std::filesystem::path file;
   // Runs on the worker after each write, with its result.
   std::function<void(const std::expected<void, FileError>&, StoredData)> written;
   StoredData what = StoredData::settings;
   std::mutex mutex;
   std::condition_variable idle;
-  std::shared_ptr<const nlohmann::json> queued;
+  std::shared_ptr<const Content> queued;
   bool writing = false;
 
   bool busy() {
@@ -164,7 +206,7 @@ struct UserDefaults::BackgroundWriter {
     return writing || queued;
   }
 
-  void enqueue(std::shared_ptr<BackgroundWriter> self, std::shared_ptr<const nlohmann::json> content, StoredData kind) {
+  void enqueue(std::shared_ptr<BackgroundWriter> self, std::shared_ptr<const Content> content, StoredData kind) {
     std::lock_guard lock(mutex);
     queued = std::move(content);
     what = kind;
@@ -182,7 +224,7 @@ struct UserDefaults::BackgroundWriter {
       const auto kind = self->what;
       lock.unlock();
       std::vector<std::string> leftOut;
-      const auto written = writeFileAtomically(self->file, serialized(*content, leftOut));
+      const auto written = writeFileAtomically(self->file, serialized(content->values, content->longs, leftOut));
       if (!written) g_warning("user defaults %s could not be written", self->file.c_str());
       self->written(written, kind);
       lock.lock();
@@ -276,6 +318,10 @@ void UserDefaults::load() {
       break;
     default: g_warning("user defaults %s cannot be read", file.c_str()); break;
     }
+  } else if (auto members = readSettingsMembers(*bytes, longValueBytes)) {
+    values = std::move(members->values);
+    for (auto& [key, text] : members->longValues) longValues[key] = LongValue{std::move(text), nullptr};
+    return;
   } else {
     auto parsed = parseSettings(*bytes);
     if (parsed.complete) {
@@ -306,17 +352,29 @@ bool UserDefaults::readableAgain() {
   if (bytes) {
     auto parsed = parseSettings(*bytes);
     for (auto& [key, value] : parsed.values.items())
-      if (!values.contains(key)) values[key] = std::move(value);
+      if (!contains(key)) values[key] = std::move(value);
   }
   return true;
 }
 
 const nlohmann::json* UserDefaults::find(std::string_view key) const {
-  const auto it = values.find(key);
-  return it == values.end() ? nullptr : &*it;
+  if (const auto it = values.find(key); it != values.end()) return &*it;
+  const auto kept = longValues.find(key);
+  if (kept == longValues.end()) return nullptr;
+  if (!kept->second.parsed) {
+    try {
+      kept->second.parsed = std::make_shared<const nlohmann::json>(nlohmann::json::parse(*kept->second.text));
+    } catch (const nlohmann::json::exception& error) {
+      g_warning("user defaults: the value of %s does not read: %s", kept->first.c_str(), error.what());
+      return nullptr;
+    }
+  }
+  return kept->second.parsed.get();
 }
 
-bool UserDefaults::contains(std::string_view key) const { return find(key) != nullptr; }
+bool UserDefaults::contains(std::string_view key) const {
+  return values.find(key) != values.end() || longValues.contains(key);
+}
 
 bool UserDefaults::boolValue(std::string_view key, bool fallback) const {
   const auto* value = find(key);
@@ -377,23 +435,32 @@ void UserDefaults::setJson(std::string_view key, nlohmann::json value, StoredDat
 
 void UserDefaults::store(std::string_view key, nlohmann::json value, bool inBackground, StoredData what) {
   std::string name(key);
-  if (const auto* old = find(key); old && *old == value) {
+  // A long value not read yet is not parsed only to compare it.
+  const auto kept = longValues.find(key);
+  const bool unread = kept != longValues.end() && !kept->second.parsed;
+  if (const auto* old = unread ? nullptr : find(key); old && *old == value) {
     // A number of another kind (1 vs 1.0) compares equal but is stored
     // differently; signed and unsigned integers are one kind here (a reloaded
     // positive integer parses as unsigned).
     const bool sameKind = old->type() == value.type() || (old->is_number_integer() && value.is_number_integer());
     if (sameKind) return;
   }
-  values[name] = std::move(value);
+  if (isLong(value)) {
+    values.erase(name);
+    longValues[name] = LongValue{nullptr, std::make_shared<const nlohmann::json>(std::move(value))};
+  } else {
+    longValues.erase(name);
+    values[name] = std::move(value);
+  }
   save(inBackground, what);
   notify(name);
 }
 
 void UserDefaults::remove(std::string_view key) {
-  const auto it = values.find(key);
-  if (it == values.end()) return;
+  if (!contains(key)) return;
   std::string name(key);
-  values.erase(it);
+  values.erase(name);
+  longValues.erase(name);
   save();
   notify(name);
 }
@@ -428,11 +495,24 @@ void UserDefaults::save(bool inBackground, StoredData what) {
         noteWritten(written, kind);
       };
     }
-    writer->enqueue(writer, std::make_shared<const nlohmann::json>(values), what);
+    // Long values go as shared texts or parsed values: nothing long is copied here.
+    LongTexts longs;
+    for (const auto& [name, kept] : longValues) longs.push_back({name, kept.text, kept.parsed});
+    writer->enqueue(writer, std::make_shared<const BackgroundWriter::Content>(values, std::move(longs)), what);
     writeError.reset();
     return;
   }
-  auto written = writeFileAtomically(file, serialized(values, unstoredKeys));
+  LongTexts longs;
+  for (auto& [name, kept] : longValues) {
+    // Encoded once: later writes take the same text.
+    if (!kept.text) {
+      try {
+        kept.text = std::make_shared<const std::string>(kept.parsed->dump());
+      } catch (const nlohmann::json::type_error&) {}
+    }
+    longs.push_back({name, kept.text, kept.parsed});
+  }
+  auto written = writeFileAtomically(file, serialized(values, longs, unstoredKeys));
   if (written) {
     writeError.reset();
   } else {

@@ -2,9 +2,13 @@
 // The user's settings: one JSON object in "defaults.json" under the config
 // folder, rewritten atomically on every change. Reads are typed and fall back
 // to the caller's default when a value is missing or has another type, so an
-// old or hand-edited file never breaks a reader. Main thread only.
+// old or hand-edited file never breaks a reader. A long value (a chat
+// history, scripts kept as data) stays the text it was read or first written
+// as: it is parsed when first read and written again without encoding it.
+// Main thread only.
 #include <sigc++/signal.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -26,6 +30,9 @@ class UserDefaults {
 public:
   // The file used by standard().
   static constexpr const char* fileName = "defaults.json";
+  // A value longer than this (as text, or as the text of a data value) is kept
+  // as its text.
+  static constexpr std::size_t longValueBytes = 64 * 1024;
 
   // Reads the file now. A damaged file is moved aside (see movedAsidePath, and
   // reported); the values that can still be read from it are kept.
@@ -110,6 +117,12 @@ private:
 
   std::filesystem::path file;
   nlohmann::json values = nlohmann::json::object();
+  struct LongValue {
+    std::shared_ptr<const std::string> text;              // none until first written
+    mutable std::shared_ptr<const nlohmann::json> parsed; // none until first read
+  };
+  // Keys of long values are not in `values`.
+  std::map<std::string, LongValue, std::less<>> longValues;
   std::optional<std::filesystem::path> movedAside;
   std::optional<FileError> writeError;
   std::vector<std::string> unstoredKeys;

@@ -138,18 +138,18 @@ TEST(BrowserLibraryStore, BackgroundSavesAreSeenAtOnceCoalesceAndLandBeforeTheSt
   {
     BrowserLibraryStore window(folder.path());
     EXPECT_EQ(window.load(), BrowserLibraryState{});
-    ASSERT_TRUE(window.saveInBackground(first));
-    ASSERT_TRUE(window.saveInBackground(second));
+    window.saveInBackground(first);
+    window.saveInBackground(second);
     // Another window of this process sees the newest state before it is on disk.
     BrowserLibraryStore other(folder.path());
     auto mine = other.load();
     EXPECT_EQ(mine, second);
     // Its own change merges with what the first window queued.
     mine.bookmarks.push_back(bookmark("other"));
-    ASSERT_TRUE(other.saveInBackground(mine));
+    other.saveInBackground(mine);
     auto third = second;
     third.history.erase(third.history.begin());
-    ASSERT_TRUE(window.saveInBackground(third));
+    window.saveInBackground(third);
   }
   // Both stores are gone: everything they queued is on disk, in the same bytes a direct save writes.
   auto expected = first;

@@ -51,7 +51,7 @@ TEST(StoreRefused, RefusedLibrarySavesAreToldAndTheNewestStateLandsOnceSpaceIsBa
   EXPECT_FALSE(store.save(state, StoredData::bookmarks));
   EXPECT_EQ(store.lastWriteFailure(), FileError::diskFull);
   state.history.push_back(historyEntry("visited"));
-  ASSERT_TRUE(store.saveInBackground(state, StoredData::history));
+  store.saveInBackground(state, StoredData::history);
   store.flush();
   EXPECT_EQ(noticesNow(), (std::vector{notSaved(StoredData::bookmarks, FileError::diskFull),
                                        notSaved(StoredData::history, FileError::diskFull)}));
@@ -76,7 +76,7 @@ TEST(StoreRefused, TheLastTryAtQuitNamesEveryUnsavedKindOfOneFile) {
   state.bookmarks.push_back(bookmark("added"));
   EXPECT_FALSE(store.save(state, StoredData::bookmarks));
   state.history.push_back(historyEntry("visited"));
-  ASSERT_TRUE(store.saveInBackground(state, StoredData::history));
+  store.saveInBackground(state, StoredData::history);
   store.flush();
   (void)noticesNow();
   const auto lost = runtime::retryUnsavedStores();

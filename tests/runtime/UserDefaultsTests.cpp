@@ -174,3 +174,90 @@ TEST(UserDefaults, TextThatIsNotUtf8IsLeftOutAndTheRestIsStored) {
   EXPECT_FALSE(reloaded.contains("talvo.nested.v1"));
   EXPECT_FALSE(reloaded.movedAsidePath()) << "the file written is valid JSON";
 }
+
+// A long value is kept as the text it was read as until it is read itself,
+// and written back as it was: whatever path it takes, every value reads as a
+// full parse of the file gives it, a change of another setting keeps it, and
+// a damaged long value still sets the file aside with the values before it.
+TEST(UserDefaults, LongValuesReadAndWriteBackAsTheFileHeldThem) {
+  const std::string longText(UserDefaults::longValueBytes + 10, 'q');
+  const std::string base64(UserDefaults::longValueBytes + 4, 'A');
+  std::string escaped;
+  while (escaped.size() <= UserDefaults::longValueBytes) escaped += R"(line \"quoted\"\n\t\/)";
+  std::string accented;
+  while (accented.size() <= UserDefaults::longValueBytes) accented += R"(caf\u00e9 )";
+  std::string nested = "[";
+  for (int i = 0; nested.size() <= UserDefaults::longValueBytes; ++i)
+    nested += (i ? "," : "") + std::string(R"({"n": -1.5e3, "on": true, "off": false, "none": null, "list": [0, []]})");
+  nested += "]";
+  const struct {
+    const char* name;
+    std::string text;
+    bool damaged;
+  } cases[] = {
+      {"data", R"({"talvo.a": 1, "talvo.chats": {"$data": ")" + base64 + R"("}, "talvo.z": "z"})", false},
+      {"escapes", R"({"talvo.a": 1, "talvo.text": ")" + escaped + R"("})", false},
+      {"unicode escapes", R"({"talvo.a": 1, "talvo.text": ")" + accented + R"("})", false},
+      {"nested", "{\n\"talvo.list\" :\t" + nested + R"( , "talvo.a": 1 })", false},
+      {"repeated key", R"({"talvo.a": ")" + longText + R"(", "talvo.a": 2})", false},
+      {"cut short", R"({"talvo.a": 1, "talvo.text": ")" + longText, true},
+      {"not UTF-8", R"({"talvo.a": 1, "talvo.text": ")" + longText + "\xff\"}", true},
+      {"after the object", R"({"talvo.a": 1, "talvo.text": ")" + longText + R"("} x)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempFolder folder;
+    const auto file = defaultsFile(folder);
+    ASSERT_TRUE(writeFileAtomically(file, c.text));
+    {
+      UserDefaults defaults(file);
+      EXPECT_EQ(defaults.movedAsidePath().has_value(), c.damaged);
+      if (c.damaged) {
+        EXPECT_EQ(defaults.integerValue("talvo.a"), 1) << "the value before the damage is kept";
+        EXPECT_EQ(readWholeFile(*defaults.movedAsidePath()).value(), c.text);
+        continue;
+      }
+      const auto whole = nlohmann::json::parse(c.text);
+      for (const auto& [key, value] : whole.items()) EXPECT_EQ(defaults.jsonValue(key), value) << key;
+      defaults.setString("talvo.changed", "yes");
+    }
+    auto whole = nlohmann::json::parse(c.text);
+    whole["talvo.changed"] = "yes";
+    EXPECT_EQ(nlohmann::json::parse(readWholeFile(file).value()), whole) << "every value written back";
+    // Values that were never read are written again as well.
+    {
+      UserDefaults unread(file);
+      unread.setInteger("talvo.count", 3);
+    }
+    whole["talvo.count"] = 3;
+    EXPECT_EQ(nlohmann::json::parse(readWholeFile(file).value()), whole);
+  }
+}
+
+TEST(UserDefaults, LongValuesSetHereAreWrittenAndRemoved) {
+  testsupport::TempFolder folder;
+  const auto file = defaultsFile(folder);
+  const std::string chats(UserDefaults::longValueBytes * 3, 'c');
+  {
+    UserDefaults defaults(file);
+    defaults.setData("talvo.chats", chats);
+    defaults.setJsonInBackground("talvo.session", std::string(UserDefaults::longValueBytes + 1, 's'));
+    defaults.setBool("talvo.flag", true);
+    defaults.flush(); // a write on this thread, which says what it left out
+    defaults.setString("talvo.latin1", std::string(UserDefaults::longValueBytes + 1, '\xe9'));
+    EXPECT_EQ(defaults.lastUnstoredKeys(), (std::vector<std::string>{"talvo.latin1"}));
+  }
+  {
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.dataValue("talvo.chats"), chats);
+    EXPECT_EQ(defaults.stringValue("talvo.session").size(), UserDefaults::longValueBytes + 1);
+    EXPECT_TRUE(defaults.boolValue("talvo.flag"));
+    EXPECT_FALSE(defaults.contains("talvo.latin1"));
+    defaults.remove("talvo.chats");
+    defaults.setString("talvo.session", "short");
+  }
+  UserDefaults defaults(file);
+  EXPECT_FALSE(defaults.contains("talvo.chats"));
+  EXPECT_EQ(defaults.stringValue("talvo.session"), "short");
+  EXPECT_FALSE(defaults.movedAsidePath());
+}

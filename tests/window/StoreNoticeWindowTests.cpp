@@ -8,6 +8,7 @@
 #include "OpenTextBook.h"
 #include "language/StoreNoticeText.h"
 #include "ledrum/BrowserLibraryStore.h"
+#include "ledrum/StoreFileSlot.h"
 #include "runtime/AppFolders.h"
 #include "runtime/FileStorage.h"
 #include "runtime/MainLoop.h"
@@ -46,8 +47,8 @@ protected:
     auto& label = testsupport::namedWidget<Gtk::Label>(*shown->root, "browser.storeNotice");
     return label.get_visible() ? std::string(label.get_text()) : std::string();
   }
-  void openPage() {
-    shown->root->address().setAddressText(server.url("/page"));
+  void openPage(const std::string& path = "/page") {
+    shown->root->address().setAddressText(server.url(path));
     shown->root->address().submitAddress();
     auto& page = shown->root->pageArea().shownPageView()->page();
     TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
@@ -168,6 +169,38 @@ TEST_F(StoreNoticeWindowTest, ALargeLibraryIsReadWhileTheWindowShowsAndComesWhol
   const auto stored = ledrum::BrowserLibraryStore().load();
   EXPECT_EQ(stored.bookmarks, library.bookmarks()) << "nothing written over the file before it was read";
   EXPECT_EQ(stored.history, library.history());
+}
+
+TEST_F(StoreNoticeWindowTest, VisitsReturnBeforeALargeLibraryIsWrittenAndTheNewestStateLands) {
+  g_setenv("TALVO_HOME", home.path().c_str(), TRUE);
+  runtime::UserDefaults::resetStandard();
+  ledrum::BrowserLibraryState state;
+  const std::string padding(600, 'x');
+  for (int i = 0; i < 10000; ++i)
+    state.bookmarks.emplace_back(foundation::UUID(), "Bookmark " + std::to_string(i) + padding,
+                                 foundation::URL::parse("https://site" + std::to_string(i) + ".example/").value(), "",
+                                 std::nullopt, i, foundation::Date(1), foundation::Date(1));
+  const ledrum::BrowserLibraryStore store;
+  ASSERT_TRUE(store.save(state));
+  server.handle("/page", testsupport::LoopbackResponse::html("<title>First</title><p>page</p>"));
+  server.handle("/second", testsupport::LoopbackResponse::html("<title>Second</title><p>page</p>"));
+  show();
+  auto& library = shown->workspace().library();
+  TALVO_WAIT_UNTIL(library.isLoaded());
+  const auto second = foundation::URL::parse(server.url("/second")).value();
+  {
+    // The library's saves wait at this gate; the window and its visits must not.
+    const std::lock_guard gate(ledrum::detail::FileSlot::forPath(store.filePath())->exclusive());
+    openPage("/page");
+    openPage("/second");
+    TALVO_WAIT_UNTIL(!library.history().empty() && library.history().front().url == second);
+    EXPECT_EQ(runtime::readWholeFile(store.filePath()).value().find(server.url("/second")), std::string::npos)
+        << "nothing was written yet";
+  }
+  library.flush();
+  const auto stored = ledrum::BrowserLibraryStore().load();
+  EXPECT_EQ(stored.history, library.history()) << "the newest state is on disk";
+  EXPECT_EQ(stored.bookmarks, state.bookmarks);
 }
 
 } // namespace
