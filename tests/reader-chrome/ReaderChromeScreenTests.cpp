@@ -168,7 +168,7 @@ TEST(TextReaderChrome, TheCounterShowsRightAfterAJumpFromTheContents) {
   };
   for (const std::int64_t chapter : {2, 1, 3}) {
     SCOPED_TRACE(chapter);
-    model.commands().openCatalog(ReaderCatalogTab::catalog);
+    model.commands().openContents();
     const auto name = "reader.catalog.chapter." + std::to_string(2 * chapter);
     Gtk::Widget* row = nullptr;
     TALVO_WAIT_UNTIL((row = testsupport::findWidget(chrome.catalogDrawer(), name)) && row->get_mapped());
