@@ -1,5 +1,8 @@
 #include "runtime/SettingsText.h"
 
+#include <cmath>
+#include <string>
+
 #include <glib.h>
 
 namespace runtime {
@@ -118,6 +121,7 @@ private:
   }
 
   bool number() {
+    const auto start = at;
     take('-');
     if (!take('0') && !(g_ascii_isdigit(peek()) && digits())) return false;
     if (take('.') && !digits()) return false;
@@ -125,7 +129,9 @@ private:
       if (!take('+')) take('-');
       if (!digits()) return false;
     }
-    return true;
+    // The full parser refuses a number past the double range: so does this reading.
+    const std::string written(text.substr(start, at - start));
+    return std::isfinite(g_ascii_strtod(written.c_str(), nullptr));
   }
 
   std::string_view text;

@@ -203,6 +203,8 @@ TEST(UserDefaults, LongValuesReadAndWriteBackAsTheFileHeldThem) {
       {"cut short", R"({"talvo.a": 1, "talvo.text": ")" + longText, true},
       {"not UTF-8", R"({"talvo.a": 1, "talvo.text": ")" + longText + "\xff\"}", true},
       {"after the object", R"({"talvo.a": 1, "talvo.text": ")" + longText + R"("} x)", true},
+      {"number past the double range",
+       R"({"talvo.a": 1, "talvo.list": )" + nested.substr(0, nested.size() - 1) + ", 3e3133111423358]}", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
