@@ -4,15 +4,6 @@
 #include <cmath>
 
 #include "app/style/Accessibility.h"
-#include "runtime/MainLoop.h"
-
-struct TabOverviewRows::PooledRow {
-  PooledRow(const TabOverviewRow::EntryAction& select, const TabOverviewRow::EntryAction& close) : row(select, close) {}
-  TabOverviewRow row;
-  // The entry's place it shows; none while it waits in the pool.
-  std::optional<std::size_t> index;
-  bool stale = true;
-};
 
 namespace {
 
@@ -28,9 +19,17 @@ OverviewEntryPresentation sizingPresentation() {
 } // namespace
 
 TabOverviewRows::TabOverviewRows(TabOverviewRow::EntryAction select, TabOverviewRow::EntryAction close)
-    : selectAction(std::move(select)), closeAction(std::move(close)) {
+    : app::PooledRows({
+          .make = [this] { return std::make_unique<TabOverviewRow>(selectAction, closeAction); },
+          .bind =
+              [this](Gtk::Widget& row, std::size_t index) {
+                static_cast<TabOverviewRow&>(row).bind(entries[index], presentations[index]);
+              },
+          .release = [](Gtk::Widget& row) { static_cast<TabOverviewRow&>(row).unbind(); },
+          .rowHeight = [this] { return measuredRowHeight(); },
+      }),
+      selectAction(std::move(select)), closeAction(std::move(close)) {
   property_accessible_role() = Gtk::Accessible::Role::LIST;
-  set_overflow(Gtk::Overflow::HIDDEN);
   sizingRow = std::make_unique<TabOverviewRow>(TabOverviewRow::EntryAction{}, TabOverviewRow::EntryAction{});
   sizingRow->bind(WindowOverviewItem::browser(ostrel::BrowserTab::fresh("", ostrel::TabPrivacy::standard)),
                   sizingPresentation());
@@ -38,13 +37,6 @@ TabOverviewRows::TabOverviewRows(TabOverviewRow::EntryAction select, TabOverview
   setAccessibleHidden(*sizingRow, true);
   sizingRow->set_parent(*this);
   sizingRow->set_child_visible(false);
-  // While shown, the rows in view are bound right after each layout of the window.
-  signal_map().connect([this] {
-    prepared.reset();
-    afterLayout = get_frame_clock()->signal_layout().connect([this] { prepareRows(); }, true);
-    queue_allocate();
-  });
-  signal_unmap().connect([this] { afterLayout.reset(); });
 
   auto keys = Gtk::EventControllerKey::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -53,128 +45,44 @@ TabOverviewRows::TabOverviewRows(TabOverviewRow::EntryAction select, TabOverview
   add_controller(keys);
 }
 
-TabOverviewRows::~TabOverviewRows() {
-  // The panel may go from a row's own click: the rows leave now and end on the next idle turn.
-  for (auto& pooled : pool) {
-    pooled->row.unparent();
-    runtime::deleteWhenIdle(pooled.release());
-  }
-  sizingRow->unparent();
-}
-
-void TabOverviewRows::follow(const Glib::RefPtr<Gtk::Adjustment>& given) {
-  adjustment = given;
-  if (adjustment) scrolled = adjustment->signal_value_changed().connect([this] { queue_allocate(); });
-}
+TabOverviewRows::~TabOverviewRows() { sizingRow->unparent(); }
 
 void TabOverviewRows::show(std::vector<WindowOverviewItem> listed, std::vector<OverviewEntryPresentation> shownAs) {
   entries = std::move(listed);
   presentations = std::move(shownAs);
-  for (auto& pooled : pool) pooled->stale = true;
-  prepared.reset();
-  queue_resize();
+  setCount(entries.size());
 }
 
 void TabOverviewRows::applyLanguage() {
-  for (auto& pooled : pool) pooled->row.applyLanguage();
+  forEachRow([](Gtk::Widget& row) { static_cast<TabOverviewRow&>(row).applyLanguage(); });
   queue_resize();
 }
 
-int TabOverviewRows::rowHeight() const {
+int TabOverviewRows::measuredRowHeight() const {
   int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
   sizingRow->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
   return std::max(1, natural);
 }
 
-Gtk::SizeRequestMode TabOverviewRows::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
-
-void TabOverviewRows::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                    int& naturalBaseline) const {
+void TabOverviewRows::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                    int& minimumBaseline, int& naturalBaseline) const {
   if (orientation == Gtk::Orientation::VERTICAL) {
-    minimum = natural = static_cast<int>(entries.size()) * rowHeight();
-  } else {
-    int rowMinimumBaseline = 0, rowNaturalBaseline = 0;
-    sizingRow->measure(orientation, -1, minimum, natural, rowMinimumBaseline, rowNaturalBaseline);
+    app::PooledRows::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    return;
   }
+  int rowMinimumBaseline = 0, rowNaturalBaseline = 0;
+  sizingRow->measure(orientation, -1, minimum, natural, rowMinimumBaseline, rowNaturalBaseline);
   minimumBaseline = naturalBaseline = -1;
 }
 
-TabOverviewRows::Range TabOverviewRows::rangeInView() const {
-  const int height = rowHeight();
-  const double top = adjustment ? adjustment->get_value() : 0;
-  const double page = adjustment && adjustment->get_page_size() > 0 ? adjustment->get_page_size() : get_height();
-  const auto rows = static_cast<std::ptrdiff_t>(entries.size());
-  const auto first = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(top / height)), 0, rows);
-  const auto last =
-      std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::ceil((top + page) / height)), first, rows);
-  return {first, last};
-}
-
-void TabOverviewRows::prepareRows() {
-  const auto range = rangeInView();
-  if (!get_mapped() || prepared == range) return;
-  const auto inView = [&](const PooledRow& pooled) {
-    return pooled.index && static_cast<std::ptrdiff_t>(*pooled.index) >= range.first &&
-           static_cast<std::ptrdiff_t>(*pooled.index) < range.last;
-  };
-  // A row still in view keeps its widgets (and the keys, if it has them); the others go back to the pool.
-  std::vector<PooledRow*> free;
-  for (auto& pooled : pool)
-    if (!inView(*pooled)) {
-      pooled->index.reset();
-      free.push_back(pooled.get());
-    }
-  for (auto index = range.first; index < range.last; ++index) {
-    const auto wanted = static_cast<std::size_t>(index);
-    auto found = std::find_if(pool.begin(), pool.end(), [&](const auto& pooled) { return pooled->index == wanted; });
-    PooledRow* pooled = found != pool.end() ? found->get() : nullptr;
-    if (!pooled) {
-      if (free.empty()) free.push_back(&addPooledRow());
-      pooled = free.back();
-      free.pop_back();
-      pooled->index = wanted;
-      pooled->stale = true;
-    }
-    if (pooled->stale) pooled->row.bind(entries[wanted], presentations[wanted]);
-    pooled->stale = false;
-    pooled->row.set_child_visible(true);
-  }
-  for (auto* pooled : free) {
-    pooled->row.set_child_visible(false);
-    pooled->row.unbind();
-  }
-  prepared = range;
-  queue_allocate();
-}
-
-void TabOverviewRows::size_allocate_vfunc(int width, int, int) {
-  // Other rows come into view: they are bound once this layout is over, and placed in the next, before drawing.
-  if (prepared != rangeInView() && get_mapped()) get_frame_clock()->request_phase(Gdk::FrameClock::Phase::LAYOUT);
-  const int height = rowHeight();
-  for (auto& pooled : pool) {
-    if (!pooled->index) continue;
-    // GTK lays out only what was measured first.
-    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
-    pooled->row.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
-    pooled->row.size_allocate(Gtk::Allocation(0, static_cast<int>(*pooled->index) * height, width, height), -1);
-  }
-}
-
-TabOverviewRows::PooledRow& TabOverviewRows::addPooledRow() {
-  pool.push_back(std::make_unique<PooledRow>(selectAction, closeAction));
-  pool.back()->row.set_parent(*this);
-  return *pool.back();
-}
-
 std::optional<TabOverviewRows::Place> TabOverviewRows::focusedPlace() const {
-  GtkWidget* focused = gtk_widget_get_focus_child(const_cast<GtkWidget*>(gobj()));
-  for (const auto& pooled : pool) {
-    auto& row = const_cast<TabOverviewRow&>(pooled->row);
-    if (GTK_WIDGET(row.gobj()) != focused || !pooled->index) continue;
-    GtkWidget* within = gtk_widget_get_focus_child(GTK_WIDGET(row.gobj()));
-    if (within == GTK_WIDGET(row.selectButton().gobj())) return Place{*pooled->index, Column::select};
-    if (within == GTK_WIDGET(row.closeButton().gobj())) return Place{*pooled->index, Column::close};
-  }
+  auto* focused = const_cast<TabOverviewRows*>(this)->get_focus_child();
+  const auto index = focused ? entryOf(*focused) : std::nullopt;
+  if (!index) return std::nullopt;
+  auto& row = static_cast<TabOverviewRow&>(*focused);
+  GtkWidget* within = gtk_widget_get_focus_child(GTK_WIDGET(row.gobj()));
+  if (within == GTK_WIDGET(row.selectButton().gobj())) return Place{*index, Column::select};
+  if (within == GTK_WIDGET(row.closeButton().gobj())) return Place{*index, Column::close};
   return std::nullopt;
 }
 
@@ -184,7 +92,7 @@ bool TabOverviewRows::moveFocus(guint key, Gdk::ModifierType state) {
   const std::size_t last = entries.size() - 1;
   const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
   const auto pageRows = static_cast<std::size_t>(
-      std::max(1.0, std::floor((adjustment ? adjustment->get_page_size() : get_height()) / rowHeight())));
+      std::max(1.0, std::floor((scrolledBy() ? scrolledBy()->get_page_size() : get_height()) / rowHeight())));
   std::optional<Place> next;
   switch (key) {
   case GDK_KEY_Tab:
@@ -227,7 +135,7 @@ bool TabOverviewRows::moveFocus(guint key, Gdk::ModifierType state) {
 }
 
 void TabOverviewRows::focusPlace(Place place) {
-  if (adjustment) {
+  if (const auto& adjustment = scrolledBy()) {
     const double top = static_cast<double>(place.index) * rowHeight();
     const double bottom = top + rowHeight();
     double value = adjustment->get_value();
@@ -238,11 +146,9 @@ void TabOverviewRows::focusPlace(Place place) {
     adjustment->set_value(value);
   }
   prepareRows();
-  for (auto& pooled : pool)
-    if (pooled->index == place.index) {
-      (place.column == Column::select ? pooled->row.selectButton() : pooled->row.closeButton()).grab_focus();
-      // The row that had the keys may have gone back to the pool, which let the window drop its focus ring.
-      if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) window->set_focus_visible(true);
-      return;
-    }
+  auto* shown = static_cast<TabOverviewRow*>(rowOf(place.index));
+  if (!shown) return;
+  (place.column == Column::select ? shown->selectButton() : shown->closeButton()).grab_focus();
+  // The row that had the keys may have gone back to the pool, which let the window drop its focus ring.
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) window->set_focus_visible(true);
 }

@@ -281,8 +281,25 @@ void ReaderCatalogPanel::classifyRows() {
                            }));
 }
 
-void ReaderCatalogPanel::bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position) {
+std::unique_ptr<Gtk::Widget> ReaderCatalogPanel::makeChapterRow() {
+  auto row = std::make_unique<Gtk::Button>();
+  row->set_has_frame(false);
+  row->set_focus_on_click(false);
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  label->set_xalign(0);
+  label->set_ellipsize(Pango::EllipsizeMode::END);
+  label->set_max_width_chars(1);
+  label->set_single_line_mode(true);
+  row->set_child(*label);
+  row->signal_clicked().connect([this, raw = row.get()] {
+    if (const auto position = chapters.entryOf(*raw)) chooseChapter(*position);
+  });
+  return row;
+}
+
+void ReaderCatalogPanel::bindChapterRow(Gtk::Button& row, std::size_t position) {
   if (position >= shown.chapters.size()) return;
+  auto& label = static_cast<Gtk::Label&>(*row.get_child());
   const auto& chapter = shown.chapters[position];
   // Chapters sharing a chunk are all current, as they share the position.
   const bool isCurrent =

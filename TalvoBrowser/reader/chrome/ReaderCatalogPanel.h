@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/lists/PooledRows.h"
 #include "app/style/InterfaceFace.h"
-#include "reader/chrome/ReaderCatalogChapterRows.h"
 #include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderPanelDismissButton.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
@@ -102,7 +102,8 @@ public:
 private:
   void applyTexts();
   void classifyRows();
-  void bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position);
+  std::unique_ptr<Gtk::Widget> makeChapterRow();
+  void bindChapterRow(Gtk::Button& row, std::size_t position);
   void rebuildBookmarks();
   void restyle();
   Gtk::Widget* makeBookmarkCard(const ReaderBookmark& bookmark);
@@ -133,10 +134,15 @@ private:
   // classified on a worker, its rows plain chapters until the answer comes.
   static constexpr std::size_t chaptersClassifiedAtOnce = 500;
   std::uint64_t classifiedList = 0;
-  ReaderCatalogChapterRows chapters{chapterRowHeight,
-                                    {.bind = [this](Gtk::Button& row, Gtk::Label& label,
-                                                    std::size_t position) { bindChapterRow(row, label, position); },
-                                     .choose = [this](std::size_t position) { chooseChapter(position); }}};
+  // Only the rows in view exist: a book of thousands of chapters opens in one frame of a few rows.
+  app::PooledRows chapters{{
+      .make = [this] { return makeChapterRow(); },
+      .bind = [this](Gtk::Widget& row,
+                     std::size_t position) { bindChapterRow(static_cast<Gtk::Button&>(row), position); },
+      // A row in the pool answers to no chapter's name.
+      .release = [](Gtk::Widget& row) { row.set_name(""); },
+      .rowHeight = [] { return chapterRowHeight; },
+  }};
   Gtk::Label noBookmarks;
   Gtk::ScrolledWindow bookmarkScroll;
   Gtk::Box cards{Gtk::Orientation::VERTICAL, 14};
