@@ -35,7 +35,7 @@ void BrowserFullscreen::showPageElement(bool shown) {
 
 void BrowserFullscreen::enterWithControls(bool withControls) {
   if (isFullscreen()) return;
-  inputs.window.updatePresentation([](BrowserPresentationState& state) {
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) {
     state.isFullscreen = true;
     state.isShowingAddressInput = false;
   });
@@ -70,7 +70,7 @@ void BrowserFullscreen::exit() {
   forPageElement = false;
   // The controls' own menu entry may be what got here.
   if (controls_) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(controls_.release()));
-  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
 }
 
 void BrowserFullscreen::windowStateChanged() {

@@ -19,7 +19,7 @@
 struct BrowserFullscreenInputs {
   Gtk::Overlay& pageOverlay;
   Gtk::Widget& view; // its window goes full screen
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   // The menu's entries run the window's commands by name.
   BrowserWindowCommands& commands;
   std::function<std::int64_t()> accelerationPercent;
@@ -32,7 +32,7 @@ public:
   BrowserFullscreen(const BrowserFullscreen&) = delete;
   BrowserFullscreen& operator=(const BrowserFullscreen&) = delete;
 
-  bool isFullscreen() const { return inputs.window.presentation().isFullscreen; }
+  bool isFullscreen() const { return inputs.presentationHost.presentation().isFullscreen; }
   void toggle();
   void enter();
   void exit();

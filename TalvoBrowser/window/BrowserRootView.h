@@ -321,7 +321,7 @@ private:
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
   BrowserFindBar findBar{BrowserFindBarInputs{
-      .window = *this,
+      .presentationHost = *this,
       .place = [this]() -> Gtk::Box& { return findBarPlace(); },
   }};
   Gtk::Overlay pageOverlay;
@@ -354,7 +354,7 @@ private:
   BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
       .pageOverlay = pageOverlay,
       .view = *this,
-      .window = *this,
+      .presentationHost = *this,
       .commands = commands_,
       .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },
   }};
