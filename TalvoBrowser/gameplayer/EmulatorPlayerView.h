@@ -44,7 +44,7 @@ struct EmulatorPlayerViewInputs {
   std::function<void(const std::filesystem::path&)> shareFile = {};
 };
 
-class EmulatorPlayerView : public Gtk::Overlay, private EmulatorPlayerControlActions {
+class EmulatorPlayerView : public Gtk::Overlay, private EmulatorPlayerControlsOwner {
 public:
   explicit EmulatorPlayerView(EmulatorPlayerViewInputs inputs);
   ~EmulatorPlayerView() override;

@@ -40,7 +40,7 @@ void BrowserFullscreen::enterWithControls(bool withControls) {
     state.isShowingAddressInput = false;
   });
   if (withControls) {
-    controls_ = std::make_unique<TalvoFullscreenControls>(static_cast<TalvoFullscreenControlsActions&>(*this));
+    controls_ = std::make_unique<TalvoFullscreenControls>(static_cast<TalvoFullscreenControlsOwner&>(*this));
     controls_->set_name("browser.fullscreenControls");
     inputs.pageOverlay.add_overlay(*controls_);
     inputs.pageOverlay.set_measure_overlay(*controls_, false);

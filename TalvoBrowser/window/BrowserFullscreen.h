@@ -25,7 +25,7 @@ struct BrowserFullscreenInputs {
   std::function<std::int64_t()> accelerationPercent;
 };
 
-class BrowserFullscreen : private TalvoFullscreenControlsActions {
+class BrowserFullscreen : private TalvoFullscreenControlsOwner {
 public:
   explicit BrowserFullscreen(BrowserFullscreenInputs inputs);
   ~BrowserFullscreen();
