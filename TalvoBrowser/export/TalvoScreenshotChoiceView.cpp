@@ -17,7 +17,7 @@ constexpr palvik::Rgba backdropColor{12, 18, 28, 92.0 / 255.0};
 
 } // namespace
 
-TalvoScreenshotChoiceView::TalvoScreenshotChoiceView(TalvoScreenshotChoiceActions& owner)
+TalvoScreenshotChoiceView::TalvoScreenshotChoiceView(TalvoScreenshotChoiceOwner& owner)
     : Gtk::Box(Gtk::Orientation::VERTICAL), actions(owner),
       layer(
           card,

@@ -12,13 +12,13 @@
 enum class ScreenshotChoice { pdf, currentView, fullPage };
 
 // The window's answers to the card.
-class TalvoScreenshotChoiceActions {
+class TalvoScreenshotChoiceOwner {
 public:
   virtual void save(ScreenshotChoice choice) = 0;
   virtual void dismissChoices() = 0;
 
 protected:
-  ~TalvoScreenshotChoiceActions() = default;
+  ~TalvoScreenshotChoiceOwner() = default;
 };
 
 class TalvoScreenshotChoiceView : public Gtk::Box {
@@ -27,14 +27,14 @@ public:
   static constexpr int choiceHeight = 58;
 
   // The window outlives the card.
-  explicit TalvoScreenshotChoiceView(TalvoScreenshotChoiceActions& actions);
+  explicit TalvoScreenshotChoiceView(TalvoScreenshotChoiceOwner& actions);
   ~TalvoScreenshotChoiceView() override;
 
 private:
   void applyTexts();
   void applyColors();
 
-  TalvoScreenshotChoiceActions& actions;
+  TalvoScreenshotChoiceOwner& actions;
   Gtk::Box card{Gtk::Orientation::VERTICAL, 14};
   PanelLayer layer;
   Gtk::Button pdf;

@@ -33,12 +33,12 @@ void showState(Gtk::Button& button, Gtk::Image& image, const EmulatorPlayerContr
 
 } // namespace
 
-EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions& player) : actions(player) {
+EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlsOwner& player) : actions(player) {
   prepare(close, "emulator.close");
   close.set_child(makeSymbolImage(SystemSymbol::close));
   close.set_size_request(barIconSize, barIconSize);
   close.set_valign(Gtk::Align::CENTER);
-  close.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::closePlayer, false); });
+  close.signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::closePlayer, false); });
 
   menu.set_name("emulator.menu");
   menu.set_focus_on_click(false);
@@ -56,11 +56,11 @@ EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions& pla
     if (auto* label = dynamic_cast<Gtk::Label*>(item.get_child())) label->set_xalign(0);
     menuColumn.append(item);
   }
-  menuItems[0].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::togglePause, true); });
-  menuItems[1].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::toggleMute, true); });
-  menuItems[2].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::saveSlot, true); });
-  menuItems[3].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::loadSlot, true); });
-  menuItems[4].signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::showLicenses, true); });
+  menuItems[0].signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::togglePause, true); });
+  menuItems[1].signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::toggleMute, true); });
+  menuItems[2].signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::saveSlot, true); });
+  menuItems[3].signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::loadSlot, true); });
+  menuItems[4].signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::showLicenses, true); });
 
   playback.set_spacing(playbackSpacing);
   playback.set_valign(Gtk::Align::CENTER);
@@ -75,10 +75,10 @@ EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions& pla
     button->set_size_request(controlMinimumSize, controlMinimumSize);
     button->set_valign(Gtk::Align::CENTER);
   }
-  pause.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::togglePause, false); });
-  sound.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::toggleMute, false); });
-  save.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::saveSlot, false); });
-  load.signal_clicked().connect([this] { press(&EmulatorPlayerControlActions::loadSlot, false); });
+  pause.signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::togglePause, false); });
+  sound.signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::toggleMute, false); });
+  save.signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::saveSlot, false); });
+  load.signal_clicked().connect([this] { press(&EmulatorPlayerControlsOwner::loadSlot, false); });
 
   slotColumn.set_spacing(slotRowSpacing);
   slotColumn.set_halign(Gtk::Align::CENTER);
@@ -109,7 +109,7 @@ EmulatorPlayerControls::EmulatorPlayerControls(EmulatorPlayerControlActions& pla
   update(values);
 }
 
-void EmulatorPlayerControls::press(void (EmulatorPlayerControlActions::*action)(), bool closesMenu) {
+void EmulatorPlayerControls::press(void (EmulatorPlayerControlsOwner::*action)(), bool closesMenu) {
   if (closesMenu) popover.popdown();
   (actions.*action)();
 }

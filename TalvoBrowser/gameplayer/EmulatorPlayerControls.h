@@ -12,7 +12,7 @@
 namespace gameplayer {
 
 // What the controls ask of the player.
-class EmulatorPlayerControlActions {
+class EmulatorPlayerControlsOwner {
 public:
   virtual void closePlayer() = 0;
   virtual void togglePause() = 0;
@@ -23,7 +23,7 @@ public:
   virtual void showLicenses() = 0;
 
 protected:
-  ~EmulatorPlayerControlActions() = default;
+  ~EmulatorPlayerControlsOwner() = default;
 };
 
 class EmulatorPlayerControls {
@@ -31,7 +31,7 @@ public:
   static constexpr std::int64_t slotCount = 3;
 
   // The player outlives its controls.
-  explicit EmulatorPlayerControls(EmulatorPlayerControlActions& actions);
+  explicit EmulatorPlayerControls(EmulatorPlayerControlsOwner& actions);
 
   void update(const EmulatorPlayerSessionValues& values);
   void applyTexts();
@@ -44,9 +44,9 @@ public:
   Gtk::Button& menuItem(std::size_t index) { return menuItems[index]; }
 
 private:
-  void press(void (EmulatorPlayerControlActions::*action)(), bool closesMenu);
+  void press(void (EmulatorPlayerControlsOwner::*action)(), bool closesMenu);
 
-  EmulatorPlayerControlActions& actions;
+  EmulatorPlayerControlsOwner& actions;
   EmulatorPlayerControlStates states;
   EmulatorPlayerSessionValues values;
   bool updating = false;

@@ -125,7 +125,7 @@ void installPlayerStyle() {
 } // namespace
 
 EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
-    : inputs(std::move(given)), controls_(static_cast<EmulatorPlayerControlActions&>(*this)) {
+    : inputs(std::move(given)), controls_(static_cast<EmulatorPlayerControlsOwner&>(*this)) {
   if (!inputs.makeSession)
     inputs.makeSession = [](const emulator::EmulatorGame& game) {
       return std::make_unique<emulator::EmulatorSessionModel>(game);

@@ -13,11 +13,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/probes/WindowSceneProbe.h"
 #include "emulator/EmulatorSessionModel.h"
 #include "gameplayer/EmulatorGamepad.h"
 #include "gameplayer/EmulatorPlayerControls.h"
 #include "gameplayer/EmulatorWidthProbe.h"
-#include "reader/layout/SceneIdentityReader.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 
@@ -44,7 +44,7 @@ struct EmulatorPlayerViewInputs {
   std::function<void(const std::filesystem::path&)> shareFile = {};
 };
 
-class EmulatorPlayerView : public Gtk::Overlay, private EmulatorPlayerControlActions {
+class EmulatorPlayerView : public Gtk::Overlay, private EmulatorPlayerControlsOwner {
 public:
   explicit EmulatorPlayerView(EmulatorPlayerViewInputs inputs);
   ~EmulatorPlayerView() override;
@@ -124,7 +124,7 @@ private:
   Gtk::Box column{Gtk::Orientation::VERTICAL};
   EmulatorWidthProbe widthProbe;
   // Keeps the window the player fills at least at its minimum size.
-  reader::SceneIdentityReader sceneProbe{[](const std::string&) {}};
+  app::WindowSceneProbe sceneProbe{[](const std::string&) {}};
   Gtk::Box header{Gtk::Orientation::VERTICAL};
   Gtk::Box firstRow{Gtk::Orientation::HORIZONTAL};
   Gtk::Box titleBlock{Gtk::Orientation::VERTICAL};

@@ -11,7 +11,7 @@
 
 #include "home/HomeBookshelfCardInputs.h"
 #include "reader/bookshelf/ReaderBookshelfMeasures.h"
-#include "reader/bookshelf/actions/ReaderBookActions.h"
+#include "reader/bookshelf/actions/ReaderBookMenu.h"
 #include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "runtime/ScopedConnection.h"
 
@@ -23,14 +23,14 @@ public:
   ReaderBookTile(ReaderLibraryStore& library, const ReaderBook& book, std::size_t coverIndex,
                  const ReaderHomeBookTileMeasures& measures, std::function<void()> open);
   const ReaderBook& book() const { return actions_.book(); }
-  ReaderBookActions& actions() { return actions_; }
+  ReaderBookMenu& actions() { return actions_; }
   ReaderBookCover& cover() { return cover_; }
 
 private:
   Gtk::Box column{Gtk::Orientation::VERTICAL};
   ReaderBookCover cover_;
   Gtk::Label label;
-  ReaderBookActions actions_;
+  ReaderBookMenu actions_;
 };
 
 class AddReaderBookTile : public Gtk::Button {

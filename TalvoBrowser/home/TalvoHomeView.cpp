@@ -33,15 +33,15 @@ const std::vector<ostrel::BrowserHistoryEntry>& noHistory() {
 
 } // namespace
 
-const std::vector<ostrel::BrowserHistoryEntry>& TalvoHomeViewActions::history() { return noHistory(); }
+const std::vector<ostrel::BrowserHistoryEntry>& TalvoHomeViewOwner::history() { return noHistory(); }
 
-std::unique_ptr<Gtk::Widget> TalvoHomeViewActions::makeBookshelfCard(std::function<double()>) { return nullptr; }
+std::unique_ptr<Gtk::Widget> TalvoHomeViewOwner::makeBookshelfCard(std::function<double()>) { return nullptr; }
 
-void TalvoHomeViewActions::share(const std::string&, std::function<void()> closed) { closed(); }
+void TalvoHomeViewOwner::share(const std::string&, std::function<void()> closed) { closed(); }
 
-std::string TalvoHomeViewActions::languageTag() { return AppLanguage::currentTag(); }
+std::string TalvoHomeViewOwner::languageTag() { return AppLanguage::currentTag(); }
 
-TalvoHomeView::TalvoHomeView(TalvoHomeViewActions& owner, TalvoHomeViewInputs in)
+TalvoHomeView::TalvoHomeView(TalvoHomeViewOwner& owner, TalvoHomeViewInputs in)
     : Gtk::Box(Gtk::Orientation::VERTICAL), actions(owner), inputs(std::move(in)) {
   installHomeStyle(Gdk::Display::get_default());
   build();

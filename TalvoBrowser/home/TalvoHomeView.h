@@ -43,7 +43,7 @@ struct ShortcutSharePayload {
 
 // What the home page asks of its window. A question the window leaves
 // unanswered gets the answer given here.
-class TalvoHomeViewActions {
+class TalvoHomeViewOwner {
 public:
   // The visited pages the tiles are chosen from; none here.
   virtual const std::vector<ostrel::BrowserHistoryEntry>& history();
@@ -59,7 +59,7 @@ public:
   virtual std::string languageTag();
 
 protected:
-  ~TalvoHomeViewActions() = default;
+  ~TalvoHomeViewOwner() = default;
 };
 
 struct TalvoHomeViewInputs {
@@ -73,7 +73,7 @@ struct TalvoHomeViewInputs {
 class TalvoHomeView : public Gtk::Box {
 public:
   // The window outlives its home page.
-  TalvoHomeView(TalvoHomeViewActions& actions, TalvoHomeViewInputs inputs);
+  TalvoHomeView(TalvoHomeViewOwner& actions, TalvoHomeViewInputs inputs);
   ~TalvoHomeView() override;
 
   // A new privacy or history: the grid is composed again.
@@ -118,7 +118,7 @@ private:
   std::string languageTag() const;
   runtime::UserDefaults& defaults() const;
 
-  TalvoHomeViewActions& actions;
+  TalvoHomeViewOwner& actions;
   TalvoHomeViewInputs inputs;
   bool showingAll = false;
   std::optional<ShortcutEditorRequest> editorRequest;

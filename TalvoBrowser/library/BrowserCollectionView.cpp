@@ -24,7 +24,7 @@ std::string widgetName(BrowserCollectionSection section) { return "collection.se
 } // namespace
 
 BrowserCollectionView::BrowserCollectionView(BrowserCollectionSection initial, std::optional<std::int64_t> limit,
-                                             BrowserCollectionValues lists, BrowserCollectionActions& given,
+                                             BrowserCollectionValues lists, BrowserCollectionOwner& given,
                                              std::map<BrowserCollectionSection, BrowserCollectionSectionContent> others,
                                              CollectionFavicon::Services icons)
     : Gtk::Box(Gtk::Orientation::VERTICAL), section(initial),
@@ -225,8 +225,8 @@ void BrowserCollectionView::refreshContent() {
     }
     if (placeholder.get_parent()) contentArea.remove(placeholder);
     if (!library) {
-      library = std::make_unique<BrowserLibraryContent>(
-          libraryValues(), static_cast<BrowserLibraryContentActions&>(*this), iconServices);
+      library = std::make_unique<BrowserLibraryContent>(libraryValues(),
+                                                        static_cast<BrowserLibraryContentOwner&>(*this), iconServices);
       contentArea.append(*library);
     } else {
       library->update(libraryValues());

@@ -29,7 +29,7 @@ struct BrowserCollectionValues {
 
 // What the sheet asks of its window. A request the window leaves unanswered
 // does nothing (and makes no folder).
-class BrowserCollectionActions {
+class BrowserCollectionOwner {
 public:
   // The lists' requests; the sheet itself opens folders and lifts the history
   // limit before an entry goes.
@@ -50,7 +50,7 @@ public:
   virtual void enteredBackground() {}
 
 protected:
-  ~BrowserCollectionActions() = default;
+  ~BrowserCollectionOwner() = default;
 };
 
 // A section drawn by another part of the window (downloads): its content and
@@ -61,10 +61,10 @@ struct BrowserCollectionSectionContent {
   std::function<std::unique_ptr<Gtk::Widget>()> makeActions;
 };
 
-class BrowserCollectionView : public Gtk::Box, private BrowserLibraryContentActions {
+class BrowserCollectionView : public Gtk::Box, private BrowserLibraryContentOwner {
 public:
   BrowserCollectionView(BrowserCollectionSection section, std::optional<std::int64_t> historyLimit,
-                        BrowserCollectionValues values, BrowserCollectionActions& actions,
+                        BrowserCollectionValues values, BrowserCollectionOwner& actions,
                         std::map<BrowserCollectionSection, BrowserCollectionSectionContent> otherSections = {},
                         CollectionFavicon::Services iconServices = {});
   ~BrowserCollectionView() override;
@@ -122,7 +122,7 @@ private:
   BrowserCollectionSection section;
   std::optional<std::int64_t> historyLimit;
   BrowserCollectionValues values;
-  BrowserCollectionActions& actions;
+  BrowserCollectionOwner& actions;
   std::map<BrowserCollectionSection, BrowserCollectionSectionContent> otherSections;
   CollectionFavicon::Services iconServices;
   std::string search;

@@ -96,7 +96,7 @@ private:
   Gtk::Box filler;
 };
 
-BrowserLibraryContent::BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentActions& given,
+BrowserLibraryContent::BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentOwner& given,
                                              CollectionFavicon::Services icons)
     : Gtk::Box(Gtk::Orientation::VERTICAL), shown(std::move(values)), actions(given), iconServices(std::move(icons)) {
   installLibraryStyle();

@@ -33,7 +33,7 @@ struct BrowserLibraryContentValues {
 };
 
 // What the lists ask of the sheet that holds them.
-class BrowserLibraryContentActions {
+class BrowserLibraryContentOwner {
 public:
   virtual void openURL(const foundation::URL& url) = 0;
   virtual void openURLInNewTab(const foundation::URL& url) = 0;
@@ -47,13 +47,13 @@ public:
   virtual void deleteHistoryEntry(const foundation::UUID& id) = 0;
 
 protected:
-  ~BrowserLibraryContentActions() = default;
+  ~BrowserLibraryContentOwner() = default;
 };
 
 class BrowserLibraryContent : public Gtk::Box {
 public:
   // The sheet outlives its lists.
-  BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentActions& actions,
+  BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentOwner& actions,
                         CollectionFavicon::Services iconServices = {});
   ~BrowserLibraryContent() override;
 
@@ -92,7 +92,7 @@ private:
   TalvoLibraryRowActions rowActions(const ostrel::BrowserHistoryEntry& entry);
 
   BrowserLibraryContentValues shown;
-  BrowserLibraryContentActions& actions;
+  BrowserLibraryContentOwner& actions;
   CollectionFavicon::Services iconServices;
   std::vector<LibraryLine> lines_;
   int columns_ = 1;

@@ -64,7 +64,7 @@ std::string_view userAgentModeTitleKey(UserAgentMode mode) {
   return l10nKey("userAgent.desktop");
 }
 
-TalvoMoreMenuView::TalvoMoreMenuView(TalvoMoreMenuValues values, TalvoMoreMenuActions actions_)
+TalvoMoreMenuView::TalvoMoreMenuView(TalvoMoreMenuValues values, TalvoMoreMenuCommands actions_)
     : current(std::move(values)), actions(std::move(actions_)),
       panelLayer(
           cardFrame,

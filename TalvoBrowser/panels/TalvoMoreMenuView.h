@@ -40,7 +40,7 @@ struct TalvoMoreMenuValues {
 };
 
 // The window's side of the menu: the command groups its entries run.
-struct TalvoMoreMenuActions {
+struct TalvoMoreMenuCommands {
   WindowCommandGroups<MoreMenuCommand> commands;
 
   bool offers(MoreMenuEntryCommand command) const { return commands.offers(command); }
@@ -93,7 +93,7 @@ MoreMenuEntryCommand moreMenuEntryCommand(MoreMenuEntry entry);
 
 class TalvoMoreMenuView : public Gtk::Box {
 public:
-  TalvoMoreMenuView(TalvoMoreMenuValues values, TalvoMoreMenuActions actions);
+  TalvoMoreMenuView(TalvoMoreMenuValues values, TalvoMoreMenuCommands actions);
   ~TalvoMoreMenuView() override;
 
   // Shows new values (the menu stays open while the native Flash setting or
@@ -149,7 +149,7 @@ private:
   void applyBackdrop();
 
   TalvoMoreMenuValues current;
-  TalvoMoreMenuActions actions;
+  TalvoMoreMenuCommands actions;
   std::map<MoreMenuEntry, Gtk::Button*> buttons;
   std::map<MoreMenuEntry, SettingRow> settingRows;
   std::map<MoreMenuEntry, ToolRow> toolRows;

@@ -34,7 +34,7 @@ std::string_view labelKey(ScriptInstallAction action) {
   return "script.installAction";
 }
 
-TalvoScriptsSheet::TalvoScriptsSheet(TalvoScriptsInputs inputs, TalvoScriptsActions& actions)
+TalvoScriptsSheet::TalvoScriptsSheet(TalvoScriptsInputs inputs, TalvoScriptsOwner& actions)
     : inputs_(std::move(inputs)), actions(actions) {}
 
 TalvoScriptsSheet::~TalvoScriptsSheet() { lifetime.end(); }
@@ -218,12 +218,12 @@ void TalvoScriptsSheet::installScript(const foundation::URL& address) {
     s.screen = ScriptsScreen::installing;
   });
   // Leaving the installing screen does not stop it: the answer still lands.
-  actions.download(address, [this, address, alive = lifetime.weak()](TalvoScriptsActions::DownloadResult result) {
+  actions.download(address, [this, address, alive = lifetime.weak()](TalvoScriptsOwner::DownloadResult result) {
     if (alive.isAlive()) downloaded(address, result);
   });
 }
 
-void TalvoScriptsSheet::downloaded(const foundation::URL& address, const TalvoScriptsActions::DownloadResult& result) {
+void TalvoScriptsSheet::downloaded(const foundation::URL& address, const TalvoScriptsOwner::DownloadResult& result) {
   if (!result.has_value()) {
     const auto message =
         AppLanguage::localized("script.parseFailed", AppLanguage::localized(localizationKey(result.error())));

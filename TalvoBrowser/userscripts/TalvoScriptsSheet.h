@@ -39,7 +39,7 @@ struct TalvoScriptsInputs {
 };
 
 // What the manager asks of the window, for the scope the window shows.
-class TalvoScriptsActions {
+class TalvoScriptsOwner {
 public:
   using DownloadResult = std::expected<UserScriptRecord, UserScriptDownloadError>;
 
@@ -54,7 +54,7 @@ public:
   virtual void dismiss() = 0;
 
 protected:
-  ~TalvoScriptsActions() = default;
+  ~TalvoScriptsOwner() = default;
 };
 
 struct TalvoScriptsViewState {
@@ -80,7 +80,7 @@ extern const std::string_view newUserScriptTemplate;
 class TalvoScriptsSheet {
 public:
   // The window outlives the manager.
-  TalvoScriptsSheet(TalvoScriptsInputs inputs, TalvoScriptsActions& actions);
+  TalvoScriptsSheet(TalvoScriptsInputs inputs, TalvoScriptsOwner& actions);
   ~TalvoScriptsSheet();
   TalvoScriptsSheet(const TalvoScriptsSheet&) = delete;
   TalvoScriptsSheet& operator=(const TalvoScriptsSheet&) = delete;
@@ -142,11 +142,11 @@ private:
   void rebuildDraftRecord();
   void scriptFileRead(const std::filesystem::path& path, const std::expected<std::string, UserScriptFileError>& text);
   // The end of an installation from an address: the candidate, or why not.
-  void downloaded(const foundation::URL& address, const TalvoScriptsActions::DownloadResult& result);
+  void downloaded(const foundation::URL& address, const TalvoScriptsOwner::DownloadResult& result);
   const UserScriptRecord* installedByID(const std::optional<std::string>& id) const;
 
   TalvoScriptsInputs inputs_;
-  TalvoScriptsActions& actions;
+  TalvoScriptsOwner& actions;
   TalvoScriptsViewState state_;
   std::optional<UserScriptRecord> draftRecord;
   runtime::LifetimeToken lifetime;

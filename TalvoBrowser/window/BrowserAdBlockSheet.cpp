@@ -6,12 +6,14 @@
 
 BrowserAdBlockSheet::BrowserAdBlockSheet(BrowserAdBlockSheetInputs in) : inputs(std::move(in)) {
   inputs.host.panels.registry().add<TalvoAdBlockView>(
-      BrowserPanel::adBlock, {
-                                 .make = [this] { return std::make_unique<TalvoAdBlockView>(values(), static_cast<TalvoAdBlockActions&>(*this)); },
-                                 .update = [this](TalvoAdBlockView& view) { view.update(values()); },
-                                 // Opened for another scope: a fresh screen.
-                                 .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
-                             });
+      BrowserPanel::adBlock,
+      {
+          .make =
+              [this] { return std::make_unique<TalvoAdBlockView>(values(), static_cast<TalvoAdBlockOwner&>(*this)); },
+          .update = [this](TalvoAdBlockView& view) { view.update(values()); },
+          // Opened for another scope: a fresh screen.
+          .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
+      });
   auto follow = [this] { inputs.host.panels.updateShown(); };
   connections.add(inputs.contentBlocking.stateChanged.connect(follow));
   connections.add(inputs.contentBlocking.downloadingSubscriptionIDsChanged.connect(follow));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "contentblocking/AdBlockState.h"
-#include "contentblocking/screen/TalvoAdBlockActions.h"
+#include "contentblocking/screen/TalvoAdBlockOwner.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserScreenHost.h"
@@ -20,7 +20,7 @@ struct BrowserAdBlockSheetInputs {
   WorkspaceContentBlocking& contentBlocking;
 };
 
-class BrowserAdBlockSheet : private TalvoAdBlockActions {
+class BrowserAdBlockSheet : private TalvoAdBlockOwner {
 public:
   // Adds the screen's row to the host's registry.
   explicit BrowserAdBlockSheet(BrowserAdBlockSheetInputs inputs);

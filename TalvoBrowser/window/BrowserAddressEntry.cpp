@@ -10,7 +10,7 @@ BrowserAddressEntry::~BrowserAddressEntry() = default;
 
 void BrowserAddressEntry::setAddressText(std::string text) {
   addressText_ = std::move(text);
-  inputs.window.refreshChrome();
+  inputs.presentationHost.refreshChrome();
 }
 
 void BrowserAddressEntry::syncAddressText() {
@@ -38,11 +38,12 @@ void BrowserAddressEntry::beginAddressInput() {
   inputs.notices.clearInputError();
   syncAddressText();
   ++focusRequest_;
-  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
+  inputs.presentationHost.updatePresentation(
+      [](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
 }
 
 void BrowserAddressEntry::dismissAddressInput() {
-  inputs.window.updatePresentation([](BrowserPresentationState& state) {
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::searchSettings);
     state.isShowingAddressInput = false;
   });
@@ -52,7 +53,7 @@ void BrowserAddressEntry::dismissAddressInput() {
 void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
   // The book closes before its cover is hidden: hidden, it would still count as open.
   inputs.owner.leaveBook();
-  inputs.window.updatePresentation([](BrowserPresentationState& state) {
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::readerPresentation);
     state.hide(BrowserPanel::collection);
   });
@@ -76,7 +77,7 @@ void BrowserAddressEntry::submitAddress() {
   }
   inputs.notices.clearInputError();
   inputs.owner.leaveBook();
-  inputs.window.updatePresentation([](BrowserPresentationState& state) {
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) {
     state.isShowingAddressInput = false;
     state.hide(BrowserPanel::homeBookshelf);
   });
@@ -85,7 +86,7 @@ void BrowserAddressEntry::submitAddress() {
 }
 
 void BrowserAddressEntry::prepareNewTabInput() {
-  inputs.window.updatePresentation([](BrowserPresentationState& state) {
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::homeBookshelf);
     state.hide(BrowserPanel::tabs);
   });
@@ -99,7 +100,7 @@ void BrowserAddressEntry::prepareNewTabInput() {
 void BrowserAddressEntry::prepareAITab() {
   setAddressText("");
   inputs.notices.clearInputError();
-  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
 }
 
 void BrowserAddressEntry::makeSuggestions(Gtk::Overlay& overlay, Gtk::Widget& anchor, Gtk::Entry& field) {

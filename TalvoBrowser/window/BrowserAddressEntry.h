@@ -44,7 +44,7 @@ struct BrowserAddressEntryInputs {
   WorkspaceSearch& search;
   BrowserNotices& notices;
   // Its toolbar follows the text.
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   BrowserAddressEntryOwner& owner;
 };
 
@@ -68,7 +68,7 @@ public:
   void beginAddressInput();
   void dismissAddressInput();
   void submitAddress();
-  bool isShowingAddressInput() const { return inputs.window.presentation().isShowingAddressInput; }
+  bool isShowingAddressInput() const { return inputs.presentationHost.presentation().isShowingAddressInput; }
   // Opens an address as typed text, leaving the reader and the collection panel.
   void openURLFromReader(const foundation::URL& url);
 

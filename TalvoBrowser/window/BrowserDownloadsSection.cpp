@@ -66,7 +66,7 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     // Showing the list is seeing the news.
     inputs.downloads.clearDownloadChanges();
     auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(),
-                                                          static_cast<BrowserDownloadsContentActions&>(*this));
+                                                          static_cast<BrowserDownloadsContentOwner&>(*this));
     list = made.get();
     made->gone.connect(lifetime.guard([this, shown = made.get()] {
       if (list == shown) sheetGone();
@@ -74,7 +74,7 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     return made;
   };
   content.makeActions = [this]() -> std::unique_ptr<Gtk::Widget> {
-    auto made = std::make_unique<DownloadsSectionButtons>(static_cast<DownloadsSectionButtonsActions&>(*this));
+    auto made = std::make_unique<DownloadsSectionButtons>(static_cast<DownloadsSectionButtonsOwner&>(*this));
     buttons = made.get();
     made->gone.connect(lifetime.guard([this, shown = made.get()] {
       if (buttons == shown) buttons = nullptr;

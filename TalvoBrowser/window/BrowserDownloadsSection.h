@@ -48,7 +48,7 @@ struct BrowserDownloadsSectionInputs {
   BrowserReaderImport& readerImport;
 };
 
-class BrowserDownloadsSection : private BrowserDownloadsContentActions, private DownloadsSectionButtonsActions {
+class BrowserDownloadsSection : private BrowserDownloadsContentOwner, private DownloadsSectionButtonsOwner {
 public:
   // The sheet has gone this long before a download it asked for starts.
   static constexpr std::chrono::milliseconds handOverDelay{220};

@@ -371,7 +371,7 @@ void BrowserEPUBExport::registerPanels() {
                                            .make = [this]() -> std::unique_ptr<TalvoEPUBOperationView> {
                                              if (!operation) return nullptr;
                                              return std::make_unique<TalvoEPUBOperationView>(
-                                                 recentItems(), static_cast<TalvoEPUBOperationActions&>(*this));
+                                                 recentItems(), static_cast<TalvoEPUBOperationOwner&>(*this));
                                            },
                                            .update =
                                                [this](TalvoEPUBOperationView& view) {

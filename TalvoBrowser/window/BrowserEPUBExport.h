@@ -45,7 +45,7 @@ struct BrowserEPUBExportInputs {
   GTlsDatabase* imageTLSDatabase = nullptr;
 };
 
-class BrowserEPUBExport : private TalvoEPUBOperationActions {
+class BrowserEPUBExport : private TalvoEPUBOperationOwner {
 public:
   using Failure = std::string; // a text for the user
 

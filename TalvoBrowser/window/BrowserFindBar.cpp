@@ -20,7 +20,7 @@ void BrowserFindBar::place() {
 void BrowserFindBar::refresh(nembra::WebPageModel* page, const std::string& initialQuery, bool enabled) {
   if (bar_ && barPage != page) {
     // Keys typed into the bar go back to the page, not to the next toolbar button.
-    if (inputs.window.keysAreIn(*bar_)) inputs.window.focusShownPage();
+    if (inputs.presentationHost.keysAreIn(*bar_)) inputs.presentationHost.focusShownPage();
     detach();
     bar_.reset();
     barPage = nullptr;
@@ -54,7 +54,8 @@ void BrowserFindBar::close() {
   // The bar's own close handler is on the stack: let it return before the bar goes.
   Glib::signal_idle().connect_once(sigc::track_obj(
       [this] {
-        inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; });
+        inputs.presentationHost.updatePresentation(
+            [](BrowserPresentationState& state) { state.isShowingFindInPage = false; });
       },
       lifetime));
 }

@@ -15,7 +15,7 @@ class WebPageModel;
 }
 
 struct BrowserFindBarInputs {
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   // Where the bar sits in the chrome's current layout.
   std::function<Gtk::Box&()> place;
 };

@@ -35,12 +35,12 @@ void BrowserFullscreen::showPageElement(bool shown) {
 
 void BrowserFullscreen::enterWithControls(bool withControls) {
   if (isFullscreen()) return;
-  inputs.window.updatePresentation([](BrowserPresentationState& state) {
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) {
     state.isFullscreen = true;
     state.isShowingAddressInput = false;
   });
   if (withControls) {
-    controls_ = std::make_unique<TalvoFullscreenControls>(static_cast<TalvoFullscreenControlsActions&>(*this));
+    controls_ = std::make_unique<TalvoFullscreenControls>(static_cast<TalvoFullscreenControlsOwner&>(*this));
     controls_->set_name("browser.fullscreenControls");
     inputs.pageOverlay.add_overlay(*controls_);
     inputs.pageOverlay.set_measure_overlay(*controls_, false);
@@ -70,7 +70,7 @@ void BrowserFullscreen::exit() {
   forPageElement = false;
   // The controls' own menu entry may be what got here.
   if (controls_) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(controls_.release()));
-  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
+  inputs.presentationHost.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
 }
 
 void BrowserFullscreen::windowStateChanged() {

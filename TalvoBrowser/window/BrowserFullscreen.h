@@ -19,20 +19,20 @@
 struct BrowserFullscreenInputs {
   Gtk::Overlay& pageOverlay;
   Gtk::Widget& view; // its window goes full screen
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   // The menu's entries run the window's commands by name.
   BrowserWindowCommands& commands;
   std::function<std::int64_t()> accelerationPercent;
 };
 
-class BrowserFullscreen : private TalvoFullscreenControlsActions {
+class BrowserFullscreen : private TalvoFullscreenControlsOwner {
 public:
   explicit BrowserFullscreen(BrowserFullscreenInputs inputs);
   ~BrowserFullscreen();
   BrowserFullscreen(const BrowserFullscreen&) = delete;
   BrowserFullscreen& operator=(const BrowserFullscreen&) = delete;
 
-  bool isFullscreen() const { return inputs.window.presentation().isFullscreen; }
+  bool isFullscreen() const { return inputs.presentationHost.presentation().isFullscreen; }
   void toggle();
   void enter();
   void exit();

@@ -36,7 +36,7 @@ bool BrowserHomePage::selectedTabIsPrivate() const {
 }
 
 std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
-  auto view = std::make_unique<TalvoHomeView>(static_cast<TalvoHomeViewActions&>(*this),
+  auto view = std::make_unique<TalvoHomeView>(static_cast<TalvoHomeViewOwner&>(*this),
                                               TalvoHomeViewInputs{.isPrivate = selectedTabIsPrivate()});
   shown = view.get();
   return view;

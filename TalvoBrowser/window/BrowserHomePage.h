@@ -37,7 +37,7 @@ struct BrowserHomePageInputs {
   std::function<bool()> makeDefaultBrowser = {};
 };
 
-class BrowserHomePage : private TalvoHomeViewActions {
+class BrowserHomePage : private TalvoHomeViewOwner {
 public:
   // Adds the home settings sheet to the host's registry.
   explicit BrowserHomePage(BrowserHomePageInputs inputs);

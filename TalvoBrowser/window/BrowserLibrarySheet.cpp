@@ -96,7 +96,7 @@ void BrowserLibrarySheet::registerPanel() {
                                       others[BrowserCollectionSection::downloads] = inputs.downloads.section();
                                       return std::make_unique<BrowserCollectionView>(
                                           sectionOf(presentation->kind), presentation->limit, values(),
-                                          static_cast<BrowserCollectionActions&>(*this), std::move(others));
+                                          static_cast<BrowserCollectionOwner&>(*this), std::move(others));
                                     },
                                     .update = [this](BrowserCollectionView& sheet) { sheet.update(values()); },
                                     .isCurrent =

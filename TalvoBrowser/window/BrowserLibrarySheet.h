@@ -24,7 +24,7 @@ struct BrowserLibrarySheetInputs {
   BrowserDownloadsSection& downloads;
 };
 
-class BrowserLibrarySheet : private BrowserCollectionActions {
+class BrowserLibrarySheet : private BrowserCollectionOwner {
 public:
   // The recent-history press shows this many entries at first.
   static constexpr std::int64_t recentHistoryLimit = 6;

@@ -123,7 +123,7 @@ void BrowserMoreMenu::setFlashNativeEnabled(bool enabled) {
   inputs.host.panels.updateShown();
 }
 
-TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
+TalvoMoreMenuCommands BrowserMoreMenu::moreMenuActions() {
   return {{
       .window = inputs.host.commands.windowGroup(),
       .tab = inputs.host.commands.tabGroup(),

@@ -28,7 +28,7 @@ struct BrowserMoreMenuInputs {
 };
 
 struct TalvoMoreMenuValues;
-struct TalvoMoreMenuActions;
+struct TalvoMoreMenuCommands;
 
 class BrowserMoreMenu {
 public:
@@ -60,7 +60,7 @@ private:
   void showTerms();
   void dismiss();
   void setFlashNativeEnabled(bool enabled);
-  TalvoMoreMenuActions moreMenuActions();
+  TalvoMoreMenuCommands moreMenuActions();
 
   BrowserMoreMenuInputs inputs;
   std::optional<TalvoLegalDocument> legalDocument;

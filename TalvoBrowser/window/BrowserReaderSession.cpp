@@ -5,13 +5,13 @@ BrowserReaderSession::BrowserReaderSession(BrowserReaderSessionInputs in) : inpu
 void BrowserReaderSession::syncPresentation() {
   const bool open = reader.has_value();
   const bool alert = importError_ || (inputs.otherAlertShown && inputs.otherAlertShown());
-  inputs.window.updatePresentation([&](BrowserPresentationState& state) {
+  inputs.presentationHost.updatePresentation([&](BrowserPresentationState& state) {
     state.setShowing(BrowserPanel::readerPresentation, open);
     state.hasErrorAlert = alert;
   });
   // A cover made for an earlier book is made again for this one.
   inputs.panels.dropIfStale(BrowserPanel::readerPresentation);
-  inputs.window.refreshPanels();
+  inputs.presentationHost.refreshPanels();
   inputs.panels.updateShown();
 }
 
@@ -19,7 +19,8 @@ std::expected<void, ReaderLibraryFailure> BrowserReaderSession::openBook(const R
                                                                          bool resumesArchiveEntry) {
   auto opened = inputs.library.markWindowOpened(book.id);
   if (!opened) return std::unexpected(opened.error());
-  inputs.window.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
+  inputs.presentationHost.updatePresentation(
+      [](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   auto presentation = inputs.library.presentation(*opened);
   if (!presentation) return std::unexpected(presentation.error());
   reader = ReaderPresentationRequest{std::move(*presentation), resumesArchiveEntry};

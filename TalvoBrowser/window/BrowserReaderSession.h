@@ -30,7 +30,7 @@ struct BrowserReaderSessionInputs {
   BrowserPanelHost& panels;
   // The alert belongs to this widget's window.
   Gtk::Widget& view;
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   // The window's other error alert is up (the EPUB export's): the window has one alert flag for both.
   std::function<bool()> otherAlertShown;
 };

@@ -8,13 +8,13 @@
 #include <webkit/webkit.h>
 
 #include "app/orientation/ScreenOrientationController.h"
+#include "app/probes/WindowSceneProbe.h"
 #include "app/style/FirstFrameWatch.h"
 #include "browser-model/BrowserIncomingURLQueue.h"
 #include "browser-model/FlashStageOrientationPolicy.h"
 #include "chrome/commands/DesktopBrowserCommandContext.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "readaloud/controller/ReaderSpeechController.h"
-#include "reader/layout/SceneIdentityReader.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
@@ -74,7 +74,7 @@ class BrowserRootView : public Gtk::Box,
                         private BrowserAddressEntryOwner {
 public:
   // The window that holds the view carries its scene identifier as object data under this key.
-  static constexpr const char* sceneIdentifierKey = reader::SceneIdentityReader::windowIdentifierKey;
+  static constexpr const char* sceneIdentifierKey = app::WindowSceneProbe::windowIdentifierKey;
   static constexpr const char* searchBaseURLString = "https://duckduckgo.com/";
 
   explicit BrowserRootView(BrowserIncomingURLsBinding incomingURLs);
@@ -316,12 +316,12 @@ private:
 
   BrowserWindowCommands commands_{*this};
   // Tells the window's scene identifier once the view is in a window, and keeps that window at its minimum size.
-  reader::SceneIdentityReader sceneIdentityProbe{[this](const std::string& scene) { restoreSceneIfNeeded(scene); }};
+  app::WindowSceneProbe sceneIdentityProbe{[this](const std::string& scene) { restoreSceneIfNeeded(scene); }};
   Gtk::Box chromeColumn{Gtk::Orientation::VERTICAL};
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
   BrowserFindBar findBar{BrowserFindBarInputs{
-      .window = *this,
+      .presentationHost = *this,
       .place = [this]() -> Gtk::Box& { return findBarPlace(); },
   }};
   Gtk::Overlay pageOverlay;
@@ -354,7 +354,7 @@ private:
   BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
       .pageOverlay = pageOverlay,
       .view = *this,
-      .window = *this,
+      .presentationHost = *this,
       .commands = commands_,
       .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },
   }};

@@ -68,8 +68,8 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.tabCount = tabs_.tabCount();
   values.isEnabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   values.isWebContentActive = isWebContentActive();
-  values.canLeaveBookshelf = canLeaveWithBack(presentation_.isShowing(BrowserPanel::homeBookshelf),
-                                              presentation_.isShowing(BrowserPanel::readerPresentation));
+  values.canLeaveWithBack = canLeaveWithBack(presentation_.isShowing(BrowserPanel::homeBookshelf),
+                                             presentation_.isShowing(BrowserPanel::readerPresentation));
   const auto tab = workspace_->tabs().selectedTab();
   values.canShowSiteControls = screens_->siteControls().canShowSiteControls();
   values.accelerationPercent = workspace_->siteSettings().selectedTabAccelerationPercent();

@@ -23,16 +23,18 @@ struct BrowserScreenHost {
   // The root view: the window, the clipboard and the key focus are found from it.
   Gtk::Widget& view;
   // The presentation, its refreshes and the key focus.
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   // What else the root view does for its screens.
   BrowserWindowOperations& operations;
 
-  const BrowserPresentationState& presentation() const { return window.presentation(); }
-  void updatePresentation(const BrowserPresentationChange& change) const { window.updatePresentation(change); }
-  void refreshPanels() const { window.refreshPanels(); }
-  void refreshChrome() const { window.refreshChrome(); }
-  void clearKeyFocus() const { window.clearKeyFocus(); }
-  bool isShowingInternalHomePage() const { return window.isShowingInternalHomePage(); }
+  const BrowserPresentationState& presentation() const { return presentationHost.presentation(); }
+  void updatePresentation(const BrowserPresentationChange& change) const {
+    presentationHost.updatePresentation(change);
+  }
+  void refreshPanels() const { presentationHost.refreshPanels(); }
+  void refreshChrome() const { presentationHost.refreshChrome(); }
+  void clearKeyFocus() const { presentationHost.clearKeyFocus(); }
+  bool isShowingInternalHomePage() const { return presentationHost.isShowingInternalHomePage(); }
 
   // Runs another screen's entry point, or a window command, as its menu entry would.
   void run(BrowserScreenCommand command) const { commands.activate(command); }

@@ -92,7 +92,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                                                                                 .downloads = downloadsSection_}),
       virtualController_({.tabs = in.workspace.tabs(),
                           .pageOverlay = in.pageOverlay,
-                          .window = host.window,
+                          .presentationHost = host.presentationHost,
                           .operations = host.operations,
                           .coveringController = [this] { return emulatorCover_.shownController(); },
                           .makeOverlay = standardVirtualControllerOverlay()}),

@@ -207,7 +207,7 @@ void BrowserScreenshots::registerPanels() {
                                               .make =
                                                   [this] {
                                                     return std::make_unique<TalvoScreenshotChoiceView>(
-                                                        static_cast<TalvoScreenshotChoiceActions&>(*this));
+                                                        static_cast<TalvoScreenshotChoiceOwner&>(*this));
                                                   },
                                           });
   auto values = [this] { return TalvoScreenshotPresentationValues{isCapturing_, artifact_, errorMessage_}; };

@@ -30,7 +30,7 @@ struct BrowserScreenshotsInputs {
   WorkspaceTabs& tabs;
 };
 
-class BrowserScreenshots : private TalvoScreenshotChoiceActions {
+class BrowserScreenshots : private TalvoScreenshotChoiceOwner {
 public:
   // Adds the choice card and the result layer to the host's registry.
   explicit BrowserScreenshots(BrowserScreenshotsInputs inputs);

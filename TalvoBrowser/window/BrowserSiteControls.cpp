@@ -86,9 +86,9 @@ std::optional<TalvoSiteControlsValues> BrowserSiteControls::values() const {
 
 // The handlers keep the moment's address and tab; the tab's page is looked up
 // when they run, since it may have gone meanwhile.
-class BrowserSiteControls::ShownActions : public TalvoSiteControlsActions {
+class BrowserSiteControls::ShownControlsOwner : public TalvoSiteControlsOwner {
 public:
-  ShownActions(BrowserSiteControls& owner, foundation::URL url, foundation::UUID tabID)
+  ShownControlsOwner(BrowserSiteControls& owner, foundation::URL url, foundation::UUID tabID)
       : owner(owner), url(std::move(url)), tabID(tabID), siteKey(UserAgentScope::domainFor(this->url)) {}
 
   bool offers(SiteControlsAction) const override { return true; }
@@ -103,7 +103,7 @@ private:
   const std::optional<std::string> siteKey;
 };
 
-void BrowserSiteControls::ShownActions::run(SiteControlsAction action) {
+void BrowserSiteControls::ShownControlsOwner::run(SiteControlsAction action) {
   using A = SiteControlsAction;
   auto& inputs = owner.inputs;
   switch (action) {
@@ -171,8 +171,8 @@ void BrowserSiteControls::ShownActions::run(SiteControlsAction action) {
   }
 }
 
-std::shared_ptr<TalvoSiteControlsActions> BrowserSiteControls::actions(const foundation::URL& url) {
-  return std::make_shared<ShownActions>(*this, url, inputs.tabs.selectedTab()->id);
+std::shared_ptr<TalvoSiteControlsOwner> BrowserSiteControls::actions(const foundation::URL& url) {
+  return std::make_shared<ShownControlsOwner>(*this, url, inputs.tabs.selectedTab()->id);
 }
 
 void BrowserSiteControls::showAddToHome(const nembra::WebPageModel& page, const foundation::URL& url) {

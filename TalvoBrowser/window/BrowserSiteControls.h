@@ -64,12 +64,12 @@ public:
   const std::optional<TalvoAddHomeRequest>& addHomeRequest() const { return addHomeRequest_; }
 
 private:
-  class ShownActions;
+  class ShownControlsOwner;
 
   void registerPanels();
   std::optional<TalvoSiteControlsValues> values() const;
   // The controls' answers for the address and the tab shown now.
-  std::shared_ptr<TalvoSiteControlsActions> actions(const foundation::URL& url);
+  std::shared_ptr<TalvoSiteControlsOwner> actions(const foundation::URL& url);
   TalvoAddHomeActions addHomeActions();
   void close(const BrowserPresentationChange& also = {});
 

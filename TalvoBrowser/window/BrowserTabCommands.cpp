@@ -68,7 +68,7 @@ std::int64_t BrowserTabCommands::tabCount() const {
 }
 
 void BrowserTabCommands::selectTab(const foundation::UUID& id) {
-  inputs.window.updatePresentation(leaveHomeBookshelf);
+  inputs.presentationHost.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(id);
   inputs.owner.syncAddressText();
 }
@@ -82,7 +82,7 @@ void BrowserTabCommands::showNeighbourTab(bool next) {
   if (!inputs.operations.acceptsCommands()) return;
   const auto target = neighbourTabID(next);
   if (!target) return;
-  inputs.window.updatePresentation(leaveHomeBookshelf);
+  inputs.presentationHost.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(*target);
   inputs.owner.syncAddressText();
 }
@@ -92,7 +92,7 @@ void BrowserTabCommands::closeTab(const foundation::UUID& id) {
   targetBlankSourceTabs.erase(id);
   pageHappenings.erase(id);
   std::erase_if(targetBlankSourceTabs, [&](const auto& entry) { return entry.second == id; });
-  if (tabs.session().selectedTabID() == id) inputs.window.updatePresentation(leaveHomeBookshelf);
+  if (tabs.session().selectedTabID() == id) inputs.presentationHost.updatePresentation(leaveHomeBookshelf);
   if (auto* page = tabs.page(id)) inputs.owner.releaseViewsOf(page);
   const auto closing = tabs.session().tab(id);
   tabs.closeTab(id);
@@ -150,13 +150,15 @@ void BrowserTabCommands::updateTabMetadata(const foundation::UUID& id, const std
                                            const std::optional<foundation::URL>& url) {
   inputs.tabs.updateTab(id, title, url);
   const auto tab = inputs.tabs.selectedTab();
-  if (tab && tab->id == id && !inputs.window.presentation().isShowingAddressInput) inputs.owner.syncAddressText();
+  if (tab && tab->id == id && !inputs.presentationHost.presentation().isShowingAddressInput)
+    inputs.owner.syncAddressText();
 }
 
 void BrowserTabCommands::showFailedAddress(const foundation::UUID& id, const foundation::URL& url) {
   inputs.tabs.showFailedAddress(id, url);
   const auto tab = inputs.tabs.selectedTab();
-  if (tab && tab->id == id && !inputs.window.presentation().isShowingAddressInput) inputs.owner.syncAddressText();
+  if (tab && tab->id == id && !inputs.presentationHost.presentation().isShowingAddressInput)
+    inputs.owner.syncAddressText();
 }
 
 void BrowserTabCommands::shownPageCommitted(const foundation::UUID&) {
@@ -170,7 +172,8 @@ void BrowserTabCommands::handleTabDownload(WebKitDownload* download, const found
   const auto it = targetBlankSourceTabs.find(tabID);
   if (it == targetBlankSourceTabs.end()) {
     const auto tab = inputs.tabs.selectedTab();
-    if (tab && tab->id == tabID && !inputs.window.presentation().isShowingAddressInput) inputs.owner.syncAddressText();
+    if (tab && tab->id == tabID && !inputs.presentationHost.presentation().isShowingAddressInput)
+      inputs.owner.syncAddressText();
     return;
   }
   const auto sourceTabID = it->second;

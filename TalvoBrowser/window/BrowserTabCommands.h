@@ -39,7 +39,7 @@ struct BrowserTabCommandInputs {
   BrowserDownloadManager& downloads;
   ExternalRedirectManager& redirects;
   BrowserNotices& notices;
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   // Asked whether the chrome takes commands.
   BrowserWindowOperations& operations;
   BrowserTabCommandsOwner& owner;

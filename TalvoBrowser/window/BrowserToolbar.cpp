@@ -83,12 +83,12 @@ BrowserToolbar::~BrowserToolbar() {
 
 Gtk::Window* BrowserToolbar::window() const { return windowOf(inputs.pageOverlay); }
 
-TalvoToolbarActions BrowserToolbar::configuredActions() const {
+TalvoToolbarActionList BrowserToolbar::configuredActions() const {
   return decodeStoredToolbarActions(
       runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey, ""));
 }
 
-void BrowserToolbar::saveToolbarActions(const TalvoToolbarActions& actions) {
+void BrowserToolbar::saveToolbarActions(const TalvoToolbarActionList& actions) {
   runtime::UserDefaults::standard().setString(TalvoToolbarSetting::defaultsKey, encodeStoredToolbarActions(actions));
 }
 
@@ -110,7 +110,7 @@ void BrowserToolbar::registerPanel() {
           .make =
               [this] {
                 return std::make_unique<TalvoToolbarConfigurationView>(
-                    configuredActions(), [this](const TalvoToolbarActions& actions) { saveToolbarActions(actions); },
+                    configuredActions(), [this](const TalvoToolbarActionList& actions) { saveToolbarActions(actions); },
                     [this] { closeToolbarConfiguration(); });
               },
       });
@@ -174,7 +174,7 @@ void BrowserToolbar::refresh(bool showsChrome) {
 }
 
 void BrowserToolbar::refreshDesktopSlots(nembra::WebPageModel* page, const AddressToolbarValues& values,
-                                         const AddressToolbarActions& actions) {
+                                         const AddressToolbarHost& actions) {
   const auto wanted = desktopToolbarConfiguredActions(values.actions);
   if (wanted != desktopSlotActions) {
     for (auto& slot : desktopSlots) inputs.desktopConfiguredActions.remove(*slot);

@@ -65,9 +65,9 @@ public:
   BrowserToolbar& operator=(const BrowserToolbar&) = delete;
 
   // The stored list, decoded.
-  TalvoToolbarActions configuredActions() const;
+  TalvoToolbarActionList configuredActions() const;
   // Done in the editor: the list goes to the settings.
-  void saveToolbarActions(const TalvoToolbarActions& actions);
+  void saveToolbarActions(const TalvoToolbarActionList& actions);
   void showToolbarConfiguration();
   void closeToolbarConfiguration();
 
@@ -91,7 +91,7 @@ public:
   TalvoAddressInputView* addressInput() { return inputSheet.get(); }
 
   // The window operations of the toolbar's actions: the "toolbar" group and the swipe's reports.
-  AddressToolbarActions toolbarActions();
+  AddressToolbarHost toolbarActions();
   // Runs a command as its button would; false while it is disabled.
   bool activate(ToolbarCommand command);
   AddressToolbarValues toolbarValues();
@@ -122,7 +122,7 @@ private:
   void toggleAudioOnlyMode();
   void refreshCommandStates();
   void refreshDesktopSlots(nembra::WebPageModel* page, const AddressToolbarValues& values,
-                           const AddressToolbarActions& actions);
+                           const AddressToolbarHost& actions);
   void refreshAddressInput(bool touchChromeShown);
   void clearFocus();
   Gtk::Window* window() const;
@@ -140,7 +140,7 @@ private:
   // Commands that open a panel the window may have no screen for.
   std::vector<std::pair<AddressToolbarCommand, BrowserPanel>> panelCommands;
   std::vector<std::unique_ptr<ToolbarActionSlot>> desktopSlots;
-  TalvoToolbarActions desktopSlotActions;
+  TalvoToolbarActionList desktopSlotActions;
   std::unique_ptr<TalvoAddressInputView> inputSheet;
   std::optional<foundation::UUID> swipeTarget;
   double swipeOffset = 0;

@@ -89,9 +89,9 @@ void BrowserToolbar::refreshCommandStates() {
 
 bool BrowserToolbar::activate(ToolbarCommand command) { return toolbarActions().run(command); }
 
-AddressToolbarActions BrowserToolbar::toolbarActions() {
+AddressToolbarHost BrowserToolbar::toolbarActions() {
   refreshCommandStates();
-  AddressToolbarActions a;
+  AddressToolbarHost a;
   a.commands = {
       .window = inputs.host.commands.windowGroup(),
       .tab = inputs.host.commands.tabGroup(),

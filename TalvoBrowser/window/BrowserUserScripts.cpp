@@ -10,7 +10,7 @@ BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std
           .make =
               [this] {
                 madeFor = presentation;
-                return std::make_unique<TalvoScriptsView>(sheetInputs(), static_cast<TalvoScriptsActions&>(*this));
+                return std::make_unique<TalvoScriptsView>(sheetInputs(), static_cast<TalvoScriptsOwner&>(*this));
               },
           .update = [this](TalvoScriptsView& view) { view.update(sheetInputs()); },
           .isCurrent = [this](const TalvoScriptsView&) { return madeFor == presentation; },

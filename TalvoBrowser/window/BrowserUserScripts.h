@@ -23,7 +23,7 @@ struct BrowserUserScriptsInputs {
   WorkspaceUserScripts& userScripts;
 };
 
-class BrowserUserScripts : private TalvoScriptsActions {
+class BrowserUserScripts : private TalvoScriptsOwner {
 public:
   explicit BrowserUserScripts(BrowserUserScriptsInputs inputs);
   ~BrowserUserScripts();

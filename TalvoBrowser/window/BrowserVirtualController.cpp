@@ -119,7 +119,7 @@ void BrowserVirtualController::refresh() {
   if (!layer_) return;
   attachSelectedPage();
   followPrivacy();
-  followPresentation(inputs.window.presentation());
+  followPresentation(inputs.presentationHost.presentation());
   followWindow();
   watchCoveringController(inputs.coveringController ? inputs.coveringController() : nullptr);
   refreshLayer();
@@ -198,7 +198,7 @@ void BrowserVirtualController::sizeChanged() {
 }
 
 bool BrowserVirtualController::layerPresent() {
-  const auto& state = inputs.window.presentation();
+  const auto& state = inputs.presentationHost.presentation();
   return model_->configuration().isVisible && madeSelectedPage() != nullptr && !state.isShowingAddressInput &&
          !state.isShowing(BrowserPanel::tabs) && !state.isShowing(BrowserPanel::homeBookshelf);
 }

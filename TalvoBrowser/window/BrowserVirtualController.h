@@ -36,7 +36,7 @@ struct BrowserVirtualControllerInputs {
   WorkspaceTabs& tabs;
   // The controller's layer lies over the page, under the window's panels and notices.
   Gtk::Overlay& pageOverlay;
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   // Asked whether the selected tab shows its web page (not the home page, the bookshelf
   // or an AI chat); told when the controller's command changed.
   BrowserWindowOperations& operations;

@@ -162,9 +162,9 @@ int main() {
                               std::nullopt, workspace.contentBlocking().downloadingSubscriptionIDs()};
   };
   // The switches and the rules this bench uses, for the global settings.
-  struct GlobalActions : TalvoAdBlockActions {
+  struct WorkspaceAdBlockOwner : TalvoAdBlockOwner {
     WorkspaceContentBlocking& blocking;
-    explicit GlobalActions(WorkspaceContentBlocking& blocking) : blocking(blocking) {}
+    explicit WorkspaceAdBlockOwner(WorkspaceContentBlocking& blocking) : blocking(blocking) {}
     void setEnabled(bool value) override { blocking.setEnabled(value, std::nullopt); }
     void setBuiltInEnabled(bool value) override { blocking.setUsesBuiltInRules(value, std::nullopt); }
     void saveCustomRules(std::string text) override { blocking.setCustomRules(std::move(text)); }

@@ -90,7 +90,7 @@ int main() {
   while (!window.get_mapped()) g_main_context_iteration(nullptr, true);
 
   // The list's requests go nowhere; no record has a file.
-  struct Nobody : BrowserDownloadsContentActions {
+  struct Nobody : BrowserDownloadsContentOwner {
     std::optional<foundation::URL> fileURL(const foundation::UUID&) override { return std::nullopt; }
     void togglePause(const foundation::UUID&) override {}
     void deleteDownload(const foundation::UUID&) override {}

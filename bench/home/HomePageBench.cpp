@@ -64,7 +64,7 @@ int main() {
       .wait = [](std::chrono::milliseconds, std::function<void()>) { return runtime::SourceHandle(); }};
   std::vector<double> homeTimes;
   // The window's one answer: the visited pages.
-  struct Visited : TalvoHomeViewActions {
+  struct Visited : TalvoHomeViewOwner {
     const std::vector<ostrel::BrowserHistoryEntry>& visits;
     explicit Visited(const std::vector<ostrel::BrowserHistoryEntry>& visits) : visits(visits) {}
     const std::vector<ostrel::BrowserHistoryEntry>& history() override { return visits; }

@@ -29,7 +29,7 @@ int main() {
   const auto history = benchhistory::history(entryCount);
   const auto quiet = benchhistory::quietFavicons();
   // The sheet's requests go nowhere.
-  struct : BrowserCollectionActions {
+  struct : BrowserCollectionOwner {
   } noRequests;
   double best = 1e9;
   for (int run = 0; run < runs; ++run) {

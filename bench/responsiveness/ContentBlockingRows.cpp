@@ -115,9 +115,9 @@ private:
 // The workspace with two enabled, cached 40,000-line lists and one page, and
 // the ad-block screen bound to it as the window binds it.
 // The screen's requests for the global settings.
-struct GlobalActions : TalvoAdBlockActions {
+struct WorkspaceAdBlockOwner : TalvoAdBlockOwner {
   WorkspaceContentBlocking& blocking;
-  explicit GlobalActions(WorkspaceContentBlocking& blocking) : blocking(blocking) {}
+  explicit WorkspaceAdBlockOwner(WorkspaceContentBlocking& blocking) : blocking(blocking) {}
   void setEnabled(bool value) override { blocking.setEnabled(value, std::nullopt); }
   void setBuiltInEnabled(bool value) override { blocking.setUsesBuiltInRules(value, std::nullopt); }
   void saveCustomRules(std::string text) override { blocking.setCustomRules(std::move(text)); }
@@ -137,7 +137,7 @@ struct BlockingWindow {
   Stage stage;
   std::unique_ptr<BrowserWorkspace> workspace;
   nembra::WebPageModel* page = nullptr;
-  std::unique_ptr<GlobalActions> actions;
+  std::unique_ptr<WorkspaceAdBlockOwner> actions;
   std::unique_ptr<TalvoAdBlockView> view;
   sigc::connection follow, downloadsFollow;
 
@@ -162,7 +162,7 @@ struct BlockingWindow {
     benchsupport::spinUntil(
         [&] { return !workspace->contentBlocking().isCompiling() && !page->isCompilingContentRules(); });
 
-    actions = std::make_unique<GlobalActions>(workspace->contentBlocking());
+    actions = std::make_unique<WorkspaceAdBlockOwner>(workspace->contentBlocking());
     view = std::make_unique<TalvoAdBlockView>(values(), *actions);
     follow = workspace->contentBlocking().stateChanged.connect([this] { view->update(values()); });
     downloadsFollow =

@@ -55,7 +55,7 @@ Row openLargeScript(const std::filesystem::path& folder) {
   const auto path = writeLargeScript(folder);
   Stage stage;
   // The manager's requests go nowhere.
-  struct Nobody : TalvoScriptsActions {
+  struct Nobody : TalvoScriptsOwner {
     void setEnabled(const std::string&, bool) override {}
     void resetDomainOverride() override {}
     void install(const UserScriptRecord&) override {}
@@ -149,7 +149,7 @@ Row historySheet() {
   Stage stage;
   std::unique_ptr<BrowserCollectionView> sheet;
   // The sheet's requests go nowhere.
-  struct : BrowserCollectionActions {
+  struct : BrowserCollectionOwner {
   } noRequests;
   return timeAction(
       "history sheet, 2,000 entries", firstRowsBarMs, stage,

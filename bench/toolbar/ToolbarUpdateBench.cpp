@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     for (const auto action : allTalvoToolbarActions())
       if (action != TalvoToolbarAction::savePage) values.actions.push_back(action);
     values.addressText = "https://example.com/articles/1";
-    AddressToolbarActions actions;
+    AddressToolbarHost actions;
     auto windowCommands = Gio::SimpleActionGroup::create();
     for (const auto command : {BrowserWindowCommand::showTabs, BrowserWindowCommand::showSettings})
       windowCommands->add_action(std::string(browserWindowCommands.name(command)), [] {});

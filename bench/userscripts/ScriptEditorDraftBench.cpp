@@ -50,7 +50,7 @@ int main() {
   auto buffer = Gtk::TextBuffer::create();
   buffer->set_text(largeScript());
   // The manager's requests go nowhere.
-  struct Nobody : TalvoScriptsActions {
+  struct Nobody : TalvoScriptsOwner {
     void setEnabled(const std::string&, bool) override {}
     void resetDomainOverride() override {}
     void install(const UserScriptRecord&) override {}

@@ -14,7 +14,7 @@ TEST_F(MenuBarTest, PageCommandsFollowThePageWhileItLoads) {
   ASSERT_TRUE(shown.loadAndWait(server.url("/fast")));
 
   publish(context(shown.page.get()));
-  const auto bar = DesktopBrowserCommands("").menuModel();
+  const auto bar = DesktopMenuBar("").menuModel();
   EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.view")).size(), 9u); // with Home and Fullscreen
   EXPECT_EQ(labels(submenuTitled(bar, "desktop.pageTools")).size(), 11u);
   EXPECT_TRUE(enabled("desktop-reload"));

@@ -59,7 +59,7 @@ TEST_F(MenuBarTest, WithoutKeyWindowOnlyNewWindowWorks) {
   EXPECT_EQ(windowsOpened, 1);
   EXPECT_TRUE(calls.empty());
 
-  const auto bar = DesktopBrowserCommands("").menuModel();
+  const auto bar = DesktopMenuBar("").menuModel();
   EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.view")),
             (std::vector<std::string>{AppLanguage::localized("toolbar.action.findPage"),
                                       AppLanguage::localized("toolbar.configuration"),
@@ -102,7 +102,7 @@ TEST_F(MenuBarTest, ReaderRetitlesCloseAndFind) {
   const int before = structureChanges;
   publish(withReader);
   EXPECT_GT(structureChanges, before) << "the titles changed";
-  const auto bar = DesktopBrowserCommands("").menuModel();
+  const auto bar = DesktopMenuBar("").menuModel();
   const auto file = labels(submenuTitled(bar, "menu.file"));
   EXPECT_NE(std::find(file.begin(), file.end(), AppLanguage::localized("common.close")), file.end());
   EXPECT_FALSE(enabled("desktop-find"));
@@ -118,7 +118,7 @@ TEST_F(MenuBarTest, ATextBookHasItsOwnMenuThatRunsTheBooksActionsByName) {
   withReader.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
   publish(withReader);
   // A picture book has no Book menu.
-  EXPECT_FALSE(submenuTitled(DesktopBrowserCommands("").menuModel(), "desktop.menu.book"));
+  EXPECT_FALSE(submenuTitled(DesktopMenuBar("").menuModel(), "desktop.menu.book"));
   EXPECT_FALSE(enabled("desktop-book-contents"));
 
   std::vector<std::string> ran;
@@ -130,7 +130,7 @@ TEST_F(MenuBarTest, ATextBookHasItsOwnMenuThatRunsTheBooksActionsByName) {
   const int before = structureChanges;
   publish(withReader);
   EXPECT_GT(structureChanges, before) << "the Book menu came";
-  EXPECT_EQ(labels(submenuTitled(DesktopBrowserCommands("").menuModel(), "desktop.menu.book")),
+  EXPECT_EQ(labels(submenuTitled(DesktopMenuBar("").menuModel(), "desktop.menu.book")),
             (std::vector<std::string>{
                 AppLanguage::localized("reader.catalog"), AppLanguage::localized("reader.bookmarks"),
                 AppLanguage::localized("reader.pageSettings"), AppLanguage::localized("menu.night"),
@@ -184,30 +184,30 @@ TEST_F(MenuBarTest, RefreshingTheMenuBarReplacesOnlyTheMenusThatChanged) {
     return titles;
   };
   publish(context());
-  DesktopBrowserCommands::refreshMenuBar(*app);
+  DesktopMenuBar::refreshMenuBar(*app);
   const auto bar = std::dynamic_pointer_cast<Gio::Menu>(app->get_menubar());
   ASSERT_TRUE(bar);
   int replaced = 0;
   bar->signal_items_changed().connect([&](guint, guint removed, guint added) { replaced += int(removed + added); });
   const auto games = submenuTitled(bar, "desktop.games");
 
-  DesktopBrowserCommands::refreshMenuBar(*app);
+  DesktopMenuBar::refreshMenuBar(*app);
   EXPECT_EQ(replaced, 0) << "nothing changed, every window's menu bar stays as built";
 
   auto withBook = context();
   withBook.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
   withBook.readerContext->book = testsupport::bookCommandStandIn({});
   publish(withBook);
-  DesktopBrowserCommands::refreshMenuBar(*app);
+  DesktopMenuBar::refreshMenuBar(*app);
   EXPECT_GT(replaced, 0);
-  EXPECT_EQ(topLabels(bar), topLabels(DesktopBrowserCommands("").menuModel()));
+  EXPECT_EQ(topLabels(bar), topLabels(DesktopMenuBar("").menuModel()));
   EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.book")),
-            labels(submenuTitled(DesktopBrowserCommands("").menuModel(), "desktop.menu.book")));
+            labels(submenuTitled(DesktopMenuBar("").menuModel(), "desktop.menu.book")));
   EXPECT_EQ(submenuTitled(bar, "desktop.games"), games) << "an unchanged menu keeps its widgets";
 
   publish(context());
-  DesktopBrowserCommands::refreshMenuBar(*app);
-  EXPECT_EQ(topLabels(bar), topLabels(DesktopBrowserCommands("").menuModel()));
+  DesktopMenuBar::refreshMenuBar(*app);
+  EXPECT_EQ(topLabels(bar), topLabels(DesktopMenuBar("").menuModel()));
   EXPECT_FALSE(submenuTitled(bar, "desktop.menu.book"));
 }
 

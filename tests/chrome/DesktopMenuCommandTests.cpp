@@ -205,7 +205,7 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
       {"bookshelf over a page without history",
        [](auto& c, auto& p) {
          c.isWebContentActive = false;
-         c.canLeaveBookshelf = true;
+         c.canLeaveWithBack = true;
          p->canGoBack = false;
          p->isLoading = true;
        },

@@ -34,7 +34,7 @@ TEST(DesktopToolbarState, ControlsFollowPageAndWindow) {
   web.isWebContentActive = true;
   DesktopBrowserToolbarValues home; // home page or bookshelf in front
   DesktopBrowserToolbarValues bookshelf;
-  bookshelf.canLeaveBookshelf = true;
+  bookshelf.canLeaveWithBack = true;
   const Case cases[]{
       {"loading page", web, loading, true, false, true, true, true, true},
       {"loading behind the home page", home, loading, false, false, false, false, false, false},

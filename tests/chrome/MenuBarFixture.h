@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chrome/DesktopBrowserCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "chrome/menu/DesktopMenuBar.h"
 #include "language/AppLanguage.h"
 #include "support/MainLoopWait.h"
 #include "support/WindowCommandStandIn.h"
@@ -18,7 +18,7 @@ namespace pagetest {
 
 struct MenuBarTest : ::testing::Test {
   Glib::RefPtr<Gio::SimpleActionGroup> group;
-  std::unique_ptr<DesktopCommandActions> commands;
+  std::unique_ptr<DesktopMenuBarCommands> commands;
   std::vector<std::string> calls;
   int windowsOpened = 0;
   int structureChanges = 0;
@@ -27,8 +27,8 @@ struct MenuBarTest : ::testing::Test {
   void SetUp() override {
     DesktopCommandFocus::shared().setKeyWindow(nullptr);
     group = Gio::SimpleActionGroup::create();
-    commands = std::make_unique<DesktopCommandActions>(
-        *group, DesktopCommandActions::Hooks{[this] { ++windowsOpened; }, [this] { ++structureChanges; }});
+    commands = std::make_unique<DesktopMenuBarCommands>(
+        *group, DesktopMenuBarCommands::Hooks{[this] { ++windowsOpened; }, [this] { ++structureChanges; }});
   }
   void TearDown() override {
     DesktopCommandFocus::shared().withdraw(&windowKey);

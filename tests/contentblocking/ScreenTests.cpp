@@ -71,7 +71,7 @@ TEST(AdBlockSwitchTest, AsksForTheOppositeAndShowsOnlyWhatItIsGiven) {
   EXPECT_EQ(asked.size(), 2u);
 }
 
-struct Calls : TalvoAdBlockActions {
+struct Calls : TalvoAdBlockOwner {
   std::vector<bool> enabled;
   std::vector<bool> builtIn;
   std::vector<std::string> saved;

@@ -112,7 +112,7 @@ TEST(AdBlockSubscriptionStatusTest, ProgressCountsFinishedListsAndNeverShowsZero
   EXPECT_EQ(adBlockUpdateProgressTitle({2, 5}), "2/5");
 }
 
-struct Calls : TalvoAdBlockActions {
+struct Calls : TalvoAdBlockOwner {
   std::vector<std::pair<std::string, bool>> set;
   std::vector<IDs> updates;
   std::vector<IDs> cancels;

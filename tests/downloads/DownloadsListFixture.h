@@ -37,7 +37,7 @@ struct ShownWidget {
   ~ShownWidget() { window.unset_child(); }
 };
 
-struct ListCalls : BrowserDownloadsContentActions {
+struct ListCalls : BrowserDownloadsContentOwner {
   std::vector<std::string> log;
   std::map<foundation::UUID, foundation::URL> files;
 

@@ -436,7 +436,7 @@ TEST(DownloadsList, TextsFollowTheAppLanguage) {
 
 TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
   // A section without the Wi-Fi transfer.
-  struct Section : DownloadsSectionButtonsActions {
+  struct Section : DownloadsSectionButtonsOwner {
     std::vector<std::string> log;
     bool offers(DownloadsSectionAction action) const override { return action != DownloadsSectionAction::wifiTransfer; }
     void run(DownloadsSectionAction action) override {

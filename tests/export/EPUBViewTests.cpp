@@ -54,7 +54,7 @@ TalvoEPUBExportRequest request(std::string title) {
 TEST(EPUBOperationSheet, EachTabReachesItsOwnCallbacks) {
   const auto first = book("First"), second = book("Second");
   // A window without a file picker.
-  struct Window : TalvoEPUBOperationActions {
+  struct Window : TalvoEPUBOperationOwner {
     std::vector<std::string> calls;
     void createNew() override { calls.push_back("new"); }
     void appendToBook(const ReaderBook& b) override { calls.push_back("append " + b.title); }

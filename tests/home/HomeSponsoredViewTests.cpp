@@ -30,7 +30,7 @@ std::vector<std::string> tileTitles(TalvoHomeView& view) {
   return titles;
 }
 
-struct SponsoredHomeTest : ::testing::Test, TalvoHomeViewActions {
+struct SponsoredHomeTest : ::testing::Test, TalvoHomeViewOwner {
   testsupport::TestResolver resolver{{"ads.example.com", "brand.example.org"}};
   LoopbackServer server;
   testsupport::TempFolder folder;

@@ -40,7 +40,7 @@ void press(Gtk::Widget& root, const char* name) {
   g_signal_emit_by_name(control->gobj(), "clicked");
 }
 
-struct HomeViewTest : ::testing::Test, TalvoHomeViewActions {
+struct HomeViewTest : ::testing::Test, TalvoHomeViewOwner {
   testsupport::TempFolder folder;
   runtime::UserDefaults defaults{folder.path() / "defaults.json"};
   std::vector<ostrel::BrowserHistoryEntry> visits;

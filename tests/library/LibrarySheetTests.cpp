@@ -300,7 +300,7 @@ TEST(BookmarkEditor, AnUnlistedParentIsSavedUnchangedAndCancelSavesNothing) {
   EXPECT_FALSE(std::get<2>(calls.saved[1]));
 }
 
-struct SheetCalls : BrowserCollectionActions {
+struct SheetCalls : BrowserCollectionOwner {
   std::vector<std::string> log;
   void openURL(const foundation::URL& u) override { log.push_back("open " + u.string()); }
   void openURLInNewTab(const foundation::URL& u) override { log.push_back("tab " + u.string()); }

@@ -39,7 +39,7 @@ void releaseAt(Gtk::Widget& widget, double x, double y) {
   g_object_unref(controllers);
 }
 
-struct Shown : TalvoFullscreenControlsActions {
+struct Shown : TalvoFullscreenControlsOwner {
   Log log;
   ManualGestureClock time;
   Gtk::Window window;

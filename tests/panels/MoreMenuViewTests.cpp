@@ -20,11 +20,11 @@ using C = MoreMenuCommand;
 
 // A window's "more" actions for the given rows, beside its "win" and "tab" ones; the native
 // Flash setting logs its argument.
-TalvoMoreMenuActions standIn(std::initializer_list<testsupport::CommandRow<C>> rows, Log* flashLog = nullptr,
-                             std::initializer_list<testsupport::WindowCommandRow> windowRows = {},
-                             std::initializer_list<testsupport::TabCommandRow> tabRows = {},
-                             std::function<void(DesktopPageTool)> pageTool = {},
-                             std::initializer_list<testsupport::ScreenCommandRow> screenRows = {}) {
+TalvoMoreMenuCommands standIn(std::initializer_list<testsupport::CommandRow<C>> rows, Log* flashLog = nullptr,
+                              std::initializer_list<testsupport::WindowCommandRow> windowRows = {},
+                              std::initializer_list<testsupport::TabCommandRow> tabRows = {},
+                              std::function<void(DesktopPageTool)> pageTool = {},
+                              std::initializer_list<testsupport::ScreenCommandRow> screenRows = {}) {
   auto group = testsupport::commandStandIn<C>(rows, moreMenuCommands);
   auto window = testsupport::windowCommandStandIn(windowRows);
   testsupport::addStandInRows(window, screenRows, browserScreenCommands);
@@ -38,7 +38,7 @@ TalvoMoreMenuActions standIn(std::initializer_list<testsupport::CommandRow<C>> r
 }
 
 // Every action logs its name; setFlashNativeEnabled logs its argument too.
-TalvoMoreMenuActions loggingActions(Log& log) {
+TalvoMoreMenuCommands loggingActions(Log& log) {
   auto logs = [&log](std::string name) { return [&log, name] { log.push_back(name); }; };
   return standIn(
       {

@@ -50,7 +50,7 @@ std::vector<ReaderNavigationChapter> chapters(int count) {
   return list;
 }
 
-struct ChromeHarness : ReaderChromeActions {
+struct ChromeHarness : ReaderChromeOwner {
   std::optional<TalvoReaderPanel> panel;
   std::int64_t chunk = 0;
   ReaderCatalogTab tab = ReaderCatalogTab::bookmarks;

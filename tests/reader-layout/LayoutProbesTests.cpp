@@ -4,7 +4,6 @@
 
 #include "reader/layout/ReaderReservedRegions.h"
 #include "reader/layout/ReaderWindowSafeAreaReader.h"
-#include "reader/layout/SceneIdentityReader.h"
 #include "support/MainLoopWait.h"
 
 namespace {
@@ -14,9 +13,8 @@ using reader::ReaderReservedRegionSnapshot;
 
 // A shown window holding one probe; the probe fills it.
 struct ProbeWindow {
-  explicit ProbeWindow(int width, int height, const char* scene = nullptr) {
+  ProbeWindow(int width, int height) {
     window.set_default_size(width, height);
-    if (scene) g_object_set_data_full(G_OBJECT(window.gobj()), "talvo-scene-identifier", g_strdup(scene), g_free);
     window.present();
   }
   ~ProbeWindow() { window.destroy(); }
@@ -100,34 +98,6 @@ TEST(WindowSafeAreaReader, ReportsZeroInsetsOncePerWindow) {
   // Right to left: leading is the right inset.
   EXPECT_EQ(reader::ReaderEdgeInsets::directional(1, 20, 3, 0, true), (reader::ReaderEdgeInsets{1, 0, 3, 20}));
   EXPECT_EQ(reader::ReaderEdgeInsets::directional(1, 20, 3, 0, false), (reader::ReaderEdgeInsets{1, 20, 3, 0}));
-}
-
-TEST(SceneIdentityReader, ReportsTheWindowsSceneAndKeepsItsMinimumSize) {
-  std::vector<std::string> reports;
-  auto* probe = Gtk::make_managed<reader::SceneIdentityReader>([&](const std::string& id) { reports.push_back(id); });
-  ProbeWindow first(800, 600, "scene-A");
-  first.window.set_child(*probe);
-  TALVO_WAIT_UNTIL(reports.size() == 1);
-  EXPECT_EQ(reports[0], "scene-A");
-  int width = 0;
-  int height = 0;
-  first.window.get_size_request(width, height);
-  EXPECT_EQ(width, 640);
-  EXPECT_EQ(height, 480);
-  // A window cannot be made smaller than that any more.
-  first.window.set_default_size(300, 200);
-  TALVO_WAIT_UNTIL(first.window.get_width() >= 640 && first.window.get_height() >= 480);
-
-  probe->refreshIdentifier();
-  testsupport::spinFor(200ms);
-  EXPECT_EQ(reports.size(), 1u);
-
-  ProbeWindow second(800, 600, "scene-B");
-  first.window.unset_child();
-  auto* other = Gtk::make_managed<reader::SceneIdentityReader>([&](const std::string& id) { reports.push_back(id); });
-  second.window.set_child(*other);
-  TALVO_WAIT_UNTIL(reports.size() == 2);
-  EXPECT_EQ(reports[1], "scene-B");
 }
 
 } // namespace

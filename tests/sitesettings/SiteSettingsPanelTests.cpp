@@ -39,9 +39,9 @@ Gtk::Label& label(Gtk::Widget& root, const char* name) {
 
 // Logs each action by name; translation, AI and reading aloud are not offered: screens
 // this window may not have.
-class LoggingActions : public TalvoSiteControlsActions {
+class LoggingOwner : public TalvoSiteControlsOwner {
 public:
-  explicit LoggingActions(Log& log) : log(log) {}
+  explicit LoggingOwner(Log& log) : log(log) {}
   bool offers(SiteControlsAction action) const override { return names.contains(action); }
   void run(SiteControlsAction action) override { log.push_back(names.at(action)); }
 
@@ -56,7 +56,7 @@ private:
   };
 };
 
-std::shared_ptr<TalvoSiteControlsActions> loggingActions(Log& log) { return std::make_shared<LoggingActions>(log); }
+std::shared_ptr<TalvoSiteControlsOwner> loggingActions(Log& log) { return std::make_shared<LoggingOwner>(log); }
 
 TEST(SiteControlsView, ControlsReportTheirTapsAndMissingScreensAreDisabled) {
   Log log;

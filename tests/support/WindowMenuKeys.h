@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "chrome/DesktopBrowserCommands.h"
 #include "chrome/commands/DesktopWindowKeyCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "chrome/menu/DesktopMenuBar.h"
 
 namespace testsupport {
 
@@ -18,7 +18,7 @@ class WindowMenuKeys {
 public:
   explicit WindowMenuKeys(Gtk::Window& window) {
     actions = Gio::SimpleActionGroup::create();
-    commands = std::make_unique<DesktopCommandActions>(*actions, DesktopCommandActions::Hooks{});
+    commands = std::make_unique<DesktopMenuBarCommands>(*actions, DesktopMenuBarCommands::Hooks{});
     window.insert_action_group("app", actions);
     auto keys = Gtk::ShortcutController::create();
     keys->set_scope(Gtk::ShortcutScope::GLOBAL);
@@ -42,7 +42,7 @@ public:
   Glib::RefPtr<Gio::SimpleActionGroup> actions;
 
 private:
-  std::unique_ptr<DesktopCommandActions> commands;
+  std::unique_ptr<DesktopMenuBarCommands> commands;
 };
 
 } // namespace testsupport

@@ -52,11 +52,11 @@ struct ToolbarTest : ::testing::Test {
     return [this, name] { calls.push_back(name); };
   }
   // The window's toolbar actions, each recording its name.
-  AddressToolbarActions actions() {
+  AddressToolbarHost actions() {
     using C = AddressToolbarCommand;
     using W = BrowserWindowCommand;
     using T = SelectedTabCommand;
-    AddressToolbarActions a;
+    AddressToolbarHost a;
     a.commands.window = testsupport::windowCommandStandIn({
         {W::focusAddress, record("beginAddressInput")},
         {W::showDownloads, record("showDownloads")},
@@ -82,7 +82,7 @@ struct ToolbarTest : ::testing::Test {
         addressToolbarCommands);
     return a;
   }
-  AddressToolbarValues values(TalvoToolbarActions list) {
+  AddressToolbarValues values(TalvoToolbarActionList list) {
     AddressToolbarValues v;
     v.actions = std::move(list);
     v.tabCount = 3;
@@ -94,7 +94,7 @@ struct ToolbarTest : ::testing::Test {
 } // namespace
 
 TEST_F(ToolbarTest, PageChangesRedrawSlotsInPlace) {
-  TalvoToolbarActions everything;
+  TalvoToolbarActionList everything;
   for (const auto action : allTalvoToolbarActions())
     if (action != A::savePage) everything.push_back(action);
   toolbar->update(shown->page.get(), values(everything), actions());
@@ -127,7 +127,7 @@ TEST_F(ToolbarTest, PageChangesRedrawSlotsInPlace) {
 }
 
 TEST_F(ToolbarTest, SlotsFollowTheValuesAndLeaveEmptyClosuresDisabled) {
-  auto list = TalvoToolbarActions{A::address, A::downloads, A::tabs, A::touch, A::home, A::more};
+  auto list = TalvoToolbarActionList{A::address, A::downloads, A::tabs, A::touch, A::home, A::more};
   auto v = values(list);
   v.hasDownloadChanges = true;
   v.isInternalHomePage = true;
@@ -289,17 +289,17 @@ TEST_F(ToolbarTest, PageInformationAnswersOnlyAHeldPress) {
 namespace {
 
 struct Editor {
-  std::optional<TalvoToolbarActions> saved;
+  std::optional<TalvoToolbarActionList> saved;
   int dismissed = 0;
   std::unique_ptr<Gtk::Window> window = std::make_unique<Gtk::Window>();
   TalvoToolbarConfigurationView* view = nullptr;
 
-  Editor(TalvoToolbarActions actions, int width) {
+  Editor(TalvoToolbarActionList actions, int width) {
     // The display is the suite's own: the pointer rests off the window unless a test moves it, so no
     // crossing the test did not make reaches the grid.
     EXPECT_TRUE(testsupport::xdotool({"mousemove", "1279", "1023"}));
     view = Gtk::make_managed<TalvoToolbarConfigurationView>(
-        std::move(actions), [this](const TalvoToolbarActions& list) { saved = list; }, [this] { ++dismissed; });
+        std::move(actions), [this](const TalvoToolbarActionList& list) { saved = list; }, [this] { ++dismissed; });
     window->set_default_size(width, 700);
     window->set_child(*view);
     window->present();
@@ -321,7 +321,7 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
   // Wherever the display's pointer rests, these clicks come from elsewhere: the grid is remade at once.
   view.pointerOverGrid(false);
   click(*view.tile(A::home));
-  EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::downloads, A::home, A::tabs, A::more}));
+  EXPECT_EQ(view.actions(), (TalvoToolbarActionList{A::address, A::downloads, A::home, A::tabs, A::more}));
   EXPECT_FALSE(view.tile(A::home));
   EXPECT_EQ(view.highlightedAction(), A::home);
   // Removed again within the second, its tile comes back dimmed.
@@ -339,13 +339,13 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
   view.dragEntered(A::tabs);
   EXPECT_TRUE(view.dropPerformed(A::tabs));
   EXPECT_FALSE(view.draggedAction());
-  EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::downloads, A::tabs, A::address, A::more}));
+  EXPECT_EQ(view.actions(), (TalvoToolbarActionList{A::downloads, A::tabs, A::address, A::more}));
 
   click(view.cancelButton());
   EXPECT_EQ(editor.dismissed, 1);
   EXPECT_FALSE(editor.saved);
   click(view.doneButton());
-  EXPECT_EQ(editor.saved, (TalvoToolbarActions{A::downloads, A::tabs, A::address, A::more}));
+  EXPECT_EQ(editor.saved, (TalvoToolbarActionList{A::downloads, A::tabs, A::address, A::more}));
   EXPECT_EQ(editor.dismissed, 2);
 }
 
@@ -377,7 +377,7 @@ TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
   EXPECT_EQ(forwardAfter.origin.y, forwardBefore.origin.y);
   ASSERT_TRUE(testsupport::clickOn(*forward));
   TALVO_WAIT_UNTIL(view.actions().size() == 4);
-  EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::forward, A::home, A::more}));
+  EXPECT_EQ(view.actions(), (TalvoToolbarActionList{A::address, A::forward, A::home, A::more}));
 
   // Once the pointer has left, the grid shows only what can still be added.
   auto* preview = testsupport::findWidget(view, "toolbar.preview");

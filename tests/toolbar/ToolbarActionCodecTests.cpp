@@ -6,7 +6,7 @@ namespace {
 
 using A = TalvoToolbarAction;
 
-std::string joined(const TalvoToolbarActions& actions) {
+std::string joined(const TalvoToolbarActionList& actions) {
   std::string text;
   for (const auto action : actions) text += (text.empty() ? "" : ",") + std::string(toRaw(action));
   return text;
@@ -43,7 +43,7 @@ TEST(ToolbarActionCodec, EncodingNormalisesAsReadingWould) {
   EXPECT_EQ(encodeStoredToolbarActions({A::back, A::back}), "back,more");
   EXPECT_EQ(encodeStoredToolbarActions({A::more, A::home}), "more,home");
 
-  TalvoToolbarActions everything;
+  TalvoToolbarActionList everything;
   for (const auto action : allTalvoToolbarActions())
     if (action != A::savePage) everything.push_back(action);
   ASSERT_EQ(everything.size(), 50u);

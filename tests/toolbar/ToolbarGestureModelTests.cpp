@@ -115,7 +115,7 @@ TEST(AddressSwipe, VerticalShortRefusedOrDisabledDragsMoveNothing) {
 TEST(ToolbarEditorList, AddsInTheMiddleRemovesAndMovesByDrag) {
   ToolbarEditorList list({A::address, A::downloads, A::tabs, A::more});
   EXPECT_TRUE(list.add(A::home));
-  EXPECT_EQ(list.actions(), (TalvoToolbarActions{A::address, A::downloads, A::home, A::tabs, A::more}));
+  EXPECT_EQ(list.actions(), (TalvoToolbarActionList{A::address, A::downloads, A::home, A::tabs, A::more}));
   EXPECT_FALSE(list.add(A::home));
   EXPECT_FALSE(list.add(A::savePage));
   EXPECT_FALSE(list.remove(A::more));
@@ -125,11 +125,11 @@ TEST(ToolbarEditorList, AddsInTheMiddleRemovesAndMovesByDrag) {
 
   ToolbarEditorList onlyMore({A::more});
   onlyMore.add(A::back);
-  EXPECT_EQ(onlyMore.actions(), (TalvoToolbarActions{A::back, A::more}));
+  EXPECT_EQ(onlyMore.actions(), (TalvoToolbarActionList{A::back, A::more}));
 
   const struct {
     A dragged, target;
-    TalvoToolbarActions order;
+    TalvoToolbarActionList order;
   } drags[] = {
       {A::back, A::home, {A::forward, A::home, A::back, A::more}},
       {A::more, A::forward, {A::back, A::more, A::forward, A::home}},

@@ -26,7 +26,7 @@ TEST(ToolbarLayout, TouchBelowSevenHundredDesktopFrom) {
 }
 
 TEST(ToolbarLayout, RowWidthsFollowTheFitTest) {
-  const TalvoToolbarActions defaults{A::address, A::downloads, A::tabs, A::more};
+  const TalvoToolbarActionList defaults{A::address, A::downloads, A::tabs, A::more};
   EXPECT_FALSE(toolbarActionsOverflow(defaults, 384));
   EXPECT_EQ(addressSlotWidth(defaults, 384), 240);
   EXPECT_EQ(toolbarSlotWidth(A::more, defaults, 384), 46);
@@ -37,12 +37,12 @@ TEST(ToolbarLayout, RowWidthsFollowTheFitTest) {
   EXPECT_EQ(addressSlotWidth(defaults, 200), 100);
   EXPECT_EQ(addressSlotWidth(defaults, notANumber), 100);
 
-  const TalvoToolbarActions spaced{A::spacer1, A::tabs, A::spacer2, A::more};
+  const TalvoToolbarActionList spaced{A::spacer1, A::tabs, A::spacer2, A::more};
   EXPECT_EQ(toolbarSpacerWidth(spaced, 300), 102);
   EXPECT_EQ(toolbarSpacerWidth({A::address, A::spacer1, A::more}, 300), 46);
   EXPECT_EQ(toolbarSpacerWidth({A::tabs, A::more}, 300), 0);
-  const TalvoToolbarActions crowded{A::spacer1, A::back,   A::forward, A::home, A::refresh,
-                                    A::spacer2, A::newTab, A::closeTab, A::tabs, A::more};
+  const TalvoToolbarActionList crowded{A::spacer1, A::back,   A::forward,  A::home, A::refresh,
+                                       A::spacer2, A::newTab, A::closeTab, A::tabs, A::more};
   EXPECT_EQ(toolbarSpacerWidth(crowded, 300), 2.5);
   EXPECT_TRUE(toolbarActionsOverflow(crowded, 300)); // 2 × 46 + 8 × 48 = 476
   EXPECT_EQ(toolbarSpacerWidth(spaced, notANumber), 2.5);

@@ -27,7 +27,7 @@ UserScriptRecord installed(const std::string& name, const std::string& version =
 }
 
 // The window's side: what the manager asked for, and a download answered by the test.
-struct Window : TalvoScriptsActions {
+struct Window : TalvoScriptsOwner {
   std::vector<std::string> calls;
   std::vector<UserScriptRecord> installedRecords;
   std::vector<UserScriptRecord> savedRecords;

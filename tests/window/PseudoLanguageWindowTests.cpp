@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "TestRoms.h"
-#include "chrome/DesktopBrowserCommands.h"
+#include "chrome/menu/DesktopMenuBar.h"
 #include "downloads/list/BrowserDownloadsContent.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "gameplayer/EmulatorPlayerRules.h"
@@ -175,7 +175,7 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   Findings findings{.names = namesShownAsTheyAre(root), .lines = {}};
   testsupport::waitForPaintedFrame(*shown.window);
   findings.checkWindows("home page");
-  findings.check("menu bar", testsupport::menuTexts(DesktopBrowserCommands("").menuModel()));
+  findings.check("menu bar", testsupport::menuTexts(DesktopMenuBar("").menuModel()));
 
   root.address().setAddressText(server.url("/page"));
   root.address().submitAddress();

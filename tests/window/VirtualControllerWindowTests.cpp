@@ -5,8 +5,8 @@
 // private browsing).
 #include "window/BrowserRootView.h"
 
-#include "chrome/DesktopBrowserCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "chrome/menu/DesktopMenuBar.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
@@ -98,7 +98,7 @@ protected:
   testsupport::LoopbackServer server;
   std::unique_ptr<testsupport::ShownRootView> shown;
   Glib::RefPtr<Gio::SimpleActionGroup> group = Gio::SimpleActionGroup::create();
-  DesktopCommandActions actions{*group, {}};
+  DesktopMenuBarCommands actions{*group, {}};
 };
 
 TEST_F(VirtualControllerWindowTest, TheViewMenuCommandShowsTheControllerAndItsJButtonReachesThePage) {

@@ -12,7 +12,7 @@
 
 #include "app/scene/ClosedSceneSnapshot.h"
 #include "app/scene/TalvoBrowserWindow.h"
-#include "chrome/DesktopBrowserCommands.h"
+#include "chrome/menu/DesktopMenuBar.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "language/StoreNoticeText.h"
@@ -116,7 +116,7 @@ void TalvoBrowserApp::on_startup() {
     if (holdQuitForUnsavedData(windows.empty() ? nullptr : windows.front())) return;
     quitSavingEverything();
   });
-  DesktopBrowserCommands::installAccelerators(*this);
+  DesktopMenuBar::installAccelerators(*this);
   languageConnection = AppLanguage::signalChanged().connect([this] { applyLanguage(); });
   applyLanguage();
 }
@@ -214,7 +214,7 @@ void TalvoBrowserApp::applyLanguage() {
   const std::string tag = AppLanguage::currentTag();
   Gtk::Widget::set_default_direction(AppLanguage::isRightToLeft(tag) ? Gtk::TextDirection::RTL
                                                                      : Gtk::TextDirection::LTR);
-  DesktopBrowserCommands::refreshMenuBar(*this);
+  DesktopMenuBar::refreshMenuBar(*this);
   for (auto* window : browserWindows()) window->applyLanguage();
 }
 

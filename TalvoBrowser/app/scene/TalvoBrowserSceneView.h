@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "app/probes/WindowSceneProbe.h"
 #include "browser-model/BrowserIncomingURLQueue.h"
-#include "reader/layout/SceneIdentityReader.h"
 #include "runtime/ScopedConnection.h"
 
 class TalvoPrivacyConsentView;
@@ -34,7 +34,7 @@ private:
   ostrel::BrowserIncomingURLQueue queue;
   sigc::signal<void()> appended;
   // The consent page keeps the window's minimum size too; the browser's own probe restores its scene.
-  reader::SceneIdentityReader minimumSizeProbe{[](const std::string&) {}};
+  app::WindowSceneProbe minimumSizeProbe{[](const std::string&) {}};
   std::unique_ptr<TalvoPrivacyConsentView> consentView;
   std::unique_ptr<BrowserRootView> browserRoot;
   runtime::ScopedConnection consentConnection;

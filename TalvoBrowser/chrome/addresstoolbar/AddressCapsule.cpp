@@ -139,7 +139,7 @@ void AddressCapsule::showCard(Card& card, const std::optional<AddressToolbarTabP
     card.box.remove_css_class("talvo-capsule-dark");
 }
 
-void AddressCapsule::update(const AddressToolbarValues& newValues, const AddressToolbarActions& newActions) {
+void AddressCapsule::update(const AddressToolbarValues& newValues, const AddressToolbarHost& newActions) {
   actions = newActions;
   if (newValues.addressText != values.addressText || addressText.get_text().empty())
     setAddressText(addressText, newValues.addressText);

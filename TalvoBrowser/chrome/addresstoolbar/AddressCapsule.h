@@ -31,7 +31,7 @@ public:
   AddressCapsule();
   ~AddressCapsule() override;
 
-  void update(const AddressToolbarValues& values, const AddressToolbarActions& actions);
+  void update(const AddressToolbarValues& values, const AddressToolbarHost& actions);
 
   // The drag as the gesture reports it (tests drive these directly).
   void dragBegan();
@@ -71,7 +71,7 @@ private:
   void finishSwipe(AddressSwipeSettling settling);
 
   AddressToolbarValues values;
-  AddressToolbarActions actions;
+  AddressToolbarHost actions;
   AddressSwipeTracker tracker;
   double shownOffset = 0;
   int areaWidth = 0;

@@ -44,7 +44,7 @@ AddressToolbarRow::~AddressToolbarRow() {
   for (auto& slot : slots_) slot->unparent();
 }
 
-void AddressToolbarRow::setSlots(std::vector<std::unique_ptr<ToolbarActionSlot>> slots, TalvoToolbarActions list) {
+void AddressToolbarRow::setSlots(std::vector<std::unique_ptr<ToolbarActionSlot>> slots, TalvoToolbarActionList list) {
   for (auto& slot : slots_) slot->unparent();
   slots_ = std::move(slots);
   actions = std::move(list);
@@ -134,7 +134,7 @@ AddressToolbar::AddressToolbar() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
 AddressToolbar::~AddressToolbar() = default;
 
 void AddressToolbar::update(nembra::WebPageModel* newPage, const AddressToolbarValues& newValues,
-                            AddressToolbarActions newActions) {
+                            AddressToolbarHost newActions) {
   if (newPage != page) {
     pageConnections.reset();
     page = newPage;

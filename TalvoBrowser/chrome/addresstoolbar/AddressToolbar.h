@@ -19,7 +19,7 @@ public:
   AddressToolbarRow();
   ~AddressToolbarRow() override;
 
-  void setSlots(std::vector<std::unique_ptr<ToolbarActionSlot>> slots, TalvoToolbarActions actions);
+  void setSlots(std::vector<std::unique_ptr<ToolbarActionSlot>> slots, TalvoToolbarActionList actions);
   const std::vector<std::unique_ptr<ToolbarActionSlot>>& slots() const { return slots_; }
   // The width the slots were sized for (the visible width of the row).
   double rowWidth() const { return laidOutWidth; }
@@ -32,7 +32,7 @@ protected:
 
 private:
   std::vector<std::unique_ptr<ToolbarActionSlot>> slots_;
-  TalvoToolbarActions actions;
+  TalvoToolbarActionList actions;
   double laidOutWidth = 0;
 };
 
@@ -42,7 +42,7 @@ public:
   ~AddressToolbar() override;
 
   // page: the selected page (may be null); it must outlive this toolbar or be replaced by the next update.
-  void update(nembra::WebPageModel* page, const AddressToolbarValues& values, AddressToolbarActions actions);
+  void update(nembra::WebPageModel* page, const AddressToolbarValues& values, AddressToolbarHost actions);
 
   ToolbarActionSlot* slot(TalvoToolbarAction action);
   const AddressToolbarRow& row() const { return row_; }
@@ -61,9 +61,9 @@ private:
 
   nembra::WebPageModel* page = nullptr;
   AddressToolbarValues values;
-  AddressToolbarActions actions;
+  AddressToolbarHost actions;
   AddressToolbarPageState pageState;
-  TalvoToolbarActions builtActions;
+  TalvoToolbarActionList builtActions;
   bool hasBuilt = false;
   int builds = 0;
   double fraction = 0;

@@ -30,7 +30,7 @@ struct AddressToolbarValues {
   bool isInternalHomePage = false;
   // Back leaves the bookshelf or the open book.
   bool canLeaveWithBack = false;
-  TalvoToolbarActions actions;
+  TalvoToolbarActionList actions;
   std::int64_t tabCount = 0;
   bool isPrivate = false;
   bool isDarkScheme = false;
@@ -62,7 +62,7 @@ public:
 
 // The window's side of the toolbar: the command groups the buttons run, and
 // whom the capsule's tab swipe reports to (none: the capsule does not swipe).
-struct AddressToolbarActions {
+struct AddressToolbarHost {
   WindowCommandGroups<AddressToolbarCommand> commands;
   AddressToolbarWindow* window = nullptr;
 

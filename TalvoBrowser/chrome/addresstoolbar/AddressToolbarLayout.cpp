@@ -36,7 +36,9 @@ template <std::size_t N> bool contains(const std::array<A, N>& set, A action) {
   return std::ranges::find(set, action) != set.end();
 }
 
-bool holds(const TalvoToolbarActions& actions, A action) { return std::ranges::find(actions, action) != actions.end(); }
+bool holds(const TalvoToolbarActionList& actions, A action) {
+  return std::ranges::find(actions, action) != actions.end();
+}
 
 // Widths of the other slots when the address or a spacer is sized: spacers 46, time 55, the rest 48.
 double countedWidth(A action) {
@@ -55,13 +57,13 @@ double toolbarFitWidth(TalvoToolbarAction action) {
   return action == A::address ? M::minimumAddressWidth : countedWidth(action);
 }
 
-bool toolbarActionsOverflow(const TalvoToolbarActions& actions, double rowWidth) {
+bool toolbarActionsOverflow(const TalvoToolbarActionList& actions, double rowWidth) {
   double sum = 0;
   for (const auto action : actions) sum += toolbarFitWidth(action);
   return rowWidth < sum;
 }
 
-double addressSlotWidth(const TalvoToolbarActions& actions, double rowWidth) {
+double addressSlotWidth(const TalvoToolbarActionList& actions, double rowWidth) {
   double others = 0;
   for (const auto action : actions)
     if (action != A::address) others += countedWidth(action);
@@ -70,7 +72,7 @@ double addressSlotWidth(const TalvoToolbarActions& actions, double rowWidth) {
   return width;
 }
 
-double toolbarSpacerWidth(const TalvoToolbarActions& actions, double rowWidth) {
+double toolbarSpacerWidth(const TalvoToolbarActionList& actions, double rowWidth) {
   if (holds(actions, A::address)) return M::spacerFitWidth;
   const auto spacers = std::ranges::count_if(actions, isToolbarSpacer);
   if (spacers == 0) return 0;
@@ -82,7 +84,7 @@ double toolbarSpacerWidth(const TalvoToolbarActions& actions, double rowWidth) {
   return free / static_cast<double>(spacers);
 }
 
-double toolbarSlotWidth(TalvoToolbarAction action, const TalvoToolbarActions& actions, double rowWidth) {
+double toolbarSlotWidth(TalvoToolbarAction action, const TalvoToolbarActionList& actions, double rowWidth) {
   if (action == A::address) return addressSlotWidth(actions, rowWidth);
   if (isToolbarSpacer(action)) return toolbarSpacerWidth(actions, rowWidth);
   if (action == A::time) return M::timeWidth;

@@ -37,13 +37,13 @@ struct AddressToolbarMetrics {
 // The widths the fit test counts: address 100, spacers 46, time 55, others 48.
 double toolbarFitWidth(TalvoToolbarAction action);
 // The row scrolls when the sum of fit widths exceeds the row width.
-bool toolbarActionsOverflow(const TalvoToolbarActions& actions, double rowWidth);
+bool toolbarActionsOverflow(const TalvoToolbarActionList& actions, double rowWidth);
 // The row width less every other slot, at least 100 (also for a result that is not a number).
-double addressSlotWidth(const TalvoToolbarActions& actions, double rowWidth);
+double addressSlotWidth(const TalvoToolbarActionList& actions, double rowWidth);
 // 46 with an address slot; else the free width shared by the spacers (0 without any).
-double toolbarSpacerWidth(const TalvoToolbarActions& actions, double rowWidth);
+double toolbarSpacerWidth(const TalvoToolbarActionList& actions, double rowWidth);
 // The laid-out width of one slot in a row of that width.
-double toolbarSlotWidth(TalvoToolbarAction action, const TalvoToolbarActions& actions, double rowWidth);
+double toolbarSlotWidth(TalvoToolbarAction action, const TalvoToolbarActionList& actions, double rowWidth);
 
 // The share of the width the loading line covers: 0.04 ... 0.99 (0.04 for a value that is not a number).
 double addressToolbarProgressFraction(double loadingProgress);

@@ -103,13 +103,13 @@ std::optional<TalvoIconAsset> toolbarActionIcon(TalvoToolbarAction action) { ret
 
 bool isToolbarSpacer(TalvoToolbarAction action) { return action == A::spacer1 || action == A::spacer2; }
 
-const TalvoToolbarActions& defaultToolbarActions() {
-  static const TalvoToolbarActions defaults{A::address, A::downloads, A::tabs, A::more};
+const TalvoToolbarActionList& defaultToolbarActions() {
+  static const TalvoToolbarActionList defaults{A::address, A::downloads, A::tabs, A::more};
   return defaults;
 }
 
-TalvoToolbarActions decodeStoredToolbarActions(std::string_view stored) {
-  TalvoToolbarActions actions;
+TalvoToolbarActionList decodeStoredToolbarActions(std::string_view stored) {
+  TalvoToolbarActionList actions;
   std::size_t start = 0;
   while (start <= stored.size()) {
     const auto comma = std::min(stored.find(',', start), stored.size());
@@ -126,7 +126,7 @@ TalvoToolbarActions decodeStoredToolbarActions(std::string_view stored) {
 
 namespace {
 
-std::string joined(const TalvoToolbarActions& actions) {
+std::string joined(const TalvoToolbarActionList& actions) {
   std::string text;
   for (const auto action : actions) {
     if (!text.empty()) text += ',';
@@ -137,6 +137,6 @@ std::string joined(const TalvoToolbarActions& actions) {
 
 } // namespace
 
-std::string encodeStoredToolbarActions(const TalvoToolbarActions& actions) {
+std::string encodeStoredToolbarActions(const TalvoToolbarActionList& actions) {
   return joined(decodeStoredToolbarActions(joined(actions)));
 }

@@ -64,7 +64,7 @@ enum class TalvoToolbarAction {
   more,
 };
 
-using TalvoToolbarActions = std::vector<TalvoToolbarAction>;
+using TalvoToolbarActionList = std::vector<TalvoToolbarAction>;
 
 // The stored toolbar: a text setting of the user defaults.
 struct TalvoToolbarSetting {
@@ -85,10 +85,10 @@ std::optional<TalvoIconAsset> toolbarActionIcon(TalvoToolbarAction action);
 bool isToolbarSpacer(TalvoToolbarAction action);
 
 // address, downloads, tabs, more.
-const TalvoToolbarActions& defaultToolbarActions();
+const TalvoToolbarActionList& defaultToolbarActions();
 
 // Any stored text to a usable list: never empty, without savePage or
 // repeats, always holding more.
-TalvoToolbarActions decodeStoredToolbarActions(std::string_view stored);
+TalvoToolbarActionList decodeStoredToolbarActions(std::string_view stored);
 // The stored text of the list's normalised form.
-std::string encodeStoredToolbarActions(const TalvoToolbarActions& actions);
+std::string encodeStoredToolbarActions(const TalvoToolbarActionList& actions);

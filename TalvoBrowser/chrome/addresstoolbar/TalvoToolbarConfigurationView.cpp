@@ -45,8 +45,8 @@ Gtk::Button& titleButton(Gtk::Button& button, TalvoIconAsset icon, const char* n
 
 } // namespace
 
-TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActions actions,
-                                                             std::function<void(const TalvoToolbarActions&)> save,
+TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActionList actions,
+                                                             std::function<void(const TalvoToolbarActionList&)> save,
                                                              std::function<void()> dismiss)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), list(std::move(actions)), save(std::move(save)),
       dismiss(std::move(dismiss)) {

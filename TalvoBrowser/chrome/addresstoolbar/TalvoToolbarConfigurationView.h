@@ -31,11 +31,11 @@ public:
   static constexpr auto highlightDuration = std::chrono::seconds(1);
   static constexpr double highlightOpacity = 0.28;
 
-  TalvoToolbarConfigurationView(TalvoToolbarActions actions, std::function<void(const TalvoToolbarActions&)> save,
+  TalvoToolbarConfigurationView(TalvoToolbarActionList actions, std::function<void(const TalvoToolbarActionList&)> save,
                                 std::function<void()> dismiss);
   ~TalvoToolbarConfigurationView() override;
 
-  const TalvoToolbarActions& actions() const { return list.actions(); }
+  const TalvoToolbarActionList& actions() const { return list.actions(); }
   std::optional<TalvoToolbarAction> highlightedAction() const { return highlighted; }
   std::optional<TalvoToolbarAction> draggedAction() const { return dragged; }
   bool isWideForm() const { return wide; }
@@ -83,7 +83,7 @@ private:
   Gtk::Widget& tileIcon(TalvoToolbarAction action);
 
   ToolbarEditorList list;
-  std::function<void(const TalvoToolbarActions&)> save;
+  std::function<void(const TalvoToolbarActionList&)> save;
   std::function<void()> dismiss;
   std::optional<TalvoToolbarAction> highlighted;
   std::optional<TalvoToolbarAction> dragged;

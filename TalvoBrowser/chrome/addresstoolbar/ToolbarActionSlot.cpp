@@ -108,7 +108,7 @@ ToolbarActionSlot::ToolbarActionSlot(TalvoToolbarAction action, ToolbarSlotKind 
 }
 
 void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressToolbarValues& values,
-                               const AddressToolbarPageState& page, const AddressToolbarActions& actions) {
+                               const AddressToolbarPageState& page, const AddressToolbarHost& actions) {
   enabled = content.enabled;
   tapAction = content.tap;
   longPressAction = content.longPress;
@@ -168,19 +168,19 @@ void ToolbarActionSlot::pageInfoPressEnded(std::chrono::milliseconds time) {
   if (action) action();
 }
 
-TalvoToolbarActions desktopToolbarConfiguredActions(const TalvoToolbarActions& actions) {
+TalvoToolbarActionList desktopToolbarConfiguredActions(const TalvoToolbarActionList& actions) {
   // The desktop toolbar's own controls stand for these.
   static constexpr std::array ownControls{A::address, A::back,      A::forward,   A::refresh,      A::tabs,
                                           A::newTab,  A::bookshelf, A::downloads, A::siteControls, A::more};
-  TalvoToolbarActions shown;
+  TalvoToolbarActionList shown;
   for (const auto action : actions)
     if (!isToolbarSpacer(action) && std::ranges::find(ownControls, action) == ownControls.end())
       shown.push_back(action);
   return shown;
 }
 
-TalvoToolbarActions touchToolbarShownActions(const TalvoToolbarActions& actions) {
-  TalvoToolbarActions shown{A::back, A::forward, A::refresh};
+TalvoToolbarActionList touchToolbarShownActions(const TalvoToolbarActionList& actions) {
+  TalvoToolbarActionList shown{A::back, A::forward, A::refresh};
   for (const auto action : actions)
     if (std::ranges::find(shown, action) == shown.end()) shown.push_back(action);
   return shown;

@@ -22,7 +22,7 @@ public:
   ToolbarActionSlot(TalvoToolbarAction action, ToolbarSlotKind kind);
 
   void update(const ToolbarSlotContent& content, const AddressToolbarValues& values,
-              const AddressToolbarPageState& page, const AddressToolbarActions& actions);
+              const AddressToolbarPageState& page, const AddressToolbarHost& actions);
 
   TalvoToolbarAction action() const { return action_; }
   ToolbarSlotKind kind() const { return kind_; }
@@ -62,8 +62,8 @@ private:
 
 // One slot per action of the list, the actions the desktop toolbar shows
 // beside its own controls.
-TalvoToolbarActions desktopToolbarConfiguredActions(const TalvoToolbarActions& actions);
+TalvoToolbarActionList desktopToolbarConfiguredActions(const TalvoToolbarActionList& actions);
 // The touch row of a desktop window: Back, Forward and Reload always stand
 // at its leading end (a mouse has no edge swipe), ahead of the configured
 // actions, which keep their order; none of them twice.
-TalvoToolbarActions touchToolbarShownActions(const TalvoToolbarActions& actions);
+TalvoToolbarActionList touchToolbarShownActions(const TalvoToolbarActionList& actions);

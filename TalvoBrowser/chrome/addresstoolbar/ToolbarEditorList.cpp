@@ -9,8 +9,8 @@ bool ToolbarEditorList::contains(TalvoToolbarAction action) const {
   return std::ranges::find(actions_, action) != actions_.end();
 }
 
-TalvoToolbarActions ToolbarEditorList::availableActions() const {
-  TalvoToolbarActions available;
+TalvoToolbarActionList ToolbarEditorList::availableActions() const {
+  TalvoToolbarActionList available;
   for (const auto action : allTalvoToolbarActions())
     if (action != A::savePage && !contains(action)) available.push_back(action);
   return available;

@@ -12,12 +12,12 @@ public:
   static constexpr double previewTimeWidth = 55;
   static constexpr double minimumFreeSpacerWidth = 5;
 
-  explicit ToolbarEditorList(TalvoToolbarActions actions) : actions_(std::move(actions)) {}
+  explicit ToolbarEditorList(TalvoToolbarActionList actions) : actions_(std::move(actions)) {}
 
-  const TalvoToolbarActions& actions() const { return actions_; }
+  const TalvoToolbarActionList& actions() const { return actions_; }
   bool contains(TalvoToolbarAction action) const;
   // The catalogue less savePage and what the toolbar holds, in catalogue order.
-  TalvoToolbarActions availableActions() const;
+  TalvoToolbarActionList availableActions() const;
 
   // Inserts at half the count, rounded down; false for savePage or one already present.
   bool add(TalvoToolbarAction action);
@@ -29,5 +29,5 @@ public:
   double spacerWidth(double barWidth) const;
 
 private:
-  TalvoToolbarActions actions_;
+  TalvoToolbarActionList actions_;
 };

@@ -30,7 +30,7 @@ std::function<void()> onPage(nembra::WebPageModel* page, void (nembra::WebPageSc
 } // namespace
 
 ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressToolbarValues& values,
-                                      const AddressToolbarPageState& pageState, const AddressToolbarActions& actions,
+                                      const AddressToolbarPageState& pageState, const AddressToolbarHost& actions,
                                       nembra::WebPageModel* page) {
   const ToolbarEnablingState enabling{
       .isInternalHomePage = values.isInternalHomePage,

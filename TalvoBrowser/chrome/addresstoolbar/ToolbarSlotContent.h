@@ -38,5 +38,5 @@ struct ToolbarSlotContent {
 // page: the selected page the toolbar shows (may be null); page up and down
 // and stopping a load act on it directly.
 ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressToolbarValues& values,
-                                const AddressToolbarPageState& pageState, const AddressToolbarActions& actions,
-                                nembra::WebPageModel* page);
+                                      const AddressToolbarPageState& pageState, const AddressToolbarHost& actions,
+                                      nembra::WebPageModel* page);

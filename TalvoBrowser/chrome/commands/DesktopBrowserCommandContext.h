@@ -48,7 +48,7 @@ struct DesktopBrowserCommandContext {
   bool isEnabled = false;
   bool canCloseTab = false;
   bool isWebContentActive = false;
-  bool canLeaveBookshelf = false;
+  bool canLeaveWithBack = false;
   bool isSavingPage = false;
   bool isBoldEnabled = false;
   std::optional<DesktopReaderCommandContext> readerContext;

@@ -201,8 +201,7 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
   case C::find:
     if (hasReader(context)) return context->readerContext->isEnabled && context->readerContext->find.has_value();
     return isWebPageReady(context, page);
-  case C::back:
-    return ready && (context->canLeaveBookshelf || (context->isWebContentActive && page && page->canGoBack));
+  case C::back: return ready && (context->canLeaveWithBack || (context->isWebContentActive && page && page->canGoBack));
   case C::forward: return ready && context->isWebContentActive && page && page->canGoForward;
   case C::refresh: return ready && context->isWebContentActive && page && page->hasCurrentURL;
   case C::stop: return ready && context->isWebContentActive && page && page->isLoading;

@@ -1,7 +1,7 @@
 #pragma once
 // The menu bar's commands: one table of titles, shortcuts and sections, and
 // the rules that decide from the key window's context whether each is enabled.
-// Everything here is plain: the GTK menu (DesktopBrowserCommands) only draws
+// Everything here is plain: the GTK menu (DesktopMenuBar) only draws
 // what evaluateDesktopMenu says and calls performDesktopMenuCommand.
 #include <functional>
 #include <optional>

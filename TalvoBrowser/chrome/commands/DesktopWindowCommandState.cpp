@@ -27,7 +27,7 @@ DesktopBrowserCommandContext makeDesktopCommandContext(const DesktopWindowComman
   context.isEnabled = !inputs.isShowingDesktopHomeModal && inputs.isBrowserContentFrontmost;
   context.canCloseTab = inputs.tab.hasSelectedTab;
   context.isWebContentActive = isWebContentActive(inputs.tab, inputs.isShowingHomeBookshelf);
-  context.canLeaveBookshelf = canLeaveWithBack(inputs.isShowingHomeBookshelf, inputs.isShowingBook);
+  context.canLeaveWithBack = canLeaveWithBack(inputs.isShowingHomeBookshelf, inputs.isShowingBook);
   context.isSavingPage = inputs.isSavingPageArchive;
   context.isBoldEnabled = inputs.isGlobalBoldEnabled;
   context.readerContext = std::move(readerContext);

@@ -20,7 +20,7 @@ DesktopToolbarState desktopToolbarState(const DesktopBrowserToolbarValues& value
   const bool hasLoadedPage = values.isWebContentActive && page && page->hasCurrentURL;
   const bool loading = hasLoadedPage && page->isLoading;
   DesktopToolbarState state;
-  state.backEnabled = values.canLeaveBookshelf || (values.isWebContentActive && page && page->canGoBack);
+  state.backEnabled = values.canLeaveWithBack || (values.isWebContentActive && page && page->canGoBack);
   state.forwardEnabled = values.isWebContentActive && page && page->canGoForward;
   state.showsStop = loading;
   state.reloadEnabled = hasLoadedPage;

@@ -14,7 +14,7 @@ struct DesktopBrowserToolbarValues {
   std::int64_t tabCount = 0;
   bool isEnabled = true;
   bool isWebContentActive = false;
-  bool canLeaveBookshelf = false;
+  bool canLeaveWithBack = false;
   bool canShowSiteControls = false;
   std::int64_t accelerationPercent = 100;
   std::optional<std::string> inputError;

@@ -42,7 +42,7 @@ PanelSize layerSize(int areaWidth, int areaHeight) {
 
 } // namespace
 
-TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActions& owner)
+TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockOwner& owner)
     : values(std::move(values_)), actions(owner),
       updateRun(AdBlockUpdateRun::Callbacks{
           .updateSubscriptions = [this](const AdBlockUpdateRun::IDs& ids) { actions.updateSubscriptions(ids); },

@@ -20,7 +20,7 @@
 #include "contentblocking/AdBlockUpdateRun.h"
 #include "contentblocking/screen/AdBlockPageRequests.h"
 #include "contentblocking/screen/AdBlockScreenStyle.h"
-#include "contentblocking/screen/TalvoAdBlockActions.h"
+#include "contentblocking/screen/TalvoAdBlockOwner.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
@@ -47,7 +47,7 @@ public:
   static constexpr int shadowRoom = 30;
 
   // The owner outlives the screen.
-  TalvoAdBlockView(TalvoAdBlockValues values, TalvoAdBlockActions& owner);
+  TalvoAdBlockView(TalvoAdBlockValues values, TalvoAdBlockOwner& owner);
   ~TalvoAdBlockView() override;
 
   // New values from the window; the view state stays as it is.
@@ -96,7 +96,7 @@ private:
   void applyLook();
 
   TalvoAdBlockValues values;
-  TalvoAdBlockActions& actions;
+  TalvoAdBlockOwner& actions;
   AdBlockScreen screen_ = AdBlockScreen::settings;
   bool showsHelp_ = false;
   std::optional<AdBlockSubscription> deleteCandidate_;

@@ -329,7 +329,7 @@ void DownloadRowView::popupMenu(double x, double y) {
 // List -----------------------------------------------------------------------
 
 BrowserDownloadsContent::BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads,
-                                                 BrowserDownloadsContentActions& actions)
+                                                 BrowserDownloadsContentOwner& actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, rowSpacing), inputs(actions) {
   installDownloadListStyle();
   set_name("downloads.content");

@@ -20,7 +20,7 @@
 #include "runtime/ScopedConnection.h"
 
 // What the list asks of the downloads it shows.
-class BrowserDownloadsContentActions {
+class BrowserDownloadsContentOwner {
 public:
   // The record's local file, when the manager has one.
   virtual std::optional<foundation::URL> fileURL(const foundation::UUID& id) = 0;
@@ -38,7 +38,7 @@ public:
   virtual void share(const foundation::URL& file) = 0;
 
 protected:
-  ~BrowserDownloadsContentActions() = default;
+  ~BrowserDownloadsContentOwner() = default;
 };
 
 class DownloadRowView;
@@ -48,8 +48,7 @@ class DownloadRowItem;
 class BrowserDownloadsContent : public Gtk::Box {
 public:
   // The owner of the actions outlives the list.
-  BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads,
-                          BrowserDownloadsContentActions& actions);
+  BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads, BrowserDownloadsContentOwner& actions);
   ~BrowserDownloadsContent() override;
 
   // New records: a record already listed keeps its item, and a row showing a
@@ -86,7 +85,7 @@ private:
   void showAlert(const std::string& title, const std::string& message, bool deleteQuestion);
   void closeAlert();
 
-  BrowserDownloadsContentActions& inputs;
+  BrowserDownloadsContentOwner& inputs;
   std::vector<ostrel::BrowserDownloadRecord> records;
   std::vector<std::optional<foundation::URL>> files;
   // The pace of running downloads, for the time they still need.

@@ -21,7 +21,7 @@ const AddItem addItems[] = {
 
 } // namespace
 
-DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsActions& section)
+DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsOwner& section)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), actions(section) {
   add.set_name("downloads.add");
   add.set_icon_name(Glib::ustring(std::string(themeIconName(SystemSymbol::plus))));

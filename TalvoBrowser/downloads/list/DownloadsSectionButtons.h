@@ -11,20 +11,20 @@
 enum class DownloadsSectionAction { newDownload, importLocalFile, wifiTransfer, clearDownloads };
 
 // The section that answers the buttons.
-class DownloadsSectionButtonsActions {
+class DownloadsSectionButtonsOwner {
 public:
   // False for what the window has not got: its item shows, disabled.
   virtual bool offers(DownloadsSectionAction action) const { return true; }
   virtual void run(DownloadsSectionAction action) = 0;
 
 protected:
-  ~DownloadsSectionButtonsActions() = default;
+  ~DownloadsSectionButtonsOwner() = default;
 };
 
 class DownloadsSectionButtons : public Gtk::Box {
 public:
   // The section outlives its buttons.
-  explicit DownloadsSectionButtons(DownloadsSectionButtonsActions& actions);
+  explicit DownloadsSectionButtons(DownloadsSectionButtonsOwner& actions);
   ~DownloadsSectionButtons() override;
 
   // The add menu is off while an import runs; Clear all without downloads.
@@ -37,7 +37,7 @@ public:
 private:
   void applyTexts();
 
-  DownloadsSectionButtonsActions& actions;
+  DownloadsSectionButtonsOwner& actions;
   Gtk::MenuButton add;
   Gtk::Popover popover;
   Gtk::Box itemsBox{Gtk::Orientation::VERTICAL};

@@ -85,7 +85,7 @@ bool inside(const Gtk::Widget& widget, double x, double y) {
 
 } // namespace
 
-TalvoFullscreenControls::TalvoFullscreenControls(TalvoFullscreenControlsActions& owner,
+TalvoFullscreenControls::TalvoFullscreenControls(TalvoFullscreenControlsOwner& owner,
                                                  TalvoFullscreenControlsInputs controlInputs, GestureClock gestureClock)
     : Glib::ObjectBase("TalvoFullscreenControls"), actions(owner), inputs(controlInputs),
       clock(std::move(gestureClock)), textScale(currentTextScale()), capture([this] { backCommand(); }) {

@@ -33,12 +33,12 @@ enum class FullscreenMenuEntry { exit, home, back, refresh, downloads, accelerat
 
 // What the controls ask of the window: a menu entry's action (the back command
 // is the back entry's), after the menu has closed.
-class TalvoFullscreenControlsActions {
+class TalvoFullscreenControlsOwner {
 public:
   virtual void run(FullscreenMenuEntry entry) = 0;
 
 protected:
-  ~TalvoFullscreenControlsActions() = default;
+  ~TalvoFullscreenControlsOwner() = default;
 };
 
 class TalvoFullscreenControls : public Gtk::Widget {
@@ -48,7 +48,7 @@ public:
       FullscreenMenuEntry::refresh, FullscreenMenuEntry::downloads, FullscreenMenuEntry::acceleration};
 
   // The window outlives its controls.
-  explicit TalvoFullscreenControls(TalvoFullscreenControlsActions& actions, TalvoFullscreenControlsInputs inputs = {},
+  explicit TalvoFullscreenControls(TalvoFullscreenControlsOwner& actions, TalvoFullscreenControlsInputs inputs = {},
                                    GestureClock clock = GestureClock::system());
   ~TalvoFullscreenControls() override;
 
@@ -89,7 +89,7 @@ private:
   void dragMoved(double dx, double dy);
   void dragEnded(double dx, double dy);
 
-  TalvoFullscreenControlsActions& actions;
+  TalvoFullscreenControlsOwner& actions;
   TalvoFullscreenControlsInputs inputs;
   GestureClock clock;
   FullscreenControlsState controls;

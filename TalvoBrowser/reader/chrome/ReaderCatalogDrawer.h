@@ -18,7 +18,7 @@
 
 namespace reader {
 
-class ReaderCatalogDrawer : public Gtk::Overlay, private ReaderCatalogPanelActions {
+class ReaderCatalogDrawer : public Gtk::Overlay, private ReaderCatalogPanelOwner {
 public:
   static constexpr double maximumPanelWidth = 314;
   static constexpr double dimOpacity = 0.24;

@@ -104,7 +104,7 @@ double ReaderCatalogPanel::centredScrollOffset(std::size_t row, double pageSize,
   return std::clamp(centre - pageSize / 2, 0.0, std::max(0.0, contentHeight - pageSize));
 }
 
-ReaderCatalogPanel::ReaderCatalogPanel(ReaderCatalogPanelActions& owner)
+ReaderCatalogPanel::ReaderCatalogPanel(ReaderCatalogPanelOwner& owner)
     : Gtk::Box(Gtk::Orientation::VERTICAL), owner(owner) {
   installCatalogCss();
   set_name("reader.catalog.panel");

@@ -34,7 +34,7 @@ struct ReaderCatalogPanelValues {
 };
 
 // What the catalog's controls ask of the drawer that holds it.
-class ReaderCatalogPanelActions {
+class ReaderCatalogPanelOwner {
 public:
   virtual void goToChunk(std::int64_t chunk) = 0;
   virtual void setTab(ReaderCatalogTab tab) = 0;
@@ -43,7 +43,7 @@ public:
   virtual void closeCatalog() = 0;
 
 protected:
-  ~ReaderCatalogPanelActions() = default;
+  ~ReaderCatalogPanelOwner() = default;
 };
 
 // The faces the catalog draws with.
@@ -78,7 +78,7 @@ public:
   static constexpr int chapterRowHeight = 52;
   static constexpr double actionZoneWidth = 84;
 
-  explicit ReaderCatalogPanel(ReaderCatalogPanelActions& owner);
+  explicit ReaderCatalogPanel(ReaderCatalogPanelOwner& owner);
   ~ReaderCatalogPanel() override;
   void update(ReaderCatalogPanelValues values);
 
@@ -109,7 +109,7 @@ private:
   Gtk::Widget* makeBookmarkCard(const ReaderBookmark& bookmark);
 
   ReaderCatalogPanelValues shown;
-  ReaderCatalogPanelActions& owner;
+  ReaderCatalogPanelOwner& owner;
   std::optional<std::size_t> centredRow;
   // The list's page and length when it was centred.
   double centredPage = 0;

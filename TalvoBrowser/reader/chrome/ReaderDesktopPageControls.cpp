@@ -42,7 +42,7 @@ ReaderDesktopPageControls::ReaderDesktopPageControls() {
   append(next);
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
-  update({}, {}, ReaderChromeActions::none());
+  update({}, {}, ReaderChromeOwner::none());
 }
 
 void ReaderDesktopPageControls::applyTexts() {
@@ -55,8 +55,7 @@ void ReaderDesktopPageControls::applyTexts() {
   }
 }
 
-void ReaderDesktopPageControls::update(ReaderPageTurns pageTurns, ReaderSurfaceStyle style,
-                                       ReaderChromeActions& reader) {
+void ReaderDesktopPageControls::update(ReaderPageTurns pageTurns, ReaderSurfaceStyle style, ReaderChromeOwner& reader) {
   turns = pageTurns;
   actions = &reader;
   previous.set_sensitive(turns.canTurnBackward);

@@ -19,7 +19,7 @@ public:
 
   ReaderDesktopPageControls();
   // The menu button opens the reader's controls.
-  void update(ReaderPageTurns turns, ReaderSurfaceStyle style, ReaderChromeActions& actions);
+  void update(ReaderPageTurns turns, ReaderSurfaceStyle style, ReaderChromeOwner& actions);
 
   Gtk::Button& menuButton() { return menu; }
 
@@ -30,7 +30,7 @@ private:
   void applyTexts();
 
   ReaderPageTurns turns;
-  ReaderChromeActions* actions = nullptr;
+  ReaderChromeOwner* actions = nullptr;
   std::optional<ReaderTheme> styledTheme;
   Gtk::Button previous;
   Gtk::Button menu;

@@ -96,8 +96,8 @@ void TalvoReaderChrome::remakeSheetsForLanguage() {
   placePanelContent(current.panel);
 }
 
-ReaderChromeActions& ReaderChromeActions::none() {
-  static ReaderChromeActions nobody;
+ReaderChromeOwner& ReaderChromeOwner::none() {
+  static ReaderChromeOwner nobody;
   return nobody;
 }
 

@@ -33,9 +33,9 @@ struct ReaderPageTurns {
 // What the chrome's controls ask of the reader, by name. A request the reader
 // does not answer does nothing. The reader outlives its chrome, and an answer
 // may hand the chrome new inputs.
-class ReaderChromeActions {
+class ReaderChromeOwner {
 public:
-  virtual ~ReaderChromeActions() = default;
+  virtual ~ReaderChromeOwner() = default;
   virtual void setPanel(std::optional<TalvoReaderPanel>) {}
   virtual void goToChunk(std::int64_t) {}
   virtual void setNightModeEnabled(bool) {}
@@ -57,7 +57,7 @@ public:
   virtual void resetSettings() {}
 
   // Answers nothing: the chrome's requests before a reader is given.
-  static ReaderChromeActions& none();
+  static ReaderChromeOwner& none();
 };
 
 // Makes the content of a panel or layer another part of the reader builds;
@@ -80,7 +80,7 @@ struct ReaderChromePanelContents {
 
 struct TalvoReaderChromeInputs {
   // Never null.
-  ReaderChromeActions* actions = &ReaderChromeActions::none();
+  ReaderChromeOwner* actions = &ReaderChromeOwner::none();
   std::optional<TalvoReaderPanel> panel;
   std::int64_t currentChunkIndex = 0;
   ReaderTheme theme = ReaderTheme::paper;

@@ -17,7 +17,7 @@
 
 namespace reader {
 
-class TextReaderChrome : public TalvoReaderChrome, private ReaderChromeActions {
+class TextReaderChrome : public TalvoReaderChrome, private ReaderChromeOwner {
 public:
   // noticeBand: how far down a notice over the reader reaches, which the read-aloud sheets keep clear of.
   explicit TextReaderChrome(TextReaderModel& model, ReaderBatteryProvider& battery = ReaderBatteryProvider::system(),

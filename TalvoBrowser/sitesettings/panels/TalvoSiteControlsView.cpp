@@ -59,7 +59,7 @@ std::string siteControlsTitle(const foundation::URL& url) {
 }
 
 TalvoSiteControlsView::TalvoSiteControlsView(TalvoSiteControlsValues values,
-                                             std::shared_ptr<TalvoSiteControlsActions> actions_)
+                                             std::shared_ptr<TalvoSiteControlsOwner> actions_)
     : shown(std::move(values)), actions(std::move(actions_)),
       panelLayer(
           cardFrame,
@@ -305,7 +305,7 @@ void TalvoSiteControlsView::update(const TalvoSiteControlsValues& values) {
   refresh();
 }
 
-void TalvoSiteControlsView::setActions(std::shared_ptr<TalvoSiteControlsActions> next) {
+void TalvoSiteControlsView::setActions(std::shared_ptr<TalvoSiteControlsOwner> next) {
   actions = std::move(next);
   refresh();
 }

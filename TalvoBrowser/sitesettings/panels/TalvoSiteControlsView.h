@@ -57,9 +57,9 @@ enum class SiteControlsAction {
 };
 
 // The owner's answers for the address shown when they were handed over.
-class TalvoSiteControlsActions {
+class TalvoSiteControlsOwner {
 public:
-  virtual ~TalvoSiteControlsActions() = default;
+  virtual ~TalvoSiteControlsOwner() = default;
   // False for a screen the window has not got: its control is disabled.
   virtual bool offers(SiteControlsAction action) const = 0;
   virtual void run(SiteControlsAction action) = 0;
@@ -67,14 +67,14 @@ public:
 
 class TalvoSiteControlsView : public Gtk::Box {
 public:
-  TalvoSiteControlsView(TalvoSiteControlsValues values, std::shared_ptr<TalvoSiteControlsActions> actions);
+  TalvoSiteControlsView(TalvoSiteControlsValues values, std::shared_ptr<TalvoSiteControlsOwner> actions);
   ~TalvoSiteControlsView() override;
 
   // The values after the window stored a choice (or stepped the text size).
   void update(const TalvoSiteControlsValues& values);
   const TalvoSiteControlsValues& values() const { return shown; }
   // Actions carry the values of the moment they were made.
-  void setActions(std::shared_ptr<TalvoSiteControlsActions> actions);
+  void setActions(std::shared_ptr<TalvoSiteControlsOwner> actions);
 
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
@@ -97,7 +97,7 @@ private:
   void run(SiteControlsAction action);
 
   TalvoSiteControlsValues shown;
-  std::shared_ptr<TalvoSiteControlsActions> actions;
+  std::shared_ptr<TalvoSiteControlsOwner> actions;
 
   Gtk::Box cardFrame;
   Gtk::Box card{Gtk::Orientation::VERTICAL};

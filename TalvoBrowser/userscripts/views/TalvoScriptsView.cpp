@@ -47,7 +47,7 @@ PanelSize scriptsPanelSize(int areaWidth, int areaHeight) {
 
 int uninstallCardWidth(int areaWidth) { return std::max(0, std::min(areaWidth - 2 * cardSideRoom, cardMaximumWidth)); }
 
-TalvoScriptsView::TalvoScriptsView(TalvoScriptsInputs inputs, TalvoScriptsActions& actions)
+TalvoScriptsView::TalvoScriptsView(TalvoScriptsInputs inputs, TalvoScriptsOwner& actions)
     : sheet_(std::move(inputs), actions),
       panelLayer(
           panelBox, [](int w, int h) { return scriptsPanelSize(w, h); }, palvik::Rgba{0, 0, 0, dayBackdrop}) {

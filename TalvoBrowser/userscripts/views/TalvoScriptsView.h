@@ -27,7 +27,7 @@ int uninstallCardWidth(int areaWidth);
 
 class TalvoScriptsView : public Gtk::Box {
 public:
-  TalvoScriptsView(TalvoScriptsInputs inputs, TalvoScriptsActions& actions);
+  TalvoScriptsView(TalvoScriptsInputs inputs, TalvoScriptsOwner& actions);
   ~TalvoScriptsView() override;
 
   // New inputs from the window after a change; where the user is stays.

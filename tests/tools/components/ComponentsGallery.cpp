@@ -237,7 +237,7 @@ private:
   Gtk::StackSwitcher switcher;
   Gtk::Stack stack;
   // Says which entry was chosen.
-  struct SayingFullscreenActions : TalvoFullscreenControlsActions {
+  struct SayingFullscreenOwner : TalvoFullscreenControlsOwner {
     void run(FullscreenMenuEntry entry) override {
       say("fullscreen: entry " + std::to_string(static_cast<int>(entry)));
     }

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   window.set_title("Home page with sponsored tiles");
   window.set_default_size(900, 640);
   // Says what the page asked for.
-  struct Printing : TalvoHomeViewActions {
+  struct Printing : TalvoHomeViewOwner {
     void openShortcut(const std::string& text) override {
       std::printf("open: %s\n", text.c_str());
       std::fflush(stdout);

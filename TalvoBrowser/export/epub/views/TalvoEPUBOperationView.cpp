@@ -52,7 +52,7 @@ void makeTab(Gtk::Button& button, Gtk::Label& title, Gtk::Box& bar, const char* 
 } // namespace
 
 TalvoEPUBOperationView::TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> items,
-                                               TalvoEPUBOperationActions& operationActions)
+                                               TalvoEPUBOperationOwner& operationActions)
     : Glib::ObjectBase("TalvoEPUBOperationView"), shownItems(std::move(items)), actions(operationActions) {
   epubviews::installStyle(Gdk::Display::get_default());
   set_name("epub.operation");

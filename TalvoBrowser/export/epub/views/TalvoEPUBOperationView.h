@@ -16,7 +16,7 @@
 class TalvoIcon;
 
 // What the sheet's rows ask of the window.
-class TalvoEPUBOperationActions {
+class TalvoEPUBOperationOwner {
 public:
   virtual void createNew() = 0;
   virtual void appendToBook(const ReaderBook& book) = 0;
@@ -28,7 +28,7 @@ public:
   virtual void dismissOperation() = 0;
 
 protected:
-  ~TalvoEPUBOperationActions() = default;
+  ~TalvoEPUBOperationOwner() = default;
 };
 
 class TalvoEPUBOperationView : public Gtk::Box {
@@ -39,7 +39,7 @@ public:
   static constexpr int headerHeight = 58;
 
   // The window outlives the sheet.
-  TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> items, TalvoEPUBOperationActions& actions);
+  TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> items, TalvoEPUBOperationOwner& actions);
   ~TalvoEPUBOperationView() override;
 
   // New items (a book was removed, the library changed); the tab stays.
@@ -59,7 +59,7 @@ private:
   void applyTexts();
 
   std::vector<TalvoEPUBRecentItem> shownItems;
-  TalvoEPUBOperationActions& actions;
+  TalvoEPUBOperationOwner& actions;
   Tab tab = Tab::save;
 
   Gtk::Box card{Gtk::Orientation::VERTICAL, 0};

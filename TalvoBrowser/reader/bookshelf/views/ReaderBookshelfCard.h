@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "reader/bookshelf/actions/ReaderBookActions.h"
+#include "reader/bookshelf/actions/ReaderBookMenu.h"
 #include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "runtime/ScopedConnection.h"
 
@@ -28,7 +28,7 @@ public:
 
   const ReaderBook& book() const { return actions_.book(); }
   std::size_t position() const { return position_; }
-  ReaderBookActions& actions() { return actions_; }
+  ReaderBookMenu& actions() { return actions_; }
   ReaderBookCover& cover() { return cover_; }
   Gtk::Label& titleLabel() { return title_; }
 
@@ -37,7 +37,7 @@ private:
   Gtk::Box column{Gtk::Orientation::VERTICAL};
   ReaderBookCover cover_;
   Gtk::Label title_;
-  ReaderBookActions actions_;
+  ReaderBookMenu actions_;
   std::size_t position_ = 0;
 };
 

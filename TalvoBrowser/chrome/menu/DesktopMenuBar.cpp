@@ -1,4 +1,4 @@
-#include "chrome/DesktopBrowserCommands.h"
+#include "chrome/menu/DesktopMenuBar.h"
 
 #include "chrome/commands/DesktopWindowKeyCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
@@ -132,17 +132,17 @@ bool sameMenu(GMenuModel* a, GMenuModel* b) {
 }
 
 struct InstalledCommands {
-  std::unique_ptr<DesktopCommandActions> actions;
+  std::unique_ptr<DesktopMenuBarCommands> actions;
   runtime::ScopedConnection languageConnection;
   static void applicationGone(gpointer data, GObject*) { delete static_cast<InstalledCommands*>(data); }
 };
 
 } // namespace
 
-DesktopBrowserCommands::DesktopBrowserCommands(std::string languageTag, const DesktopBrowserCommandContext* context)
+DesktopMenuBar::DesktopMenuBar(std::string languageTag, const DesktopBrowserCommandContext* context)
     : tag(std::move(languageTag)), context(context) {}
 
-Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
+Glib::RefPtr<Gio::Menu> DesktopMenuBar::menuModel() const {
   const auto* shown = context ? context : DesktopCommandFocus::shared().keyContext();
   using S = DesktopMenuSection;
   auto bar = Gio::Menu::create();
@@ -174,8 +174,8 @@ Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
   return bar;
 }
 
-void DesktopBrowserCommands::refreshMenuBar(Gtk::Application& application) {
-  auto fresh = DesktopBrowserCommands(AppLanguage::storedTag()).menuModel();
+void DesktopMenuBar::refreshMenuBar(Gtk::Application& application) {
+  auto fresh = DesktopMenuBar(AppLanguage::storedTag()).menuModel();
   // Open windows hold on to the menu they were given: refill it rather than replace it.
   auto bar = std::dynamic_pointer_cast<Gio::Menu>(application.get_menubar());
   if (!bar) {
@@ -201,14 +201,14 @@ void DesktopBrowserCommands::refreshMenuBar(Gtk::Application& application) {
   }
 }
 
-void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) {
+void DesktopMenuBar::installAccelerators(Gtk::Application& application) {
   auto* app = &application;
   auto refreshMenu = [app] { refreshMenuBar(*app); };
   // The actions and the language watch end at shutdown, or when the
   // application object goes without one (tests), never outliving it.
   auto* installed = new InstalledCommands{
-      std::make_unique<DesktopCommandActions>(
-          *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu}),
+      std::make_unique<DesktopMenuBarCommands>(
+          *app, DesktopMenuBarCommands::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu}),
       {}};
   installed->languageConnection = AppLanguage::signalChanged().connect(refreshMenu);
   g_object_weak_ref(G_OBJECT(app->gobj()), InstalledCommands::applicationGone, installed);
@@ -237,7 +237,7 @@ void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) 
   app->signal_window_removed().connect([](Gtk::Window* window) { DesktopCommandFocus::shared().withdraw(window); });
 }
 
-DesktopCommandActions::DesktopCommandActions(Gio::ActionMap& actions, Hooks hooks)
+DesktopMenuBarCommands::DesktopMenuBarCommands(Gio::ActionMap& actions, Hooks hooks)
     : map(actions), hooks(std::move(hooks)) {
   for (const auto& info : desktopMenuCommands()) {
     Glib::RefPtr<Gio::SimpleAction> action;
@@ -258,19 +258,19 @@ DesktopCommandActions::DesktopCommandActions(Gio::ActionMap& actions, Hooks hook
   refresh();
 }
 
-DesktopCommandActions::~DesktopCommandActions() {
+DesktopMenuBarCommands::~DesktopMenuBarCommands() {
   focusConnection.reset();
   pageConnection.reset();
   for (auto& watch : switchWatches) watch.connection.reset();
   for (const auto& info : desktopMenuCommands()) map.remove_action(std::string(info.actionName));
 }
 
-Glib::RefPtr<Gio::SimpleAction> DesktopCommandActions::action(DesktopMenuCommand command) const {
+Glib::RefPtr<Gio::SimpleAction> DesktopMenuBarCommands::action(DesktopMenuCommand command) const {
   auto found = byCommand.find(command);
   return found == byCommand.end() ? nullptr : found->second;
 }
 
-void DesktopCommandActions::refresh() {
+void DesktopMenuBarCommands::refresh() {
   const auto* context = DesktopCommandFocus::shared().keyContext();
   nembra::WebPageModel* page = context ? context->page : nullptr;
   if (page != observedPage) {
@@ -293,7 +293,7 @@ void DesktopCommandActions::refresh() {
   }
 }
 
-void DesktopCommandActions::observeSwitches(const DesktopBrowserCommandContext* context) {
+void DesktopMenuBarCommands::observeSwitches(const DesktopBrowserCommandContext* context) {
   // The Book menu's checks show the window's night mode and the book's automatic
   // paging, whose actions change state without the window publishing again.
   const std::array<GActionGroup*, 2> groups{context ? context->commands.get() : nullptr,
@@ -310,7 +310,7 @@ void DesktopCommandActions::observeSwitches(const DesktopBrowserCommandContext* 
   }
 }
 
-void DesktopCommandActions::activate(DesktopMenuCommand command) {
+void DesktopMenuBarCommands::activate(DesktopMenuCommand command) {
   const auto* key = DesktopCommandFocus::shared().keyContext();
   // The closures may publish a new context, which replaces the one in the
   // focus holder: act on a copy.

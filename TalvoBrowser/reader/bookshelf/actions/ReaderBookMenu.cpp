@@ -1,4 +1,4 @@
-#include "reader/bookshelf/actions/ReaderBookActions.h"
+#include "reader/bookshelf/actions/ReaderBookMenu.h"
 
 #include <fmt/format.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -30,7 +30,7 @@ void releaseLater(std::unique_ptr<Gtk::MessageDialog> dialog) {
 
 } // namespace
 
-ReaderBookActions::ReaderBookActions(Gtk::Widget& target, ReaderLibraryStore& library, ReaderBook book)
+ReaderBookMenu::ReaderBookMenu(Gtk::Widget& target, ReaderLibraryStore& library, ReaderBook book)
     : target(target), library(library), book_(std::move(book)) {
   auto keyController = Gtk::EventControllerKey::create();
   keyController->signal_key_pressed().connect(sigc::track_obj(
@@ -64,7 +64,7 @@ ReaderBookActions::ReaderBookActions(Gtk::Widget& target, ReaderLibraryStore& li
   target.add_controller(secondaryClick);
 }
 
-ReaderBookActions::~ReaderBookActions() {
+ReaderBookMenu::~ReaderBookMenu() {
   lifetime.end();
   // A managed view is gone on the C side first: its controllers and children went with it.
   GtkWidget* widget = target.gobj();
@@ -78,14 +78,14 @@ ReaderBookActions::~ReaderBookActions() {
   releaseLater(std::move(errorAlert_));
 }
 
-void ReaderBookActions::setBook(ReaderBook book) {
+void ReaderBookMenu::setBook(ReaderBook book) {
   book_ = std::move(book);
   if (menu_) menu_->popdown();
 }
 
-Gtk::Window* ReaderBookActions::window() const { return dynamic_cast<Gtk::Window*>(target.get_root()); }
+Gtk::Window* ReaderBookMenu::window() const { return dynamic_cast<Gtk::Window*>(target.get_root()); }
 
-void ReaderBookActions::showMenu(std::optional<Gdk::Rectangle> at) {
+void ReaderBookMenu::showMenu(std::optional<Gdk::Rectangle> at) {
   if (!menu_) {
     menu_ = std::make_unique<Gtk::Popover>();
     menu_->set_name("reader.bookActions.menu");
@@ -129,8 +129,8 @@ void ReaderBookActions::showMenu(std::optional<Gdk::Rectangle> at) {
   menu_->popup();
 }
 
-std::unique_ptr<Gtk::MessageDialog> ReaderBookActions::makeDialog(const std::string& title, const std::string& message,
-                                                                  Gtk::MessageType type, const char* name) {
+std::unique_ptr<Gtk::MessageDialog> ReaderBookMenu::makeDialog(const std::string& title, const std::string& message,
+                                                               Gtk::MessageType type, const char* name) {
   auto dialog = std::make_unique<Gtk::MessageDialog>(title, false, type, Gtk::ButtonsType::NONE, true);
   dialog->set_name(name);
   if (auto* parent = window()) dialog->set_transient_for(*parent);
@@ -138,17 +138,17 @@ std::unique_ptr<Gtk::MessageDialog> ReaderBookActions::makeDialog(const std::str
   return dialog;
 }
 
-void ReaderBookActions::closeDialog(std::unique_ptr<Gtk::MessageDialog>& dialog) { releaseLater(std::move(dialog)); }
+void ReaderBookMenu::closeDialog(std::unique_ptr<Gtk::MessageDialog>& dialog) { releaseLater(std::move(dialog)); }
 
-bool ReaderBookActions::canSaveName(const std::string& text) { return !ostrel::text::trimmingWhiteSpace(text).empty(); }
+bool ReaderBookMenu::canSaveName(const std::string& text) { return !ostrel::text::trimmingWhiteSpace(text).empty(); }
 
-void ReaderBookActions::setRenameText(const std::string& text) {
+void ReaderBookMenu::setRenameText(const std::string& text) {
   renameText_ = text;
   if (renameEntry_ && std::string(renameEntry_->get_text()) != text) renameEntry_->set_text(text);
   if (saveButton) saveButton->set_sensitive(canSaveName(renameText_));
 }
 
-void ReaderBookActions::beginRename() {
+void ReaderBookMenu::beginRename() {
   if (renameDialog_) return;
   renamedBook = book_;
   renameDialog_ = makeDialog(AppLanguage::localized("reader.renameBook"), AppLanguage::localized("reader.renamePrompt"),
@@ -186,13 +186,13 @@ void ReaderBookActions::beginRename() {
   entry->grab_focus();
 }
 
-void ReaderBookActions::cancelRename() {
+void ReaderBookMenu::cancelRename() {
   renameEntry_ = nullptr;
   saveButton = nullptr;
   closeDialog(renameDialog_);
 }
 
-void ReaderBookActions::commitRename() {
+void ReaderBookMenu::commitRename() {
   if (!renameDialog_ || !canSaveName(renameText_)) return;
   cancelRename();
   const auto id = renamedBook.id;
@@ -202,7 +202,7 @@ void ReaderBookActions::commitRename() {
   if (!renamed && alive.isAlive()) showError(renamed.error().localizedDescription());
 }
 
-void ReaderBookActions::confirmDeletion() {
+void ReaderBookMenu::confirmDeletion() {
   if (deleteDialog_) return;
   deletedBook = book_;
   deleteDialog_ = makeDialog(AppLanguage::localized("reader.deleteBookTitle"),
@@ -221,9 +221,9 @@ void ReaderBookActions::confirmDeletion() {
   deleteDialog_->present();
 }
 
-void ReaderBookActions::cancelDeletion() { closeDialog(deleteDialog_); }
+void ReaderBookMenu::cancelDeletion() { closeDialog(deleteDialog_); }
 
-void ReaderBookActions::deleteBook() {
+void ReaderBookMenu::deleteBook() {
   if (!deleteDialog_) return;
   cancelDeletion();
   const ReaderBook book = deletedBook;
@@ -232,7 +232,7 @@ void ReaderBookActions::deleteBook() {
   if (!removed && alive.isAlive()) showError(removed.error().localizedDescription());
 }
 
-void ReaderBookActions::showError(const std::string& message) {
+void ReaderBookMenu::showError(const std::string& message) {
   closeDialog(errorAlert_);
   errorMessage_ = message;
   errorAlert_ = makeDialog(AppLanguage::localized("reader.libraryErrorTitle"), message, Gtk::MessageType::ERROR,
@@ -244,12 +244,12 @@ void ReaderBookActions::showError(const std::string& message) {
   errorAlert_->present();
 }
 
-void ReaderBookActions::dismissError() {
+void ReaderBookMenu::dismissError() {
   errorMessage_.reset();
   closeDialog(errorAlert_);
 }
 
-std::string ReaderBookActions::deleteMessage(const std::string& format, const std::string& title) {
+std::string ReaderBookMenu::deleteMessage(const std::string& format, const std::string& title) {
   try {
     return fmt::format(fmt::runtime(format), title);
   } catch (const fmt::format_error&) {

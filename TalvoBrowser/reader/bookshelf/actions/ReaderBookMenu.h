@@ -16,13 +16,13 @@
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/LifetimeToken.h"
 
-class ReaderBookActions : public sigc::trackable {
+class ReaderBookMenu : public sigc::trackable {
 public:
   // Attaches to `target`, which must outlive this object.
-  ReaderBookActions(Gtk::Widget& target, ReaderLibraryStore& library, ReaderBook book);
-  ~ReaderBookActions();
-  ReaderBookActions(const ReaderBookActions&) = delete;
-  ReaderBookActions& operator=(const ReaderBookActions&) = delete;
+  ReaderBookMenu(Gtk::Widget& target, ReaderLibraryStore& library, ReaderBook book);
+  ~ReaderBookMenu();
+  ReaderBookMenu(const ReaderBookMenu&) = delete;
+  ReaderBookMenu& operator=(const ReaderBookMenu&) = delete;
 
   // A recycled view stands for another book from now on.
   void setBook(ReaderBook book);

@@ -10,9 +10,9 @@
 
 #include "runtime/MainLoop.h"
 
-namespace reader {
+namespace app {
 
-class SceneIdentityReader : public Gtk::Widget {
+class WindowSceneProbe : public Gtk::Widget {
 public:
   using Resolve = std::function<void(const std::string&)>;
   // The object-data key a browser window keeps its scene identifier under.
@@ -20,7 +20,7 @@ public:
   static constexpr int minimumWindowWidth = 640;
   static constexpr int minimumWindowHeight = 480;
 
-  explicit SceneIdentityReader(Resolve resolve);
+  explicit WindowSceneProbe(Resolve resolve);
 
   void update(Resolve resolve);
   void refreshIdentifier();
@@ -39,4 +39,4 @@ private:
   runtime::SourceHandle pendingReport;
 };
 
-} // namespace reader
+} // namespace app

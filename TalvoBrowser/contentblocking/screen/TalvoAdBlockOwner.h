@@ -6,7 +6,7 @@
 #include "foundation/URL.h"
 
 // Each request is for the scope the screen was shown for.
-class TalvoAdBlockActions {
+class TalvoAdBlockOwner {
 public:
   virtual void setEnabled(bool on) = 0;
   virtual void setBuiltInEnabled(bool on) = 0;
@@ -19,5 +19,5 @@ public:
   virtual void dismiss() = 0;
 
 protected:
-  ~TalvoAdBlockActions() = default;
+  ~TalvoAdBlockOwner() = default;
 };

@@ -1,30 +1,30 @@
-#include "reader/layout/SceneIdentityReader.h"
+#include "app/probes/WindowSceneProbe.h"
 
-namespace reader {
+namespace app {
 
-SceneIdentityReader::SceneIdentityReader(Resolve resolve) : resolve(std::move(resolve)) {
+WindowSceneProbe::WindowSceneProbe(Resolve resolve) : resolve(std::move(resolve)) {
   set_can_target(false);
   set_focusable(false);
   gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 
-void SceneIdentityReader::update(Resolve next) {
+void WindowSceneProbe::update(Resolve next) {
   resolve = std::move(next);
   refreshIdentifier();
 }
 
-void SceneIdentityReader::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                        int& naturalBaseline) const {
+void WindowSceneProbe::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                     int& naturalBaseline) const {
   minimum = natural = 0;
   minimumBaseline = naturalBaseline = -1;
 }
 
-void SceneIdentityReader::on_map() {
+void WindowSceneProbe::on_map() {
   Gtk::Widget::on_map();
   refreshIdentifier(); // the last identifier is kept across windows
 }
 
-void SceneIdentityReader::refreshIdentifier() {
+void WindowSceneProbe::refreshIdentifier() {
   GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
   if (!root || !GTK_IS_WINDOW(root)) return;
   GtkWidget* window = GTK_WIDGET(root);
@@ -41,7 +41,7 @@ void SceneIdentityReader::refreshIdentifier() {
   });
 }
 
-std::optional<std::string> SceneIdentityReader::windowIdentifier() const {
+std::optional<std::string> WindowSceneProbe::windowIdentifier() const {
   GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(const_cast<GtkWidget*>(gobj())));
   const auto* identifier =
       root ? static_cast<const char*>(g_object_get_data(G_OBJECT(root), windowIdentifierKey)) : nullptr;
@@ -49,4 +49,4 @@ std::optional<std::string> SceneIdentityReader::windowIdentifier() const {
   return std::string(identifier);
 }
 
-} // namespace reader
+} // namespace app

@@ -14,12 +14,12 @@
 #include "chrome/commands/DesktopMenuCommand.h"
 #include "runtime/ScopedConnection.h"
 
-class DesktopBrowserCommands {
+class DesktopMenuBar {
 public:
   // languageTag: the stored app-language tag ("" follows the system); the
   // titles are looked up in the current app language when the menu is built.
   // context: the context to build for; null takes the key window's context.
-  explicit DesktopBrowserCommands(std::string languageTag, const DesktopBrowserCommandContext* context = nullptr);
+  explicit DesktopMenuBar(std::string languageTag, const DesktopBrowserCommandContext* context = nullptr);
 
   const std::string& languageTag() const { return tag; }
 
@@ -44,7 +44,7 @@ private:
 // The actions behind the menu, on any action map (the application, or a test's
 // action group). It re-evaluates every action when the key context changes or
 // the key window's page publishes a change.
-class DesktopCommandActions {
+class DesktopMenuBarCommands {
 public:
   struct Hooks {
     // New Window while no browser window is key.
@@ -53,10 +53,10 @@ public:
     std::function<void()> menuStructureChanged;
   };
 
-  DesktopCommandActions(Gio::ActionMap& actions, Hooks hooks);
-  ~DesktopCommandActions();
-  DesktopCommandActions(const DesktopCommandActions&) = delete;
-  DesktopCommandActions& operator=(const DesktopCommandActions&) = delete;
+  DesktopMenuBarCommands(Gio::ActionMap& actions, Hooks hooks);
+  ~DesktopMenuBarCommands();
+  DesktopMenuBarCommands(const DesktopMenuBarCommands&) = delete;
+  DesktopMenuBarCommands& operator=(const DesktopMenuBarCommands&) = delete;
 
   // Re-reads the key context and the state of its page.
   void refresh();
