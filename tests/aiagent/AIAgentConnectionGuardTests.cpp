@@ -11,6 +11,8 @@
 #include <gio/gio.h>
 
 #include <future>
+#include <memory>
+#include <vector>
 
 #include "ai/agent/TalvoAgentConnectionGuard.h"
 #include "ai/agent/TalvoAgentProxyRequest.h"
@@ -303,6 +305,27 @@ TEST_F(AIAgentConnectionGuardTest, EverySocketClosesWhenTheGuardGoes) {
   guard.reset();
   TALVO_WAIT_UNTIL(idle.readAvailable());
   TALVO_WAIT_UNTIL(tunnel.readAvailable());
+}
+
+// Another program that fills every place with connections that never say a
+// word cannot keep the run's own pages out.
+TEST_F(AIAgentConnectionGuardTest, SilentConnectionsOfAnotherProgramGiveWayToTheRunsPages) {
+  site.handle("/page", LoopbackResponse::html("<p>public</p>"));
+  auto guard = makeGuard(site.url("/start"));
+  std::vector<std::unique_ptr<RawConnection>> silent;
+  for (std::size_t index = 0; index < TalvoAgentConnectionGuard::maximumConnections; ++index) {
+    silent.push_back(std::make_unique<RawConnection>(guard->port()));
+    ASSERT_TRUE(silent.back()->connected);
+    TALVO_WAIT_UNTIL(guard->connectionCount() == index + 1);
+  }
+  for (int page = 0; page < 3; ++page) {
+    const auto answer = exchange(*guard, "GET http://site.test:" + port(site) + "/page HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+  }
+  EXPECT_EQ(site.requestCount("/page"), 3u);
+  // The oldest silent ones went; the guard never holds more than its limit.
+  TALVO_WAIT_UNTIL(silent.front()->readAvailable());
+  EXPECT_LE(guard->connectionCount(), TalvoAgentConnectionGuard::maximumConnections);
 }
 
 } // namespace

@@ -67,11 +67,14 @@ struct TalvoAgentConnectionGuard::Connection : std::enable_shared_from_this<Conn
   std::size_t nextAddress = 0;
   Direction upstream;   // page to server
   Direction downstream; // server to page
+  std::uint64_t acceptedAs;
+  // It presented the run's secret.
+  bool admitted = false;
   bool finished = false;
 
-  Connection(TalvoAgentConnectionGuard& guard, GSocketConnection* connection)
+  Connection(TalvoAgentConnectionGuard& guard, GSocketConnection* connection, std::uint64_t order)
       : owner(&guard), ownerAlive(guard.lifetime.weak()),
-        page(runtime::GObjectRef<GSocketConnection>::retain(connection)) {}
+        page(runtime::GObjectRef<GSocketConnection>::retain(connection)), acceptedAs(order) {}
 
   bool live() const { return !finished && ownerAlive.isAlive(); }
 
@@ -112,6 +115,7 @@ struct TalvoAgentConnectionGuard::Connection : std::enable_shared_from_this<Conn
       return answer("407 Proxy Authentication Required",
                     "Proxy-Authenticate: Basic realm=\"" + std::string(proxyRealm) + "\"");
     }
+    admitted = true;
     // What the page sent after its head goes to the server as it is.
     received.erase(0, length);
     // Names that mean this machine or its network by their letters, as the navigation check reads them.
@@ -295,12 +299,24 @@ void TalvoAgentConnectionGuard::stopListening() {
   g_socket_listener_close(G_SOCKET_LISTENER(service.get()));
 }
 
+bool TalvoAgentConnectionGuard::dropOldestUnadmitted() {
+  std::shared_ptr<Connection> oldest;
+  for (const auto& [key, connection] : connections)
+    if (!connection->admitted && !connection->finished && (!oldest || connection->acceptedAs < oldest->acceptedAs))
+      oldest = connection;
+  if (!oldest) return false;
+  oldest->finish();
+  return true;
+}
+
 void TalvoAgentConnectionGuard::accept(GSocketConnection* connection) {
-  if (connections.size() >= maximumConnections) {
+  // Connections that never showed the run's secret give way, oldest first: another
+  // program holding every place open would otherwise leave the run's pages none.
+  if (connections.size() >= maximumConnections && !dropOldestUnadmitted()) {
     g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
     return;
   }
-  auto entry = std::make_shared<Connection>(*this, connection);
+  auto entry = std::make_shared<Connection>(*this, connection, nextAcceptance++);
   connections.emplace(entry.get(), entry);
   entry->start();
 }

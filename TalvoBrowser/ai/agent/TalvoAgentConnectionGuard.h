@@ -70,6 +70,8 @@ private:
   struct Connection;
 
   void accept(GSocketConnection* connection);
+  // Ends the oldest connection that has not presented the secret; false when there is none.
+  bool dropOldestUnadmitted();
   // The guard's own address: never a target, from any start.
   bool isSelf(GInetAddress* address, std::uint16_t port) const;
   bool admits(const std::optional<std::string>& presented) const;
@@ -81,6 +83,7 @@ private:
   runtime::GObjectRef<GSocketClient> client;
   std::uint16_t listeningPort = 0;
   std::map<const Connection*, std::shared_ptr<Connection>> connections;
+  std::uint64_t nextAcceptance = 0;
   sigc::signal<void(const TalvoAgentConnectionRefusal&)> refusedSignal;
   runtime::LifetimeToken lifetime;
 };
