@@ -29,6 +29,11 @@ void EmulatorFrameWait::await(int descriptor, std::int64_t readyTime) {
     source = g_source_new(&funcs, sizeof(Source));
     reinterpret_cast<Source*>(source)->owner = this;
     g_source_set_name(source, "talvo-emulator-frame");
+    // A source that may not recurse is blocked while it dispatches: its
+    // descriptor leaves the loop's poll and comes back, and each of the two
+    // wakes the loop, once a frame. Dispatch is safe to re-enter: it reports
+    // only a frame still awaited, and forgets it first.
+    g_source_set_can_recurse(source, TRUE);
     g_source_attach(source, nullptr);
   }
   if (descriptor != watchedDescriptor || (descriptor >= 0 && !watched)) watch(descriptor);

@@ -4,7 +4,9 @@
 // awaited frame. One source serves the whole run. A source made per frame
 // would register its descriptor with the loop again each time, and each
 // registration wakes the loop for an extra turn; the deadline is read as the
-// loop prepares its poll, so setting it wakes nothing either.
+// loop prepares its poll, so setting it wakes nothing either; and the source
+// is not blocked while it calls back, which would take the descriptor out of
+// the poll and back.
 #include <glib.h>
 
 #include <cstdint>

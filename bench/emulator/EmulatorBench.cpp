@@ -1,11 +1,12 @@
 // Mean frame time of EmulatorRuntime (the core in its helper process, sound
 // copied, the picture handed on as the core drew it, result delivered on the
-// main loop) against the same core
-// driven directly through its libretro entry points in this process; the time
-// a frame takes when frames are asked for at the game's rate, as a game runs,
-// with the runtime handing each frame to its queue thread and back or awaiting
-// it on the main loop, beside the machine's own cost of waking another process
-// once a frame; and the time to hash a 32 MiB ROM for the save store.
+// main loop) against the same core driven directly through its libretro entry
+// points in this process, frames back to back; the time a frame takes when
+// frames are asked for at the game's rate, as a game runs, with the runtime
+// handing each frame to its queue thread and back or awaiting it on the main
+// loop; beside both, the machine's own cost of waking another process once a
+// frame (the bare core after a round trip to a sleeping process); and the time
+// to hash a 32 MiB ROM for the save store.
 #include "TestRoms.h"
 #include "benchsupport/BenchTiming.h"
 
@@ -19,6 +20,7 @@
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <glib.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -130,11 +132,16 @@ struct BareCore {
 
   void run() { e.run(); }
 
-  Timing meanFrameTime(int frames) {
-    for (int i = 0; i < kWarmupFrames; ++i) e.run();
+  // `beforeEach` runs before every frame, within the time measured.
+  Timing meanFrameTime(int frames, const std::function<void()>& beforeEach = {}) {
+    const auto frame = [&] {
+      if (beforeEach) beforeEach();
+      e.run();
+    };
+    for (int i = 0; i < kWarmupFrames; ++i) frame();
     const auto start = Clock::now();
     const double cpuStart = processCpuMicroseconds();
-    for (int i = 0; i < frames; ++i) e.run();
+    for (int i = 0; i < frames; ++i) frame();
     return {std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames,
             (processCpuMicroseconds() - cpuStart) / frames};
   }
@@ -268,6 +275,14 @@ public:
 
   bool ready() const { return socket >= 0; }
 
+  // Sends the request and sleeps in poll until the answer comes.
+  bool roundTripNow() {
+    char bytes[16] = {};
+    if (::write(socket, bytes, sizeof bytes) != ssize_t(sizeof bytes)) return false;
+    pollfd answer{socket, POLLIN, 0};
+    return ::poll(&answer, 1, -1) == 1 && ::read(socket, bytes, sizeof bytes) == ssize_t(sizeof bytes);
+  }
+
   // Sends the request; the answer is awaited on the main loop.
   void roundTrip(std::function<void(bool)> answered) {
     const char bytes[16] = {};
@@ -349,7 +364,7 @@ double mean(const std::vector<double>& values) {
 
 void compareFrameTimes(const char* name, EmulatorSystem system, const char* coreFile, const std::string& rom,
                        std::map<std::string, std::string> options) {
-  std::vector<double> bareTimes, runtimeTimes, ratios, bareCpu, runtimeCpu, cpuRatios;
+  std::vector<double> bareTimes, runtimeTimes, ratios, bareCpu, runtimeCpu, cpuRatios, floorRatios;
   for (int round = 0; round < kRounds; ++round) {
     Timing bareTiming{};
     {
@@ -361,6 +376,16 @@ void compareFrameTimes(const char* name, EmulatorSystem system, const char* core
       bareTiming = core.meanFrameTime(kMeasuredFrames);
     }
     const Timing runtimeTiming = runtimeMeanFrameTime(system, rom, kMeasuredFrames);
+    Timing floorTiming{};
+    {
+      BareCore core(coreFile, rom, options);
+      EchoProcess echo;
+      if (!core.handle || !echo.ready()) return;
+      floorTiming = core.meanFrameTime(kMeasuredFrames, [&] {
+        if (!echo.roundTripNow()) std::fprintf(stderr, "round trip failed\n");
+      });
+    }
+    floorRatios.push_back(floorTiming.wall / bareTiming.wall);
     bareTimes.push_back(bareTiming.wall);
     runtimeTimes.push_back(runtimeTiming.wall);
     ratios.push_back(runtimeTiming.wall / bareTiming.wall);
@@ -371,11 +396,12 @@ void compareFrameTimes(const char* name, EmulatorSystem system, const char* core
   std::printf("%s, %d alternating rounds of %d frames:\n"
               "  wall time per frame: runtime %.1f us, bare core %.1f us; median ratio %.3f (overhead %+.1f %%); "
               "best rounds %.1f us vs %.1f us\n"
-              "  CPU time per frame:  runtime %.1f us, bare core %.1f us; median ratio %.3f (overhead %+.1f %%)\n",
+              "  CPU time per frame:  runtime %.1f us, bare core %.1f us; median ratio %.3f (overhead %+.1f %%)\n"
+              "  comparison: bare core after a round trip to a sleeping process, median ratio %.3f\n",
               name, kRounds, kMeasuredFrames, mean(runtimeTimes), mean(bareTimes), median(ratios),
               (median(ratios) - 1) * 100, *std::min_element(runtimeTimes.begin(), runtimeTimes.end()),
               *std::min_element(bareTimes.begin(), bareTimes.end()), mean(runtimeCpu), mean(bareCpu), median(cpuRatios),
-              (median(cpuRatios) - 1) * 100);
+              (median(cpuRatios) - 1) * 100, median(floorRatios));
 }
 
 void hashLargeRom() {

@@ -1,6 +1,8 @@
 #include "grivlo/HelperProtocol.h"
 
 #include <glib.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,15 +15,21 @@
 namespace grivlo::helper {
 namespace {
 
-// Waits for every byte; false at the end of the stream or on an error.
+// Waits for every byte; false at the end of the stream or on an error. The
+// wait is a poll for bytes, not a blocking read: a reader asleep in read is
+// woken each time the browser takes an answer off the socket (room to write
+// came back), once a frame, for nothing.
 bool readAll(int socket, std::uint8_t* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t got = ::read(socket, data, size);
+    const ssize_t got = ::recv(socket, data, size, MSG_DONTWAIT);
     if (got > 0) {
       data += got;
       size -= static_cast<std::size_t>(got);
     } else if (got < 0 && errno == EINTR) {
       continue;
+    } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd entry{socket, POLLIN, 0};
+      if (::poll(&entry, 1, -1) < 0 && errno != EINTR) return false;
     } else {
       return false;
     }

@@ -84,5 +84,24 @@ TEST(EmulatorFrameWaitTest, EachAwaitedFrameEndsOnceByItsAnswerOrItsDeadline) {
   EXPECT_EQ(ended, 3);
 }
 
+// Each frame ends by its answer and the next one is awaited from the call, as
+// the runtime does: no wakeup of the loop is left over from the frame, so the
+// loop sleeps until something else happens.
+TEST(EmulatorFrameWaitTest, AFrameEndedByItsAnswerLeavesTheLoopAsleep) {
+  Pipe helper;
+  int ended = 0;
+  EmulatorFrameWait wait([&] {
+    ++ended;
+    helper.readAnswer();
+    wait.await(helper.ends[0], g_get_monotonic_time() + farAway);
+  });
+  wait.await(helper.ends[0], g_get_monotonic_time() + farAway);
+  for (int frame = 1; frame <= 5; ++frame) {
+    helper.answer();
+    TALVO_WAIT_UNTIL(ended == frame);
+    EXPECT_EQ(turnsDuring(5ms), 1) << "frame " << frame;
+  }
+}
+
 } // namespace
 } // namespace emulator

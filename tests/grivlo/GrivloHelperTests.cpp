@@ -13,12 +13,16 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -313,6 +317,74 @@ TEST(GrivloHelperProtocolTest, RefusesAnswersThatDoNotFit) {
   EXPECT_FALSE(checkedRequest({cmd(Command::loadROM), 0, PayloadLimits::rom + 1}));
   EXPECT_FALSE(checkedRequest({0, 0, 0}));
   EXPECT_TRUE(checkedRequest({cmd(Command::runFrame), 0, 0}));
+}
+
+// A thread's state letter and its count of voluntary switches, from /proc.
+struct ThreadSleep {
+  char state = '?';
+  long switches = -1;
+};
+ThreadSleep threadSleep(pid_t thread) {
+  std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+  ThreadSleep sleep;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("State:")) sleep.state = line[line.find_first_not_of(" \t", 6)];
+    if (line.starts_with("voluntary_ctxt_switches:")) sleep.switches = std::stol(line.substr(24));
+  }
+  return sleep;
+}
+
+bool asleepSoon(pid_t thread) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (threadSleep(thread).state != 'S')
+    if (std::chrono::steady_clock::now() > until) return false;
+  return true;
+}
+
+// The helper waits for its next command while the browser reads its answer:
+// taking what the helper sent off the socket must not wake it, which would be
+// a switch to the helper and back each frame for nothing.
+TEST(GrivloHelperProtocolTest, AHelperAwaitingItsCommandSleepsWhileItsAnswersAreRead) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  constexpr int answers = 20;
+  for (int i = 0; i < answers; ++i) ASSERT_EQ(::send(ends[1], "a", 1, MSG_NOSIGNAL), 1);
+
+  std::atomic<pid_t> helperThread{0};
+  std::optional<Header> request;
+  std::thread helper([&] {
+    helperThread = ::gettid();
+    std::vector<std::uint8_t> payload;
+    request = readRequest(ends[1], payload);
+  });
+  // However the test ends, the stream ends and the reader with it.
+  struct Ending {
+    std::thread& reader;
+    int ends[2];
+    ~Ending() {
+      ::shutdown(ends[0], SHUT_RDWR);
+      if (reader.joinable()) reader.join();
+      ::close(ends[0]);
+      ::close(ends[1]);
+    }
+  } ending{helper, {ends[0], ends[1]}};
+  while (helperThread == 0) std::this_thread::yield();
+  ASSERT_TRUE(asleepSoon(helperThread));
+  const long before = threadSleep(helperThread).switches;
+  for (int i = 0; i < answers; ++i) {
+    char byte = 0;
+    ASSERT_EQ(::recv(ends[0], &byte, 1, 0), 1);
+    ASSERT_TRUE(asleepSoon(helperThread));
+  }
+  const long woken = threadSleep(helperThread).switches - before;
+
+  std::uint8_t command[headerSize];
+  writeHeader({std::uint32_t(Command::runFrame), 1, 0}, command);
+  ASSERT_EQ(::send(ends[0], command, sizeof command, MSG_NOSIGNAL), ssize_t(sizeof command));
+  helper.join();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->command, std::uint32_t(Command::runFrame));
+  EXPECT_LT(woken, answers / 2) << "the helper woke " << woken << " times while " << answers << " answers were read";
 }
 
 } // namespace
