@@ -7,17 +7,12 @@
 TabPageFollower::TabPageFollower(WorkspaceTabs& tabs, WorkspaceLibrary& library, const foundation::UUID& tabID,
                                  nembra::WebPageModel& page)
     : tabs(tabs), library(library), tabID(tabID), page(page), seenTitle(page.title()),
-      seenCurrentURL(page.currentURL()), seenRestorationURL(page.sessionRestorationURL()) {
+      seenRestorationURL(page.sessionRestorationURL()) {
   auto& events = page.events();
   connections += events.titleChanged.connect([this] { titleChanged(); });
   connections += events.sessionRestorationURLChanged.connect([this] {
     if (this->page.sessionRestorationURL() == seenRestorationURL) return;
     seenRestorationURL = this->page.sessionRestorationURL();
-    reportTab();
-  });
-  connections += events.currentURLChanged.connect([this] {
-    if (this->page.currentURL() == seenCurrentURL) return;
-    seenCurrentURL = this->page.currentURL();
     reportTab();
   });
   connections += events.loadingChanged.connect([this] { loadingChanged(); });

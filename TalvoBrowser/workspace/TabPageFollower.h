@@ -35,9 +35,10 @@ private:
   WorkspaceLibrary& library;
   foundation::UUID tabID;
   nembra::WebPageModel& page;
-  // Values last seen; the tab is told only of a change.
+  // Values last seen; the tab is told only of a change. The engine's address
+  // moves to an address asked for before anything is committed there: the tab
+  // keeps the address asked for until the page commits (or fails).
   std::string seenTitle;
-  std::optional<foundation::URL> seenCurrentURL;
   std::optional<foundation::URL> seenRestorationURL;
   // The tab was last told of a failed address, not of the page in the view.
   bool reportedFailure = false;
