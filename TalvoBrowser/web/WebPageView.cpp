@@ -34,26 +34,8 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
   });
   add_overlay(coverRevealer);
 
-  seenTitle = model.title();
-  seenCurrentURL = model.currentURL();
-  seenRestorationURL = model.sessionRestorationURL();
   seenLoading = model.isLoading();
 
-  connections.add(model.events().titleChanged.connect([this] {
-    if (model.title() == seenTitle) return;
-    seenTitle = model.title();
-    if (attached) reportMetadata();
-  }));
-  connections.add(model.events().sessionRestorationURLChanged.connect([this] {
-    if (model.sessionRestorationURL() == seenRestorationURL) return;
-    seenRestorationURL = model.sessionRestorationURL();
-    if (attached) reportMetadata();
-  }));
-  connections.add(model.events().currentURLChanged.connect([this] {
-    if (model.currentURL() == seenCurrentURL) return;
-    seenCurrentURL = model.currentURL();
-    if (attached) reportMetadata();
-  }));
   connections.add(model.events().loadingChanged.connect([this] {
     if (model.isLoading() != seenLoading) {
       seenLoading = model.isLoading();
@@ -61,18 +43,7 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
     }
     refreshLayers();
   }));
-  connections.add(model.events().faviconChanged.connect([this] {
-    // The page's own icon often arrives after the load finished.
-    if (attached && !model.isLoading() && !model.loadError()) loadTabIcon();
-  }));
-  connections.add(model.events().errorChanged.connect([this] {
-    refreshLayers();
-    if (attached && model.loadError()) reportMetadata();
-  }));
-  connections.add(model.events().backForwardChanged.connect([this] {
-    // Back from a failed load: the tab is on the page in the view again.
-    if (attached && reportedFailure && !model.loadError() && !model.isLoading()) reportMetadata();
-  }));
+  connections.add(model.events().errorChanged.connect([this] { refreshLayers(); }));
   connections.add(model.events().navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
 
   signal_map().connect([this] { attachPageHandlers(); });
@@ -83,7 +54,6 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
 }
 
 WebPageView::~WebPageView() {
-  lifetime.end();
   connections.reset();
   if (attached) detachPageHandlers();
 }
@@ -155,15 +125,8 @@ void WebPageView::attachPageHandlers() {
   shownHappenings.add(events.navigationCommitted.connect([owner, tab] { owner->shownPageCommitted(tab); }));
   shownHappenings.add(events.verticallyScrolled.connect(
       [owner, tab](const nembra::WebPageScrollSample& sample) { owner->pageScrolled(tab, sample); }));
-  // Values seen from here on are what later changes compare against.
-  seenTitle = model.title();
-  seenCurrentURL = model.currentURL();
-  seenRestorationURL = model.sessionRestorationURL();
   seenLoading = model.isLoading();
-  if (!model.isLoading() && !model.loadError() && model.currentURL()) {
-    inputs.owner.pageLoaded(model);
-    loadTabIcon();
-  }
+  reportEndedLoad();
 }
 
 void WebPageView::detachPageHandlers() {
@@ -175,45 +138,7 @@ void WebPageView::detachPageHandlers() {
   nembra::answerWith(events.newWebViewRequested, {});
 }
 
-void WebPageView::reportMetadata() {
-  if (const auto& failure = model.loadError(); failure && failure->address) {
-    reportedFailure = true;
-    inputs.owner.showFailedAddress(inputs.tabID, *failure->address);
-    return;
-  }
-  reportedFailure = false;
-  inputs.owner.updateTabMetadata(inputs.tabID, model.title(), model.sessionRestorationURL());
-}
-
 void WebPageView::reportEndedLoad() {
-  if (model.isLoading() || model.loadError()) return;
-  const auto visited = model.currentURL();
-  if (!visited) return;
+  if (model.isLoading() || model.loadError() || !model.currentURL()) return;
   inputs.owner.pageLoaded(model);
-  loadTabIcon();
-}
-
-void WebPageView::loadTabIcon() {
-  if (inputs.isPrivate) return;
-  const auto pageAddress = model.currentURL();
-  if (!pageAddress) return;
-  auto* store = &inputs.owner;
-  nembra::WebPageModel* page = &model;
-  auto stillThere = [viewAlive = lifetime.weak(), page, pageAddress] {
-    return viewAlive.isAlive() && page->currentURL() == pageAddress;
-  };
-  if (!stillThere()) return;
-  page->scripts().declaredIconData(
-      maximumIconBytes, [stillThere, store, page, pageAddress](std::optional<std::string> data) {
-        if (!stillThere()) return;
-        if (data) {
-          store->storePageFavicon(*data, *pageAddress);
-          return;
-        }
-        page->scripts().declaredIconURLs(maximumDeclaredIcons,
-                                         [stillThere, store, pageAddress](std::vector<foundation::URL> urls) {
-                                           if (!stillThere()) return;
-                                           store->recordDeclaredIcons(*pageAddress, urls);
-                                         });
-      });
 }

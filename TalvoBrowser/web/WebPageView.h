@@ -1,7 +1,9 @@
 #pragma once
 // Shows one tab's page: its web content, the navigation-transition cover and
-// the error page, and hands what the page reports to its owner.
-// It keeps no browser state: everything shown is read from the page model.
+// the error page, and hands what the shown page asks to its owner.
+// It keeps no browser state: everything shown is read from the page model,
+// and what changes the model (the tab's title and address, the visit, the
+// icon) the workspace hears from every page itself, shown or not.
 //
 // The view answers the page's requests (nembra::answerWith) when it is mapped
 // and most answers go when it is unmapped; requests to open other applications
@@ -13,7 +15,6 @@
 #include "foundation/UUID.h"
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
-#include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 #include "web/TalvoWebErrorView.h"
 
@@ -24,29 +25,22 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-// What a tab's page reports to and asks of the window, each with the tab it concerns.
+// What a tab's shown page asks of the window, and what the window's chrome hears of it.
 class WebPageViewOwner {
 public:
-  virtual void updateTabMetadata(const foundation::UUID& tab, const std::string& title,
-                                 const std::optional<foundation::URL>& url) = 0;
-  // A load failed: the tab stands for the address that failed, not the page before it.
-  virtual void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) = 0;
   virtual void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
                                          bool isPrivate) = 0;
   virtual void requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) = 0;
   virtual WebKitWebView* requestNewWebView(const foundation::UUID& source,
                                            const nembra::WebViewConfiguration& configuration,
                                            WebKitNavigationAction* action) = 0;
+  virtual void requestContextMenu(const nembra::WebPageContextElement& element) = 0;
+  // The shown page ended a load, or came on screen with one ended.
+  virtual void pageLoaded(nembra::WebPageModel& page) = 0;
   // The shown page committed a navigation.
   virtual void shownPageCommitted(const foundation::UUID& tab) = 0;
-  virtual void requestContextMenu(const nembra::WebPageContextElement& element) = 0;
-  virtual void pageLoaded(nembra::WebPageModel& page) = 0;
   virtual void pageScrolled(const foundation::UUID& tab, const nembra::WebPageScrollSample& sample) = 0;
-  // Where the icon a page that is not private declares is kept.
-  virtual void storePageFavicon(const std::string& data, const foundation::URL& page) = 0;
-  virtual void recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) = 0;
 
 protected:
   ~WebPageViewOwner() = default;
@@ -63,9 +57,6 @@ struct WebPageViewInputs {
 
 class WebPageView : public Gtk::Overlay {
 public:
-  static constexpr std::size_t maximumIconBytes = 2 * 1024 * 1024;
-  static constexpr int maximumDeclaredIcons = 12;
-
   WebPageView(nembra::WebPageModel& page, WebPageViewInputs inputs);
   ~WebPageView() override;
 
@@ -78,9 +69,6 @@ public:
 
   void attachPageHandlers();
   void detachPageHandlers();
-  void reportMetadata();
-  void reportEndedLoad();
-  void loadTabIcon();
 
   // For tests and the window: what the layers show now.
   bool isShowingErrorPage() const;
@@ -90,21 +78,14 @@ public:
 
 private:
   void refreshLayers();
-  void pageChanged();
+  void reportEndedLoad();
 
   nembra::WebPageModel& model;
   WebPageViewInputs inputs;
   bool attached = false;
   bool inert = false;
-  runtime::LifetimeToken lifetime;
-
-  // Values seen by the change actions; an action runs when its value differs.
-  std::string seenTitle;
-  std::optional<foundation::URL> seenCurrentURL;
-  std::optional<foundation::URL> seenRestorationURL;
+  // Whether the page was loading when last seen; the owner hears a load's end once.
   bool seenLoading = false;
-  // The tab was last told of a failed address, not of the page in the view.
-  bool reportedFailure = false;
 
   nembra::WebViewContainer container;
   TalvoWebErrorView errorView;

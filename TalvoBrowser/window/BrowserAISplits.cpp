@@ -7,6 +7,7 @@
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserAgentSessions.h"
 #include "window/BrowserPageArea.h"
+#include "window/BrowserPageViews.h"
 #include "window/BrowserTouchPaging.h"
 
 BrowserAISplits::BrowserAISplits(BrowserAISplitsInputs in) : inputs(std::move(in)) {
@@ -122,7 +123,7 @@ TalvoAICenterView* BrowserAISplits::centerView(const foundation::UUID& tabID) {
 
 void BrowserAISplits::build(Split& split, const TalvoAISplitPresentation& presentation) {
   const auto tabID = presentation.tab.id;
-  auto pageInputs = inputs.host.operations.pageInputs(presentation.tab);
+  auto pageInputs = inputs.pageViews.inputsFor(presentation.tab);
   // Beside the pane the page never goes fullscreen and keeps no room below.
   pageInputs.ignoresHorizontalSafeArea = false;
   pageInputs.bottomViewportInset = 0;

@@ -45,6 +45,7 @@ struct TalvoAISplitPresentation {
 
 class BrowserAICenter;
 class BrowserPageArea;
+class BrowserPageViews;
 class BrowserTouchPaging;
 
 struct BrowserAISplitsInputs {
@@ -53,6 +54,8 @@ struct BrowserAISplitsInputs {
   TalvoAIStore& store;
   // Its width now (a new split starts stacked below 700); it follows a split that opens or closes.
   BrowserPageArea& pageArea;
+  // The split's view of the page answers to the window as the page area's does.
+  BrowserPageViews& pageViews;
   // A shown page view is about to go: touch paging, which may hang on it, lets go first.
   BrowserTouchPaging& touchPaging;
   // The AI tabs: a tab that shows a chat in place of its page gets no split, an action may be

@@ -16,6 +16,7 @@ void BrowserAddressEntry::setAddressText(std::string text) {
 void BrowserAddressEntry::syncAddressText() {
   const auto tab = inputs.tabs.selectedTab();
   addressTabID = tab ? std::optional(tab->id) : std::nullopt;
+  addressTabURL = tab ? tab->url : std::nullopt;
   if (!tab || !tab->url) return setAddressText({});
   setAddressText(ostrel::displayedAddress(inputs.owner.sourceAddressFor(*tab->url).value_or(tab->url->string())));
 }
@@ -24,7 +25,10 @@ void BrowserAddressEntry::followSelectedTab() {
   // Whoever changed the selection (the overview, a close, a page), the field
   // never shows another tab's address than the page below it.
   const auto tab = inputs.tabs.selectedTab();
-  if ((tab ? std::optional(tab->id) : std::nullopt) != addressTabID) syncAddressText();
+  if ((tab ? std::optional(tab->id) : std::nullopt) != addressTabID) return syncAddressText();
+  // The page moved on (a link, a redirect, a failed load) while the person was not typing.
+  if ((tab ? tab->url : std::nullopt) != addressTabURL && !inputs.window.presentation().isShowingAddressInput)
+    syncAddressText();
 }
 
 void BrowserAddressEntry::typed(const std::string& text) {

@@ -74,7 +74,8 @@ public:
 
   // The field shows the selected tab's address.
   void syncAddressText();
-  // The field never shows another tab's address than the page below it.
+  // The field never shows another tab's address than the page below it, and
+  // follows the tab's address while nobody types there.
   void followSelectedTab();
   // Text the user typed: kept without redrawing the field, and the suggestions follow.
   void typed(const std::string& text);
@@ -96,6 +97,7 @@ private:
   BrowserAddressEntryInputs inputs;
   std::string addressText_;
   std::optional<foundation::UUID> addressTabID; // the tab whose address the field shows
+  std::optional<foundation::URL> addressTabURL; // and that tab's address then
   std::int64_t focusRequest_ = 0;
   std::unique_ptr<BrowserAddressSuggestions> suggestions_;
 };

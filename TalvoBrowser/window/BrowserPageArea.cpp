@@ -60,7 +60,6 @@ void BrowserPageArea::release() {
   homePicture.reset();
   privateHomePicture.reset();
   showHomeView(false);
-  while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   if (pageView) owner.pageViewLeaving();
   if (pageView) area.remove(*pageView);
   pageView.reset();
@@ -86,11 +85,9 @@ void BrowserPageArea::refresh() {
   if (owner.isShowingInternalHomePage() || showsAISplit) page = nullptr;
   if (!(page && tab && shownTab == tab->id && shownPage == page)) {
     dropPageView();
-    if (shownPage && shownTab && tabs.page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
     shownTab.reset();
     shownPage = nullptr;
     if (page && tab) {
-      stopFollowingOffscreenPage(page);
       pageView = std::make_unique<WebPageView>(*page, owner.pageInputs(*tab));
       area.append(*pageView);
       // Keys that were on the page go to the page that takes its place.
@@ -176,16 +173,6 @@ void BrowserPageArea::focusShownPage() {
     gtk_root_set_focus(root->gobj(), nullptr);
 }
 
-void BrowserPageArea::followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID) {
-  stopFollowingOffscreenPage(page);
-  auto report = [this, page, tabID] { owner.updateTabMetadata(tabID, page->title(), page->sessionRestorationURL()); };
-  auto& followed = offscreenPages[page];
-  followed += page->events().titleChanged.connect(report);
-  followed += page->events().sessionRestorationURLChanged.connect(report);
-}
-
-void BrowserPageArea::stopFollowingOffscreenPage(nembra::WebPageModel* page) { offscreenPages.erase(page); }
-
 void BrowserPageArea::dropPageView() {
   if (!pageView) return;
   owner.pageViewLeaving();
@@ -195,7 +182,6 @@ void BrowserPageArea::dropPageView() {
 }
 
 void BrowserPageArea::releaseViewsOf(nembra::WebPageModel* page) {
-  stopFollowingOffscreenPage(page);
   if (shownPage == page && pageView) {
     dropPageView();
     shownTab.reset();

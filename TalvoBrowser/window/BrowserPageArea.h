@@ -1,19 +1,16 @@
 #pragma once
 // The page area of the window: the selected tab's page view or the native
-// home page. A page that leaves the screen while its tab lives on is still
-// followed, so its tab keeps its title and address. While the address capsule
+// home page. While the address capsule
 // is swiped, the area follows the finger and the neighbouring tab comes in
 // beside it, drawn from the last picture of what it showed.
 #include <gtkmm.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/MainLoop.h"
-#include "runtime/ScopedConnection.h"
 #include "window/BrowserPageAreaStage.h"
 #include "workspace/WorkspaceTabs.h"
 
@@ -25,8 +22,6 @@ class BrowserPageAreaOwner {
 public:
   // What the view of a tab's page reports to and asks of the window.
   virtual WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab) = 0;
-  virtual void updateTabMetadata(const foundation::UUID& tab, const std::string& title,
-                                 const std::optional<foundation::URL>& url) = 0;
   // A tab that has loaded nothing shows the home page.
   virtual bool isShowingInternalHomePage() = 0;
   // The window's keys are on this widget or inside it.
@@ -97,8 +92,6 @@ public:
 private:
   void dropPageView();
   void showHomeView(bool shows);
-  void followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID);
-  void stopFollowingOffscreenPage(nembra::WebPageModel* page);
   void keepPicture(const Glib::RefPtr<Gdk::Paintable>& picture);
   void forgetPicturesOfClosedTabs();
   BrowserPageAreaStage::Neighbour neighbourOf(const foundation::UUID& tabID, bool isNext) const;
@@ -112,7 +105,6 @@ private:
   std::optional<foundation::UUID> shownTab;
   nembra::WebPageModel* shownPage = nullptr;
   bool pageHadFocus = false; // the dropped page view held the keys
-  std::map<nembra::WebPageModel*, runtime::ConnectionSet> offscreenPages;
   runtime::SourceHandle pendingPageCreation;
   // The tab the area shows since its last refresh.
   std::optional<foundation::UUID> shownContentTab;

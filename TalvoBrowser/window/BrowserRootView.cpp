@@ -7,7 +7,6 @@
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
 #include "emulator/EmulatorSystem.h"
 #include "export/ShareSheet.h"
-#include "home/HomeFaviconStore.h"
 #include "language/AppLanguage.h"
 #include "language/StoreNoticeText.h"
 #include "palvik/ColorSchemeMonitor.h"
@@ -50,28 +49,27 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       webSpeechController_(std::make_unique<readaloud::ReaderSpeechController>()),
       translationController_(std::make_unique<WebTranslationController>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
-      pageArea_(workspace_->tabs(), *this), tabs_(BrowserTabCommandInputs{
-                                                .tabs = workspace_->tabs(),
-                                                .downloads = *downloadManager_,
-                                                .redirects = *redirectManager_,
-                                                .notices = notices_,
-                                                .presentationHost = *this,
-                                                .operations = *this,
-                                                .owner = *this,
-                                            }),
+      pageArea_(workspace_->tabs(), pageAreaScreens), tabs_(BrowserTabCommandInputs{
+                                                          .tabs = workspace_->tabs(),
+                                                          .redirects = *redirectManager_,
+                                                          .notices = notices_,
+                                                          .window = *this,
+                                                          .operations = *this,
+                                                          .owner = *this,
+                                                      }),
       address_(BrowserAddressEntryInputs{
           .tabs = workspace_->tabs(),
           .library = workspace_->library(),
           .search = workspace_->search(),
           .notices = notices_,
-          .presentationHost = *this,
+          .window = *this,
           .owner = *this,
       }),
       readerSession_(BrowserReaderSessionInputs{
           .library = *readerLibrary_,
           .panels = panelHost,
           .view = *this,
-          .presentationHost = *this,
+          .window = *this,
           .otherAlertShown = [this] { return screens_->epubExport().epubExportError().has_value(); },
       }),
       screens_(std::make_unique<BrowserScreens>(screensInputs())) {
@@ -124,7 +122,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
                .commands = commands_,
                .address = address_,
                .view = *this,
-               .presentationHost = *this,
+               .window = *this,
                .operations = *this},
       .workspace = *workspace_,
       .downloads = *downloadManager_,
@@ -137,6 +135,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .readerSession = readerSession_,
       .tabs = tabs_,
       .pageArea = pageArea_,
+      .pageViews = pageViews_,
       .contextMenu = contextMenu_,
       .pageOverlay = pageOverlay,
       .desktopConfiguredActions = toolbar.configuredActionsArea(),
@@ -295,75 +294,6 @@ void BrowserRootView::showWaitingStoreNotices() {
 }
 
 // --- Page area -----------------------------------------------------------
-
-void BrowserRootView::updateTabMetadata(const foundation::UUID& tab, const std::string& title,
-                                        const std::optional<foundation::URL>& url) {
-  tabs_.updateTabMetadata(tab, title, url);
-}
-
-bool BrowserRootView::hasKeyFocus() { return keyFocus() != nullptr; }
-
-void BrowserRootView::pageAreaRefreshed() { refreshChrome(); }
-
-void BrowserRootView::pageViewLeaving() { screens_->touchPaging().pageViewLeaving(); }
-
-bool BrowserRootView::showsAIChat(const foundation::UUID& tab) { return screens_->aiCenter().hasAITab(tab); }
-
-bool BrowserRootView::showsAISplit(const foundation::UUID& tab) { return screens_->aiSplits().showsSplit(tab); }
-
-WebPageView* BrowserRootView::splitPageView(const foundation::UUID& tab) { return screens_->aiSplits().pageView(tab); }
-
-void BrowserRootView::refreshAISplits() { screens_->aiSplits().refresh(); }
-
-std::unique_ptr<Gtk::Widget> BrowserRootView::makeHomeView() { return screens_->homePage().makeHomeView(); }
-
-void BrowserRootView::homeViewGone() { screens_->homePage().homeViewGone(); }
-
-WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
-  return {.owner = *this, .tabID = tab.id, .isPrivate = tab.privacy == ostrel::TabPrivacy::privateBrowsing};
-}
-
-void BrowserRootView::showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) {
-  tabs_.showFailedAddress(tab, url);
-}
-
-void BrowserRootView::requestExternalNavigation(const foundation::URL& target,
-                                                const std::optional<foundation::URL>& source, bool isPrivate) {
-  redirectManager_->handleExternalNavigation(target, source, isPrivate);
-}
-
-void BrowserRootView::requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) {
-  tabs_.openPageRequestInNewTab(request, source);
-}
-
-WebKitWebView* BrowserRootView::requestNewWebView(const foundation::UUID& source,
-                                                  const nembra::WebViewConfiguration& configuration,
-                                                  WebKitNavigationAction* action) {
-  return tabs_.openTargetBlank(configuration, action, source);
-}
-
-void BrowserRootView::shownPageCommitted(const foundation::UUID& tab) { tabs_.shownPageCommitted(tab); }
-
-void BrowserRootView::requestContextMenu(const nembra::WebPageContextElement& element) {
-  contextMenu_.presentWebContextMenu(element);
-}
-
-void BrowserRootView::pageLoaded(nembra::WebPageModel& page) {
-  translationController_->pageDidLoad(page.translation());
-}
-
-void BrowserRootView::pageScrolled(const foundation::UUID&, const nembra::WebPageScrollSample&) {
-  notices_.resetPageScrollTracker();
-}
-
-// Private pages leave no icon behind: their views never ask.
-void BrowserRootView::storePageFavicon(const std::string& data, const foundation::URL& page) {
-  HomeFaviconStore::shared().storePageFavicon(data, page);
-}
-
-void BrowserRootView::recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) {
-  HomeFaviconStore::shared().recordDeclaredIcons(page, declared);
-}
 
 void BrowserRootView::refreshPageArea() { pageArea_.refresh(); }
 
@@ -528,8 +458,7 @@ std::string BrowserRootView::windowTitle() const {
     if (const auto& game = screens_->emulatorCover().desktopEmulatorGame())
       return browserWindowTitle(game->fileName, program);
   if (presentation_.isShowing(BrowserPanel::readerPresentation))
-    if (const auto& reader = readerSession_.presentation())
-      return bookWindowTitle(reader->presentation.title, program);
+    if (const auto& reader = readerSession_.presentation()) return bookWindowTitle(reader->presentation.title, program);
   const auto tab = workspace_->tabs().selectedTab();
   // A tab on the home page is a new tab in the language shown now, whichever it was named in.
   if (tab && !tab->url) return browserWindowTitle(AppLanguage::localized("tabs.newTitle"), program);

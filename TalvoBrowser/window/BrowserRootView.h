@@ -27,6 +27,8 @@
 #include "window/BrowserFullscreen.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPageArea.h"
+#include "window/BrowserPageAreaScreens.h"
+#include "window/BrowserPageViews.h"
 #include "window/BrowserPresentationHost.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
@@ -55,7 +57,6 @@ class TalvoFindInPageBar;
 struct WindowOverviewConfiguration;
 class WebPageView;
 class TalvoWebContextMenuView;
-struct WebPageViewInputs;
 
 // Two-way access to the window's incoming-URL queue, which the window's scene
 // view owns: the root view only takes URLs out of it, and `appended` tells it
@@ -68,8 +69,6 @@ struct BrowserIncomingURLsBinding {
 class BrowserRootView : public Gtk::Box,
                         private BrowserPresentationHost,
                         private BrowserWindowOperations,
-                        private BrowserPageAreaOwner,
-                        private WebPageViewOwner,
                         private BrowserTabCommandsOwner,
                         private BrowserAddressEntryOwner {
 public:
@@ -119,8 +118,6 @@ public:
     return presentation_.collectionPresentation;
   }
   void setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation);
-  // What a manual rotation leaves behind: automatic orientation suspended for the current page.
-  void suspendAutomaticFlashOrientation();
   FlashOrientationSuspension makeFlashOrientationSuspension();
   void cancelFlashOrientationTask();
   const std::optional<FlashOrientationSuspension>& flashOrientationSuspension() const { return suspension; }
@@ -160,6 +157,8 @@ protected:
   void unroot_vfunc() override;
 
 private:
+  // What a manual rotation leaves behind: automatic orientation suspended for the current page.
+  void suspendAutomaticFlashOrientation();
   // The book the window showed when it went, shown again once its session is restored.
   void reopenShownBook();
   // The table of the window's commands (BrowserRootViewCommands.cpp): each row names its body below.
@@ -256,32 +255,6 @@ private:
   // The window's keys are on this widget or inside it.
   bool keysAreIn(Gtk::Widget& area) override;
   std::size_t connectedWindowCount() const;
-  // What the page area asks of the window.
-  WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab) override;
-  void updateTabMetadata(const foundation::UUID& tab, const std::string& title,
-                         const std::optional<foundation::URL>& url) override;
-  bool hasKeyFocus() override;
-  void pageAreaRefreshed() override;
-  void pageViewLeaving() override;
-  bool showsAIChat(const foundation::UUID& tab) override;
-  bool showsAISplit(const foundation::UUID& tab) override;
-  WebPageView* splitPageView(const foundation::UUID& tab) override;
-  void refreshAISplits() override;
-  std::unique_ptr<Gtk::Widget> makeHomeView() override;
-  void homeViewGone() override;
-  // What a tab's page view reports to and asks of the window.
-  void showFailedAddress(const foundation::UUID& tab, const foundation::URL& url) override;
-  void requestExternalNavigation(const foundation::URL& target, const std::optional<foundation::URL>& source,
-                                 bool isPrivate) override;
-  void requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) override;
-  WebKitWebView* requestNewWebView(const foundation::UUID& source, const nembra::WebViewConfiguration& configuration,
-                                   WebKitNavigationAction* action) override;
-  void shownPageCommitted(const foundation::UUID& tab) override;
-  void requestContextMenu(const nembra::WebPageContextElement& element) override;
-  void pageLoaded(nembra::WebPageModel& page) override;
-  void pageScrolled(const foundation::UUID& tab, const nembra::WebPageScrollSample& sample) override;
-  void storePageFavicon(const std::string& data, const foundation::URL& page) override;
-  void recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) override;
   BrowserScreensInputs screensInputs();
   DesktopBrowserToolbarValues toolbarValues();
 
@@ -303,6 +276,12 @@ private:
   std::unique_ptr<app::FirstFrameWatch> restoredSnapshotWrite;
   BrowserNotices notices_;
   BrowserPresentationState presentation_;
+  BrowserPageAreaScreens pageAreaScreens{BrowserPageAreaScreensInputs{
+      .pageViews = pageViews_,
+      .window = *this,
+      .view = *this,
+      .screens = screens_,
+  }};
   BrowserPageArea pageArea_;
   BrowserTabCommands tabs_;
   bool shellPanelPresented = false;
@@ -350,6 +329,18 @@ private:
           [this](bool shown) {
             updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
           },
+  }};
+  // What the pages ask of the window that needs the screen.
+  BrowserPageViews pageViews_{BrowserPageViewsInputs{
+      .tabs = workspace_->tabs(),
+      .tabCommands = tabs_,
+      .address = address_,
+      .downloads = *downloadManager_,
+      .redirects = *redirectManager_,
+      .contextMenu = contextMenu_,
+      .translation = *translationController_,
+      .notices = notices_,
+      .window = *this,
   }};
   BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
       .pageOverlay = pageOverlay,

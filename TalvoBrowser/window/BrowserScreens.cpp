@@ -25,6 +25,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                  .tabs = in.workspace.tabs(),
                  .store = in.aiStore,
                  .pageArea = in.pageArea,
+                 .pageViews = in.pageViews,
                  .touchPaging = touchPaging_,
                  .aiCenter = aiCenter_}),
       aiCenter_({.host = host,

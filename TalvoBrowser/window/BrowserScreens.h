@@ -48,6 +48,7 @@ class ScreenOrientationController;
 class TalvoAIStore;
 class WebTranslationController;
 struct WebPageViewInputs;
+class BrowserPageViews;
 struct WindowOverviewConfiguration;
 namespace readaloud {
 class ReaderSpeechController;
@@ -70,6 +71,8 @@ struct BrowserScreensInputs {
   BrowserReaderSession& readerSession;
   BrowserTabCommands& tabs;
   BrowserPageArea& pageArea;
+  // What a screen's own view of a tab's page is given.
+  BrowserPageViews& pageViews;
   BrowserContextMenuHandling& contextMenu;
   Gtk::Overlay& pageOverlay;
   Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons

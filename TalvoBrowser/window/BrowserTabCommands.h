@@ -1,23 +1,15 @@
 #pragma once
-// The window's tab commands: new, select, close and private tabs, tabs pages
-// open for links (target-blank tabs), and downloads started by a tab. A tab
-// opened for a link that only led to a file closes again and the window goes
-// back to the link's tab.
+// The window's tab commands: new, select, close and private tabs and the
+// neighbouring tab.
 #include <gtkmm.h>
-#include <webkit/webkit.h>
 
-#include <functional>
-#include <map>
 #include <optional>
-#include <string>
 
-#include "runtime/ScopedConnection.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationHost.h"
 #include "window/BrowserWindowOperations.h"
 #include "workspace/WorkspaceTabs.h"
 
-class BrowserDownloadManager;
 class ExternalRedirectManager;
 
 // What the tab commands ask of the window that holds them.
@@ -36,7 +28,6 @@ protected:
 
 struct BrowserTabCommandInputs {
   WorkspaceTabs& tabs;
-  BrowserDownloadManager& downloads;
   ExternalRedirectManager& redirects;
   BrowserNotices& notices;
   BrowserPresentationHost& presentationHost;
@@ -45,7 +36,7 @@ struct BrowserTabCommandInputs {
   BrowserTabCommandsOwner& owner;
 };
 
-class BrowserTabCommands : public sigc::trackable {
+class BrowserTabCommands {
 public:
   explicit BrowserTabCommands(BrowserTabCommandInputs inputs);
 
@@ -63,26 +54,6 @@ public:
   // Every tab, the ones on the home page too.
   std::int64_t tabCount() const;
 
-  void openPageRequestInNewTab(const nembra::WebURLRequest& request, const foundation::UUID& sourceTabID);
-  WebKitWebView* openTargetBlank(const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action,
-                                 const foundation::UUID& sourceTabID);
-  void updateTabMetadata(const foundation::UUID& id, const std::string& title,
-                         const std::optional<foundation::URL>& url);
-  // The tab, its address field and the window title follow an address that failed to load.
-  void showFailedAddress(const foundation::UUID& id, const foundation::URL& url);
-  // The shown page committed a navigation: the address toolbar comes back.
-  void shownPageCommitted(const foundation::UUID& tabID);
-
 private:
-  // Every tab's page, shown or not, from when it is made: its downloads are
-  // placed and a target-blank tab's first commit lets go of the link's tab.
-  void hearPage(const foundation::UUID& tabID, nembra::WebPageModel& page);
-  void handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID);
-  void rememberTargetBlankSource(const foundation::UUID& tabID, const foundation::UUID& sourceTabID);
-
   BrowserTabCommandInputs inputs;
-  // Tabs opened for a link, until their first page commits: the link's tab.
-  std::map<foundation::UUID, foundation::UUID> targetBlankSourceTabs;
-  std::map<foundation::UUID, runtime::ConnectionSet> pageHappenings;
-  runtime::ScopedConnection pageMadeConnection;
 };

@@ -2,10 +2,6 @@
 // What the root view does for the screens it owns, besides their presentation.
 #include "foundation/URL.h"
 
-namespace ostrel {
-struct BrowserTab;
-}
-struct WebPageViewInputs;
 struct WindowOverviewConfiguration;
 
 class BrowserWindowOperations {
@@ -18,8 +14,6 @@ public:
   virtual bool isWebContentActive() = 0;
   // Hides (true) or shows again the window's content under a cover for accessibility.
   virtual void hideContent(bool hidden) = 0;
-  // What the view of a tab's page reports to and asks of the window.
-  virtual WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab) = 0;
   virtual WindowOverviewConfiguration overviewConfiguration() = 0;
   virtual void rotateScreen() = 0;
   virtual void shareFile(const foundation::URL& file) = 0;

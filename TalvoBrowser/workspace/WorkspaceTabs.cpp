@@ -5,8 +5,10 @@
 #include "browser-model/TypedAddressScheme.h"
 #include "language/AppLanguage.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "nembra/UrlText.h"
 #include "runtime/MainLoop.h"
 #include "workspace/TabNeighbours.h"
+#include "workspace/TabPageFollower.h"
 #include "workspace/WorkspaceContentBlocking.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspacePageRequests.h"
@@ -22,11 +24,6 @@ std::string titleFor(const foundation::URL& url) {
   const auto host = url.host();
   // As the address field shows it: a host in its own script where that is safe.
   return host && !host->empty() ? ostrel::displayedHost(*host) : url.string();
-}
-
-bool isWebScheme(const foundation::URL& url) {
-  const auto scheme = url.lowercasedScheme();
-  return scheme && (*scheme == "http" || *scheme == "https");
 }
 
 // How often a detached page is checked for the end of its load.
@@ -49,6 +46,7 @@ WorkspaceTabs::WorkspaceTabs(std::optional<ostrel::BrowserSession> session, std:
 
 WorkspaceTabs::~WorkspaceTabs() {
   lifetime.end();
+  followers.clear();
   // Pages may outlive the window only in their holders' hands; their handlers see the workspace gone.
   for (auto& [id, page] : pages) page->prepareForDestruction();
 }
@@ -96,7 +94,8 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID
   auto page = std::make_shared<nembra::WebPageModel>(
       browsingMode(*tab), *dataStorePolicy_, parts.siteSettings.accelerationPercent(tabID),
       parts.siteSettings.isNightModeEnabled(), true, std::move(configuration));
-  installPageHandlers(*page);
+  answerPageRequests(*page);
+  followers[tabID] = std::make_unique<TabPageFollower>(*this, parts.library, tabID, *page);
   configurePage(*page);
   page->setCustomUserAgent(parts.siteSettings.pageUserAgent(tab->url));
   pages[tabID] = page;
@@ -109,7 +108,7 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID
   return page;
 }
 
-void WorkspaceTabs::installPageHandlers(nembra::WebPageModel& page) {
+void WorkspaceTabs::answerPageRequests(nembra::WebPageModel& page) {
   auto& events = page.events();
   nembra::answerWith(events.userAgentAsked,
                      lifetime.guard([this](const foundation::URL& url) -> std::optional<std::string> {
@@ -122,10 +121,6 @@ void WorkspaceTabs::installPageHandlers(nembra::WebPageModel& page) {
   nembra::answerWith(events.userScriptRequested, lifetime.guard([this](const foundation::URL& url) {
     parts.requests.setRequestedUserScriptURL(url);
   }));
-  events.backForwardChanged.connect(lifetime.guard([this] { sessionHistoryChanged.emit(); }));
-  const nembra::WebPageModel* loading = &page;
-  events.loadingChanged.connect(lifetime.guard([this, loading] { recordVisitOfEndedLoad(*loading); }));
-  events.titleChanged.connect(lifetime.guard([this, loading] { retitleVisitOf(*loading); }));
   const nembra::WebPageModel* asking = &page;
   nembra::answerWith(events.httpAuthenticationRequested,
                      lifetime.guard([this, asking](const nembra::WebHTTPAuthenticationRequest& request) {
@@ -158,6 +153,7 @@ void WorkspaceTabs::destroyPage(const foundation::UUID& tabID) {
   if (it == pages.end()) return;
   auto page = std::move(it->second);
   pages.erase(it);
+  followers.erase(tabID);
   parts.requests.forgetPage(*page);
   page->prepareForDestruction();
 }
@@ -184,6 +180,7 @@ void WorkspaceTabs::restoreSessionSnapshot(std::string_view text) {
   auto decoded = ledrum::BrowserSessionSnapshotCodec::decodeSnapshot(text);
   if (!decoded) return;
   parts.requests.cancelHTTPAuthentication();
+  followers.clear();
   auto old = std::move(pages);
   pages.clear();
   for (auto& [id, page] : old) {
@@ -449,28 +446,9 @@ void WorkspaceTabs::pageTurnedIntoDownload(const foundation::UUID& id) {
   publishSession();
 }
 
-void WorkspaceTabs::recordVisitOfEndedLoad(const nembra::WebPageModel& page) {
-  if (page.isLoading() || page.loadError() || !page.shouldRecordCurrentVisit()) return;
-  const auto visited = page.currentURL();
-  if (!visited) return;
-  for (const auto& [id, candidate] : pages)
-    if (candidate.get() == &page) return recordVisit(id, page.title(), *visited);
-}
-
-void WorkspaceTabs::retitleVisitOf(const nembra::WebPageModel& page) {
-  const auto visited = page.currentURL();
-  if (!visited || page.title().empty()) return;
-  for (const auto& [id, candidate] : pages) {
-    if (candidate.get() != &page) continue;
-    const auto tab = session_.tab(id);
-    if (tab && !tab->isPrivate()) parts.library.retitleHistoryEntry(*visited, page.title());
-    return;
-  }
-}
-
 void WorkspaceTabs::recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url) {
   const auto tab = session_.tab(tabID);
-  if (!tab || tab->isPrivate() || !isWebScheme(url)) return;
+  if (!tab || tab->isPrivate() || !nembra::isWebURL(url)) return;
   parts.library.recordVisit(title, url);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The window's tabs and their pages: the session, typed addresses and visits,
 // session snapshots and detached pages. A page is made with the window's
-// settings when its tab first needs it; page handlers hold this weakly, so a
-// page never keeps its window's model alive.
+// settings when its tab first needs it and is heard from then on, shown or
+// not; its answers hold this weakly, so a page never keeps its window's model
+// alive.
 #include <sigc++/signal.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
 
+class TabPageFollower;
 class WorkspaceContentBlocking;
 class WorkspaceLibrary;
 class WorkspacePageRequests;
@@ -98,6 +100,7 @@ public:
   // The tab's load became a download: the tab names what its page shows again
   // (the home page when nothing was shown), so a restart does not fetch the file again.
   void pageTurnedIntoDownload(const foundation::UUID& id);
+  // A standard tab's visit to a web address goes into the history.
   void recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url);
   // Bookmarks the selected tab's address, or refreshes the bookmark it already has.
   std::optional<ostrel::BrowserBookmark> bookmarkSelectedPage();
@@ -120,11 +123,8 @@ public:
 
 private:
   sorvane::BrowsingMode browsingMode(const ostrel::BrowserTab& tab);
-  void installPageHandlers(nembra::WebPageModel& page);
-  // Every tab's page records its visit when its load ends, and names it when its title comes,
-  // whether or not it is shown.
-  void recordVisitOfEndedLoad(const nembra::WebPageModel& page);
-  void retitleVisitOf(const nembra::WebPageModel& page);
+  // What the window answers for the page: its user agent, site preferences, scripts and sign-ins.
+  void answerPageRequests(nembra::WebPageModel& page);
   void preparePage(nembra::WebPageModel& page);
   void endPrivateSessionIfUnused(const ostrel::BrowserTab& closedTab);
   void destroyPage(const foundation::UUID& tabID);
@@ -136,6 +136,8 @@ private:
   ostrel::BrowserInputResolver inputResolver_;
   std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy_;
   std::map<foundation::UUID, PagePointer> pages;
+  // What the model hears of each tab's page, shown or not; each goes before its page.
+  std::map<foundation::UUID, std::unique_ptr<TabPageFollower>> followers;
   // Restored tabs' lists until their pages are made.
   ledrum::TabHistories restoredHistories;
   std::optional<foundation::UUID> privateSessionID_;

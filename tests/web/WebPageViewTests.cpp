@@ -6,7 +6,6 @@
 #include "support/MainLoopWait.h"
 #include "support/PlainHttpResponder.h"
 #include "support/RefusingPort.h"
-#include "support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -44,21 +43,12 @@ Gtk::Widget* widgetNamed(Gtk::Widget& root, const std::string& name) {
 // Everything the view handed to its owner.
 struct Calls : WebPageViewOwner {
   foundation::UUID tab;
-  std::vector<std::pair<std::string, std::optional<std::string>>> metadata;
   int loaded = 0;
   std::vector<bool> externalPrivateFlags;
   std::vector<std::string> newWindows;
   int commits = 0;
   int scrolls = 0;
-  std::vector<std::string> storedIcons;
-  std::vector<std::pair<std::string, std::size_t>> declaredIcons;
 
-  void updateTabMetadata(const foundation::UUID& id, const std::string& title,
-                         const std::optional<foundation::URL>& address) override {
-    EXPECT_EQ(id, tab);
-    metadata.emplace_back(title, address ? std::optional(address->string()) : std::nullopt);
-  }
-  void showFailedAddress(const foundation::UUID&, const foundation::URL&) override {}
   void requestExternalNavigation(const foundation::URL&, const std::optional<foundation::URL>&,
                                  bool isPrivate) override {
     externalPrivateFlags.push_back(isPrivate);
@@ -79,12 +69,6 @@ struct Calls : WebPageViewOwner {
   void requestContextMenu(const nembra::WebPageContextElement&) override {}
   void pageLoaded(nembra::WebPageModel&) override { ++loaded; }
   void pageScrolled(const foundation::UUID&, const nembra::WebPageScrollSample&) override { ++scrolls; }
-  void storePageFavicon(const std::string&, const foundation::URL& page) override {
-    storedIcons.push_back(page.string());
-  }
-  void recordDeclaredIcons(const foundation::URL& page, const std::vector<foundation::URL>& declared) override {
-    declaredIcons.emplace_back(page.string(), declared.size());
-  }
 };
 
 // A 1x1 PNG.
@@ -191,16 +175,12 @@ struct WebPageViewTest : ::testing::Test {
   }
 };
 
-TEST_F(WebPageViewTest, LoadReportsMetadataVisitLoadAndIcon) {
+TEST_F(WebPageViewTest, LoadAndCommitsReachTheOwner) {
   makePage();
   showView();
-  const auto address = server.url("/one");
-  ASSERT_TRUE(loadAndWait(address));
-  TALVO_WAIT_UNTIL(calls.storedIcons.size() + calls.declaredIcons.size() >= 1);
+  ASSERT_TRUE(loadAndWait(server.url("/one")));
   EXPECT_TRUE(page->shouldRecordCurrentVisit());
   EXPECT_EQ(calls.loaded, 1);
-  TALVO_WAIT_UNTIL(!calls.metadata.empty() && calls.metadata.back().first == "One");
-  EXPECT_EQ(calls.metadata.back().second, address);
   EXPECT_FALSE(view->isShowingErrorPage());
 
   // A followed link is a second visit; the commit reaches the owner with the tab.
@@ -213,37 +193,7 @@ TEST_F(WebPageViewTest, LoadReportsMetadataVisitLoadAndIcon) {
   EXPECT_GT(calls.commits, commitsBefore);
 }
 
-// A PDF, a picture and a text file give themselves no title: the tab and
-// the history name them after their file, never after the page before.
-TEST_F(WebPageViewTest, DocumentsWithoutATitleAreNamedAfterTheirFile) {
-  const std::string& pdf = testsupport::untitledPDF();
-  auto pdfResponse = LoopbackResponse::text(pdf);
-  pdfResponse.contentType = "application/pdf";
-  server.handle("/files/report.pdf", pdfResponse);
-  server.handle("/files/notes.txt", LoopbackResponse::text("plain notes"));
-  server.handle("/files/photo.png", LoopbackResponse::png(pixelPNG));
-  server.handle("/files/", LoopbackResponse::text("a folder's text"));
-  makePage();
-  showView();
-  const std::pair<const char*, const char*> rows[] = {
-      {"/files/report.pdf", "report.pdf"},
-      {"/files/notes.txt", "notes.txt"},
-      {"/files/photo.png", "photo.png"},
-      {"/files/", "files"},
-  };
-  for (const auto& [path, name] : rows) {
-    SCOPED_TRACE(path);
-    ASSERT_TRUE(loadAndWait(server.url("/one")));
-    TALVO_WAIT_UNTIL(!calls.metadata.empty() && calls.metadata.back().first == "One");
-    ASSERT_TRUE(loadAndWait(server.url(path)));
-    TALVO_WAIT_UNTIL(!calls.metadata.empty() && calls.metadata.back().second == server.url(path));
-    TALVO_WAIT_UNTIL(calls.metadata.back().first.starts_with(name)) << calls.metadata.back().first;
-    EXPECT_TRUE(page->shouldRecordCurrentVisit());
-    EXPECT_TRUE(page->title().starts_with(name)) << page->title();
-  }
-}
-
-TEST_F(WebPageViewTest, ComingOnScreenOverALoadedPageReportsOnlyTheLoad) {
+TEST_F(WebPageViewTest, ComingOnScreenOverALoadedPageReportsTheLoadOnce) {
   makePage();
   {
     Gtk::Window offscreen;
@@ -255,8 +205,7 @@ TEST_F(WebPageViewTest, ComingOnScreenOverALoadedPageReportsOnlyTheLoad) {
   }
   showView();
   EXPECT_EQ(calls.loaded, 1);
-  EXPECT_TRUE(calls.metadata.empty());
-  TALVO_WAIT_UNTIL(calls.declaredIcons.size() + calls.storedIcons.size() == 1);
+  EXPECT_EQ(calls.commits, 0);
 }
 
 TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
@@ -268,7 +217,6 @@ TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
   TALVO_WAIT_UNTIL(page->errorMessage().has_value());
   EXPECT_TRUE(view->isShowingErrorPage());
   EXPECT_EQ(calls.loaded, 0);
-  EXPECT_TRUE(calls.storedIcons.empty() && calls.declaredIcons.empty());
   const auto& shown = view->errorPage().values();
   // The page shows the address that failed, not what was current before.
   ASSERT_TRUE(shown.url);
@@ -453,7 +401,7 @@ TEST(TalvoWebErrorViewTexts, EveryKindHasItsOwnMessageInEnglishAndChinese) {
   }
 }
 
-TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequestsAndKeepsNoIcon) {
+TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequests) {
   makePage(sorvane::BrowsingMode::privateSession(foundation::UUID::random()));
   showView(true);
   ASSERT_TRUE(loadAndWait(server.url("/one")));
@@ -461,9 +409,6 @@ TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequestsAndKeepsNoIcon) {
                                  [](auto) {});
   TALVO_WAIT_UNTIL(!calls.externalPrivateFlags.empty());
   EXPECT_TRUE(calls.externalPrivateFlags[0]);
-  testsupport::spinFor(std::chrono::milliseconds(200));
-  EXPECT_TRUE(calls.storedIcons.empty());
-  EXPECT_TRUE(calls.declaredIcons.empty());
 }
 
 TEST_F(WebPageViewTest, TargetBlankLinkBecomesANewWindowRequest) {

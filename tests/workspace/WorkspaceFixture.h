@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "home/HomeFaviconStore.h"
 #include "runtime/UserDefaults.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
@@ -21,9 +22,14 @@ protected:
 
   WorkspaceTest() {
     runtime::UserDefaults::resetStandard();
+    // The pages' icons go to a store on this test's folder.
+    HomeFaviconStore::setShared(nullptr);
     server.handle("/page", testsupport::LoopbackResponse::html("<title>Page</title><p>hello</p>"));
   }
-  ~WorkspaceTest() override { runtime::UserDefaults::resetStandard(); }
+  ~WorkspaceTest() override {
+    HomeFaviconStore::setShared(nullptr);
+    runtime::UserDefaults::resetStandard();
+  }
 
   std::unique_ptr<BrowserWorkspace> make(std::optional<ostrel::BrowserSession> session = std::nullopt) {
     return std::make_unique<BrowserWorkspace>(std::move(session), "https://duckduckgo.com/",

@@ -1,6 +1,11 @@
 #include "WorkspaceFixture.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "support/RefusingPort.h"
+#include "support/TestDocuments.h"
+#include "support/TestImages.h"
 #include "workspace/TabNeighbours.h"
+
+#include <algorithm>
 
 namespace workspacetest {
 namespace {
@@ -192,6 +197,77 @@ TEST_F(WorkspaceTest, APageRecordsItsVisitAndTitleWithoutBeingShown) {
   workspace->tabs().page(incognito)->load(url(server.url("/page?private")));
   TALVO_WAIT_UNTIL(workspace->tabs().page(incognito)->currentURL() && !workspace->tabs().page(incognito)->isLoading());
   EXPECT_EQ(workspace->library().history().size(), 1u);
+}
+
+// The workspace hears every tab's page, shown or not: a tab left for another
+// before its page finished takes the page's title and address, its history
+// entry and icon; while a load into it fails it names the address that failed,
+// and after Back the page it shows again.
+TEST_F(WorkspaceTest, ATabInTheBackgroundFollowsItsPage) {
+  auto held = testsupport::LoopbackResponse::html("<title>Icon</title><link rel=icon href=/site-icon.png>");
+  held.held = true;
+  server.handle("/iconpage", held);
+  server.handle("/site-icon.png", testsupport::LoopbackResponse::png(testsupport::plainImage(16, 16)));
+  auto workspace = make();
+  auto& tabs = workspace->tabs();
+  const auto shown = tabs.selectedTab()->id;
+  const auto background = tabs.openInNewTab(url(server.url("/iconpage")), TabPrivacy::standard);
+  auto* page = tabs.page(background);
+  ASSERT_TRUE(page);
+  TALVO_WAIT_UNTIL(server.requestCount("/iconpage") > 0);
+  tabs.selectTab(shown);
+  server.release("/iconpage");
+
+  TALVO_WAIT_UNTIL(tabs.session().tab(background)->title == "Icon");
+  EXPECT_EQ(tabs.session().tab(background)->url->string(), server.url("/iconpage"));
+  TALVO_WAIT_UNTIL(!workspace->library().history().empty() && workspace->library().history()[0].title == "Icon");
+  EXPECT_EQ(workspace->library().history()[0].url.string(), server.url("/iconpage"));
+  TALVO_WAIT_UNTIL(HomeFaviconStore::shared().holdsInMemory("127.0.0.1"));
+
+  const testsupport::RefusingPort refusing;
+  page->load(url(refusing.url("/nothing")));
+  TALVO_WAIT_UNTIL(tabs.session().tab(background)->url->string() == refusing.url("/nothing"));
+  TALVO_WAIT_UNTIL(!page->isLoading() && page->loadError());
+  EXPECT_EQ(tabs.session().tab(background)->title, "127.0.0.1");
+  page->goBack();
+  TALVO_WAIT_UNTIL(tabs.session().tab(background)->url->string() == server.url("/iconpage"));
+  EXPECT_EQ(tabs.session().tab(background)->title, "Icon");
+  EXPECT_EQ(tabs.session().selectedTabID(), shown);
+  EXPECT_EQ(workspace->library().history().size(), 1u) << "a failed load is no visit";
+}
+
+// A PDF, a picture and a text file give themselves no title: the tab and
+// the history name them after their file, never after the page before.
+TEST_F(WorkspaceTest, DocumentsWithoutATitleAreNamedAfterTheirFile) {
+  auto pdfResponse = testsupport::LoopbackResponse::text(testsupport::untitledPDF());
+  pdfResponse.contentType = "application/pdf";
+  server.handle("/files/report.pdf", pdfResponse);
+  server.handle("/files/notes.txt", testsupport::LoopbackResponse::text("plain notes"));
+  server.handle("/files/photo.png", testsupport::LoopbackResponse::png(testsupport::plainImage(4, 4)));
+  server.handle("/files/", testsupport::LoopbackResponse::text("a folder's text"));
+  auto workspace = make();
+  auto& tabs = workspace->tabs();
+  const auto id = tabs.selectedTab()->id;
+  const auto shows = [&](const std::string& address, const std::string& title) {
+    const auto tab = tabs.session().tab(id);
+    return tab && tab->url && tab->url->string() == address && tab->title.starts_with(title);
+  };
+  const std::pair<const char*, const char*> rows[] = {
+      {"/files/report.pdf", "report.pdf"},
+      {"/files/notes.txt", "notes.txt"},
+      {"/files/photo.png", "photo.png"},
+      {"/files/", "files"},
+  };
+  for (const auto& [path, name] : rows) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(tabs.submitAddress(server.url("/page")));
+    TALVO_WAIT_UNTIL(shows(server.url("/page"), "Page"));
+    ASSERT_TRUE(tabs.submitAddress(server.url(path)));
+    TALVO_WAIT_UNTIL(shows(server.url(path), name)) << tabs.session().tab(id)->title;
+    TALVO_WAIT_UNTIL(std::ranges::any_of(workspace->library().history(), [&](const auto& entry) {
+      return entry.url.string() == server.url(path) && entry.title.starts_with(name);
+    }));
+  }
 }
 
 TEST_F(WorkspaceTest, HistoryKeepsTheNewest2000) {
