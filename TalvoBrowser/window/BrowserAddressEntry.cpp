@@ -27,7 +27,7 @@ void BrowserAddressEntry::followSelectedTab() {
   const auto tab = inputs.tabs.selectedTab();
   if ((tab ? std::optional(tab->id) : std::nullopt) != addressTabID) return syncAddressText();
   // The page moved on (a link, a redirect, a failed load) while the person was not typing.
-  if ((tab ? tab->url : std::nullopt) != addressTabURL && !inputs.window.presentation().isShowingAddressInput)
+  if ((tab ? tab->url : std::nullopt) != addressTabURL && !inputs.presentationHost.presentation().isShowingAddressInput)
     syncAddressText();
 }
 

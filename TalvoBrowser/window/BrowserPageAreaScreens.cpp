@@ -9,16 +9,16 @@ WebPageViewInputs BrowserPageAreaScreens::pageInputs(const ostrel::BrowserTab& t
   return inputs.pageViews.inputsFor(tab);
 }
 
-bool BrowserPageAreaScreens::isShowingInternalHomePage() { return inputs.window.isShowingInternalHomePage(); }
+bool BrowserPageAreaScreens::isShowingInternalHomePage() { return inputs.presentationHost.isShowingInternalHomePage(); }
 
-bool BrowserPageAreaScreens::keysAreIn(Gtk::Widget& area) { return inputs.window.keysAreIn(area); }
+bool BrowserPageAreaScreens::keysAreIn(Gtk::Widget& area) { return inputs.presentationHost.keysAreIn(area); }
 
 bool BrowserPageAreaScreens::hasKeyFocus() {
   auto* root = inputs.view.get_root();
   return root && gtk_root_get_focus(root->gobj());
 }
 
-void BrowserPageAreaScreens::pageAreaRefreshed() { inputs.window.refreshChrome(); }
+void BrowserPageAreaScreens::pageAreaRefreshed() { inputs.presentationHost.refreshChrome(); }
 
 void BrowserPageAreaScreens::pageViewLeaving() { inputs.screens->touchPaging().pageViewLeaving(); }
 

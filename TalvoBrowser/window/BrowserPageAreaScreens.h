@@ -13,7 +13,7 @@ class BrowserScreens;
 struct BrowserPageAreaScreensInputs {
   BrowserPageViews& pageViews;
   // The presentation, the keys and the chrome's refresh.
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
   // The root view, whose window holds the keys.
   Gtk::Widget& view;
   // Made after the page area, which asks only once the window is built.

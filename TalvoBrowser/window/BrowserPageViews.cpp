@@ -87,7 +87,7 @@ void BrowserPageViews::rememberLinkTab(const foundation::UUID& tabID, const foun
 
 void BrowserPageViews::syncAddressIfSelected(const foundation::UUID& tabID) {
   const auto tab = inputs.tabs.selectedTab();
-  if (tab && tab->id == tabID && !inputs.window.presentation().isShowingAddressInput) inputs.address.syncAddressText();
+  if (tab && tab->id == tabID && !inputs.presentationHost.presentation().isShowingAddressInput) inputs.address.syncAddressText();
 }
 
 void BrowserPageViews::placeDownload(WebKitDownload* download, const foundation::UUID& tabID) {

@@ -35,7 +35,7 @@ struct BrowserPageViewsInputs {
   WebTranslationController& translation;
   BrowserNotices& notices;
   // Asked whether the address field is being typed in.
-  BrowserPresentationHost& window;
+  BrowserPresentationHost& presentationHost;
 };
 
 class BrowserPageViews : public sigc::trackable, private WebPageViewOwner {

@@ -278,7 +278,7 @@ private:
   BrowserPresentationState presentation_;
   BrowserPageAreaScreens pageAreaScreens{BrowserPageAreaScreensInputs{
       .pageViews = pageViews_,
-      .window = *this,
+      .presentationHost = *this,
       .view = *this,
       .screens = screens_,
   }};
@@ -340,7 +340,7 @@ private:
       .contextMenu = contextMenu_,
       .translation = *translationController_,
       .notices = notices_,
-      .window = *this,
+      .presentationHost = *this,
   }};
   BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
       .pageOverlay = pageOverlay,

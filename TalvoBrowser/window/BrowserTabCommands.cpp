@@ -47,7 +47,7 @@ std::int64_t BrowserTabCommands::tabCount() const {
 }
 
 void BrowserTabCommands::selectTab(const foundation::UUID& id) {
-  inputs.window.updatePresentation(leaveHomeBookshelf);
+  inputs.presentationHost.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(id);
   inputs.owner.syncAddressText();
 }
@@ -61,14 +61,14 @@ void BrowserTabCommands::showNeighbourTab(bool next) {
   if (!inputs.operations.acceptsCommands()) return;
   const auto target = neighbourTabID(next);
   if (!target) return;
-  inputs.window.updatePresentation(leaveHomeBookshelf);
+  inputs.presentationHost.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(*target);
   inputs.owner.syncAddressText();
 }
 
 void BrowserTabCommands::closeTab(const foundation::UUID& id) {
   auto& tabs = inputs.tabs;
-  if (tabs.session().selectedTabID() == id) inputs.window.updatePresentation(leaveHomeBookshelf);
+  if (tabs.session().selectedTabID() == id) inputs.presentationHost.updatePresentation(leaveHomeBookshelf);
   if (auto* page = tabs.page(id)) inputs.owner.releaseViewsOf(page);
   const auto closing = tabs.session().tab(id);
   tabs.closeTab(id);
