@@ -96,7 +96,7 @@ int main() {
     model.pagination().repaginateCurrentChunk();
     repaginations.push_back(milliseconds(Clock::now() - start));
     plain.push_back(
-        plainLayout(chunk, model.pagination().textStyle(), model.pagination().screenGeometry().viewport.width));
+        plainLayout(chunk, model.pagination().spreadLayout().textStyle(), model.pagination().screenGeometry().viewport.width));
   }
   const double repaginate = median(repaginations);
   const double layout = median(plain);

@@ -439,7 +439,7 @@ TEST(TextReaderChrome, TheReadAloudPillHidesNoLineInOneAndTwoPageViewsAndBesideT
     if (!gtk_widget_compute_bounds(pill.gobj(), GTK_WIDGET(screen.view->gobj()), &bounds))
       return std::string("no pill");
     const auto& geometry = model.pagination().screenGeometry();
-    const auto style = model.pagination().textStyle();
+    const auto style = model.pagination().spreadLayout().textStyle();
     const auto pages = model.pagination().currentSpreadPages();
     std::string hidden;
     for (std::size_t slot = 0; slot < pages.size(); ++slot) {

@@ -91,10 +91,10 @@ private:
   Gtk::DrawingArea sizeProbe;
   // The window's safe area and the regions behind the pages that must stay clear.
   ReaderWindowSafeAreaReader safeAreaProbe{[this](const ReaderEdgeInsets& insets) {
-    if (readerModel->pagination().recordPhysicalSafeAreaInsets(insets)) layOutSpread();
+    if (readerModel->pagination().spreadLayout().recordPhysicalSafeAreaInsets(insets)) layOutSpread();
   }};
   ReaderReservedRegionReader reservedRegionProbe{[this](const ReaderReservedRegionSnapshot& snapshot) {
-    if (readerModel->pagination().receiveReservedRegions(snapshot)) layOutSpread();
+    if (readerModel->pagination().spreadLayout().receiveReservedRegions(snapshot)) layOutSpread();
   }};
   WindowBackgroundWatch backgroundWatch;
   ReaderSize containerSize;
