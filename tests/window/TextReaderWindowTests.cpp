@@ -595,9 +595,9 @@ TEST(WindowTextReader, ALibraryThatCannotBeWrittenShowsTheSaveAlert) {
   }
   ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
   auto* reader = window.reader();
-  TALVO_WAIT_UNTIL(reader->progressSaveAlert() != nullptr);
+  TALVO_WAIT_UNTIL(reader->progressSaveAlertForTesting() != nullptr);
   fs::permissions(folder, fs::perms::owner_all);
-  auto* alert = reader->progressSaveAlert();
+  auto* alert = reader->progressSaveAlertForTesting();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->get_name(), "reader.progressSaveFailed");
   ASSERT_TRUE(reader->model().progressSaving().progressSaveError().has_value());
@@ -605,7 +605,7 @@ TEST(WindowTextReader, ALibraryThatCannotBeWrittenShowsTheSaveAlert) {
   TALVO_WAIT_UNTIL(window.published() && window.published()->readerContext &&
                    !window.published()->readerContext->isEnabled);
   alert->response(Gtk::ResponseType::CANCEL);
-  TALVO_WAIT_UNTIL(reader->progressSaveAlert() == nullptr);
+  TALVO_WAIT_UNTIL(reader->progressSaveAlertForTesting() == nullptr);
   EXPECT_FALSE(reader->model().progressSaving().progressSaveError().has_value());
   TALVO_WAIT_UNTIL(window.published() && window.published()->readerContext &&
                    window.published()->readerContext->isEnabled);

@@ -28,8 +28,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 
 // Only the main frame reports loads: its starts and redirects are the page's visits.
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (nembra::isLoadStartOrRedirect(event))
-    hiddenPage(data)->mainFrameWent(nembra::viewAddress(view));
+  if (nembra::isLoadStartOrRedirect(event)) hiddenPage(data)->mainFrameWent(nembra::viewAddress(view));
 }
 
 // A main-frame response turned into a download ends the load at once, and the

@@ -44,7 +44,7 @@ public:
   // The first-use guide while it is shown.
   ReaderOperationGuide* operationGuide() { return guide.get(); }
   ReaderTouchpadSwipe& touchpadSwipe() { return touchpad; }
-  Gtk::MessageDialog* progressSaveAlert() { return saveAlert.get(); }
+  Gtk::MessageDialog* progressSaveAlertForTesting() { return saveAlert.get(); }
   // The shown layer: "loading", "error" or "pages".
   Glib::ustring shownLayer() const { return content.get_visible_child_name(); }
 
