@@ -104,7 +104,8 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
     EXPECT_EQ(std::string(card->get_name()), "reader.homeBookshelf.book." + std::to_string(index));
     EXPECT_EQ(card->book().id, window.library().books()[index].id);
     EXPECT_EQ(card->cover().index(), readerBookCoverIndex(card->book().id)) << "the book's own, not its place";
-    EXPECT_EQ(std::string(card->titleLabelForTesting().get_text()), window.library().books()[index].title) << "shown verbatim";
+    EXPECT_EQ(std::string(card->titleLabelForTesting().get_text()), window.library().books()[index].title)
+        << "shown verbatim";
   }
   EXPECT_TRUE(window.shelf()->grid().isAddTileShown());
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*window.shelf()));
@@ -148,7 +149,8 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   EXPECT_TRUE(save->get_sensitive());
   g_signal_emit_by_name(field->gobj(), "activate"); // Enter saves
   TALVO_WAIT_UNTIL(window.library().books()[1].title == "Second, Renamed");
-  TALVO_WAIT_UNTIL(window.card(1) && std::string(window.card(1)->titleLabelForTesting().get_text()) == "Second, Renamed");
+  TALVO_WAIT_UNTIL(window.card(1) &&
+                   std::string(window.card(1)->titleLabelForTesting().get_text()) == "Second, Renamed");
   EXPECT_FALSE(second->actions().isRenaming());
 
   // Delete the first: the message names the book; the next takes its place and number.
@@ -159,7 +161,8 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   TALVO_WAIT_UNTIL(first->actions().deleteDialogForTesting() != nullptr);
   EXPECT_NE(std::string(first->actions().deleteDialogForTesting()->property_secondary_text().get_value()).find("First"),
             std::string::npos);
-  click(testsupport::findWidget(*first->actions().deleteDialogForTesting(), "reader.bookActions.confirmDelete"), "confirm");
+  click(testsupport::findWidget(*first->actions().deleteDialogForTesting(), "reader.bookActions.confirmDelete"),
+        "confirm");
   TALVO_WAIT_UNTIL(window.library().books().size() == 2);
   TALVO_WAIT_UNTIL(window.card(0) && window.card(0)->book().title == "Second, Renamed" && window.card(2) == nullptr);
   EXPECT_EQ(std::string(window.card(0)->get_name()), "reader.homeBookshelf.book.0");

@@ -386,7 +386,8 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   // Delete asks with the record's title and the file name, and Cancel keeps it.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.delete", nullptr);
   ASSERT_TRUE(list.alertForTesting());
-  EXPECT_EQ(list.alertForTesting()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteRecordTitle"));
+  EXPECT_EQ(list.alertForTesting()->property_text().get_value().raw(),
+            AppLanguage::localized("collection.deleteRecordTitle"));
   EXPECT_EQ(list.alertForTesting()->property_secondary_text().get_value().raw(), "movie.mkv");
   list.alertForTesting()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!list.deleteTarget());
@@ -408,7 +409,8 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   // A finished download asks with the file's title; Delete removes it.
   click(namedButton(*doneRow, "downloads.desktop.delete"));
   ASSERT_TRUE(list.alertForTesting());
-  EXPECT_EQ(list.alertForTesting()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteFileTitle"));
+  EXPECT_EQ(list.alertForTesting()->property_text().get_value().raw(),
+            AppLanguage::localized("collection.deleteFileTitle"));
   list.alertForTesting()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(!list.deleteTarget());
   EXPECT_EQ(calls.log, (std::vector<std::string>{"pause", "delete"}));

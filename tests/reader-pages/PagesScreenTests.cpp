@@ -249,7 +249,8 @@ TEST(PagesScreen, TheTextInViewStaysThroughResizeAndFontChange) {
                    shown.model().pagination().paginationSpreadCount() == 1);
   EXPECT_TRUE(shown.showsOffset(middle));
   // The probe behind the pages follows their size; a desktop has no region to keep clear.
-  TALVO_WAIT_UNTIL(shown.model().pagination().spreadLayout().reservedRegions().boundsSize.width == shown.view->get_width());
+  TALVO_WAIT_UNTIL(shown.model().pagination().spreadLayout().reservedRegions().boundsSize.width ==
+                   shown.view->get_width());
   EXPECT_FALSE(shown.model().pagination().spreadLayout().hasReservedRegions());
   // A larger font keeps it in view too.
   const auto layout =

@@ -114,7 +114,9 @@ bool draws(Gtk::Widget& widget, int x, int y, Colour colour) {
 // The capsule's own gesture, reporting a finger (or the mouse) as GTK does.
 struct CapsuleFinger {
   AddressCapsule& capsule;
-  void down() { g_signal_emit_by_name(capsule.dragGestureForTesting().gobj(), "drag-begin", capsule.get_width() / 2.0, 20.0); }
+  void down() {
+    g_signal_emit_by_name(capsule.dragGestureForTesting().gobj(), "drag-begin", capsule.get_width() / 2.0, 20.0);
+  }
   void moveBy(double dx) { g_signal_emit_by_name(capsule.dragGestureForTesting().gobj(), "drag-update", dx, 0.0); }
   void lift(double dx) { g_signal_emit_by_name(capsule.dragGestureForTesting().gobj(), "drag-end", dx, 0.0); }
 };

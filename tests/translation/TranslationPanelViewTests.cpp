@@ -264,7 +264,8 @@ TEST_F(PanelTest, TextsFollowTheAppLanguageAndLanguageNamesStayAsTheyAre) {
   auto& panel = translationPanel(WebTranslationScope::global());
   auto paragraph = std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, page->translation(), [] {});
   standard.setString(std::string(AppLanguage::storedTagKey), "zh-Hans");
-  EXPECT_EQ(std::string(panel.titleLabelForTesting().get_text()), AppLanguage::localizedIn("zh-Hans", "menu.translate"));
+  EXPECT_EQ(std::string(panel.titleLabelForTesting().get_text()),
+            AppLanguage::localizedIn("zh-Hans", "menu.translate"));
   EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.engineValue").get_text()),
             AppLanguage::localizedIn("zh-Hans", "translation.engine.builtIn"));
   EXPECT_EQ(std::string(paragraph->titleLabelForTesting().get_text()),
