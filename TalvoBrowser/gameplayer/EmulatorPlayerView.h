@@ -73,7 +73,7 @@ public:
   // Parts for tests.
   DesktopEmulatorInputView& inputView() { return *inputView_; }
   EmulatorPictureView& pictureView() { return *picture; }
-  Gtk::MessageDialog* errorAlert() const { return alert.get(); }
+  Gtk::MessageDialog* errorAlertForTesting() const { return alert.get(); }
   EmulatorLicenseView* licenseView() const { return licenseSheet.get(); }
   VirtualControllerOverlay& controllerOverlay() { return *controllerOverlay_; }
 

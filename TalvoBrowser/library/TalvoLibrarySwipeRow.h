@@ -53,7 +53,7 @@ public:
   double dragOffset() const { return drag; }
   double currentOffset() const { return LibrarySwipe::currentOffset(settled, drag); }
   bool isDeleteButtonShown() const;
-  Gtk::GestureDrag& swipeGesture() { return *swipe; }
+  Gtk::GestureDrag& swipeGestureForTesting() { return *swipe; }
   Gtk::Button& openButton() { return open; }
   CollectionFavicon& favicon() { return icon; }
   // Opens the context menu at that point of the row (a click's), else under the row; nothing

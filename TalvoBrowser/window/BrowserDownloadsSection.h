@@ -86,7 +86,7 @@ public:
   DownloadsSectionButtons* shownButtons() const { return buttons; }
   TalvoNewDownloadOverlay* newDownloadOverlay() const { return newDownload.get(); }
   bool isImporting() const { return isCopyingDownload; }
-  Gtk::MessageDialog* alert() const { return alert_.get(); }
+  Gtk::MessageDialog* alertForTesting() const { return alert_.get(); }
   // The sheet's own Wi-Fi transfer into the downloads.
   BrowserDownloadsWifiTransfer& wifiTransfer() { return wifi; }
 

@@ -47,7 +47,7 @@ public:
   // What the picker hands over: imported off the main thread; success makes
   // it the family and closes the panel, a refusal shows the alert.
   void importCustomFont(const std::filesystem::path& file);
-  Gtk::MessageDialog* importAlert() const { return importAlert_.get(); }
+  Gtk::MessageDialog* importAlertForTesting() const { return importAlert_.get(); }
 
   // Bold weight: the toolbar's bold long press and the menu's page tool.
   void showWebBoldWeight();

@@ -60,7 +60,7 @@ double openCatalog(Gtk::Window& window, const std::vector<reader::ReaderNavigati
   drawer->setOpen(true);
   window.set_child(*drawer);
   const std::string name = "reader.catalog.chapter." + std::to_string(currentRow * 2);
-  auto adjustment = drawer->panel().chapterScroller().get_vadjustment();
+  auto adjustment = drawer->panel().chapterScrollerForTesting().get_vadjustment();
   spinUntil([&] { return rowNamed(*drawer, name) && adjustment->get_value() > 0; },
             [&] {
               std::printf("catalog never centred: row shown %d, value %.0f, upper %.0f, page %.0f\n",

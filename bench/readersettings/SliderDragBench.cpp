@@ -72,7 +72,7 @@ int main() {
     inputs.source = reader::TextReaderSource::inMemory(book(tag));
     readers.push_back(std::make_unique<reader::TextReaderModel>(std::move(inputs), defaults));
     auto& model = *readers.back();
-    model.pagination().setScreenGeometry(model.pagination().spreadGeometry(window));
+    model.pagination().setScreenGeometry(model.pagination().spreadLayout().spreadGeometry(window));
     model.handleAppear();
   }
   runUntil([&] {
@@ -117,7 +117,7 @@ int main() {
   const auto start = Clock::now();
   for (auto& r : readers) {
     PangoLayout* layout = gtk_widget_create_pango_layout(probe, nullptr);
-    const auto style = r->pagination().textStyle();
+    const auto style = r->pagination().spreadLayout().textStyle();
     PangoFontDescription* font = pango_font_description_from_string(style.font.family.c_str());
     pango_font_description_set_absolute_size(font, style.font.pixelSize * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);

@@ -96,9 +96,9 @@ struct SwipeWindow {
     return !root->screens().configurableToolbar().addressSwipeTarget() && !root->pageArea().swipeStage().neighbour() &&
            capsule().swipe().phase() == AddressSwipeTracker::Phase::idle;
   }
-  void down() { g_signal_emit_by_name(capsule().dragGesture().gobj(), "drag-begin", 100.0, 20.0); }
-  void moveTo(double dx) { g_signal_emit_by_name(capsule().dragGesture().gobj(), "drag-update", dx, 0.0); }
-  void lift(double dx) { g_signal_emit_by_name(capsule().dragGesture().gobj(), "drag-end", dx, 0.0); }
+  void down() { g_signal_emit_by_name(capsule().dragGestureForTesting().gobj(), "drag-begin", 100.0, 20.0); }
+  void moveTo(double dx) { g_signal_emit_by_name(capsule().dragGestureForTesting().gobj(), "drag-update", dx, 0.0); }
+  void lift(double dx) { g_signal_emit_by_name(capsule().dragGestureForTesting().gobj(), "drag-end", dx, 0.0); }
 };
 
 // A finger that goes to each point in turn, one report per step, and lifts at the last.

@@ -126,7 +126,7 @@ Row openCatalog(std::string action) {
       },
       [&] {
         return findNamed(GTK_WIDGET(stage.window.gobj()), name) &&
-               drawer->panel().chapterScroller().get_vadjustment()->get_value() > 0;
+               drawer->panel().chapterScrollerForTesting().get_vadjustment()->get_value() > 0;
       });
 }
 

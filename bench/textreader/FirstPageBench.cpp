@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   runtime::UserDefaults defaults(folder / "defaults.json");
   auto owned = std::make_unique<reader::TextReaderModel>(std::move(inputs), defaults);
   auto& model = *owned;
-  model.pagination().setScreenGeometry(model.pagination().spreadGeometry(window));
+  model.pagination().setScreenGeometry(model.pagination().spreadLayout().spreadGeometry(window));
 
   std::optional<Clock::time_point> firstSnapshot;
   std::optional<Clock::time_point> firstPage;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
   // The same chunk cut alone, with the same style and page.
   const auto text = model.loading().scriptConvertedText(model.pagination().currentChunkIndex());
-  const auto style = model.pagination().textStyle();
+  const auto style = model.pagination().spreadLayout().textStyle();
   const auto page = model.pagination().screenGeometry().viewport;
   const auto start = Clock::now();
   const auto pages = reader::ReaderPagination::paginate(*text, model.pagination().currentChunkIndex(), style, {}, page);

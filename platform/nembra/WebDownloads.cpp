@@ -45,4 +45,13 @@ WebKitNetworkSession* privateSessionOfDownload(WebKitDownload* download) {
   return session && webkit_network_session_is_ephemeral(session) ? session : nullptr;
 }
 
+bool isDownloadCancellation(const GError* error) {
+  return g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+}
+
+bool isDownloadWriteFailure(const GError* error) {
+  return g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION);
+}
+
 } // namespace nembra

@@ -35,6 +35,10 @@ void writeDownloadTo(WebKitDownload* download, const std::filesystem::path& file
 std::uint64_t downloadReceivedBytes(WebKitDownload* download);
 // The engine's estimate of the part received, from 0 to 1.
 double downloadEstimatedProgress(WebKitDownload* download);
+// The download's failure was its cancelling, by the browser or the network layer.
+bool isDownloadCancellation(const GError* error);
+// The download failed writing its file; the error's message carries the system's reason.
+bool isDownloadWriteFailure(const GError* error);
 // The private session the download's page browses on; null for a download of the standard session.
 WebKitNetworkSession* privateSessionOfDownload(WebKitDownload* download);
 

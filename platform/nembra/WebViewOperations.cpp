@@ -22,6 +22,22 @@ void useDecision(WebKitPolicyDecision* decision) { webkit_policy_decision_use(de
 
 void ignoreDecision(WebKitPolicyDecision* decision) { webkit_policy_decision_ignore(decision); }
 
+PolicyDecisionKind policyDecisionKind(WebKitPolicyDecisionType type) {
+  switch (type) {
+  case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: return PolicyDecisionKind::newWindow;
+  case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: return PolicyDecisionKind::response;
+  default: return PolicyDecisionKind::navigation;
+  }
+}
+
+bool isLoadStartOrRedirect(WebKitLoadEvent event) {
+  return event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+}
+
+bool isLoadInterruptedByPolicy(const GError* error) {
+  return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
 std::optional<foundation::URL> viewAddress(WebKitWebView* view) {
   return view ? urlFromEngine(webkit_web_view_get_uri(view)) : std::nullopt;
 }
@@ -35,8 +51,22 @@ std::optional<std::string> viewUserAgent(WebKitWebView* view) {
 
 double viewZoom(WebKitWebView* view) { return view ? webkit_web_view_get_zoom_level(view) : 1.0; }
 
-void runEditingCommand(WebKitWebView* view, const char* command) {
-  if (view) webkit_web_view_execute_editing_command(view, command);
+WebKitWebView* enclosingWebView(GtkWidget* widget) {
+  for (; widget; widget = gtk_widget_get_parent(widget))
+    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  return nullptr;
+}
+
+void runEditingCommand(WebKitWebView* view, EditingCommand command) {
+  if (!view) return;
+  const char* name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+  switch (command) {
+  case EditingCommand::cut: name = WEBKIT_EDITING_COMMAND_CUT; break;
+  case EditingCommand::copy: name = WEBKIT_EDITING_COMMAND_COPY; break;
+  case EditingCommand::paste: name = WEBKIT_EDITING_COMMAND_PASTE; break;
+  case EditingCommand::selectAll: break;
+  }
+  webkit_web_view_execute_editing_command(view, name);
 }
 
 runtime::GObjectRef<WebKitDownload> downloadOnSessionOf(WebKitWebView* view, const foundation::URL& url) {

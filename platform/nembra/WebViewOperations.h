@@ -20,6 +20,14 @@ WebKitNavigationAction* navigationOfDecision(WebKitPolicyDecision* decision);
 // Answers a policy decision: what it asked about goes on (use) or does not happen (ignore).
 void useDecision(WebKitPolicyDecision* decision);
 void ignoreDecision(WebKitPolicyDecision* decision);
+// What a policy decision asks about: a navigation in the view, a new window, or a response to show.
+enum class PolicyDecisionKind { navigation, newWindow, response };
+PolicyDecisionKind policyDecisionKind(WebKitPolicyDecisionType type);
+
+// The load event moves the main frame to an address: the load started or was redirected.
+bool isLoadStartOrRedirect(WebKitLoadEvent event);
+// The load failed because the engine stopped it on its own account (a response became a download).
+bool isLoadInterruptedByPolicy(const GError* error);
 
 // The address the view shows or is loading now, as the engine has it.
 std::optional<foundation::URL> viewAddress(WebKitWebView* view);
@@ -28,8 +36,11 @@ std::optional<foundation::URL> viewAddress(WebKitWebView* view);
 std::optional<std::string> viewUserAgent(WebKitWebView* view);
 // The view's zoom; 1 means the page's own CSS pixels.
 double viewZoom(WebKitWebView* view);
-// Runs an editing command ("Copy", "Paste", "SelectAll", ...) in the page's focused frame.
-void runEditingCommand(WebKitWebView* view, const char* command);
+// The page view that holds the widget, itself or one of its parents; null when none does.
+WebKitWebView* enclosingWebView(GtkWidget* widget);
+// Runs a clipboard editing command in the page's focused frame.
+enum class EditingCommand { cut, copy, paste, selectAll };
+void runEditingCommand(WebKitWebView* view, EditingCommand command);
 // Starts downloading the address on the view's session, as if the page had asked.
 runtime::GObjectRef<WebKitDownload> downloadOnSessionOf(WebKitWebView* view, const foundation::URL& url);
 

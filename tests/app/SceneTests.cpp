@@ -84,7 +84,7 @@ TEST_F(SceneTest, ConsentShowsForMainlandChineseAndUrlsWaitUntilAgree) {
 
   click(namedButton(*scene->consent(), "consent.decline"));
   EXPECT_TRUE(scene->consent()->isShowingDeclineNotice());
-  scene->consent()->declineNoticeDialog()->response(Gtk::ResponseType::CANCEL);
+  scene->consent()->declineNoticeDialogForTesting()->response(Gtk::ResponseType::CANCEL);
   EXPECT_FALSE(runtime::UserDefaults::standard().boolValue(privacyConsentAcceptedKey));
   EXPECT_TRUE(scene->showsConsent());
 

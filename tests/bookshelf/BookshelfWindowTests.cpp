@@ -104,7 +104,8 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
     EXPECT_EQ(std::string(card->get_name()), "reader.homeBookshelf.book." + std::to_string(index));
     EXPECT_EQ(card->book().id, window.library().books()[index].id);
     EXPECT_EQ(card->cover().index(), readerBookCoverIndex(card->book().id)) << "the book's own, not its place";
-    EXPECT_EQ(std::string(card->titleLabel().get_text()), window.library().books()[index].title) << "shown verbatim";
+    EXPECT_EQ(std::string(card->titleLabelForTesting().get_text()), window.library().books()[index].title)
+        << "shown verbatim";
   }
   EXPECT_TRUE(window.shelf()->grid().isAddTileShown());
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*window.shelf()));
@@ -133,12 +134,12 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   ASSERT_NE(second, nullptr);
   second->actions().showMenu();
   click(menuItem(*second, "reader.bookActions.rename"), "rename item");
-  TALVO_WAIT_UNTIL(second->actions().renameDialog() != nullptr);
+  TALVO_WAIT_UNTIL(second->actions().renameDialogForTesting() != nullptr);
   auto* field = dynamic_cast<Gtk::Entry*>(
-      testsupport::findWidget(*second->actions().renameDialog(), "reader.bookActions.renameField"));
+      testsupport::findWidget(*second->actions().renameDialogForTesting(), "reader.bookActions.renameField"));
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(std::string(field->get_text()), "Second") << "prefilled with the title";
-  auto* save = testsupport::findWidget(*second->actions().renameDialog(), "reader.bookActions.save");
+  auto* save = testsupport::findWidget(*second->actions().renameDialogForTesting(), "reader.bookActions.save");
   ASSERT_NE(save, nullptr);
   field->set_text("  \n ");
   EXPECT_FALSE(save->get_sensitive());
@@ -148,7 +149,8 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   EXPECT_TRUE(save->get_sensitive());
   g_signal_emit_by_name(field->gobj(), "activate"); // Enter saves
   TALVO_WAIT_UNTIL(window.library().books()[1].title == "Second, Renamed");
-  TALVO_WAIT_UNTIL(window.card(1) && std::string(window.card(1)->titleLabel().get_text()) == "Second, Renamed");
+  TALVO_WAIT_UNTIL(window.card(1) &&
+                   std::string(window.card(1)->titleLabelForTesting().get_text()) == "Second, Renamed");
   EXPECT_FALSE(second->actions().isRenaming());
 
   // Delete the first: the message names the book; the next takes its place and number.
@@ -156,10 +158,11 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   first->actions().showMenu();
   EXPECT_NE(menuItem(*first, "reader.bookActions.share"), nullptr) << "its file is there";
   click(menuItem(*first, "reader.bookActions.delete"), "delete item");
-  TALVO_WAIT_UNTIL(first->actions().deleteDialog() != nullptr);
-  EXPECT_NE(std::string(first->actions().deleteDialog()->property_secondary_text().get_value()).find("First"),
+  TALVO_WAIT_UNTIL(first->actions().deleteDialogForTesting() != nullptr);
+  EXPECT_NE(std::string(first->actions().deleteDialogForTesting()->property_secondary_text().get_value()).find("First"),
             std::string::npos);
-  click(testsupport::findWidget(*first->actions().deleteDialog(), "reader.bookActions.confirmDelete"), "confirm");
+  click(testsupport::findWidget(*first->actions().deleteDialogForTesting(), "reader.bookActions.confirmDelete"),
+        "confirm");
   TALVO_WAIT_UNTIL(window.library().books().size() == 2);
   TALVO_WAIT_UNTIL(window.card(0) && window.card(0)->book().title == "Second, Renamed" && window.card(2) == nullptr);
   EXPECT_EQ(std::string(window.card(0)->get_name()), "reader.homeBookshelf.book.0");
@@ -167,8 +170,8 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
 
   // Cancel leaves the shelf alone.
   window.card(1)->actions().confirmDeletion();
-  TALVO_WAIT_UNTIL(window.card(1)->actions().deleteDialog() != nullptr);
-  window.card(1)->actions().deleteDialog()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(window.card(1)->actions().deleteDialogForTesting() != nullptr);
+  window.card(1)->actions().deleteDialogForTesting()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!window.card(1)->actions().isConfirmingDeletion());
   EXPECT_EQ(window.library().books().size(), 2u);
 
@@ -196,18 +199,18 @@ TEST(BookshelfWindow, AMissingFileHasNoShareAndARenameOfAGoneBookRaisesTheLibrar
   // Another window takes the book away while this one renames it.
   auto* kept = window.card(0);
   kept->actions().beginRename();
-  TALVO_WAIT_UNTIL(kept->actions().renameDialog() != nullptr);
+  TALVO_WAIT_UNTIL(kept->actions().renameDialogForTesting() != nullptr);
   const ReaderBook gone = window.library().books()[0];
   ReaderLibraryStore other(window.library().storageDirectory());
   ASSERT_TRUE(other.removeBook(gone));
   kept->actions().setRenameText("New Name");
-  click(testsupport::findWidget(*kept->actions().renameDialog(), "reader.bookActions.save"), "save");
-  TALVO_WAIT_UNTIL(kept->actions().errorAlert() != nullptr);
+  click(testsupport::findWidget(*kept->actions().renameDialogForTesting(), "reader.bookActions.save"), "save");
+  TALVO_WAIT_UNTIL(kept->actions().errorAlertForTesting() != nullptr);
   EXPECT_FALSE(kept->actions().isRenaming()) << "the rename dialog closed first";
   ASSERT_TRUE(kept->actions().errorMessage());
   EXPECT_EQ(*kept->actions().errorMessage(),
             ReaderLibraryFailure{ReaderLibraryError::missingFile}.localizedDescription());
-  kept->actions().errorAlert()->response(Gtk::ResponseType::CANCEL);
+  kept->actions().errorAlertForTesting()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!kept->actions().errorMessage());
 }
 

@@ -117,7 +117,7 @@ TEST_F(AddressInputViewTest, TypedTextFillsTheListAndRowsSubmitTheirStrings) {
 
   // Activation on the real rows: the query row gives the trimmed text, a
   // remote row its string, a bookmark row its address.
-  auto rowAt = [&](int index) { return list.listBox().get_row_at_index(index); };
+  auto rowAt = [&](int index) { return list.listBoxForTesting().get_row_at_index(index); };
   rowAt(0)->activate();
   rowAt(2)->activate();
   rowAt(3)->activate();

@@ -90,7 +90,7 @@ TEST_F(AddressSuggestionWindowTest, ListDropsUnderTheFieldAndARowOpensItsAddress
   // A keyboard pick: the row takes the focus and is activated.
   ASSERT_TRUE(suggestions.list().focusFirstRow());
   EXPECT_TRUE(suggestions.isShown()); // the focus is still inside the field or list
-  auto* bookmarkRow = suggestions.list().listBox().get_row_at_index(1);
+  auto* bookmarkRow = suggestions.list().listBoxForTesting().get_row_at_index(1);
   ASSERT_TRUE(bookmarkRow->grab_focus());
   bookmarkRow->activate();
   EXPECT_FALSE(root->address().isShowingAddressInput());

@@ -74,16 +74,16 @@ TEST_F(ToolbarTest, StopReplacesReloadWhileThePageLoads) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/fast")));
   toolbar->update(shown->page.get(), values(false));
   EXPECT_FALSE(toolbar->state().showsStop);
-  EXPECT_FALSE(toolbar->loadingBar().get_visible());
+  EXPECT_FALSE(toolbar->loadingBarForTesting().get_visible());
 
   shown->page->load(foundation::URL::parse(server.url("/slow")).value());
   TALVO_WAIT_UNTIL(toolbar->state().showsStop);
-  EXPECT_TRUE(toolbar->loadingBar().get_visible());
+  EXPECT_TRUE(toolbar->loadingBarForTesting().get_visible());
   g_signal_emit_by_name(namedButton(*toolbar, "desktop.reload").gobj(),
                         "clicked"); // Stop: goes to the page, not the window
   TALVO_WAIT_UNTIL(!shown->page->isLoading());
   EXPECT_FALSE(toolbar->state().showsStop);
-  EXPECT_FALSE(toolbar->loadingBar().get_visible());
+  EXPECT_FALSE(toolbar->loadingBarForTesting().get_visible());
   EXPECT_TRUE(calls.empty());
 
   g_signal_emit_by_name(namedButton(*toolbar, "desktop.reload").gobj(), "clicked");
@@ -93,7 +93,7 @@ TEST_F(ToolbarTest, StopReplacesReloadWhileThePageLoads) {
 TEST_F(ToolbarTest, AddressFieldEditsSubmitsAndCancels) {
   addressText = "http://example.test/";
   toolbar->update(shown->page.get(), values(false));
-  g_signal_emit_by_name(toolbar->addressButton().gobj(), "clicked");
+  g_signal_emit_by_name(toolbar->addressButtonForTesting().gobj(), "clicked");
   EXPECT_EQ(calls, std::vector<std::string>{"focusAddress"});
   calls.clear();
 

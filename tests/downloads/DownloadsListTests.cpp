@@ -336,8 +336,8 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   list.performPrimaryAction(imported);
   ASSERT_TRUE(list.openError().has_value());
   EXPECT_EQ(*list.openError(), AppLanguage::localized("download.importedFileMissing"));
-  ASSERT_TRUE(list.alert());
-  list.alert()->response(Gtk::ResponseType::CANCEL);
+  ASSERT_TRUE(list.alertForTesting());
+  list.alertForTesting()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!list.openError());
 
   // A progress tick draws only that row again.
@@ -385,10 +385,11 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
 
   // Delete asks with the record's title and the file name, and Cancel keeps it.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.delete", nullptr);
-  ASSERT_TRUE(list.alert());
-  EXPECT_EQ(list.alert()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteRecordTitle"));
-  EXPECT_EQ(list.alert()->property_secondary_text().get_value().raw(), "movie.mkv");
-  list.alert()->response(Gtk::ResponseType::CANCEL);
+  ASSERT_TRUE(list.alertForTesting());
+  EXPECT_EQ(list.alertForTesting()->property_text().get_value().raw(),
+            AppLanguage::localized("collection.deleteRecordTitle"));
+  EXPECT_EQ(list.alertForTesting()->property_secondary_text().get_value().raw(), "movie.mkv");
+  list.alertForTesting()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!list.deleteTarget());
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
 
@@ -398,18 +399,19 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
       "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
       [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }, &criticals);
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.delete", nullptr);
-  ASSERT_TRUE(list.alert());
-  gtk_window_close(GTK_WINDOW(list.alert()->gobj()));
-  TALVO_WAIT_UNTIL(!list.deleteTarget() && !list.alert());
+  ASSERT_TRUE(list.alertForTesting());
+  gtk_window_close(GTK_WINDOW(list.alertForTesting()->gobj()));
+  TALVO_WAIT_UNTIL(!list.deleteTarget() && !list.alertForTesting());
   g_log_remove_handler("Gtk", handler);
   EXPECT_EQ(criticals, 0);
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
 
   // A finished download asks with the file's title; Delete removes it.
   click(namedButton(*doneRow, "downloads.desktop.delete"));
-  ASSERT_TRUE(list.alert());
-  EXPECT_EQ(list.alert()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteFileTitle"));
-  list.alert()->response(Gtk::ResponseType::ACCEPT);
+  ASSERT_TRUE(list.alertForTesting());
+  EXPECT_EQ(list.alertForTesting()->property_text().get_value().raw(),
+            AppLanguage::localized("collection.deleteFileTitle"));
+  list.alertForTesting()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(!list.deleteTarget());
   EXPECT_EQ(calls.log, (std::vector<std::string>{"pause", "delete"}));
 }

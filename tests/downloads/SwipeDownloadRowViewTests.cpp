@@ -60,7 +60,7 @@ struct Shown {
   }
   // A press at (x, y) in the row, moved through the steps, then released.
   void drag(const std::vector<std::pair<double, double>>& steps, double x = 300, double y = 39) {
-    auto* gesture = row.swipeGesture().gobj();
+    auto* gesture = row.swipeGestureForTesting().gobj();
     g_signal_emit_by_name(gesture, "drag-begin", x, y);
     for (const auto& [dx, dy] : steps) g_signal_emit_by_name(gesture, "drag-update", dx, dy);
     const auto last = steps.empty() ? std::pair<double, double>{0, 0} : steps.back();
@@ -99,7 +99,7 @@ TEST(SwipeDownloadRowView, DragsLeftPastHalfTheRevealedWidthOpenTheRow) {
 TEST(SwipeDownloadRowView, TheContentStopsAtTheRevealedWidthWhileDragged) {
   Shown shown(record(BrowserDownloadStatus::completed, 10, 10, 1));
   ASSERT_TRUE(shown.show());
-  auto* gesture = shown.row.swipeGesture().gobj();
+  auto* gesture = shown.row.swipeGestureForTesting().gobj();
   g_signal_emit_by_name(gesture, "drag-begin", 300.0, 39.0);
   g_signal_emit_by_name(gesture, "drag-update", -20.0, 0.0);
   EXPECT_EQ(shown.row.currentOffset(), -20);
@@ -172,7 +172,7 @@ TEST(SwipeDownloadRowView, PauseAndResumeOnlyWhileActiveAndPressesOnThemAreNoTap
 TEST(SwipeDownloadRowView, APressHeldHalfASecondIsALongPressAndNoTap) {
   Shown shown(record(BrowserDownloadStatus::completed, 10, 10, 1));
   ASSERT_TRUE(shown.show());
-  auto* gesture = shown.row.swipeGesture().gobj();
+  auto* gesture = shown.row.swipeGestureForTesting().gobj();
   g_signal_emit_by_name(gesture, "drag-begin", 300.0, 39.0);
   g_signal_emit_by_name(gesture, "drag-update", 6.0, 8.0); // 10: still held
   shown.time.advance(0.49);

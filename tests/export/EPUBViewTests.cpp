@@ -86,7 +86,7 @@ TEST(EPUBOperationSheet, EachTabReachesItsOwnCallbacks) {
 
   // A tap on the dimmed area dismisses; one on the card does not.
   calls.clear();
-  auto* gesture = view.backdropGesture().gobj();
+  auto* gesture = view.backdropGestureForTesting().gobj();
   g_signal_emit_by_name(gesture, "released", 1, 400.0, 350.0);
   EXPECT_TRUE(calls.empty());
   g_signal_emit_by_name(gesture, "released", 1, 2.0, 2.0);

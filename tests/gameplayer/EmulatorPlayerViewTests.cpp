@@ -297,7 +297,7 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilR
   TALVO_WAIT_UNTIL(first.error().has_value());
   EXPECT_TRUE(player->showsFailedState());
   EXPECT_TRUE(namedWidget<Gtk::Widget>(*player, "emulator.failed").get_visible());
-  EXPECT_FALSE(player->errorAlert()) << "the failed screen says it: no alert on top";
+  EXPECT_FALSE(player->errorAlertForTesting()) << "the failed screen says it: no alert on top";
   EXPECT_FALSE(namedWidget<Gtk::Widget>(*player, "emulator.loading").get_visible());
   EXPECT_FALSE(player->inputView().state().isAvailable());
 

@@ -127,18 +127,18 @@ TEST_F(SheetTest, OpensWithOnlyTheCacheSelectedAndAGreyedClearWhenNothingIs) {
   press("clearData.siteData");
   // History and downloads (with their files) are asked about first; Cancel clears nothing.
   press("clearData.clear");
-  ASSERT_NE(sheet->confirmation().alert(), nullptr);
-  EXPECT_EQ(sheet->confirmation().alert()->property_text().get_value().raw(),
+  ASSERT_NE(sheet->confirmation().alertForTesting(), nullptr);
+  EXPECT_EQ(sheet->confirmation().alertForTesting()->property_text().get_value().raw(),
             AppLanguage::localized("clear.confirmHistory.title"));
-  EXPECT_EQ(sheet->confirmation().alert()->property_secondary_text().get_value().raw(),
+  EXPECT_EQ(sheet->confirmation().alertForTesting()->property_secondary_text().get_value().raw(),
             AppLanguage::localized("clear.confirmHistory.message"));
-  sheet->confirmation().alert()->response(Gtk::ResponseType::CANCEL);
-  EXPECT_TRUE(testsupport::spinUntil([&] { return sheet->confirmation().alert() == nullptr; }));
+  sheet->confirmation().alertForTesting()->response(Gtk::ResponseType::CANCEL);
+  EXPECT_TRUE(testsupport::spinUntil([&] { return sheet->confirmation().alertForTesting() == nullptr; }));
   EXPECT_TRUE(clearings.empty());
   EXPECT_FALSE(sheet->isClearing());
   press("clearData.clear");
-  ASSERT_NE(sheet->confirmation().alert(), nullptr);
-  sheet->confirmation().alert()->response(Gtk::ResponseType::ACCEPT);
+  ASSERT_NE(sheet->confirmation().alertForTesting(), nullptr);
+  sheet->confirmation().alertForTesting()->response(Gtk::ResponseType::ACCEPT);
   EXPECT_TRUE(testsupport::spinUntil([&] { return !clearings.empty(); }));
   ASSERT_EQ(clearings.size(), 1u);
   EXPECT_EQ(clearings[0].request.scope, ClearBrowsingDataScope::allSites);

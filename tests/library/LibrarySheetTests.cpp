@@ -78,7 +78,7 @@ struct Shown {
 };
 
 void drag(TalvoLibrarySwipeRow& row, double width, double height) {
-  auto* gesture = row.swipeGesture().gobj();
+  auto* gesture = row.swipeGestureForTesting().gobj();
   g_signal_emit_by_name(gesture, "drag-begin", 100.0, 20.0);
   g_signal_emit_by_name(gesture, "drag-update", width / 2, height / 2);
   g_signal_emit_by_name(gesture, "drag-update", width, height);
@@ -98,7 +98,7 @@ TEST(LibrarySwipeRow, DragsOpenAndCloseTheRowAndTheDeleteButtonDeletesOnce) {
   drag(row, -31, 0);
   EXPECT_EQ(row.settledOffset(), 0);
 
-  auto* gesture = row.swipeGesture().gobj();
+  auto* gesture = row.swipeGestureForTesting().gobj();
   g_signal_emit_by_name(gesture, "drag-begin", 100.0, 20.0);
   g_signal_emit_by_name(gesture, "drag-update", -200.0, 5.0);
   EXPECT_EQ(row.currentOffset(), -70); // stops at -70 during the drag
@@ -349,22 +349,22 @@ TEST(BrowserCollection, HistoryLimitSearchSectionsAndClearing) {
   ASSERT_TRUE(clearItem("collection.historyAll"));
   const auto callsBefore = calls.log.size();
   click(*clearItem("collection.historyAll"));
-  auto* alert = sheet.clearHistoryConfirmation().alert();
+  auto* alert = sheet.clearHistoryConfirmation().alertForTesting();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->get_name(), "collection.clearHistory.confirm");
   EXPECT_EQ(alert->property_secondary_text().get_value().raw(),
             AppLanguage::localized("collection.clearHistoryConfirm.other", 10));
   alert->response(Gtk::ResponseType::CANCEL);
-  TALVO_WAIT_UNTIL(sheet.clearHistoryConfirmation().alert() == nullptr);
+  TALVO_WAIT_UNTIL(sheet.clearHistoryConfirmation().alertForTesting() == nullptr);
   EXPECT_EQ(calls.log.size(), callsBefore) << "cancelled: nothing cleared";
   click(*clearItem("collection.historyAll"));
-  ASSERT_NE(sheet.clearHistoryConfirmation().alert(), nullptr);
-  sheet.clearHistoryConfirmation().alert()->response(Gtk::ResponseType::ACCEPT);
+  ASSERT_NE(sheet.clearHistoryConfirmation().alertForTesting(), nullptr);
+  sheet.clearHistoryConfirmation().alertForTesting()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(calls.log.size() == callsBefore + 1);
   EXPECT_EQ(calls.log.back(), "collection.historyAll");
   // Nothing visited in the last hour: nothing to ask about, nothing cleared.
   click(*clearItem("collection.historyLastHour"));
-  EXPECT_EQ(sheet.clearHistoryConfirmation().alert(), nullptr);
+  EXPECT_EQ(sheet.clearHistoryConfirmation().alertForTesting(), nullptr);
   EXPECT_EQ(calls.log.size(), callsBefore + 1);
 
   // A row's delete goes through the sheet, which lifts the limit first.

@@ -169,7 +169,7 @@ TEST(ToolbarLook, ALanguageChangeReachesTooltipsAndTexts) {
   EXPECT_EQ(settings.get_label().raw(), chinese("desktop.settings"));
   EXPECT_EQ(palvik::tooltipText(settings).raw(), chinese("desktop.settings"));
   EXPECT_EQ(shown.toolbar->addressField().get_placeholder_text().raw(), chinese("toolbar.searchHint"));
-  auto* hint = dynamic_cast<Gtk::Label*>(shown.toolbar->addressButton().get_child());
+  auto* hint = dynamic_cast<Gtk::Label*>(shown.toolbar->addressButtonForTesting().get_child());
   ASSERT_NE(hint, nullptr);
   EXPECT_EQ(hint->get_text().raw(), chinese("toolbar.searchHint"));
   defaults.remove(AppLanguage::storedTagKey);

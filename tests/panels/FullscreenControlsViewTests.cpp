@@ -71,15 +71,15 @@ TEST(FullscreenControlsView, TheBallDragsFromItsDefaultPlaceAndIgnoresTapsJustAf
   EXPECT_EQ(namedButton(shown.controls, "fullscreen.touchBall").get_allocation().get_x(), 954 - 26);
 
   // A press beside the ball drags nothing; a movement under 4 is no drag yet.
-  dragBy(shown.controls.ballDrag(), 500, 300, {{-100, 10}});
-  dragBy(shown.controls.ballDrag(), 954, 322, {{3, 0}});
+  dragBy(shown.controls.ballDragForTesting(), 500, 300, {{-100, 10}});
+  dragBy(shown.controls.ballDragForTesting(), 954, 322, {{3, 0}});
   EXPECT_EQ(state.ballLocation, (TouchBallPoint{954, 322}));
 
   // The whole translation from where it went down, kept 36 inside the area.
-  dragBy(shown.controls.ballDrag(), 954, 322, {{-100, 10}, {-400, 20}});
+  dragBy(shown.controls.ballDragForTesting(), 954, 322, {{-100, 10}, {-400, 20}});
   EXPECT_EQ(state.ballLocation, (TouchBallPoint{554, 342}));
   TALVO_WAIT_UNTIL(namedButton(shown.controls, "fullscreen.touchBall").get_allocation().get_x() == 554 - 26);
-  dragBy(shown.controls.ballDrag(), 554, 342, {{900, 900}});
+  dragBy(shown.controls.ballDragForTesting(), 554, 342, {{900, 900}});
   EXPECT_EQ(state.ballLocation, (TouchBallPoint{964, 664}));
   TALVO_WAIT_UNTIL(namedButton(shown.controls, "fullscreen.touchBall").get_allocation().get_y() == 664 - 26);
 
@@ -218,11 +218,11 @@ TEST(FullscreenBackCommandCapture, KeysAndALeftEdgeDragEachGiveOneCommand) {
   EXPECT_EQ(capture.pick(45, 150), nullptr);
 
   // An edge drag gives one command once it moves, however long it lasts.
-  dragBy(capture.edgePan(), 10, 150, {{2, 0}, {30, 0}, {200, 5}, {260, 40}});
+  dragBy(capture.edgePanForTesting(), 10, 150, {{2, 0}, {30, 0}, {200, 5}, {260, 40}});
   EXPECT_EQ(commands, 3);
   // A press that is only a press is no pan; one farther in is not the capture's.
-  dragBy(capture.edgePan(), 10, 150, {});
-  dragBy(capture.edgePan(), 60, 150, {{100, 0}});
+  dragBy(capture.edgePanForTesting(), 10, 150, {});
+  dragBy(capture.edgePanForTesting(), 60, 150, {{100, 0}});
   EXPECT_EQ(commands, 3);
 
   // A replaced action is the one called.

@@ -426,7 +426,7 @@ TEST(TalvoReaderChrome, CatalogCentresTheCurrentChapterOfALongBook) {
   h.tab = ReaderCatalogTab::catalog;
   h.panel = TalvoReaderPanel::catalog;
   h.refresh();
-  auto& scroller = h.chrome->catalogDrawer().panel().chapterScroller();
+  auto& scroller = h.chrome->catalogDrawer().panel().chapterScrollerForTesting();
   auto adjustment = scroller.get_vadjustment();
   ASSERT_TRUE(testsupport::spinUntil([&] { return adjustment->get_page_size() > 0 && adjustment->get_value() > 0; }));
   const double expected =

@@ -228,13 +228,13 @@ TEST(TextReaderChrome, DownloadsShowInsideTheReaderAndTakeTheCommands) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().commands().isShowingDesktopDownloads(); }));
   EXPECT_FALSE(screen.model().overlays().panel().has_value());
   EXPECT_EQ(screen.overlayChanges, std::vector<bool>{true});
-  ASSERT_NE(chrome.downloadsContent(), nullptr);
-  EXPECT_EQ(chrome.downloadsContent()->get_name().raw(), "test.downloadsList");
+  ASSERT_NE(chrome.downloadsContentForTesting(), nullptr);
+  EXPECT_EQ(chrome.downloadsContentForTesting()->get_name().raw(), "test.downloadsList");
   EXPECT_FALSE(screen.published->isEnabled);
 
   activateShown(namedButton(chrome, "reader.downloads.close"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return !screen.model().commands().isShowingDesktopDownloads(); }));
-  EXPECT_EQ(chrome.downloadsContent(), nullptr);
+  EXPECT_EQ(chrome.downloadsContentForTesting(), nullptr);
   EXPECT_TRUE(screen.published->isEnabled);
 }
 
@@ -439,7 +439,7 @@ TEST(TextReaderChrome, TheReadAloudPillHidesNoLineInOneAndTwoPageViewsAndBesideT
     if (!gtk_widget_compute_bounds(pill.gobj(), GTK_WIDGET(screen.view->gobj()), &bounds))
       return std::string("no pill");
     const auto& geometry = model.pagination().screenGeometry();
-    const auto style = model.pagination().textStyle();
+    const auto style = model.pagination().spreadLayout().textStyle();
     const auto pages = model.pagination().currentSpreadPages();
     std::string hidden;
     for (std::size_t slot = 0; slot < pages.size(); ++slot) {

@@ -96,7 +96,7 @@ std::string spreadDifferences(ShownReader& shown, ManualFrames* curlFrames = nul
   const auto pixels = drawnReader(shown);
   if (!pixels) return "the reader was not drawn";
   const auto& geometry = model.pagination().screenGeometry();
-  const auto style = model.pagination().textStyle();
+  const auto style = model.pagination().spreadLayout().textStyle();
   const int page = pageLuminance(*pixels, geometry);
   std::string differences;
   const auto pages = model.pagination().currentSpreadPages();
@@ -209,7 +209,7 @@ TEST(DrawnPages, SpreadsStayDrawnThroughJumpsFontChangesAndAutomaticPaging) {
   auto& strip = shown.view->surfaces().autoScroll();
   TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
   const auto& geometry = model.pagination().screenGeometry();
-  const auto style = model.pagination().textStyle();
+  const auto style = model.pagination().spreadLayout().textStyle();
   frames->frameAfter(0);
   for (int step = 0; step < 14; ++step) {
     SCOPED_TRACE(step);

@@ -101,7 +101,7 @@ TEST(PageCell, TheSelectionMenuSearchesTheSelectedTextFirst) {
   shown.cell.show(slice, pageStyle(), {400, 300});
   ASSERT_EQ(shown.cell.selectedText(), "lights");
   ASSERT_TRUE(shown.cell.openSelectionMenu(30, 10));
-  auto* menu = shown.cell.selectionMenu();
+  auto* menu = shown.cell.selectionMenuForTesting();
   ASSERT_NE(menu, nullptr);
   auto model = menu->get_menu_model();
   ASSERT_GE(model->get_n_items(), 2);

@@ -68,7 +68,7 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
   const auto& geometry = shown.model().pagination().screenGeometry();
   ASSERT_EQ(geometry.spreadCount, 2);
   ASSERT_EQ(shown.view->pageArea().currentCells().size(), 2u);
-  ASSERT_NE(shown.view->pageArea().gutter(), nullptr);
+  ASSERT_NE(shown.view->pageArea().gutterForTesting(), nullptr);
   const double width = geometry.viewport.width;
   const double height = geometry.viewport.height;
 
@@ -129,8 +129,8 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
   EXPECT_NE(shown.position(), start);
 
   // The gutter opens the controls too.
-  pressAt(*shown.view->pageArea().gutter(), 4, 50);
-  auto* gutter = shown.view->pageArea().gutter();
+  pressAt(*shown.view->pageArea().gutterForTesting(), 4, 50);
+  auto* gutter = shown.view->pageArea().gutterForTesting();
   GListModel* controllers = gtk_widget_observe_controllers(gutter->gobj());
   for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
     auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
@@ -249,8 +249,9 @@ TEST(PagesScreen, TheTextInViewStaysThroughResizeAndFontChange) {
                    shown.model().pagination().paginationSpreadCount() == 1);
   EXPECT_TRUE(shown.showsOffset(middle));
   // The probe behind the pages follows their size; a desktop has no region to keep clear.
-  TALVO_WAIT_UNTIL(shown.model().pagination().reservedRegions().boundsSize.width == shown.view->get_width());
-  EXPECT_FALSE(shown.model().pagination().hasReservedRegions());
+  TALVO_WAIT_UNTIL(shown.model().pagination().spreadLayout().reservedRegions().boundsSize.width ==
+                   shown.view->get_width());
+  EXPECT_FALSE(shown.model().pagination().spreadLayout().hasReservedRegions());
   // A larger font keeps it in view too.
   const auto layout =
       shown.model().pagination().paginationLayoutID(shown.model().pagination().screenGeometry().viewport, 1);
@@ -379,9 +380,9 @@ TEST(PagesScreen, EveryCellAsThePageAreaFramesItHoldsItsWholePage) {
     ASSERT_EQ(shown.model().pagination().screenGeometry().spreadCount, 2);
     // Only the current spread shows: the neighbours lie outside the clip.
     const auto& g = shown.model().pagination().screenGeometry();
-    TALVO_WAIT_UNTIL(shown.view->pageArea().spreadClip().get_height() ==
+    TALVO_WAIT_UNTIL(shown.view->pageArea().spreadClipForTesting().get_height() ==
                      static_cast<int>(std::lround(viewport.height)));
-    EXPECT_EQ(shown.view->pageArea().spreadClip().get_width(),
+    EXPECT_EQ(shown.view->pageArea().spreadClipForTesting().get_width(),
               static_cast<int>(std::lround(2 * viewport.width + g.gap)));
     for (int spread = 0; spread < 6; ++spread) {
       const auto pages = shown.model().pagination().currentSpreadPages();

@@ -87,15 +87,18 @@ TEST_F(FontPickerTest, ADownloadDisablesEveryRowThenSelectsTheFamilyAndReturnsTo
   // wait for queued work here: the spinner's frames keep the main loop busy
   // above low priority, and the held download would time out meanwhile.
   g_signal_emit_by_name(picker->row(ReaderFontFamily::marloWenKai).gobj(), "clicked");
-  EXPECT_EQ(shown->model().pagination().readerFontManager().downloading(), ReaderFontFamily::notoSansCJK);
+  EXPECT_EQ(shown->model().pagination().spreadLayout().readerFontManager().downloading(),
+            ReaderFontFamily::notoSansCJK);
   EXPECT_EQ(picker->badge(ReaderFontFamily::marloWenKai), ReaderFontRowBadge::download);
 
   TALVO_WAIT_UNTIL(server.requestCount("/held.ttf") == 1);
   server.release("/held.ttf");
   TALVO_WAIT_UNTIL(storedFamily() == "notoSansCJK");
   TALVO_WAIT_UNTIL(shown->model().overlays().panel() == TalvoReaderPanel::settings);
-  EXPECT_TRUE(shown->model().pagination().readerFontManager().isAvailable(ReaderFontFamily::notoSansCJK));
-  EXPECT_FALSE(shown->model().pagination().readerFontManager().isAvailable(ReaderFontFamily::marloWenKai));
+  EXPECT_TRUE(
+      shown->model().pagination().spreadLayout().readerFontManager().isAvailable(ReaderFontFamily::notoSansCJK));
+  EXPECT_FALSE(
+      shown->model().pagination().spreadLayout().readerFontManager().isAvailable(ReaderFontFamily::marloWenKai));
 
   // Registered and not chosen shows a tick; the system font needs no network.
   open();
@@ -129,7 +132,7 @@ TEST_F(FontPickerTest, FailuresShowTheErrorAndLeaveTheChoice) {
 
 TEST_F(FontPickerTest, ADownloadEndingAfterThePickerClosedStillSelectsAndReopensSettings) {
   tap(ReaderFontFamily::notoSansCJK);
-  TALVO_WAIT_UNTIL(shown->model().pagination().readerFontManager().downloading().has_value());
+  TALVO_WAIT_UNTIL(shown->model().pagination().spreadLayout().readerFontManager().downloading().has_value());
   shown->model().overlays().setPanel(std::nullopt);
   TALVO_WAIT_UNTIL(shown->shownSheet() == nullptr && server.requestCount("/held.ttf") == 1);
   server.release("/held.ttf");

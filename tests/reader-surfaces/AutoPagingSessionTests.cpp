@@ -52,7 +52,7 @@ struct PagingReader : ::testing::Test {
     model = std::make_unique<TextReaderModel>(std::move(inputs), runtime::UserDefaults::standard());
     paging().setClock(clock.clock());
     model->handleAppear();
-    model->pagination().setScreenGeometry(model->pagination().spreadGeometry(container));
+    model->pagination().setScreenGeometry(model->pagination().spreadLayout().spreadGeometry(container));
     ASSERT_TRUE(testsupport::spinUntil([&] { return model->pagination().paginationReady(); }));
   }
   void TearDown() override {

@@ -222,7 +222,7 @@ TEST_F(ReaderScreen, CurlModeCurlsByKeyClickAndSwipeAndClearsTheCommand) {
   open(600, 700, toRaw(ReaderPageTurnMode::curl));
   auto& curl = view->surfaces().pageCurl();
   TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
-  EXPECT_FALSE(view->pageArea().spreadClip().get_visible()) << "the curl surface stands in for the pages";
+  EXPECT_FALSE(view->pageArea().spreadClipForTesting().get_visible()) << "the curl surface stands in for the pages";
   ASSERT_TRUE(model().pageTurning().curlSurfaceAttached());
   // The neighbours' page counts come at idle time, and with them the pages' counters.
   testsupport::runQueuedWork();
@@ -291,7 +291,7 @@ TEST_F(ReaderScreen, CoverPagingTurnsSpreadsAfterTheIntervalOnThePagesAndWaitsFo
   model().overlays().setAutoPaging(true);
   testsupport::runQueuedWork();
   EXPECT_EQ(paging().effectiveMode(), ReaderAutoPageMode::cover);
-  EXPECT_TRUE(view->pageArea().spreadClip().get_visible()) << "the pages, not the curl, while paging";
+  EXPECT_TRUE(view->pageArea().spreadClipForTesting().get_visible()) << "the pages, not the curl, while paging";
   EXPECT_FALSE(view->surfaces().pageCurl().get_visible());
 
   const auto start = position();
@@ -324,7 +324,7 @@ TEST_F(ReaderScreen, CoverPagingTurnsSpreadsAfterTheIntervalOnThePagesAndWaitsFo
 TEST_F(ReaderScreen, ScrollPagingShowsTheGlidingStripAndLeavesAtItsRow) {
   ASSERT_NO_FATAL_FAILURE(startScrollPaging());
   auto& strip = view->surfaces().autoScroll();
-  EXPECT_FALSE(view->pageArea().spreadClip().get_visible());
+  EXPECT_FALSE(view->pageArea().spreadClipForTesting().get_visible());
   EXPECT_EQ(strip.get_height(), static_cast<int>(std::lround(model().pagination().screenGeometry().viewport.height)));
   EXPECT_FALSE(strip.builtBlocks().empty());
   EXPECT_TRUE(strip.isTicking());
@@ -341,7 +341,7 @@ TEST_F(ReaderScreen, ScrollPagingShowsTheGlidingStripAndLeavesAtItsRow) {
   model().overlays().setAutoPaging(false);
   testsupport::runQueuedWork();
   EXPECT_EQ(position(), Position(row.chunkIndex, row.pageIndex)) << "reading goes on from the row on screen";
-  EXPECT_TRUE(view->pageArea().spreadClip().get_visible());
+  EXPECT_TRUE(view->pageArea().spreadClipForTesting().get_visible());
   EXPECT_FALSE(strip.get_visible());
 }
 
@@ -510,7 +510,7 @@ TEST_F(ReaderScreen, CurlPagesDrawTheFindHighlightsThePagedModeDrawsAsFindStepsO
     ASSERT_NE(shown, nullptr);
     const auto onCurl = findHighlightsByPage(*shown);
     // The paged mode's cells for the same pages, kept by the page area under the curl.
-    const auto paged = findHighlightsByPage(view->pageArea().spreadClip());
+    const auto paged = findHighlightsByPage(view->pageArea().spreadClipForTesting());
     ASSERT_FALSE(onCurl.empty());
     bool active = false;
     for (const auto& [page, runs] : onCurl) {

@@ -76,9 +76,9 @@ TEST(ReaderImportSheet, TheBackdropDismissesAndTheCardDoesNot) {
   const double centreX = layer.get_width() / 2.0, centreY = layer.get_height() / 2.0;
   ASSERT_TRUE(layer.isOnPanel(centreX, centreY));
   ASSERT_FALSE(layer.isOnPanel(4, 4));
-  g_signal_emit_by_name(sheet->backdropGesture().gobj(), "released", 1, centreX, centreY);
+  g_signal_emit_by_name(sheet->backdropGestureForTesting().gobj(), "released", 1, centreX, centreY);
   EXPECT_EQ(calls.dismiss, 0);
-  g_signal_emit_by_name(sheet->backdropGesture().gobj(), "released", 1, 4.0, 4.0);
+  g_signal_emit_by_name(sheet->backdropGestureForTesting().gobj(), "released", 1, 4.0, 4.0);
   EXPECT_EQ(calls.dismiss, 1);
   window.unset_child();
 }

@@ -54,7 +54,7 @@ struct ShownPrompt {
   }
 
   std::vector<std::string> shownTexts() {
-    std::vector<std::string> texts{prompt->titleLabel().get_text(), allowButton().get_label()};
+    std::vector<std::string> texts{prompt->titleLabelForTesting().get_text(), allowButton().get_label()};
     if (auto* hint = dynamic_cast<Gtk::Label*>(control("external.hint"))) texts.push_back(hint->get_text());
     if (auto* block = dynamic_cast<Gtk::Button*>(control("external.alwaysBlock"))) texts.push_back(block->get_label());
     return texts;
@@ -79,7 +79,7 @@ TEST(ExternalRedirectPrompt, TheThirdAttemptTurnsTheBarIntoTheCardWithABlockButt
     EXPECT_EQ(shown.control("external.alwaysBlock") != nullptr, card) << c.count;
     EXPECT_EQ(shown.control("external.close") != nullptr, !card) << c.count;
     EXPECT_TRUE(shown.allowButton().is_ancestor(*shown.prompt));
-    EXPECT_EQ(shown.prompt->titleLabel().get_text().raw(),
+    EXPECT_EQ(shown.prompt->titleLabelForTesting().get_text().raw(),
               AppLanguage::localized(card ? "external.repeatedPrompt" : "external.leavingBrowser"));
     // Neither the site nor the target is named.
     for (const auto& text : shown.shownTexts()) {
@@ -149,7 +149,7 @@ TEST(ExternalRedirectPrompt, BarAndCardKeepTheirWidthsAndDistanceFromTheBottom) 
   ASSERT_TRUE(narrow.settled && wide.settled);
   EXPECT_EQ(narrow.allowButton().get_width(), wide.allowButton().get_width());
   EXPECT_EQ(narrow.control("external.close")->get_width(), 40);
-  EXPECT_GE(narrow.prompt->titleLabel().get_height(), wide.prompt->titleLabel().get_height());
+  EXPECT_GE(narrow.prompt->titleLabelForTesting().get_height(), wide.prompt->titleLabelForTesting().get_height());
 }
 
 } // namespace

@@ -152,13 +152,13 @@ TEST(SearchSettingsScreen, UpdateKeepsRowsOfUnchangedEnginesAndDropsRemovedOnes)
 
 TEST(SearchSettingsScreen, CloseAndEscapeDismissFromTheListAndFromTheForm) {
   Screen screen;
-  EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
+  EXPECT_EQ(screen.view.titleLabelForTesting().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
   click(namedButton(screen.view, "searchSettings.close"));
   EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
 
   click(button(screen.view, "searchSettings.addEngine"));
   ASSERT_TRUE(screen.view.isAdding());
-  EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.addEngine"));
+  EXPECT_EQ(screen.view.titleLabelForTesting().get_text().raw(), AppLanguage::localized("searchSettings.addEngine"));
   click(namedButton(screen.view, "searchSettings.close"));
   EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
   // Closing leaves the removal to the caller; the form does not fall back to the list.
@@ -195,7 +195,7 @@ TEST(SearchSettingsScreen, BackReturnsToTheListAndTheFormOpensAfreshEachTime) {
   namedWidget<Gtk::Entry>(*screen.view.addEngineForm(), "searchSettings.customName").set_text("Half typed");
   click(namedButton(*screen.view.addEngineForm(), "searchSettings.back"));
   EXPECT_FALSE(screen.view.isAdding());
-  EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
+  EXPECT_EQ(screen.view.titleLabelForTesting().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
   click(button(screen.view, "searchSettings.addEngine"));
   EXPECT_EQ(screen.view.addEngineForm()->name(), "");
   EXPECT_TRUE(screen.calls.log.empty());

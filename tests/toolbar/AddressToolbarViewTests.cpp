@@ -116,7 +116,7 @@ TEST_F(ToolbarTest, PageChangesRedrawSlotsInPlace) {
 
   // The page reports where the viewport stands; paging down moves it on.
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
-  auto* info = toolbar->slot(A::pageInfo)->pageInfoLabel();
+  auto* info = toolbar->slot(A::pageInfo)->pageInfoLabelForTesting();
   TALVO_WAIT_UNTIL(info->get_text().raw().starts_with("1/"));
   auto* pageDown = toolbar->slot(A::pageDown)->dualButton();
   ASSERT_TRUE(pageDown->get_sensitive());
@@ -199,7 +199,7 @@ TEST_F(ToolbarTest, SlotsFollowTheEnabledStateOfTheWindowsActions) {
   auto v = values({A::address, A::downloads, A::more});
   auto a = actions();
   toolbar->update(nullptr, v, a);
-  auto* downloads = toolbar->slot(A::downloads)->plainButton();
+  auto* downloads = toolbar->slot(A::downloads)->plainButtonForTesting();
   ASSERT_TRUE(toolbar->slot(A::downloads)->isEnabled());
   click(*downloads);
   EXPECT_EQ(calls, std::vector<std::string>{"showDownloads"});
@@ -244,10 +244,10 @@ TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
   auto* capsule = toolbar->slot(A::address)->capsule();
   ASSERT_TRUE(capsule);
   TALVO_WAIT_UNTIL(capsule->get_width() > 0);
-  EXPECT_EQ(capsule->addressLabel().get_text().raw(), "example.com");
+  EXPECT_EQ(capsule->addressLabelForTesting().get_text().raw(), "example.com");
   EXPECT_TRUE(capsule->showsSecureIcon());
 
-  click(capsule->addressButton());
+  click(capsule->addressButtonForTesting());
   EXPECT_EQ(calls, std::vector<std::string>{"beginAddressInput"});
   calls.clear();
 
@@ -257,7 +257,7 @@ TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
   EXPECT_EQ(capsule->capsuleOffset(), -90);
   capsule->dragEnded();
   // A click right after the drag does not open the address input.
-  click(capsule->addressButton());
+  click(capsule->addressButtonForTesting());
   TALVO_WAIT_UNTIL(swipes.size() == 3);
   EXPECT_EQ(swipes, (std::vector<std::string>{"begin:next", "end:committed", "showNext"}));
   EXPECT_EQ(capsule->capsuleOffset(), 0);
@@ -269,7 +269,7 @@ TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
   EXPECT_FALSE(capsule->showsSecureIcon());
   v.addressText = "about:talvo-home";
   toolbar->update(nullptr, v, a);
-  EXPECT_EQ(capsule->addressLabel().get_text().raw(), AppLanguage::localized("toolbar.searchHint"));
+  EXPECT_EQ(capsule->addressLabelForTesting().get_text().raw(), AppLanguage::localized("toolbar.searchHint"));
 }
 
 TEST_F(ToolbarTest, PageInformationAnswersOnlyAHeldPress) {

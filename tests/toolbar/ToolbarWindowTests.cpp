@@ -114,9 +114,11 @@ bool draws(Gtk::Widget& widget, int x, int y, Colour colour) {
 // The capsule's own gesture, reporting a finger (or the mouse) as GTK does.
 struct CapsuleFinger {
   AddressCapsule& capsule;
-  void down() { g_signal_emit_by_name(capsule.dragGesture().gobj(), "drag-begin", capsule.get_width() / 2.0, 20.0); }
-  void moveBy(double dx) { g_signal_emit_by_name(capsule.dragGesture().gobj(), "drag-update", dx, 0.0); }
-  void lift(double dx) { g_signal_emit_by_name(capsule.dragGesture().gobj(), "drag-end", dx, 0.0); }
+  void down() {
+    g_signal_emit_by_name(capsule.dragGestureForTesting().gobj(), "drag-begin", capsule.get_width() / 2.0, 20.0);
+  }
+  void moveBy(double dx) { g_signal_emit_by_name(capsule.dragGestureForTesting().gobj(), "drag-update", dx, 0.0); }
+  void lift(double dx) { g_signal_emit_by_name(capsule.dragGestureForTesting().gobj(), "drag-end", dx, 0.0); }
 };
 
 void tap(TalvoToolbarDualActionButton& button) {
@@ -220,8 +222,8 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   open(shown, "/plain", "Plain");
   TALVO_WAIT_UNTIL(shown.touchShown());
   auto* settings = shown.toolbar().addressToolbar().slot(A::toolbarSettings);
-  ASSERT_TRUE(settings && settings->plainButton());
-  click(*settings->plainButton());
+  ASSERT_TRUE(settings && settings->plainButtonForTesting());
+  click(*settings->plainButtonForTesting());
   EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::toolbarConfiguration));
   auto* editor =
       dynamic_cast<TalvoToolbarConfigurationView*>(shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
@@ -286,8 +288,8 @@ TEST_F(ToolbarWindowTest, TheFullscreenActionShowsTheBallWhoseMenuLeadsOut) {
   open(shown, "/article", "Article");
   ToolbarActionSlot* slot = nullptr;
   TALVO_WAIT_UNTIL((slot = shown.toolbar().desktopSlot(A::fullscreen)) && slot->isEnabled());
-  ASSERT_TRUE(slot->plainButton());
-  click(*slot->plainButton());
+  ASSERT_TRUE(slot->plainButtonForTesting());
+  click(*slot->plainButtonForTesting());
   EXPECT_TRUE(shown.root->presentation().isFullscreen);
   EXPECT_FALSE(shown.root->desktopToolbar().get_parent()->get_visible()) << "no toolbar in full screen";
   auto* controls = shown.root->fullscreen().controls();
@@ -329,7 +331,7 @@ TEST_F(ToolbarWindowTest, ReaderModeWithoutAnArticleSaysSoOnce) {
         shown.root->notices().confirmationToast()->messageKey == "readerMode.unavailable")
       ++toasts;
   });
-  click(*slot->plainButton());
+  click(*slot->plainButtonForTesting());
   TALVO_WAIT_UNTIL(toasts == 1);
   testsupport::spinFor(milliseconds(300));
   EXPECT_EQ(toasts, 1);
@@ -338,7 +340,7 @@ TEST_F(ToolbarWindowTest, ReaderModeWithoutAnArticleSaysSoOnce) {
 
   // On an article it switches on, and a navigation switches it off again.
   open(shown, "/article", "Article");
-  click(*slot->plainButton());
+  click(*slot->plainButtonForTesting());
   TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->readingModes().isReaderModeEnabled());
   open(shown, "/plain", "Plain");
   EXPECT_FALSE(shown.root->workspace().tabs().selectedPage()->readingModes().isReaderModeEnabled());
@@ -357,13 +359,13 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   ASSERT_TRUE(engine);
   shown.root->workspace().search().selectEngine(*engine);
 
-  click(capsule->addressButton());
+  click(capsule->addressButtonForTesting());
   ASSERT_TRUE(shown.toolbar().addressInput());
   click(shown.toolbar().addressInput()->cancelButton());
   TALVO_WAIT_UNTIL(!shown.toolbar().addressInput());
   EXPECT_FALSE(shown.root->address().isShowingAddressInput());
 
-  click(capsule->addressButton());
+  click(capsule->addressButtonForTesting());
   ASSERT_TRUE(shown.toolbar().addressInput());
   shown.toolbar().addressInput()->field().set_text(server.url("/article"));
   suggestiontest::pressReturn(GTK_WIDGET(shown.toolbar().addressInput()->field().gobj()));
@@ -449,7 +451,7 @@ TEST_F(ToolbarWindowTest, SwipingTheCapsuleSlidesThePageAreaAndBringsTheNeighbou
   TALVO_WAIT_UNTIL(draws(area, width - 50, middle, red) && draws(area, 50, middle, red));
 
   // Two fingers on a touchpad swipe the same way, and lifting them ends the swipe.
-  auto* touchpad = capsule->touchpadScroll().gobj();
+  auto* touchpad = capsule->touchpadScrollForTesting().gobj();
   gboolean handled = FALSE;
   for (int step = 0; step < 10; ++step) g_signal_emit_by_name(touchpad, "scroll", 10.0, 0.0, &handled);
   EXPECT_TRUE(handled);
@@ -617,13 +619,13 @@ TEST_F(ToolbarWindowTest, TextSizeButtonsStepAsTheWindowsCommand) {
   ToolbarActionSlot* smaller = nullptr;
   TALVO_WAIT_UNTIL((larger = shown.toolbar().desktopSlot(A::increaseFont)) && larger->isEnabled());
   TALVO_WAIT_UNTIL((smaller = shown.toolbar().desktopSlot(A::decreaseFont)) && smaller->isEnabled());
-  ASSERT_TRUE(larger->plainButton());
-  click(*larger->plainButton());
+  ASSERT_TRUE(larger->plainButtonForTesting());
+  click(*larger->plainButtonForTesting());
   EXPECT_EQ(fonts.font().scale, WebFontSettings::defaultScale + WebFontSettings::scaleStep);
   ASSERT_TRUE(shown.root->commands().activate(SelectedTabCommand::textLarger));
   EXPECT_EQ(fonts.font().scale, WebFontSettings::defaultScale + 2 * WebFontSettings::scaleStep);
   TALVO_WAIT_UNTIL((smaller = shown.toolbar().desktopSlot(A::decreaseFont)) && smaller->isEnabled());
-  click(*smaller->plainButton());
+  click(*smaller->plainButtonForTesting());
   EXPECT_EQ(fonts.font().scale, WebFontSettings::defaultScale + WebFontSettings::scaleStep);
   fonts.setGlobalWebFont(WebFontSettings::defaultScale, fonts.font().family);
 }
@@ -670,7 +672,7 @@ TEST_F(ToolbarWindowTest, SwitchButtonsShowTheirActionsStateAndTurnIt) {
     ToolbarActionSlot* slot = nullptr;
     TALVO_WAIT_UNTIL((slot = shown.toolbar().desktopSlot(c.action)) && slot->isEnabled());
     auto* dual = slot->dualButton();
-    Gtk::Widget& button = dual ? static_cast<Gtk::Widget&>(*dual) : *slot->plainButton();
+    Gtk::Widget& button = dual ? static_cast<Gtk::Widget&>(*dual) : *slot->plainButtonForTesting();
     const auto looksOn = [&](bool on) {
       const auto text = AppLanguage::localized(on ? "common.on" : "common.off");
       const bool textShows = hasAccessibleText(
@@ -691,7 +693,7 @@ TEST_F(ToolbarWindowTest, SwitchButtonsShowTheirActionsStateAndTurnIt) {
     if (dual)
       tap(*dual);
     else
-      click(*slot->plainButton());
+      click(*slot->plainButtonForTesting());
     TALVO_WAIT_UNTIL(c.isOn() == before);
     EXPECT_EQ(c.setting(), before);
     TALVO_WAIT_UNTIL(looksOn(before));

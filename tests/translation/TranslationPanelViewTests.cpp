@@ -264,10 +264,11 @@ TEST_F(PanelTest, TextsFollowTheAppLanguageAndLanguageNamesStayAsTheyAre) {
   auto& panel = translationPanel(WebTranslationScope::global());
   auto paragraph = std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, page->translation(), [] {});
   standard.setString(std::string(AppLanguage::storedTagKey), "zh-Hans");
-  EXPECT_EQ(std::string(panel.titleLabel().get_text()), AppLanguage::localizedIn("zh-Hans", "menu.translate"));
+  EXPECT_EQ(std::string(panel.titleLabelForTesting().get_text()),
+            AppLanguage::localizedIn("zh-Hans", "menu.translate"));
   EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.engineValue").get_text()),
             AppLanguage::localizedIn("zh-Hans", "translation.engine.builtIn"));
-  EXPECT_EQ(std::string(paragraph->titleLabel().get_text()),
+  EXPECT_EQ(std::string(paragraph->titleLabelForTesting().get_text()),
             AppLanguage::localizedIn("zh-Hans", "translation.paragraphLanguage.title"));
   EXPECT_EQ(std::string(namedWidget<Gtk::Label>(*paragraph, "paragraphTranslation.languageValue").get_text()),
             "Deutsch");
@@ -346,7 +347,7 @@ TEST_F(PanelTest, ParagraphListsMarkTheSelectionAndBackKeepsIt) {
 
   click(button("paragraphTranslation.style"));
   EXPECT_EQ(view.panel(), TalvoParagraphTranslationLanguageView::Panel::styles);
-  EXPECT_EQ(std::string(view.titleLabel().get_text()), AppLanguage::localized("translation.paragraphStyle"));
+  EXPECT_EQ(std::string(view.titleLabelForTesting().get_text()), AppLanguage::localized("translation.paragraphStyle"));
   click(view.backButton());
   EXPECT_EQ(view.panel(), TalvoParagraphTranslationLanguageView::Panel::settings);
   EXPECT_EQ(view.selectedLanguage().code, "fr");

@@ -103,10 +103,10 @@ TEST_F(ClearDataWindowTest, ClearingTheShownSiteLeavesTheOtherSiteItsData) {
   // Cache (with this site's data) and history.
   shown.press("clearData.history");
   shown.press("clearData.clear");
-  ASSERT_NE(shown.sheet()->confirmation().alert(), nullptr);
-  EXPECT_EQ(shown.sheet()->confirmation().alert()->property_secondary_text().get_value().raw(),
+  ASSERT_NE(shown.sheet()->confirmation().alertForTesting(), nullptr);
+  EXPECT_EQ(shown.sheet()->confirmation().alertForTesting()->property_secondary_text().get_value().raw(),
             AppLanguage::localized("clear.confirmHistory.siteMessage"));
-  shown.sheet()->confirmation().alert()->response(Gtk::ResponseType::ACCEPT);
+  shown.sheet()->confirmation().alertForTesting()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(shown.sheet()->isClearing() || shown.sheet()->isShowingNotice());
   TALVO_WAIT_UNTIL(shown.sheet()->isShowingNotice());
   EXPECT_EQ(shown.sheet()->noticeResult(), ClearBrowsingDataResult::completed);

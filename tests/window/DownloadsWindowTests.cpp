@@ -141,12 +141,12 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
 
   // Delete asks; Cancel keeps the file, Delete removes it.
   click(namedButton(*shown.row(report), "downloads.desktop.delete"));
-  ASSERT_TRUE(shown.section().shownList()->alert());
-  shown.section().shownList()->alert()->response(Gtk::ResponseType::CANCEL);
+  ASSERT_TRUE(shown.section().shownList()->alertForTesting());
+  shown.section().shownList()->alertForTesting()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!shown.section().shownList()->deleteTarget());
   EXPECT_TRUE(shown.record("report.pdf"));
   click(namedButton(*shown.row(report), "downloads.desktop.delete"));
-  shown.section().shownList()->alert()->response(Gtk::ResponseType::ACCEPT);
+  shown.section().shownList()->alertForTesting()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(!shown.record("report.pdf"));
   EXPECT_FALSE(std::filesystem::exists(*file->filePath()));
 
@@ -154,13 +154,13 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   auto& clear = namedButton(*shown.section().shownButtons(), "downloads.clear");
   ASSERT_TRUE(clear.get_sensitive());
   click(clear);
-  ASSERT_TRUE(shown.section().alert());
-  shown.section().alert()->response(Gtk::ResponseType::CANCEL);
-  TALVO_WAIT_UNTIL(!shown.section().alert());
+  ASSERT_TRUE(shown.section().alertForTesting());
+  shown.section().alertForTesting()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!shown.section().alertForTesting());
   EXPECT_EQ(shown.downloads().downloads().size(), 1u);
   click(clear);
-  ASSERT_TRUE(shown.section().alert());
-  shown.section().alert()->response(Gtk::ResponseType::ACCEPT);
+  ASSERT_TRUE(shown.section().alertForTesting());
+  shown.section().alertForTesting()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(shown.downloads().downloads().empty());
   auto* empty = testsupport::findWidget(*shown.section().shownList(), "downloads.empty");
   ASSERT_TRUE(empty);
@@ -240,7 +240,7 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
   EXPECT_EQ(shown.downloads().downloads().front().fileName, "first.txt");
   EXPECT_TRUE(
       testsupport::namedWidget<Gtk::MenuButton>(*shown.section().shownButtons(), "downloads.add").get_sensitive());
-  EXPECT_FALSE(shown.section().alert());
+  EXPECT_FALSE(shown.section().alertForTesting());
 
   // A cancelled picker changes nothing.
   shown.section().handleImportResult({});
@@ -248,10 +248,10 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
 
   // A file that is not there: the failure alert, closed by Done.
   shown.section().handleImportResult({foundation::URL::fileURL((files.path() / "missing.txt").string())});
-  TALVO_WAIT_UNTIL(shown.section().alert());
-  EXPECT_EQ(shown.section().alert()->property_text().get_value().raw(),
+  TALVO_WAIT_UNTIL(shown.section().alertForTesting());
+  EXPECT_EQ(shown.section().alertForTesting()->property_text().get_value().raw(),
             AppLanguage::localized("download.importFailedTitle"));
-  shown.section().alert()->response(Gtk::ResponseType::CANCEL);
-  TALVO_WAIT_UNTIL(!shown.section().alert());
+  shown.section().alertForTesting()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!shown.section().alertForTesting());
   EXPECT_EQ(shown.downloads().downloads().size(), 1u);
 }

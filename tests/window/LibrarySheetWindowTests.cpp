@@ -97,7 +97,7 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
 
   // A swipe and the delete button remove the entry from the workspace.
   auto* second = shown.row("Second page");
-  auto* gesture = second->swipeGesture().gobj();
+  auto* gesture = second->swipeGestureForTesting().gobj();
   g_signal_emit_by_name(gesture, "drag-begin", 200.0, 20.0);
   g_signal_emit_by_name(gesture, "drag-update", -60.0, 4.0);
   g_signal_emit_by_name(gesture, "drag-end", -60.0, 4.0);

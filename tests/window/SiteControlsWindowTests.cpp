@@ -181,10 +181,10 @@ TEST_F(SiteControlsWindowTest, AnImportedFontBecomesTheFamilyAndARefusalIsAnAler
   ASSERT_NE(shown.shown<TalvoWebFontView>(BrowserPanel::webFontSettings), nullptr);
 
   shown.root->screens().pageSettings().importCustomFont(files.write("bad.woff", "nope"));
-  TALVO_WAIT_UNTIL(shown.root->screens().pageSettings().importAlert() != nullptr);
+  TALVO_WAIT_UNTIL(shown.root->screens().pageSettings().importAlertForTesting() != nullptr);
   EXPECT_TRUE(shown.root->presentation().hasErrorAlert);
   EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::webFontSettings));
-  shown.root->screens().pageSettings().importAlert()->response(GTK_RESPONSE_CANCEL);
+  shown.root->screens().pageSettings().importAlertForTesting()->response(GTK_RESPONSE_CANCEL);
   TALVO_WAIT_UNTIL(!shown.root->presentation().hasErrorAlert);
 
   shown.root->screens().pageSettings().importCustomFont(files.path() / "Deja.ttf");

@@ -306,7 +306,7 @@ TEST(WindowTextReader, TheFirstSpreadAfterChoosingCoverShowsTextOnEveryPage) {
     if (chrome) chrome->set_opacity(1);
     ASSERT_TRUE(pixels.has_value());
     const auto& geometry = model.pagination().screenGeometry();
-    const auto style = model.pagination().textStyle();
+    const auto style = model.pagination().spreadLayout().textStyle();
     const int paper = readertest::pageLuminance(*pixels, geometry);
     const double step = geometry.viewport.width + std::max(geometry.gap, 0.0);
     for (std::size_t slot = 0; slot < pages.size(); ++slot) {
@@ -537,7 +537,7 @@ TEST(WindowTextReader, NightModeFromAnotherWindowReachesTheOpenReader) {
   TALVO_WAIT_UNTIL(model.settings().isNightModeEnabled);
   EXPECT_EQ(model.settings().displayedTheme(), reader::ReaderTheme::night);
   EXPECT_EQ(model.settings().pageBackgroundColor(), reader::backgroundColor(reader::ReaderTheme::night));
-  EXPECT_EQ(model.pagination().textStyle().foreground, reader::textColor(reader::ReaderTheme::night));
+  EXPECT_EQ(model.pagination().spreadLayout().textStyle().foreground, reader::textColor(reader::ReaderTheme::night));
 }
 
 TEST(WindowTextReader, TenPageTurnsInABurstAreWrittenOnce) {
@@ -595,9 +595,9 @@ TEST(WindowTextReader, ALibraryThatCannotBeWrittenShowsTheSaveAlert) {
   }
   ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
   auto* reader = window.reader();
-  TALVO_WAIT_UNTIL(reader->progressSaveAlert() != nullptr);
+  TALVO_WAIT_UNTIL(reader->progressSaveAlertForTesting() != nullptr);
   fs::permissions(folder, fs::perms::owner_all);
-  auto* alert = reader->progressSaveAlert();
+  auto* alert = reader->progressSaveAlertForTesting();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->get_name(), "reader.progressSaveFailed");
   ASSERT_TRUE(reader->model().progressSaving().progressSaveError().has_value());
@@ -605,7 +605,7 @@ TEST(WindowTextReader, ALibraryThatCannotBeWrittenShowsTheSaveAlert) {
   TALVO_WAIT_UNTIL(window.published() && window.published()->readerContext &&
                    !window.published()->readerContext->isEnabled);
   alert->response(Gtk::ResponseType::CANCEL);
-  TALVO_WAIT_UNTIL(reader->progressSaveAlert() == nullptr);
+  TALVO_WAIT_UNTIL(reader->progressSaveAlertForTesting() == nullptr);
   EXPECT_FALSE(reader->model().progressSaving().progressSaveError().has_value());
   TALVO_WAIT_UNTIL(window.published() && window.published()->readerContext &&
                    window.published()->readerContext->isEnabled);

@@ -16,8 +16,9 @@ TalvoAgentHiddenPage* hiddenPage(gpointer data) { return static_cast<TalvoAgentH
 
 gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   // Responses the page cannot show were already turned into downloads, which the session refuses.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+  const auto kind = nembra::policyDecisionKind(type);
+  if (kind == nembra::PolicyDecisionKind::response) return FALSE;
+  if (kind == nembra::PolicyDecisionKind::newWindow) {
     nembra::ignoreDecision(decision);
     return TRUE;
   }
@@ -27,14 +28,13 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 
 // Only the main frame reports loads: its starts and redirects are the page's visits.
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED)
-    hiddenPage(data)->mainFrameWent(nembra::viewAddress(view));
+  if (nembra::isLoadStartOrRedirect(event)) hiddenPage(data)->mainFrameWent(nembra::viewAddress(view));
 }
 
 // A main-frame response turned into a download ends the load at once, and the
 // session may report the download only after the run looked at the page.
 gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
-  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+  if (nembra::isLoadInterruptedByPolicy(error))
     hiddenPage(data)->responseBecameDownload(nembra::urlFromEngine(failingURI));
   return FALSE;
 }

@@ -26,7 +26,7 @@ public:
   bool isShowingDeclineNotice() const { return declineNotice != nullptr; }
   void showDeclineNotice();
 
-  Gtk::MessageDialog* declineNoticeDialog() { return declineNotice.get(); }
+  Gtk::MessageDialog* declineNoticeDialogForTesting() { return declineNotice.get(); }
   TalvoLegalDocumentView* legalDocumentView() { return legalView.get(); }
 
 private:

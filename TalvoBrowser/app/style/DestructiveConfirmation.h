@@ -27,7 +27,7 @@ public:
   void close();
 
   // The alert while it is up (tests answer it through its response signal).
-  Gtk::MessageDialog* alert() const { return dialog.get(); }
+  Gtk::MessageDialog* alertForTesting() const { return dialog.get(); }
 
 private:
   void answered(int response);

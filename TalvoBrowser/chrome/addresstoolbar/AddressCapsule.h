@@ -42,12 +42,12 @@ public:
   void touchpadEnded();
 
   // The controllers themselves: tests emit their signals as GTK would.
-  Gtk::GestureDrag& dragGesture() { return *drag; }
-  Gtk::EventControllerScroll& touchpadScroll() { return *touchpad; }
+  Gtk::GestureDrag& dragGestureForTesting() { return *drag; }
+  Gtk::EventControllerScroll& touchpadScrollForTesting() { return *touchpad; }
 
   const AddressSwipeTracker& swipe() const { return tracker; }
-  Gtk::Button& addressButton() { return address; }
-  Gtk::Label& addressLabel() { return addressText; }
+  Gtk::Button& addressButtonForTesting() { return address; }
+  Gtk::Label& addressLabelForTesting() { return addressText; }
   bool showsSecureIcon() const { return secureIcon.get_child_visible() && secureIcon.get_opacity() > 0; }
   double capsuleOffset() const { return shownOffset; }
 

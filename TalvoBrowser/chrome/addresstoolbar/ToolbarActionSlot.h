@@ -30,9 +30,9 @@ public:
 
   // The controls of each kind, null when the slot is of another kind.
   TalvoToolbarDualActionButton* dualButton() { return dual.get(); }
-  Gtk::Button* plainButton() { return plain.get(); }
+  Gtk::Button* plainButtonForTesting() { return plain.get(); }
   AddressCapsule* capsule() { return address.get(); }
-  Gtk::Label* pageInfoLabel() { return pageInfo.get(); }
+  Gtk::Label* pageInfoLabelForTesting() { return pageInfo.get(); }
   bool showsBadge() const { return badge && badge->get_visible(); }
   TalvoIconAsset plainIcon() const { return plainIconView ? plainIconView->asset() : TalvoIconAsset::menu; }
 

@@ -8,23 +8,17 @@ namespace {
 
 struct EditCommandNames {
   const char* widgetSignal; // the key-binding signal of GTK's text widgets
-  const char* pageCommand;  // the engine's editing command
+  nembra::EditingCommand pageCommand;
 };
 
 std::optional<EditCommandNames> namesOf(DesktopWindowKeyCommand command) {
   switch (command) {
-  case DesktopWindowKeyCommand::cut: return EditCommandNames{"cut-clipboard", WEBKIT_EDITING_COMMAND_CUT};
-  case DesktopWindowKeyCommand::copy: return EditCommandNames{"copy-clipboard", WEBKIT_EDITING_COMMAND_COPY};
-  case DesktopWindowKeyCommand::paste: return EditCommandNames{"paste-clipboard", WEBKIT_EDITING_COMMAND_PASTE};
-  case DesktopWindowKeyCommand::selectAll: return EditCommandNames{nullptr, WEBKIT_EDITING_COMMAND_SELECT_ALL};
+  case DesktopWindowKeyCommand::cut: return EditCommandNames{"cut-clipboard", nembra::EditingCommand::cut};
+  case DesktopWindowKeyCommand::copy: return EditCommandNames{"copy-clipboard", nembra::EditingCommand::copy};
+  case DesktopWindowKeyCommand::paste: return EditCommandNames{"paste-clipboard", nembra::EditingCommand::paste};
+  case DesktopWindowKeyCommand::selectAll: return EditCommandNames{nullptr, nembra::EditingCommand::selectAll};
   default: return std::nullopt;
   }
-}
-
-WebKitWebView* enclosingPage(GtkWidget* widget) {
-  for (; widget; widget = gtk_widget_get_parent(widget))
-    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
-  return nullptr;
 }
 
 bool isTextWidget(GtkWidget* widget) {
@@ -49,7 +43,7 @@ bool performDesktopEditCommand(Gtk::Window& window, DesktopWindowKeyCommand comm
   const auto names = namesOf(command);
   if (!names) return false;
   GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window.gobj()));
-  WebKitWebView* page = focus ? enclosingPage(focus) : nullptr;
+  WebKitWebView* page = focus ? nembra::enclosingWebView(focus) : nullptr;
   if (!page && focus && isTextWidget(focus)) {
     performOnTextWidget(focus, command, *names);
     return true;

@@ -49,7 +49,7 @@ public:
   std::string engineHeaderText() const;
   bool showsLocalSection() const { return localHeader.get_parent() != nullptr; }
   std::vector<AddressSuggestionFavicon*> favicons() const;
-  Gtk::ListBox& listBox() { return list; }
+  Gtk::ListBox& listBoxForTesting() { return list; }
 
   // "addressInput.engineHeaderFormat" in the system's language with the engine's name.
   static std::string engineHeader(const std::string& engineName);

@@ -42,8 +42,8 @@ public:
   // For tests.
   const DesktopToolbarState& state() const { return current; }
   DesktopAddressTextField& addressField() { return field; }
-  Gtk::Button& addressButton() { return addressDisplay; }
-  Gtk::ProgressBar& loadingBar() { return progress; }
+  Gtk::Button& addressButtonForTesting() { return addressDisplay; }
+  Gtk::ProgressBar& loadingBarForTesting() { return progress; }
   // What the download completion bubble points at.
   Gtk::Button& downloadsAnchor() { return downloadsButton; }
   // The configured toolbar actions' buttons stand here, before Settings.

@@ -69,7 +69,7 @@ public:
   void dismissError();
   // No application took a file the list handed to the desktop.
   void showOpenFailure();
-  Gtk::MessageDialog* alert() const { return alert_.get(); }
+  Gtk::MessageDialog* alertForTesting() const { return alert_.get(); }
 
   // Emitted from the destructor: whoever keeps a pointer to the list lets go.
   sigc::signal<void()> gone;

@@ -46,11 +46,6 @@ std::optional<std::int64_t> sizeOf(const std::filesystem::path& file) {
   return static_cast<std::int64_t>(size);
 }
 
-bool isUserCancellation(const GError* error) {
-  return g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) ||
-         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-}
-
 std::string errorText(const GError* error) { return error && error->message ? error->message : ""; }
 
 // The record keeps the reason's code: its words follow the language the list is shown in.
@@ -451,7 +446,7 @@ void BrowserDownloadManager::downloadDidFail(WebKitDownload* download, const GEr
 
 void BrowserDownloadManager::recordUntrackedFailure(WebKitDownload* download, const foundation::UUID& id,
                                                     const GError* error) {
-  if (isUserCancellation(error)) return;
+  if (nembra::isDownloadCancellation(error)) return;
   const auto address = nembra::downloadAddress(download);
   if (!address) {
     showFailureNotice();

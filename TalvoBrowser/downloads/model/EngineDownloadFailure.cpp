@@ -1,9 +1,10 @@
 #include "downloads/model/EngineDownloadFailure.h"
 
 #include <gio/gio.h>
-#include <webkit/webkit.h>
 
 #include <cerrno>
+
+#include "nembra/WebDownloads.h"
 
 PartialDownloadResumeError engineFailureReason(const GError* error) {
   if (!error) return PartialDownloadResumeError::connectionLost;
@@ -23,7 +24,7 @@ PartialDownloadResumeError engineFailureReason(const GError* error) {
     }
   }
   if (error->domain == G_RESOLVER_ERROR) return PartialDownloadResumeError::cannotConnect;
-  if (error->domain == WEBKIT_DOWNLOAD_ERROR && error->code == WEBKIT_DOWNLOAD_ERROR_DESTINATION) {
+  if (nembra::isDownloadWriteFailure(error)) {
     // The engine says only that writing failed; its message carries the system's reason.
     const bool noSpace = error->message && g_strstr_len(error->message, -1, g_strerror(ENOSPC));
     return noSpace ? PartialDownloadResumeError::diskFull : PartialDownloadResumeError::fileWriteFailed;

@@ -48,7 +48,7 @@ public:
   bool isActionStripShown() const { return strip.get_visible(); }
 
   // The row's drag, press and long press; on the row, which does not move under the pointer.
-  Gtk::GestureDrag& swipeGesture() { return *swipe; }
+  Gtk::GestureDrag& swipeGestureForTesting() { return *swipe; }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -31,7 +31,7 @@ public:
 
   // Replaces the action and asks for the focus again when it lacks it.
   void setAction(std::function<void()> action);
-  Gtk::GestureDrag& edgePan() { return *pan; }
+  Gtk::GestureDrag& edgePanForTesting() { return *pan; }
   // Asks for the focus after the current work, once shown and only when it lacks it.
   void requestFocus();
   // Whether a focus request is waiting to run.

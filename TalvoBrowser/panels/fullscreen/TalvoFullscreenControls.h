@@ -60,7 +60,7 @@ public:
   void backCommand();
 
   // The ball's drag lives on the controls, so the ball can move under it.
-  Gtk::GestureDrag& ballDrag() { return *drag; }
+  Gtk::GestureDrag& ballDragForTesting() { return *drag; }
   Gtk::Button& entry(FullscreenMenuEntry which) { return *entryButtons.at(static_cast<std::size_t>(which)); }
   Gtk::Label& entryCorner(FullscreenMenuEntry which) { return *entryCorners.at(static_cast<std::size_t>(which)); }
   Gtk::Widget& backdrop() { return dimming; }

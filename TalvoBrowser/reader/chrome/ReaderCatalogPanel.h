@@ -92,11 +92,10 @@ public:
   // Centres the current chapter (the list is shown and laid out).
   void centreCurrentChapter();
 
-  Gtk::Label& titleLabel() { return title; }
   ReaderPanelDismissButton& closeButton() { return *dismiss; }
   // Per chapter row: a volume, a chapter in one, or a chapter of an ungrouped book.
   const std::vector<ReaderCatalogRowKind>& chapterRowKinds() const { return rowKinds; }
-  Gtk::ScrolledWindow& chapterScroller() { return chapterScroll; }
+  Gtk::ScrolledWindow& chapterScrollerForTesting() { return chapterScroll; }
   const ReaderCatalogPanelValues& values() const { return shown; }
 
 private:

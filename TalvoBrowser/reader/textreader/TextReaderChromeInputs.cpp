@@ -244,7 +244,7 @@ ReaderChromePanelContents TextReaderChrome::makeContents() {
       .isAutoPaging = [&m] { return m.overlays().isAutoPaging(); },
       .startSpeech = [this] { startSpeech(); },
       .safeAreaInsets = {},
-      .pageFoot = [&m] { return m.pagination().pageFootHeight(); },
+      .pageFoot = [&m] { return m.pagination().spreadLayout().pageFootHeight(); },
   };
   ReaderChromePanelContents contents;
   contents.settings = sheet(TalvoReaderPanel::settings);

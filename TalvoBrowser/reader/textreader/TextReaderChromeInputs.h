@@ -25,7 +25,7 @@ public:
 
   TalvoReaderChromeInputs makeInputs();
   // The downloads list while it shows inside the reader.
-  Gtk::Widget* downloadsContent() const { return downloads.get(); }
+  Gtk::Widget* downloadsContentForTesting() const { return downloads.get(); }
 
 private:
   void refresh();

@@ -59,7 +59,7 @@ void TextReaderModel::connectParts() {
   partConnections += readAloud_.overlaysChanged.connect([this] { overlaysChanged.emit(); });
   partConnections += readAloud_.activityChanged.connect([this] {
     // The view lays the spread out again on the overlays' change.
-    pagination_.setLeavesRoomForSpeechPill(readAloud_.isSpeechActive());
+    pagination_.spreadLayout().setLeavesRoomForSpeechPill(readAloud_.isSpeechActive());
     commands_.publishDesktopCommands();
     overlaysChanged.emit();
   });

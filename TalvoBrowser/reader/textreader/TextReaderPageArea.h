@@ -83,8 +83,8 @@ public:
   void finishTurn();
   Gtk::Spinner& loadingSpinner() { return spinner; }
   // The window onto the spreads: exactly one spread.
-  Gtk::Widget& spreadClip() { return clip; }
-  Gtk::Widget* gutter() { return gutterBox.get_visible() ? &gutterBox : nullptr; }
+  Gtk::Widget& spreadClipForTesting() { return clip; }
+  Gtk::Widget* gutterForTesting() { return gutterBox.get_visible() ? &gutterBox : nullptr; }
 
 private:
   // Cells of one spread; all cells are children of the stack, so moving a

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reader/chrome/chips/ReaderChromeChipInputs.h"
-#include "reader/find/TalvoReaderFindBar.h"
 #include "reader/formats/ReaderDocument.h"
-#include "reader/layout/ReaderPageLook.h"
 #include "reader/layout/ReaderPagination.h"
 #include "reader/textreader/TextReaderPageRanges.h"
 
@@ -20,14 +17,6 @@ std::int64_t clampIndex(std::int64_t index, std::size_t count) {
   return std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(static_cast<std::int64_t>(count) - 1, 0));
 }
 
-// Page-area metrics.
-constexpr double topPageInset = 64;
-constexpr double bottomPageInsetMinimum = 42;
-constexpr double minimumSpreadGap = 30;
-constexpr double minimumTwoPageWidth = 400;
-constexpr double twoPageLineCharacters = 14;
-constexpr double minimumPageWidth = 120;
-
 // Pages flow across the chunks of a chapter in runs of this many, so reaching a
 // page never lays out more than the chunks before it in its run.
 constexpr std::int64_t flowChunkCount = 8;
@@ -38,10 +27,10 @@ constexpr std::int64_t countedChapterChunkLimit = 2048;
 } // namespace
 
 TextReaderPagination::TextReaderPagination(Parts parts)
-    : loading(parts.loading), settings(parts.settings), overlays(parts.overlays) {
+    : loading(parts.loading), settings(parts.settings), layout(parts.settings, parts.overlays) {
   documentWatch = loading.documentChanged.connect(
       [this](TextReaderLoading::Change change, std::size_t) { followDocument(change); });
-  fontsWatch = fontManager.signalChanged().connect([this] { refreshPaginationSoon(); });
+  fontsWatch = layout.readerFontManager().signalChanged().connect([this] { refreshPaginationSoon(); });
 }
 
 TextReaderPagination::~TextReaderPagination() { lifetime.end(); }
@@ -99,74 +88,10 @@ void TextReaderPagination::clampChunkToDocument() {
   chunkIndex = std::min(chunkIndex, std::max<std::int64_t>(loading.chunkCount() - 1, 0));
 }
 
-std::int64_t TextReaderPagination::preferredSpreadCount(double availableWidth) const {
-  const auto& stored = settings.values();
-  const double margin = std::max(stored.pageMargin, 0.0);
-  const double gutter = std::max(2 * margin, minimumSpreadGap);
-  const double pageWidth = std::max((availableWidth - 2 * margin - gutter) / 2, 1.0);
-  const double fontSize = stored.effectiveFontSize(settings.textScale());
-  const double lineWidth = twoPageLineCharacters * std::max(fontSize, 1.0) +
-                           (twoPageLineCharacters - 1) * std::max(stored.letterSpacing, 0.0);
-  return pageWidth >= std::max(lineWidth, minimumTwoPageWidth) ? 2 : 1;
-}
-
-ReaderSpreadGeometry TextReaderPagination::spreadGeometry(ReaderSize container) const {
-  const auto& stored = settings.values();
-  const double margin = std::max(stored.pageMargin, 0.0);
-  const double bottom = pageFootHeight() + (leavesRoomForSpeechPill ? ReaderChromeChipRules::speechPillBand() : 0);
-  const auto& safe = physicalSafeAreaInsets;
-  const ReaderSpreadGeometry::Insets insets{margin + safe.leading, margin + safe.trailing, topPageInset + safe.top,
-                                            bottom + safe.bottom};
-  const double gap = std::max(2 * margin, minimumSpreadGap);
-  const double minimumWidth =
-      std::max(6 * stored.effectiveFontSize(settings.textScale()) + 5 * stored.letterSpacing, minimumPageWidth);
-  return ReaderSpreadGeometry::make(container, preferredSpreadCount(container.width), insets, gap, minimumWidth,
-                                    reserved.divisionRegions, reserved.occlusionRegions);
-}
-
-double TextReaderPagination::pageFootHeight() const {
-  // The find bar lies over the page's foot: the last line stays above it.
-  return bottomPageInsetMinimum + (overlays.isReaderFindVisible() ? TalvoReaderFindBar::barHeight : 0);
-}
-
-bool TextReaderPagination::setLeavesRoomForSpeechPill(bool leaves) {
-  if (leaves == leavesRoomForSpeechPill) return false;
-  leavesRoomForSpeechPill = leaves;
-  return true;
-}
-
-bool TextReaderPagination::recordPhysicalSafeAreaInsets(const ReaderEdgeInsets& insets) {
-  if (insets == physicalSafeAreaInsets) return false;
-  physicalSafeAreaInsets = insets;
-  return true;
-}
-
-bool TextReaderPagination::receiveReservedRegions(const ReaderReservedRegionSnapshot& snapshot) {
-  // The bounds follow every resize, which lays the spread out anyway; only the regions change it.
-  const bool regionsChanged =
-      snapshot.divisionRegions != reserved.divisionRegions || snapshot.occlusionRegions != reserved.occlusionRegions;
-  reserved = snapshot;
-  return regionsChanged;
-}
-
 void TextReaderPagination::setScreenGeometry(const ReaderSpreadGeometry& next) {
   if (next == geometry) return;
   geometry = next;
   refreshPaginationSoon();
-}
-
-ReaderTextStyle TextReaderPagination::textStyle() const {
-  const auto& stored = settings.values();
-  ReaderTextStyle style;
-  style.font = fontManager.font(stored.storedFontFamily(), stored.effectiveFontSize(settings.textScale()));
-  style.foreground = stored.pageTextColor();
-  style.letterSpacing = stored.letterSpacing;
-  if (!fontLineHeightMemo || fontLineHeightMemo->first != style.font) {
-    ReaderTextStyle plain = style;
-    fontLineHeightMemo.emplace(style.font, ReaderPageLook("", plain, true, false).fontLineHeight());
-  }
-  style.lineSpacing = std::max(style.font.pixelSize * stored.lineHeight - fontLineHeightMemo->second, 0.0);
-  return style;
 }
 
 std::string TextReaderPagination::paginationLayoutID(ReaderSize viewport, std::int64_t spreads) const {
@@ -175,7 +100,7 @@ std::string TextReaderPagination::paginationLayoutID(ReaderSize viewport, std::i
   const auto& stored = settings.values();
   const double scale = settings.textScale();
   const bool traditional = shownDocument->supportsChineseConversion && stored.usesTraditionalChinese;
-  const auto font = fontManager.font(stored.storedFontFamily(), stored.effectiveFontSize(scale));
+  const auto font = layout.font();
   return shownDocument->id.uuidString() + ":" + rounded(viewport.width) + "x" + rounded(viewport.height) + ":" +
          rounded(stored.effectiveFontSize(scale) * 100) + ":" + rounded(stored.lineHeight * 100) + ":" +
          rounded(stored.letterSpacing * 100) + ":" + rounded(stored.pageMargin * 100) + ":" + std::to_string(spreads) +
@@ -263,7 +188,7 @@ std::vector<ReaderPageSlice> TextReaderPagination::pages(std::int64_t chunk) {
 
 std::vector<ReaderPageSlice> TextReaderPagination::paginateChunk(std::int64_t chunk, std::int64_t carried) {
   const auto text = loading.scriptConvertedText(chunk);
-  auto style = textStyle();
+  auto style = layout.textStyle();
   style.firstLineIsTitle = loading.firstLineIsChapterTitle(chunk);
   const auto& document = *loading.document();
   ReaderChunkSeam seam;

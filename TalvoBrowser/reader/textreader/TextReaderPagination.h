@@ -17,14 +17,11 @@
 
 #include "reader/layout/ReaderPagePosition.h"
 #include "reader/layout/ReaderPaginationCache.h"
-#include "reader/layout/ReaderReservedRegions.h"
 #include "reader/layout/ReaderSpreadGeometry.h"
-#include "reader/layout/ReaderTextStyle.h"
-#include "reader/layout/ReaderWindowSafeAreaReader.h"
-#include "reader/screen/ReaderFontManager.h"
 #include "reader/textreader/TextReaderLiveSettings.h"
 #include "reader/textreader/TextReaderLoading.h"
 #include "reader/textreader/TextReaderOverlays.h"
+#include "reader/textreader/TextReaderSpreadLayout.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
@@ -54,25 +51,13 @@ public:
   void setLayoutChangeHooks(LayoutChangeHooks hooks) { layoutHooks = std::move(hooks); }
 
   // --- Geometry and layout -------------------------------------------------------
-  // The spread for a container, inside the window's safe area and around its reserved regions.
-  ReaderSpreadGeometry spreadGeometry(ReaderSize container) const;
-  // The page's foot under the last line: the status line, or the find bar while it shows.
-  double pageFootHeight() const;
-  // While read-aloud runs its pill rests on the foot: the pages end above it. True when it changed.
-  bool setLeavesRoomForSpeechPill(bool leaves);
-  // What the screen's probes report (on the desktop: zero insets, no regions). True when the
-  // spread must be laid out again.
-  bool recordPhysicalSafeAreaInsets(const ReaderEdgeInsets& insets);
-  bool receiveReservedRegions(const ReaderReservedRegionSnapshot& snapshot);
-  const ReaderReservedRegionSnapshot& reservedRegions() const { return reserved; }
-  bool hasReservedRegions() const { return !reserved.divisionRegions.empty() || !reserved.occlusionRegions.empty(); }
-  std::int64_t preferredSpreadCount(double availableWidth) const;
+  // The spread, the page's foot, the text style and the fonts the pages are laid out with.
+  TextReaderSpreadLayout& spreadLayout() { return layout; }
+  const TextReaderSpreadLayout& spreadLayout() const { return layout; }
   // The geometry the pages are shown in; pagination follows it.
   void setScreenGeometry(const ReaderSpreadGeometry& geometry);
   const ReaderSpreadGeometry& screenGeometry() const { return geometry; }
   std::string paginationLayoutID(ReaderSize viewport, std::int64_t spreadCount) const;
-  ReaderTextStyle textStyle() const;
-  ReaderFontManager& readerFontManager() { return fontManager; }
 
   // --- Pages ----------------------------------------------------------------------
   void repaginateCurrentChunk();
@@ -168,10 +153,9 @@ private:
 
   TextReaderLoading& loading;
   const TextReaderLiveSettings& settings;
-  const TextReaderOverlays& overlays;
   LayoutChangeHooks layoutHooks;
 
-  ReaderFontManager fontManager;
+  TextReaderSpreadLayout layout;
   ReaderPaginationCache paginationCache{ReaderPaginationCache::readerEntryCount};
 
   std::int64_t chunkIndex = 0;
@@ -197,11 +181,7 @@ private:
                                   const std::string& layout) const;
   std::string paginationLayoutIDNow;
   ReaderSpreadGeometry geometry;
-  ReaderEdgeInsets physicalSafeAreaInsets;
-  ReaderReservedRegionSnapshot reserved;
-  bool leavesRoomForSpeechPill = false;
   std::int64_t pageTurnToken = 0;
-  mutable std::optional<std::pair<ReaderFont, double>> fontLineHeightMemo;
   // Under one layout: each laid-out chunk's pages and the tail its last page takes from the next.
   std::map<std::int64_t, std::int64_t> pageCountCache;
   std::map<std::int64_t, std::int64_t> tailCache;

@@ -157,7 +157,7 @@ ReaderSettingsSheetInputs TextReaderSettingBindings::sheetInputs(std::function<v
       .allowsAutoPageScroll = [self] { return self.allowsAutoPageScroll(); },
       .resetSettings = std::move(resetSettings),
       .stopSpeech = std::move(stopSpeech),
-      .fontManager = &model->pagination().readerFontManager(),
+      .fontManager = &model->pagination().spreadLayout().readerFontManager(),
       .safeAreaInsets = std::move(safeAreaInsets),
       .refreshOn = {&model->changed, &model->overlaysChanged},
   };

@@ -271,7 +271,7 @@ std::function<void()> TextReaderSurfaces::backToBookshelf() const {
 std::unique_ptr<TextReaderSurfaces::PageContent>
 TextReaderSurfaces::spreadView(const std::vector<ReaderPageSlice>& spread, bool fullPage) {
   const auto& geometry = model.pagination().screenGeometry();
-  const auto style = model.pagination().textStyle();
+  const auto style = model.pagination().spreadLayout().textStyle();
   const double step = geometry.viewport.width + std::max(geometry.gap, 0.0);
   const auto count = static_cast<std::size_t>(std::max<std::int64_t>(geometry.spreadCount, 1));
   const double spreadWidth = step * static_cast<double>(count) - std::max(geometry.gap, 0.0);

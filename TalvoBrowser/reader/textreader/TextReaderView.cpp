@@ -232,7 +232,7 @@ void TextReaderView::resized(int width, int height) {
 
 void TextReaderView::layOutSpread() {
   if (containerSize.width > 0)
-    readerModel->pagination().setScreenGeometry(readerModel->pagination().spreadGeometry(containerSize));
+    readerModel->pagination().setScreenGeometry(readerModel->pagination().spreadLayout().spreadGeometry(containerSize));
 }
 
 void TextReaderView::refresh() {
@@ -381,7 +381,7 @@ void TextReaderView::showPages() {
   TextReaderPageAreaState state;
   state.ready = model.pagination().paginationReady();
   state.geometry = model.pagination().screenGeometry();
-  state.style = model.pagination().textStyle();
+  state.style = model.pagination().spreadLayout().textStyle();
   if (state.ready) {
     state.current = model.pagination().currentSpreadPages();
     state.previous = model.pageTurning().previousSpreadPages();

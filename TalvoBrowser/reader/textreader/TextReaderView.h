@@ -44,7 +44,7 @@ public:
   // The first-use guide while it is shown.
   ReaderOperationGuide* operationGuide() { return guide.get(); }
   ReaderTouchpadSwipe& touchpadSwipe() { return touchpad; }
-  Gtk::MessageDialog* progressSaveAlert() { return saveAlert.get(); }
+  Gtk::MessageDialog* progressSaveAlertForTesting() { return saveAlert.get(); }
   // The shown layer: "loading", "error" or "pages".
   Glib::ustring shownLayer() const { return content.get_visible_child_name(); }
 
@@ -91,10 +91,10 @@ private:
   Gtk::DrawingArea sizeProbe;
   // The window's safe area and the regions behind the pages that must stay clear.
   ReaderWindowSafeAreaReader safeAreaProbe{[this](const ReaderEdgeInsets& insets) {
-    if (readerModel->pagination().recordPhysicalSafeAreaInsets(insets)) layOutSpread();
+    if (readerModel->pagination().spreadLayout().recordPhysicalSafeAreaInsets(insets)) layOutSpread();
   }};
   ReaderReservedRegionReader reservedRegionProbe{[this](const ReaderReservedRegionSnapshot& snapshot) {
-    if (readerModel->pagination().receiveReservedRegions(snapshot)) layOutSpread();
+    if (readerModel->pagination().spreadLayout().receiveReservedRegions(snapshot)) layOutSpread();
   }};
   WindowBackgroundWatch backgroundWatch;
   ReaderSize containerSize;

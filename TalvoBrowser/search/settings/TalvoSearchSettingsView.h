@@ -80,7 +80,7 @@ public:
   void escape();
 
   // Controls, for the window and for tests.
-  Gtk::Label& titleLabel() { return title; }
+  Gtk::Label& titleLabelForTesting() { return title; }
   PanelLayer& layer() { return panelLayer; }
   // The built-in row of an engine id, or null.
   TalvoSearchEngineRowButton* builtInRow(const std::string& id);

@@ -28,7 +28,7 @@ public:
   // Null once the page has gone.
   const WebTranslationController::Page* page() const { return page_; }
   PanelLayer& layer() { return panelLayer; }
-  Gtk::Label& titleLabel() { return title; }
+  Gtk::Label& titleLabelForTesting() { return title; }
   // The footer's back on the list pages.
   Gtk::Button& backButton() { return back; }
 

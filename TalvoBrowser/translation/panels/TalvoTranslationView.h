@@ -26,7 +26,7 @@ public:
   // Null once the page has gone.
   const WebTranslationController::Page* page() const { return page_; }
   PanelLayer& layer() { return panelLayer; }
-  Gtk::Label& titleLabel() { return title; }
+  Gtk::Label& titleLabelForTesting() { return title; }
 
 private:
   void build();

@@ -29,7 +29,7 @@ public:
   // nullptr.
   Gtk::Widget& panel() { return shownForm == Form::card ? static_cast<Gtk::Widget&>(card) : bar; }
   Gtk::Allocation panelFrame() const { return panelAllocation; }
-  Gtk::Label& titleLabel() { return shownForm == Form::card ? cardTitle : barTitle; }
+  Gtk::Label& titleLabelForTesting() { return shownForm == Form::card ? cardTitle : barTitle; }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -51,7 +51,7 @@ public:
   Gtk::Button& closeButton() { return close; }
   PanelLayer& layer() { return *panelLayer; }
   // Taps on the dimmed area around the card.
-  Gtk::GestureClick& backdropGesture() { return *backdropTap; }
+  Gtk::GestureClick& backdropGestureForTesting() { return *backdropTap; }
 
 private:
   void select(Tab selected);

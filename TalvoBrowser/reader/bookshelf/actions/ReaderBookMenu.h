@@ -45,9 +45,9 @@ public:
   const std::string& renameText() const { return renameText_; }
   void setRenameText(const std::string& text);
 
-  Gtk::MessageDialog* renameDialog() { return renameDialog_.get(); }
-  Gtk::MessageDialog* deleteDialog() { return deleteDialog_.get(); }
-  Gtk::MessageDialog* errorAlert() { return errorAlert_.get(); }
+  Gtk::MessageDialog* renameDialogForTesting() { return renameDialog_.get(); }
+  Gtk::MessageDialog* deleteDialogForTesting() { return deleteDialog_.get(); }
+  Gtk::MessageDialog* errorAlertForTesting() { return errorAlert_.get(); }
 
   // The delete message: the format with the title as its one argument; a
   // format that does not take it shows the title alone.

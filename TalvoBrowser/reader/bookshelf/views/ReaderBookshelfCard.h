@@ -30,7 +30,7 @@ public:
   std::size_t position() const { return position_; }
   ReaderBookMenu& actions() { return actions_; }
   ReaderBookCover& cover() { return cover_; }
-  Gtk::Label& titleLabel() { return title_; }
+  Gtk::Label& titleLabelForTesting() { return title_; }
 
 private:
   ReaderLibraryStore& library_;

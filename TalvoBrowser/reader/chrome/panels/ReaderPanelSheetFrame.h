@@ -21,7 +21,6 @@ public:
   ReaderPanelSheetFrame(Gtk::Widget& sheet, Placement placement, std::function<void()> tapAction = {});
   ~ReaderPanelSheetFrame() override;
 
-  Gtk::Widget& sheet() { return *sheetWidget; }
   const ReaderSheetPlacement& placement() const { return placed; }
 
 protected:

@@ -41,7 +41,7 @@ public:
   int listMaximumHeight() const;
   Gtk::Button& cancelButton() { return cancel; }
   const std::vector<Gtk::Button*>& rows() const { return rowButtons; }
-  Gtk::GestureClick& backdropGesture() { return *backdropTap; }
+  Gtk::GestureClick& backdropGestureForTesting() { return *backdropTap; }
   PanelLayer& layer() { return *panelLayer; }
 
 private:

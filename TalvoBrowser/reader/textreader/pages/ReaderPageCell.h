@@ -58,7 +58,7 @@ public:
   Gtk::TextView& textView() { return text; }
   std::optional<std::string> selectedText() const;
   // The menu a secondary click on selected text opens (none before one).
-  Gtk::PopoverMenu* selectionMenu() { return menu.get(); }
+  Gtk::PopoverMenu* selectionMenuForTesting() { return menu.get(); }
   // Opens it at a point of the text view; false without a selection.
   bool openSelectionMenu(double x, double y);
 
