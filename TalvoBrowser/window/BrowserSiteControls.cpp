@@ -122,10 +122,8 @@ void BrowserSiteControls::ShownControlsOwner::run(SiteControlsAction action) {
     inputs.scriptManager.showSiteUserScripts(UserScriptScope{*siteKey, url});
     return;
   case A::showAcceleration:
-    owner.close([](BrowserPresentationState& state) {
-      state.isEditingTabAcceleration = true;
-      state.show(BrowserPanel::acceleration);
-    });
+    owner.close();
+    inputs.host.run(BrowserWindowCommand::showTabAcceleration);
     return;
   case A::showAdBlock:
     if (siteKey) inputs.adBlock.showSiteAdBlock(url);
