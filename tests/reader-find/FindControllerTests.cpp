@@ -17,7 +17,7 @@ ReaderFindRequest request(std::string query, std::optional<ReaderFindMatch> curr
   ReaderFindRequest made;
   made.query = std::move(query);
   for (const char* chunk : {"alpha beta", "gamma beta delta"})
-    made.chunks.push_back(std::make_shared<const std::string>(chunk));
+    made.chunks.pushShared(std::make_shared<const std::string>(chunk));
   made.currentMatch = current;
   return made;
 }
@@ -88,7 +88,7 @@ TEST(FindControllerLoop, QuittingCancelsASearchThatThenDeliversNothing) {
   // Long enough that the search is still walking the text when quitting begins.
   ReaderFindRequest made;
   made.query = "needle";
-  for (int i = 0; i < 64; ++i) made.chunks.push_back(std::make_shared<const std::string>(std::string(1 << 20, 'a')));
+  for (int i = 0; i < 64; ++i) made.chunks.pushShared(std::make_shared<const std::string>(std::string(1 << 20, 'a')));
   controller.search(std::move(made), false);
   EXPECT_GE(runtime::runningBackgroundThreads(), 1u);
   runtime::endBackgroundThreads();

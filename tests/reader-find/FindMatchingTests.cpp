@@ -23,7 +23,7 @@ ReaderFindRequest request(std::string query, std::vector<std::string> chunks,
                           ReaderFindTextVariant variant = ReaderFindTextVariant::original) {
   ReaderFindRequest made;
   made.query = std::move(query);
-  for (auto& chunk : chunks) made.chunks.push_back(std::make_shared<const std::string>(std::move(chunk)));
+  for (auto& chunk : chunks) made.chunks.pushShared(std::make_shared<const std::string>(std::move(chunk)));
   made.currentMatch = current;
   made.backwards = backwards;
   made.textVariant = variant;

@@ -242,7 +242,7 @@ TEST(DrawnPages, ACoverPictureAndChineseVolumePagesAreDrawnInTwoPageSpreads) {
   // An EPUB's cover: a page holding only its picture, larger than the page.
   ReaderDocument epub = importedBook(8'000);
   std::vector<std::string> chunks{"\uFFFC"};
-  for (const auto& chunk : epub.chunks) chunks.push_back(chunk);
+  for (const auto& chunk : epub.chunks) chunks.emplace_back(chunk);
   epub.chunks = chunks;
   for (auto& chapter : epub.chapters) ++chapter.chunkIndex;
   epub.inlineImagesByChunk.assign(chunks.size(), {});

@@ -9,6 +9,8 @@
 #include "EPUBBookFiles.h"
 #include "foundation/Base64.h"
 #include "reader/formats/epub/EPUBDocumentLoader.h"
+#include "runtime/AppFolders.h"
+#include "support/RefusingDisk.h"
 
 #include <sys/stat.h>
 
@@ -242,7 +244,9 @@ TEST_F(EPUBLoad, EveryPictureOfABookIsShown) {
 }
 
 // A book is limited by its text, not by the markup around it: a book of more
-// than 32 MB of text in many chapters opens with every chapter.
+// than 32 MB of text in many chapters opens with every chapter, its text read
+// from the caches folder instead of held; one chapter file past 2 MiB is named
+// as what is too large.
 TEST_F(EPUBLoad, ChapterBytesAndTheirLimits) {
   constexpr std::size_t chapterLimit = 2'097'152;
   Book big;
@@ -258,15 +262,40 @@ TEST_F(EPUBLoad, ChapterBytesAndTheirLimits) {
   for (const auto& chunk : opened->chunks) text += chunk.size();
   EXPECT_GT(text, 33'554'432u);
   EXPECT_NE(opened->chunks.back().find("past the mill"), std::string::npos);
+  EXPECT_EQ(opened->chunks.heldBytes(), 0u);
 
   Book oneChapter;
   oneChapter.chapters = {{"big.xhtml", chapterOfSize("big", chapterLimit + 1)}};
-  EXPECT_EQ(errorOf(load(oneChapter.bytes())), ReaderDocumentError::invalidArchive);
+  EXPECT_EQ(errorOf(load(oneChapter.bytes())), ReaderDocumentError::chapterTooLarge);
   // Declared small, inflating past 2 MiB.
   oneChapter.chapters = {{"big.xhtml", chapterOfSize("big", 3'000'000)}};
   EXPECT_EQ(errorOf(load(declaringSize(oneChapter.bytes(), "OEBPS/big.xhtml", 1000))),
-            ReaderDocumentError::fileTooLarge);
+            ReaderDocumentError::chapterTooLarge);
   EXPECT_EQ(localizationKey(ReaderDocumentError::tooMuchText), "reader.tooMuchText");
+  EXPECT_EQ(localizationKey(ReaderDocumentError::chapterTooLarge), "reader.chapterTooLarge");
+}
+
+// With no room in the caches folder the text is held instead, and the book opens the same.
+TEST_F(EPUBLoad, ABookOpensWithItsTextHeldWhenTheCachesFolderIsFull) {
+  testsupport::RefusingDisk disk;
+  TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
+  Book book;
+  for (int k = 0; k < 3; ++k)
+    book.chapters.push_back({"c" + std::to_string(k) + ".xhtml", "<body><p>Chapter " + std::to_string(k) +
+                                                                  " of the river and the mill.</p></body>"});
+  const auto stored = loaded(book);
+  EXPECT_EQ(stored.chunks.heldBytes(), 0u);
+  const char* before = std::getenv("TALVO_HOME");
+  const std::string previous = before ? before : "";
+  ::setenv("TALVO_HOME", disk.path().c_str(), 1);
+  std::filesystem::create_directories(runtime::AppFolders::caches());
+  disk.fill();
+  const auto held = load(book.bytes());
+  disk.giveSpaceBack();
+  ::setenv("TALVO_HOME", previous.c_str(), 1);
+  ASSERT_TRUE(held) << held.error().raw();
+  EXPECT_GT(held->chunks.heldBytes(), 0u);
+  EXPECT_EQ(held->chunks.toVector(), stored.chunks.toVector());
 }
 
 TEST_F(EPUBLoad, FailuresOfTheWholeLoad) {

@@ -22,6 +22,8 @@
 #include "export/epub/TalvoEPUBWriter.h"
 #include "reader/archive/ArchiveReaderView.h"
 #include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
+#include "reader/chrome/ReaderCatalogPanel.h"
+#include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/FileStorage.h"
@@ -388,7 +390,8 @@ TEST(WindowTextReader, EPUBFromTheWriterAndAZipEntryOpenInTheReader) {
 }
 
 // A long EPUB is read in parts: its first pages show from the opening chapters, the contents fill as the rest
-// comes, and a book left deep inside opens there once the part holding it is read.
+// comes, and a book left deep inside opens there once the part holding it is read. Its text is read from the
+// caches folder, not held: the pages turn, the contents jump and find reaches a far chapter all the same.
 TEST(WindowTextReader, ALongEPUBOpensAtItsStartAndWhereItWasLeft) {
   ReaderWindow window;
   epubbook::Book book;
@@ -396,16 +399,53 @@ TEST(WindowTextReader, ALongEPUBOpensAtItsStartAndWhereItWasLeft) {
   for (int k = 1; k <= 200; ++k)
     book.chapters.push_back({"c" + std::to_string(k) + ".xhtml",
                              epubbook::xhtml("T", "<h1>Day " + std::to_string(k) + "</h1><p>Harbour log entry " +
-                                                      std::to_string(k) + ". The boats came in.</p>")});
+                                                      std::to_string(k) + ". The boats came in" +
+                                                      (k == 180 ? " with a quagga aboard" : "") + ".</p>")});
   const auto imported = window.import(writeFile(window.files, "log.epub", book.bytes()));
   window.open(imported);
   window.waitForPages();
   EXPECT_NE(window.shownText().find("Harbour log entry 1."), std::string::npos);
+  auto& model = window.reader()->model();
   {
-    const auto& loading = window.reader()->model().loading();
+    const auto& loading = model.loading();
     TALVO_WAIT_UNTIL(loading.document() && loading.document()->isComplete);
     EXPECT_EQ(loading.shownChapters().size(), 200u);
+    EXPECT_EQ(loading.document()->chunks.heldBytes(), 0u) << "the chapters' text is not held in memory";
   }
+  for (int turns = 0; turns < 50 && model.pagination().currentChunkIndex() < 3; ++turns)
+    ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+  window.waitForPages();
+  EXPECT_NE(window.shownText().find("Harbour log entry 4."), std::string::npos);
+
+  // Chapter 120 from the contents.
+  const auto chapter120 = model.loading().shownChapters()[119].chunkIndex;
+  model.overlays().setPanel(TalvoReaderPanel::catalog);
+  Gtk::Widget* rows = nullptr;
+  TALVO_WAIT_UNTIL((rows = testsupport::findWidget(*window.reader(), "reader.catalog.chapters")) && rows->get_mapped());
+  auto adjustment = dynamic_cast<Gtk::ScrolledWindow&>(*rows->get_parent()->get_parent()).get_vadjustment();
+  adjustment->set_value(119.0 * reader::ReaderCatalogPanel::chapterRowHeight - adjustment->get_page_size() / 2);
+  Gtk::Widget* row = nullptr;
+  TALVO_WAIT_UNTIL(
+      (row = testsupport::findWidget(*window.reader(), "reader.catalog.chapter." + std::to_string(chapter120))) &&
+      row->get_mapped() && row->get_child_visible());
+  g_signal_emit_by_name(row->gobj(), "clicked");
+  TALVO_WAIT_UNTIL(!model.overlays().panel() && model.pagination().paginationReady() &&
+                   model.pagination().currentChunkIndex() == chapter120);
+  window.waitForPages();
+  EXPECT_NE(window.shownText().find("Harbour log entry 120."), std::string::npos);
+
+  // Find reaches chapter 180.
+  model.find().openFind();
+  reader::TalvoReaderFindBar* bar = nullptr;
+  TALVO_WAIT_UNTIL((bar = dynamic_cast<reader::TalvoReaderFindBar*>(
+                        testsupport::findWidget(*window.reader(), "reader.find.bar"))) &&
+                   bar->get_mapped());
+  bar->queryField().set_text("quagga");
+  TALVO_WAIT_UNTIL(!model.find().isFindSearching() && model.find().readerFind().activeMatch.has_value());
+  EXPECT_EQ(model.find().readerFind().activeMatch->chunkIndex, model.loading().shownChapters()[179].chunkIndex);
+  window.waitForPages();
+  EXPECT_NE(window.shownText().find("with a quagga aboard"), std::string::npos);
+  model.find().closeFind();
   ASSERT_TRUE(window.closeWithWindowCommand());
   TALVO_WAIT_UNTIL(window.presentation() == nullptr);
 

@@ -58,10 +58,10 @@ void ReaderSpeechController::setChunks(reader::ReaderChunkList texts) {
   for (const auto& text : chunkTexts) chunkLengths.push_back(static_cast<int>(foundation::utf16Length(text)));
 }
 
-void ReaderSpeechController::appendChunkTexts(std::vector<std::string> texts) {
-  for (auto& text : texts) {
-    chunkLengths.push_back(static_cast<int>(foundation::utf16Length(text)));
-    chunkTexts.push_back(std::move(text));
+void ReaderSpeechController::appendChunkTexts(const reader::ReaderChunkList& texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    chunkLengths.push_back(static_cast<int>(foundation::utf16Length(texts[i])));
+    chunkTexts.pushFrom(texts, i);
   }
 }
 
@@ -105,7 +105,7 @@ void ReaderSpeechController::enqueue(std::vector<std::string> chunks, const std:
   if (chunks.empty()) return;
   if (active && !chunkTexts.empty()) {
     const int first = static_cast<int>(chunkTexts.size());
-    appendChunkTexts(std::move(chunks));
+    appendChunkTexts(chunks);
     if (chapterStarts.empty() || chapterStarts.back() != first) chapterStarts.push_back(first);
     chapterTitles[first] = articleTitle;
     refreshNowPlaying(true);
@@ -115,12 +115,12 @@ void ReaderSpeechController::enqueue(std::vector<std::string> chunks, const std:
   start(std::move(chunks), {chapterAt(0, articleTitle)}, 0, 0, articleTitle, 0);
 }
 
-void ReaderSpeechController::appendChunks(std::vector<std::string> newChunks,
+void ReaderSpeechController::appendChunks(reader::ReaderChunkList newChunks,
                                           const std::vector<reader::ReaderNavigationChapter>& chapters,
                                           int expectedCount) {
   if (!active) return;
   if (static_cast<int>(chunkTexts.size() + newChunks.size()) != expectedCount) return;
-  appendChunkTexts(std::move(newChunks));
+  appendChunkTexts(newChunks);
   chapterStarts = ReaderSpeechProgress::chapterStartsFrom(chapters, expectedCount);
   rebuildChapterTitles(chapters);
   refreshNowPlaying(true);

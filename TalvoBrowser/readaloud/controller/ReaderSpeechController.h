@@ -86,7 +86,7 @@ public:
   void start(reader::ReaderChunkList chunks, const std::vector<reader::ReaderNavigationChapter>& chapters,
              int chunkIndex, int characterOffset, const std::string& title, int coverIndex);
   void enqueue(std::vector<std::string> chunks, const std::string& title);
-  void appendChunks(std::vector<std::string> newChunks, const std::vector<reader::ReaderNavigationChapter>& chapters,
+  void appendChunks(reader::ReaderChunkList newChunks, const std::vector<reader::ReaderNavigationChapter>& chapters,
                     int expectedCount);
   void stop();
   void pause();
@@ -122,7 +122,7 @@ private:
   void scheduleShutdown();
   void failSession(SpeechEngineFailure failure);
   void setChunks(reader::ReaderChunkList texts);
-  void appendChunkTexts(std::vector<std::string> texts);
+  void appendChunkTexts(const reader::ReaderChunkList& texts);
   int chunkLength(int index) const { return progress_.chunkLength(index); }
   // The current utterance's audio reached `upTo` in the chunk after this many seconds.
   void recordHeard(int upTo, double secondsIntoUtterance);

@@ -31,7 +31,7 @@ std::vector<ReaderSpeechVoice> ReaderSpeechVoiceSettings::voicesFor(const std::s
   return sortedVoices;
 }
 
-void ReaderSpeechVoiceSettings::updateLanguage(const std::string& text) {
+void ReaderSpeechVoiceSettings::updateLanguage(std::string_view text) {
   languageIdentifier = SpeechLanguage::detect(text, languageIdentifier);
   voices = voicesFor(languageIdentifier);
   selectPreferredVoice(languageIdentifier);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
 
   std::vector<ReaderSpeechVoice> voicesFor(const std::string& languageIdentifier);
   // Detects the text's language and picks its voice.
-  void updateLanguage(const std::string& text);
+  void updateLanguage(std::string_view text);
   void selectVoice(const std::string& voiceID);
   void selectPreferredVoice(const std::string& languageIdentifier);
   // The voice sheet's refresh: the voices for the current language, then its choice.

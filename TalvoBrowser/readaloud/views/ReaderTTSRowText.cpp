@@ -2,7 +2,7 @@
 
 namespace readaloud {
 
-ReaderTTSRowText::ReaderTTSRowText(const std::string& text) : Glib::ObjectBase("ReaderTTSRowText"), shownText(text) {
+ReaderTTSRowText::ReaderTTSRowText(std::string_view text) : Glib::ObjectBase("ReaderTTSRowText"), shownText(text) {
   property_accessible_role() = Gtk::Accessible::Role::LABEL;
   Glib::Value<Glib::ustring> label;
   label.init(Glib::Value<Glib::ustring>::value_type());

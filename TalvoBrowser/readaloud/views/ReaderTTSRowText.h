@@ -7,12 +7,13 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace readaloud {
 
 class ReaderTTSRowText : public Gtk::Widget {
 public:
-  explicit ReaderTTSRowText(const std::string& text);
+  explicit ReaderTTSRowText(std::string_view text);
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -132,8 +132,9 @@ std::size_t ReaderTTSTextStage::rowCount() const {
   return values.layout == TalvoReaderTTSTextLayout::continuous ? values.chunks.size() : paragraphTexts.size();
 }
 
-const std::string& ReaderTTSTextStage::rowText(std::size_t index) const {
-  return values.layout == TalvoReaderTTSTextLayout::continuous ? values.chunks[index] : paragraphTexts[index];
+std::string_view ReaderTTSTextStage::rowText(std::size_t index) const {
+  if (values.layout == TalvoReaderTTSTextLayout::continuous) return values.chunks[index];
+  return paragraphTexts[index];
 }
 
 int ReaderTTSTextStage::focusRow() const {

@@ -124,7 +124,7 @@ private:
   Gtk::Widget* anchor = nullptr;
   double anchorTop = 0;
   // The text of a row: a chunk, or a paragraph of the current chunk for books.
-  const std::string& rowText(std::size_t index) const;
+  std::string_view rowText(std::size_t index) const;
   std::vector<std::string> paragraphTexts;
   int rowsChunk = -1;
   int marked = -1;

@@ -36,7 +36,7 @@ public:
   ReaderFindRequest::SharedText operator()(std::int64_t chunk) {
     const auto index = static_cast<std::size_t>(chunk);
     if (index < request.convertedChunks.size() && request.convertedChunks[index]) return request.convertedChunks[index];
-    const auto& original = request.chunks[index];
+    const auto original = request.chunks.shared(index);
     if (!original || request.textVariant == ReaderFindTextVariant::original)
       return ReaderFindController::convert(original, request.textVariant);
     ReaderFindRequest::SharedText text;
@@ -153,7 +153,7 @@ ReaderFindTally ReaderFindController::tally(const ReaderFindRequest& request, co
 
 ReaderFindController::CountsKey ReaderFindController::countsKey(const ReaderFindRequest& request) {
   CountsKey key{request.query, request.textVariant, request.chunks.size(), 0};
-  for (const auto& chunk : request.chunks) key.textSize += chunk ? chunk->size() : 0;
+  for (const auto chunk : request.chunks) key.textSize += chunk.size();
   return key;
 }
 

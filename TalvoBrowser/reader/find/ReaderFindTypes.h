@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/UUID.h"
+#include "reader/formats/ReaderChunkList.h"
 #include "reader/layout/ReaderPageSlice.h"
 
 namespace reader {
@@ -51,7 +52,7 @@ struct ReaderFindRequest {
   using SharedText = std::shared_ptr<const std::string>;
 
   std::string query; // as typed: neither trimmed nor converted
-  std::vector<SharedText> chunks;
+  ReaderChunkList chunks; // a long book's chunks are read as searched, not held
   // Per chunk, its text in the variant's script when the screen already has
   // it (none: the worker converts it). Shorter than `chunks` is fine.
   std::vector<SharedText> convertedChunks;

@@ -15,6 +15,7 @@ std::string_view localizationKey(ReaderDocumentError error) {
   case ReaderDocumentError::invalidArchive: return l10nKey("reader.invalidArchive");
   case ReaderDocumentError::tooManyFiles: return l10nKey("reader.tooManyFiles");
   case ReaderDocumentError::tooMuchText: return l10nKey("reader.tooMuchText");
+  case ReaderDocumentError::chapterTooLarge: return l10nKey("reader.chapterTooLarge");
   }
   return l10nKey("reader.invalidArchive");
 }

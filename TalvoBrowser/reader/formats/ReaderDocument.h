@@ -28,6 +28,7 @@ enum class ReaderDocumentError {
   invalidArchive,
   tooManyFiles, // an archive over the entry limit: large, not damaged
   tooMuchText,  // a book whose text, without its markup, is over the limit
+  chapterTooLarge, // one of a book's chapter files is over the size a chapter may have
 };
 
 // The localisation key of an error's description.

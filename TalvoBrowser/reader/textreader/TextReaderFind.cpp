@@ -103,8 +103,7 @@ void TextReaderFind::runFind(const std::string& query, bool backwards, bool debo
     request.backwards = backwards;
     request.textVariant = findTextVariant();
     const auto count = shownDocument->chunks.size();
-    request.chunks.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) request.chunks.push_back(shownDocument->chunks.shared(i));
+    request.chunks = shownDocument->chunks;
     if (request.textVariant != ReaderFindTextVariant::original) {
       const auto script = scriptOf(request.textVariant);
       request.convertedChunks.reserve(count);

@@ -63,14 +63,14 @@ void TextReaderReadAloud::startReadAloud() {
   const auto generation = ++speechStartGeneration;
   const auto count = static_cast<std::size_t>(loading.chunkCount());
 
+  // A book without a script to convert is read from its chunks as they lie: a long book's are not copied.
+  if (!shownDocument->supportsChineseConversion) return beginReadAloud(shownDocument->chunks, chunkIndex, offset);
   // Spoken as shown: in the chosen script, the chunks converted already taken as they are.
   std::vector<std::shared_ptr<const std::string>> texts(count);
   std::vector<std::size_t> missing;
   const auto script = settings.scriptVariant();
   for (std::size_t i = 0; i < count; ++i) {
-    texts[i] = shownDocument->supportsChineseConversion
-                   ? loading.scriptCache().cached(shownDocument->id, static_cast<std::int64_t>(i), script)
-                   : shownDocument->chunks.shared(i);
+    texts[i] = loading.scriptCache().cached(shownDocument->id, static_cast<std::int64_t>(i), script);
     if (!texts[i]) missing.push_back(i);
   }
   // The reading shares the texts: a long book is not copied for it.
@@ -192,9 +192,11 @@ void TextReaderReadAloud::documentGrew(std::size_t previousChunkCount) {
   if (!shownDocument) return;
   const auto count = shownDocument->chunks.size();
   if (isSpeechActive() && count > previousChunkCount) {
-    std::vector<std::string> added;
-    for (auto chunk = static_cast<std::int64_t>(previousChunkCount); chunk < static_cast<std::int64_t>(count); ++chunk)
-      added.push_back(*loading.scriptConvertedText(chunk));
+    ReaderChunkList added;
+    for (auto chunk = static_cast<std::int64_t>(previousChunkCount); chunk < static_cast<std::int64_t>(count); ++chunk) {
+      if (shownDocument->supportsChineseConversion) added.pushShared(loading.scriptConvertedText(chunk));
+      else added.pushFrom(shownDocument->chunks, static_cast<std::size_t>(chunk));
+    }
     speechController->appendChunks(std::move(added), loading.shownChapters(), static_cast<int>(count));
   }
 }

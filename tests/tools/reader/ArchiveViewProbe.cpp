@@ -42,7 +42,7 @@ public:
         reader::ReaderDocumentStream::Handlers{[this](reader::ReaderDocument document) {
                                                  shownChunks = static_cast<std::int64_t>(document.chunks.size());
                                                  std::string text =
-                                                     document.chunks.empty() ? std::string() : document.chunks[0];
+                                                     document.chunks.empty() ? std::string() : std::string(document.chunks[0]);
                                                  if (text.size() > shownCharacters) text.resize(shownCharacters);
                                                  body.set_text(Glib::ustring(text).make_valid());
                                                },

@@ -3,9 +3,11 @@
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "reader/formats/ChineseTextDetection.h"
+#include "reader/formats/ReaderTextStore.h"
 #include "reader/formats/epub/EPUBChapterContent.h"
 #include "reader/formats/epub/EPUBNavigation.h"
 #include "reader/text/Unicode.h"
+#include "runtime/AppFolders.h"
 
 namespace reader {
 namespace {
@@ -42,7 +44,7 @@ std::vector<std::string> detectionChunks(const ReaderChunkList& chunks) {
   std::vector<std::size_t> indices{0, chunks.size() / 2, chunks.size() - 1};
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   std::vector<std::string> sampled;
-  for (const auto index : indices) sampled.push_back(chunks[index]);
+  for (const auto index : indices) sampled.emplace_back(chunks[index]);
   return sampled;
 }
 
@@ -154,10 +156,22 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
     return named != navigationTitles.end() ? named->second : std::move(ownTitle);
   };
 
-  const auto appendChapter = [&](std::string title, std::vector<std::string> chunks,
+  // The chapters' text goes to a file of the load's own, read back when its pages are shown; held
+  // here only where no such file can be written.
+  const auto store = ReaderTextStore::open(runtime::AppFolders::caches());
+  const auto appendChapter = [&](std::string title, std::string_view text, std::vector<std::string> chunks,
                                  std::vector<std::vector<ReaderInlineImage>> images) {
     document.chapters.push_back({std::move(title), static_cast<std::int64_t>(document.chunks.size())});
-    std::move(chunks.begin(), chunks.end(), std::back_inserter(document.chunks));
+    // The chunks run through the chapter's text end to end.
+    if (auto mapping = store ? store->store(text) : nullptr) {
+      std::size_t offset = 0;
+      for (const auto& chunk : chunks) {
+        document.chunks.pushMapped(mapping, offset, chunk.size());
+        offset += chunk.size();
+      }
+    } else {
+      for (auto& chunk : chunks) document.chunks.push_back(std::move(chunk));
+    }
     std::move(images.begin(), images.end(), std::back_inserter(document.inlineImagesByChunk));
   };
 
@@ -191,12 +205,18 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
     if (isImageItem(*path, item->second.mediaType)) {
       auto chapter = imageChapter(item->second.href, *path, package.packagePath, archive, entries, budget, pictures);
       if (!chapter) continue;
-      appendChapter(titled(*path, std::move(chapter->title), {}), {std::move(chapter->chunk)},
+      appendChapter(titled(*path, std::move(chapter->title), {}), {}, {std::move(chapter->chunk)},
                     {{std::move(chapter->image)}});
       continue;
     }
 
+    // Said as what it is: the book's file and its text may be long, one chapter file may not.
+    const auto entry = entries.find(*path);
+    if (entry != entries.end() && entry->second.declaredSize > chapterBytes)
+      return epubFailure(ReaderDocumentError::chapterTooLarge);
     auto bytes = archive.readEntry(*path, entries, chapterBytes);
+    if (!bytes && bytes.error() == EPUBLoadFailure{ReaderDocumentError::fileTooLarge})
+      return epubFailure(ReaderDocumentError::chapterTooLarge);
     if (!bytes) return std::unexpected(bytes.error());
     auto content = epubChapterContent(*bytes, epubBaseName(*path));
     auto attached = attachEPUBImages(content.text, content.imageReferences, *path, &archive, entries, budget, pictures);
@@ -205,8 +225,8 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
     totalBytes += attached.text.size();
     if (totalBytes > totalTextBytes) return epubFailure(ReaderDocumentError::tooMuchText);
     auto images = epubImagesByChunk(chunks, attached.images);
-    appendChapter(titled(*path, std::move(content.title), std::move(content.heading)), std::move(chunks),
-                  std::move(images));
+    appendChapter(titled(*path, std::move(content.title), std::move(content.heading)), attached.text,
+                  std::move(chunks), std::move(images));
   }
 
   if (document.chunks.empty()) return epubFailure(ReaderDocumentError::noReadableText);

@@ -24,10 +24,11 @@ class EPUBDocumentLoader {
 public:
   static constexpr std::size_t spineItems = EPUBArchive::maximumEntries;
   static constexpr std::uint64_t chapterBytes = 2'097'152;
-  // What a book holds is its text without the markup, paged a chunk at a
-  // time: a book is refused (tooMuchText) only past 128 MiB of it, several
-  // times the longest books, whatever its files weigh.
-  static constexpr std::uint64_t totalTextBytes = 134'217'728;
+  // A book's text (without its markup) lies in the caches folder while it is open, not in memory, so
+  // its length is no matter for the reader; it is refused (tooMuchText) only past 1 GiB of it, many
+  // times the longest books, so that a small file made to unpack into 10,000 full-size chapters cannot
+  // fill the disk.
+  static constexpr std::uint64_t totalTextBytes = 1'073'741'824;
 
   EPUBDocumentLoader() = delete;
 
