@@ -40,7 +40,7 @@ int main() {
   reader::ReaderFindRequest request;
   request.query = "那只麒麟"; // simplified: 隻 becomes 只
   request.textVariant = reader::ReaderFindTextVariant::simplified;
-  for (const auto& chunk : chunks) request.chunks.push_back(std::make_shared<const std::string>(chunk));
+  request.chunks = reader::ReaderChunkList(chunks);
 
   std::map<std::int64_t, reader::ReaderFindRequest::SharedText> kept;
   const auto firstStart = Clock::now();
