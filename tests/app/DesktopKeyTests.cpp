@@ -116,9 +116,7 @@ protected:
       testsupport::spinUntil([&] { return app->get_windows().empty(); });
       // A closed window is deleted on an idle turn after it leaves the application; until then its
       // pages still report to it and it saves its session into the settings reset below.
-      bool deleted = false;
-      Glib::signal_idle().connect_once([&] { deleted = true; });
-      testsupport::spinUntil([&] { return deleted; });
+      testsupport::runQueuedWork();
     }
     g_unsetenv("LC_ALL");
     runtime::UserDefaults::resetStandard();

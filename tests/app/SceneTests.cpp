@@ -29,6 +29,8 @@ protected:
   void SetUp() override { runtime::UserDefaults::resetStandard(); }
   void TearDown() override {
     g_unsetenv("LC_ALL");
+    // Closed windows are deleted on an idle turn and save their sessions until then.
+    testsupport::runQueuedWork();
     runtime::UserDefaults::resetStandard();
   }
   void systemLocale(const char* locale) {

@@ -43,6 +43,9 @@ struct SceneCloseTest : ::testing::Test {
   }
   void TearDown() override {
     g_unsetenv("LC_ALL");
+    // Closed windows are deleted on an idle turn; until then their pages still
+    // report to them and they save their sessions into these settings.
+    testsupport::runQueuedWork();
     runtime::UserDefaults::resetStandard();
   }
   runtime::UserDefaults& defaults() { return runtime::UserDefaults::standard(); }
