@@ -131,9 +131,14 @@ class CommandLine(unittest.TestCase):
                     os.makedirs(env["TALVO_HOME"], exist_ok=True)
                     digest = hashlib.sha256(os.path.realpath(env["TALVO_HOME"]).encode()).hexdigest()
                     app_id += ".Home" + digest[:16]
-                result = subprocess.run(["dbus-run-session", "--", sys.executable, script, PROGRAM, app_id, book],
-                                        env=env, capture_output=True, text=True, timeout=WAIT_LIMIT * 4)
-                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                # Output to a file, not a pipe: a service the private session started (the accessibility
+                # registry) can outlive the session with its output open, and a pipe is read to its end.
+                said = os.path.join(self.folder, f"session-{talvo_home}.out")
+                with open(said, "w") as out:
+                    result = subprocess.run(["dbus-run-session", "--", sys.executable, script, PROGRAM, app_id, book],
+                                            env=env, stdout=out, stderr=subprocess.STDOUT, timeout=WAIT_LIMIT * 4)
+                with open(said, errors="replace") as out:
+                    self.assertEqual(result.returncode, 0, out.read())
 
 
 # Runs inside the private D-Bus session: a first instance, then the two actions

@@ -58,28 +58,40 @@ def folder_changes(trace, home):
     return changes, lock_opened
 
 
+def step(what):
+    """Said as it starts: a walk stopped from outside still shows where it waited."""
+    print(f"- {what}", flush=True)
+
+
 def check_second_program_is_refused(program, environment):
     home = tempfile.mkdtemp(prefix="talvo-e2e-instance-")
     trace = os.path.join(tempfile.mkdtemp(prefix="talvo-e2e-trace-"), "second.trace")
+    # What the second program says goes to a file, not a pipe: a service its private bus session started (the
+    # accessibility registry) can outlive the session with its output open, and a pipe is read to its end.
+    said_path = os.path.join(os.path.dirname(trace), "second.out")
     first = Browser(program, home, dict(environment, TALVO_HOME=home))
     try:
+        step("first program starts")
         first.start()
         first.wait_for_first_frame()
+        step("second program starts under the tracer")
         # The first program goes on saving as it pleases (a late session save on a busy machine): what the second
         # did to the folder is read from its own traced calls, never from the files, which both programs share.
-        second = subprocess.Popen(["dbus-run-session", "--", "strace", "-f", "-qq", "-y", "-s", "4096", "-o", trace,
-                                   "-e", f"trace={CHANGING_CALLS}", "-e", "status=successful", program],
-                                  env=dict(environment, TALVO_HOME=home), stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, text=True)
+        with open(said_path, "w") as said_file:
+            second = subprocess.Popen(["dbus-run-session", "--", "strace", "-f", "-qq", "-y", "-s", "4096", "-o",
+                                       trace, "-e", f"trace={CHANGING_CALLS}", "-e", "status=successful", program],
+                                      env=dict(environment, TALVO_HOME=home), stdout=said_file,
+                                      stderr=subprocess.STDOUT)
         try:
             def alert_window():
-                pid = second_pid(second)
+                pid = second_pid(second, said_path)
                 if pid < 0:
                     return None
                 found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True,
                                        text=True).stdout.split()
                 return found or None
             alert = wait_until("the second program's notice", alert_window)
+            step("second program's notice shown; Return pressed")
             screenshot("folder-in-use")
 
             # A key the X server sends to the window's focus (GTK drops keys sent to a window); pressed again
@@ -99,6 +111,7 @@ def check_second_program_is_refused(program, environment):
                 return True
             wait_until("the second program to end on Return", closed)
             code = second.returncode
+            step(f"second program ended with {code}")
         finally:
             if second.poll() is None:
                 # The tracer and the program under it would outlive the session.
@@ -108,7 +121,7 @@ def check_second_program_is_refused(program, environment):
                     except OSError:
                         pass
                 second.kill()
-        said = second.stdout.read()
+        said = read_text(said_path)
         if code != 1:
             raise Failure(f"the second program ended with {code}: {said}")
         if f"in use by process {first.process.pid}" not in said:
@@ -119,6 +132,7 @@ def check_second_program_is_refused(program, environment):
         if changes:
             raise Failure("the second program changed the data folder:\n" + "\n".join(changes[:20]))
         # Killed, the first leaves its lock file behind; the next start is not refused.
+        step("first program killed and started again")
         first.kill()
         first.start()
         first.wait_for_first_frame()
@@ -139,7 +153,12 @@ def descendants(pid):
     return found
 
 
-def second_pid(session):
+def read_text(path):
+    with open(path, errors="replace") as file:
+        return file.read()
+
+
+def second_pid(session, said_path):
     """The browser under a dbus-run-session (and the tracer): the session's descendant named like the program."""
     for child in descendants(session.pid):
         try:
@@ -149,7 +168,7 @@ def second_pid(session):
         except OSError:
             continue
     if session.poll() is not None:
-        raise Failure(f"the second program ended at once: {session.stdout.read()}")
+        raise Failure(f"the second program ended at once: {read_text(said_path)}")
     return -1
 
 
