@@ -12,8 +12,9 @@
 #include "window/BrowserTabCommands.h"
 
 BrowserPageViews::BrowserPageViews(BrowserPageViewsInputs in) : inputs(in) {
-  pageMade = inputs.tabs.pageMade.connect(
+  workspacePages += inputs.tabs.pageMade.connect(
       [this](const foundation::UUID& tabID, nembra::WebPageModel& page) { hearPage(tabID, page); });
+  workspacePages += inputs.tabs.pageReleased.connect([this](const foundation::UUID& tabID) { forgetPage(tabID); });
   for (const auto& tab : inputs.tabs.session().tabs())
     if (auto* page = inputs.tabs.page(tab.id)) hearPage(tab.id, *page);
 }
@@ -23,14 +24,23 @@ WebPageViewInputs BrowserPageViews::inputsFor(const ostrel::BrowserTab& tab) {
 }
 
 void BrowserPageViews::hearPage(const foundation::UUID& tabID, nembra::WebPageModel& page) {
-  const auto& session = inputs.tabs.session();
-  std::erase_if(heardPages, [&](const auto& heard) { return !session.tab(heard.first); });
-  std::erase_if(linkTabs, [&](const auto& link) { return !session.tab(link.first) || !session.tab(link.second); });
   auto& heard = heardPages[tabID];
   heard.reset();
   auto& events = page.events();
   heard += events.downloadStarted.connect([this, tabID](WebKitDownload* download) { placeDownload(download, tabID); });
   heard += events.navigationCommitted.connect([this, tabID] { linkTabs.erase(tabID); });
+}
+
+void BrowserPageViews::forgetPage(const foundation::UUID& tabID) {
+  heardPages.erase(tabID);
+  std::erase_if(linkTabs, [&](const auto& link) { return link.first == tabID || link.second == tabID; });
+}
+
+std::optional<ostrel::BrowserTab> BrowserPageViews::linkSourceTab(const foundation::UUID& source,
+                                                                  const foundation::URL& target) const {
+  // Pages may open other pages only, never files, inline data or scripts.
+  if (!nembra::isWebURL(target)) return std::nullopt;
+  return inputs.tabs.session().tab(source);
 }
 
 void BrowserPageViews::requestExternalNavigation(const foundation::URL& target,
@@ -39,9 +49,7 @@ void BrowserPageViews::requestExternalNavigation(const foundation::URL& target,
 }
 
 void BrowserPageViews::requestNewWindow(const foundation::UUID& source, const nembra::WebURLRequest& request) {
-  // Pages may open other pages only, never files, inline data or scripts.
-  if (!nembra::isWebURL(request.url)) return;
-  const auto sourceTab = inputs.tabs.session().tab(source);
+  const auto sourceTab = linkSourceTab(source, request.url);
   if (!sourceTab) return;
   inputs.tabs.openInNewTab(
       request, sourceTab->privacy,
@@ -52,11 +60,11 @@ void BrowserPageViews::requestNewWindow(const foundation::UUID& source, const ne
 WebKitWebView* BrowserPageViews::requestNewWebView(const foundation::UUID& source,
                                                    const nembra::WebViewConfiguration& configuration,
                                                    WebKitNavigationAction* action) {
-  auto& tabs = inputs.tabs;
-  const auto sourceTab = tabs.session().tab(source);
-  if (!sourceTab || !action) return nullptr;
+  if (!action) return nullptr;
   const auto url = nembra::navigationTarget(action);
-  if (!url || !nembra::isWebURL(*url)) return nullptr;
+  const auto sourceTab = url ? linkSourceTab(source, *url) : std::nullopt;
+  if (!sourceTab) return nullptr;
+  auto& tabs = inputs.tabs;
   const auto id = tabs.openBlankTargetTab(
       nembra::WebURLRequest{*url, {}, std::nullopt, {}}, configuration, sourceTab->privacy,
       [this, source](const foundation::UUID& newID, nembra::WebPageModel&) { rememberLinkTab(newID, source); });
@@ -87,7 +95,8 @@ void BrowserPageViews::rememberLinkTab(const foundation::UUID& tabID, const foun
 
 void BrowserPageViews::syncAddressIfSelected(const foundation::UUID& tabID) {
   const auto tab = inputs.tabs.selectedTab();
-  if (tab && tab->id == tabID && !inputs.presentationHost.presentation().isShowingAddressInput) inputs.address.syncAddressText();
+  if (tab && tab->id == tabID && !inputs.presentationHost.presentation().isShowingAddressInput)
+    inputs.address.syncAddressText();
 }
 
 void BrowserPageViews::placeDownload(WebKitDownload* download, const foundation::UUID& tabID) {

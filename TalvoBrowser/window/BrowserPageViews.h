@@ -61,6 +61,9 @@ private:
   // Every tab's page, shown or not, from when it is made: its downloads are
   // placed and a target-blank tab's first commit lets go of the link's tab.
   void hearPage(const foundation::UUID& tabID, nembra::WebPageModel& page);
+  void forgetPage(const foundation::UUID& tabID);
+  // The tab a page's link opens from, when it may: only web addresses, only from a tab that is still open.
+  std::optional<ostrel::BrowserTab> linkSourceTab(const foundation::UUID& source, const foundation::URL& target) const;
   void placeDownload(WebKitDownload* download, const foundation::UUID& tabID);
   void rememberLinkTab(const foundation::UUID& tabID, const foundation::UUID& sourceTabID);
   // The address field shows the tab's address again, unless the person is typing there.
@@ -70,5 +73,5 @@ private:
   // Tabs opened for a link, until their first page commits: the link's tab.
   std::map<foundation::UUID, foundation::UUID> linkTabs;
   std::map<foundation::UUID, runtime::ConnectionSet> heardPages;
-  runtime::ScopedConnection pageMade;
+  runtime::ConnectionSet workspacePages;
 };

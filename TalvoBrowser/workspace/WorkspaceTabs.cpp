@@ -156,6 +156,7 @@ void WorkspaceTabs::destroyPage(const foundation::UUID& tabID) {
   followers.erase(tabID);
   parts.requests.forgetPage(*page);
   page->prepareForDestruction();
+  pageReleased.emit(tabID);
 }
 
 // --- Snapshots ---------------------------------------------------------------
@@ -186,6 +187,7 @@ void WorkspaceTabs::restoreSessionSnapshot(std::string_view text) {
   for (auto& [id, page] : old) {
     parts.requests.forgetPage(*page);
     page->prepareForDestruction();
+    pageReleased.emit(id);
   }
   parts.siteSettings.forgetAllTabs();
   if (privateSessionID_) {

@@ -61,6 +61,8 @@ public:
   sigc::signal<void()> sessionHistoryChanged;
   // A tab's page was made; it starts loading after its listeners connected.
   sigc::signal<void(const foundation::UUID& tabID, nembra::WebPageModel& page)> pageMade;
+  // A tab's page was let go (its tab closed, or a restored session replaced it).
+  sigc::signal<void(const foundation::UUID& tabID)> pageReleased;
 
   // --- Pages -------------------------------------------------------------
   std::optional<ostrel::BrowserTab> selectedTab() const { return session_.selectedTab(); }
