@@ -67,18 +67,18 @@ void TabPageFollower::keepIcon() {
   if (isPrivate()) return;
   const auto address = page.currentURL();
   if (!address) return;
-  nembra::WebPageModel* shown = &page;
-  auto stillThere = [alive = lifetime.weak(), shown, address] {
-    return alive.isAlive() && shown->currentURL() == address;
+  nembra::WebPageModel* followed = &page;
+  auto stillThere = [alive = lifetime.weak(), followed, address] {
+    return alive.isAlive() && followed->currentURL() == address;
   };
-  shown->scripts().declaredIconData(
-      HomeFaviconStore::maximumIconBytes, [stillThere, shown, address](std::optional<std::string> data) {
+  followed->scripts().declaredIconData(
+      HomeFaviconStore::maximumIconBytes, [stillThere, followed, address](std::optional<std::string> data) {
         if (!stillThere()) return;
         if (data) return HomeFaviconStore::shared().storePageFavicon(std::move(*data), *address);
-        shown->scripts().declaredIconURLs(static_cast<int>(HomeFaviconStore::maximumDeclaredIcons),
-                                          [stillThere, address](std::vector<foundation::URL> urls) {
-                                            if (stillThere())
-                                              HomeFaviconStore::shared().recordDeclaredIcons(*address, urls);
-                                          });
+        followed->scripts().declaredIconURLs(static_cast<int>(HomeFaviconStore::maximumDeclaredIcons),
+                                             [stillThere, address](std::vector<foundation::URL> urls) {
+                                               if (stillThere())
+                                                 HomeFaviconStore::shared().recordDeclaredIcons(*address, urls);
+                                             });
       });
 }
