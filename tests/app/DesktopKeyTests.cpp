@@ -12,6 +12,7 @@
 #include "support/ClipboardText.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/SettingsReset.h"
 #include "support/TempTalvoHome.h"
 #include "web/WebPageView.h"
 #include "window/BrowserRootView.h"
@@ -114,12 +115,9 @@ protected:
     if (app) {
       for (auto* open : app->browserWindows()) open->close();
       testsupport::spinUntil([&] { return app->get_windows().empty(); });
-      // A closed window is deleted on an idle turn after it leaves the application; until then its
-      // pages still report to it and it saves its session into the settings reset below.
-      testsupport::runQueuedWork();
     }
     g_unsetenv("LC_ALL");
-    runtime::UserDefaults::resetStandard();
+    testsupport::resetSettingsOnceClosedWindowsAreGone();
   }
 
   void load(const std::string& path) {
@@ -272,7 +270,8 @@ TEST_F(DesktopKeyTest, KeysRunTheRootViewsOwnActions) {
   for (const auto& info : browserWindowCommands) {
     const std::string name(info.name);
     ASSERT_TRUE(window->lookup_action(name)) << name;
-    EXPECT_EQ(G_ACTION(window->lookup_action(name)->gobj()), g_action_map_lookup_action(G_ACTION_MAP(group.get()), name.c_str()))
+    EXPECT_EQ(G_ACTION(window->lookup_action(name)->gobj()),
+              g_action_map_lookup_action(G_ACTION_MAP(group.get()), name.c_str()))
         << name;
   }
 
@@ -299,7 +298,7 @@ TEST_F(DesktopKeyTest, TextSizeKeysStepLikeTheMoreMenuWithinItsLimits) {
   auto& workspace = root->workspace();
   ASSERT_EQ(workspace.siteSettings().font().scale, 100);
   const std::vector<std::pair<std::string, int>> steps{
-      {"<Control>plus", 110}, {"<Control>equal", 120}, {"<Control>KP_Add", 130},
+      {"<Control>plus", 110},  {"<Control>equal", 120},       {"<Control>KP_Add", 130},
       {"<Control>minus", 120}, {"<Control>KP_Subtract", 110}, {"<Control>0", 100},
   };
   for (const auto& [key, expected] : steps) {

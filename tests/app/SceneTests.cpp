@@ -12,6 +12,7 @@
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/SettingsReset.h"
 #include "support/TempTalvoHome.h"
 #include "support/Xdotool.h"
 #include "window/BrowserRootView.h"
@@ -29,9 +30,7 @@ protected:
   void SetUp() override { runtime::UserDefaults::resetStandard(); }
   void TearDown() override {
     g_unsetenv("LC_ALL");
-    // Closed windows are deleted on an idle turn and save their sessions until then.
-    testsupport::runQueuedWork();
-    runtime::UserDefaults::resetStandard();
+    testsupport::resetSettingsOnceClosedWindowsAreGone();
   }
   void systemLocale(const char* locale) {
     g_setenv("LANGUAGE", "", TRUE);

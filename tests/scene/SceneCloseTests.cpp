@@ -18,6 +18,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
+#include "support/SettingsReset.h"
 #include "support/TempTalvoHome.h"
 #include "window/BrowserRootView.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -43,10 +44,7 @@ struct SceneCloseTest : ::testing::Test {
   }
   void TearDown() override {
     g_unsetenv("LC_ALL");
-    // Closed windows are deleted on an idle turn; until then their pages still
-    // report to them and they save their sessions into these settings.
-    testsupport::runQueuedWork();
-    runtime::UserDefaults::resetStandard();
+    testsupport::resetSettingsOnceClosedWindowsAreGone();
   }
   runtime::UserDefaults& defaults() { return runtime::UserDefaults::standard(); }
 };
