@@ -101,13 +101,13 @@ void BrowserContextMenuHandling::performWebContextMenuAction(WebContextMenuActio
 }
 
 void BrowserContextMenuHandling::copyContextText(const std::string& text) {
-  inputs.window.get_clipboard()->set_text(text);
+  inputs.rootWidget.get_clipboard()->set_text(text);
   inputs.notices.showScanToast(AppLanguage::localized("contextMenu.copied"));
 }
 
 void BrowserContextMenuHandling::shareContextElement(const nembra::WebPageContextElement& element) {
   if (!element.url) return;
-  if (auto* window = windowOf(inputs.window)) WebContextShareSheet::present(*window, contextShareText(element));
+  if (auto* window = windowOf(inputs.rootWidget)) WebContextShareSheet::present(*window, contextShareText(element));
 }
 
 void BrowserContextMenuHandling::saveContextImage(const WebContextMenuPresentation& presentation) {
@@ -136,6 +136,6 @@ void BrowserContextMenuHandling::scanQRCodeInImage(const std::optional<std::stri
       return;
     }
   }
-  inputs.window.get_clipboard()->set_text(text);
+  inputs.rootWidget.get_clipboard()->set_text(text);
   inputs.notices.showScanToast(AppLanguage::localized("scan.copied"));
 }

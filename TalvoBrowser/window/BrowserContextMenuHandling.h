@@ -24,7 +24,7 @@ struct BrowserContextMenuInputs {
   Gtk::Overlay& overlay;
   Gtk::Widget& above;
   // The window's clipboard and its share sheet's parent.
-  Gtk::Widget& window;
+  Gtk::Widget& rootWidget;
   BrowserNotices& notices;
   // The page whose request context image loads use.
   std::function<nembra::WebPageModel*()> selectedPage;

@@ -321,7 +321,7 @@ private:
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
       .above = noticeLayer,
-      .window = *this,
+      .rootWidget = *this,
       .notices = notices_,
       .selectedPage = [this] { return workspace_->tabs().selectedPage(); },
       .openURLInNewTab = [this](const foundation::URL& url) { tabs_.openURLInNewTab(url); },

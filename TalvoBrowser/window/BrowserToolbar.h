@@ -57,7 +57,7 @@ private:
   int lastWidth = -1;
 };
 
-class BrowserToolbar : public AddressToolbarWindow {
+class BrowserToolbar : public AddressToolbarOwner {
 public:
   explicit BrowserToolbar(BrowserToolbarInputs inputs);
   ~BrowserToolbar() override;

@@ -97,7 +97,7 @@ AddressToolbarHost BrowserToolbar::toolbarActions() {
       .tab = inputs.host.commands.tabGroup(),
       .own = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands_->gobj())),
   };
-  a.window = this;
+  a.owner = this;
   return a;
 }
 

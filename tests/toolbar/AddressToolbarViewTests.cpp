@@ -217,7 +217,7 @@ TEST_F(ToolbarTest, SlotsFollowTheEnabledStateOfTheWindowsActions) {
 namespace {
 
 // Records what the capsule's swipe reports; the offsets on the way are left out.
-class SwipeLog : public AddressToolbarWindow {
+class SwipeLog : public AddressToolbarOwner {
 public:
   std::vector<std::string> swipes;
   void downloadAnchorChanged(double) override {}
@@ -236,7 +236,7 @@ TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
   SwipeLog window;
   auto& swipes = window.swipes;
   auto a = actions();
-  a.window = &window;
+  a.owner = &window;
   auto v = values({A::address, A::more});
   v.canSwipeTabs = true;
   v.nextTabPreview = AddressToolbarTabPreview{"http://second.example/", false, true};

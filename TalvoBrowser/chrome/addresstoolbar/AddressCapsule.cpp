@@ -193,7 +193,7 @@ void AddressCapsule::dragChanged(double dx, double dy) {
       .width = static_cast<double>(areaWidth),
       .canSwipeTabs = values.canSwipeTabs,
       .isAddressFocused = values.isAddressFocused,
-      .beginSwipe = actions.window ? [window = actions.window](bool next) { return window->beginAddressSwipe(next); }
+      .beginSwipe = actions.owner ? [owner = actions.owner](bool next) { return owner->beginAddressSwipe(next); }
                                    : std::function<bool(bool)>{},
   };
   if (const auto offset = tracker.dragChanged(dx, dy, context)) {
@@ -235,7 +235,7 @@ void AddressCapsule::touchpadEnded() {
 }
 
 void AddressCapsule::reportOffset(double offset) {
-  if (actions.window) actions.window->updateAddressSwipe(offset);
+  if (actions.owner) actions.owner->updateAddressSwipe(offset);
 }
 
 void AddressCapsule::animateTo(double target, std::chrono::milliseconds duration) {
@@ -268,9 +268,9 @@ void AddressCapsule::finishSwipe(AddressSwipeSettling settling) {
     tickID = 0;
   }
   // Held: switching tabs rebuilds the toolbar's inputs.
-  if (auto* window = actions.window) {
-    window->endAddressSwipe(settling.committed);
-    if (settling.committed) window->finishAddressSwipe(settling.towardsNext);
+  if (auto* owner = actions.owner) {
+    owner->endAddressSwipe(settling.committed);
+    if (settling.committed) owner->finishAddressSwipe(settling.towardsNext);
   }
   tracker.settled();
   setShownOffset(0);

@@ -205,7 +205,7 @@ void AddressToolbar::applyLook() {
 void AddressToolbar::reportDownloadAnchor() {
   auto* downloads = slot(A::downloads);
   auto* root = get_root();
-  if (!downloads || !root || !actions.window) return;
+  if (!downloads || !root || !actions.owner) return;
   double x = 0, y = 0;
   if (!downloads->translate_coordinates(*dynamic_cast<Gtk::Widget*>(root), downloads->get_width() / 2.0, 0, x, y))
     return;
@@ -214,7 +214,7 @@ void AddressToolbar::reportDownloadAnchor() {
   // Not from inside the layout pass.
   Glib::signal_idle().connect_once(sigc::track_obj(
       [this] {
-        if (downloadAnchor && actions.window) actions.window->downloadAnchorChanged(*downloadAnchor);
+        if (downloadAnchor && actions.owner) actions.owner->downloadAnchorChanged(*downloadAnchor);
       },
       *this));
 }

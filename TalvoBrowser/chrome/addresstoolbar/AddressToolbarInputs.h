@@ -47,9 +47,9 @@ struct AddressToolbarValues {
 };
 
 // What the capsule's tab swipe and the downloads button report to the window as they go.
-class AddressToolbarWindow {
+class AddressToolbarOwner {
 public:
-  virtual ~AddressToolbarWindow() = default;
+  virtual ~AddressToolbarOwner() = default;
   // Where the downloads button stands across the window.
   virtual void downloadAnchorChanged(double x) = 0;
   // False refuses the direction.
@@ -64,7 +64,7 @@ public:
 // whom the capsule's tab swipe reports to (none: the capsule does not swipe).
 struct AddressToolbarHost {
   WindowCommandGroups<AddressToolbarCommand> commands;
-  AddressToolbarWindow* window = nullptr;
+  AddressToolbarOwner* owner = nullptr;
 
   // Runs a command when the window offers it now.
   bool run(ToolbarCommand command) const { return commands.run(command); }
