@@ -194,7 +194,7 @@ void AddressCapsule::dragChanged(double dx, double dy) {
       .canSwipeTabs = values.canSwipeTabs,
       .isAddressFocused = values.isAddressFocused,
       .beginSwipe = actions.owner ? [owner = actions.owner](bool next) { return owner->beginAddressSwipe(next); }
-                                   : std::function<bool(bool)>{},
+                                  : std::function<bool(bool)>{},
   };
   if (const auto offset = tracker.dragChanged(dx, dy, context)) {
     setShownOffset(*offset);
