@@ -2,21 +2,11 @@
 
 namespace app {
 
-WindowSceneProbe::WindowSceneProbe(Resolve resolve) : resolve(std::move(resolve)) {
-  set_can_target(false);
-  set_focusable(false);
-  gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-}
+WindowSceneProbe::WindowSceneProbe(Resolve resolve) : resolve(std::move(resolve)) {}
 
 void WindowSceneProbe::update(Resolve next) {
   resolve = std::move(next);
   refreshIdentifier();
-}
-
-void WindowSceneProbe::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                     int& naturalBaseline) const {
-  minimum = natural = 0;
-  minimumBaseline = naturalBaseline = -1;
 }
 
 void WindowSceneProbe::on_map() {

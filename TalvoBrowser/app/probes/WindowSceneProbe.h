@@ -8,11 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "app/probes/InvisibleProbe.h"
 #include "runtime/MainLoop.h"
 
 namespace app {
 
-class WindowSceneProbe : public Gtk::Widget {
+class WindowSceneProbe : public InvisibleProbe {
 public:
   using Resolve = std::function<void(const std::string&)>;
   // The object-data key a browser window keeps its scene identifier under.
@@ -29,8 +30,6 @@ public:
   const std::optional<std::string>& pendingOrResolvedIdentifier() const { return latest; }
 
 protected:
-  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                     int& naturalBaseline) const override;
   void on_map() override;
 
 private:

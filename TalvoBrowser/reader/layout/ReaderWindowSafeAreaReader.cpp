@@ -6,21 +6,11 @@ ReaderEdgeInsets ReaderEdgeInsets::directional(double top, double left, double b
   return rightToLeft ? ReaderEdgeInsets{top, right, bottom, left} : ReaderEdgeInsets{top, left, bottom, right};
 }
 
-ReaderWindowSafeAreaReader::ReaderWindowSafeAreaReader(Resolve resolve) : resolve(std::move(resolve)) {
-  set_can_target(false);
-  set_focusable(false);
-  gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-}
+ReaderWindowSafeAreaReader::ReaderWindowSafeAreaReader(Resolve resolve) : resolve(std::move(resolve)) {}
 
 void ReaderWindowSafeAreaReader::update(Resolve next) {
   resolve = std::move(next);
   refreshInsets();
-}
-
-void ReaderWindowSafeAreaReader::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                               int& naturalBaseline) const {
-  minimum = natural = 0;
-  minimumBaseline = naturalBaseline = -1;
 }
 
 void ReaderWindowSafeAreaReader::size_allocate_vfunc(int, int, int) { refreshInsets(); }

@@ -8,12 +8,13 @@
 #include <functional>
 #include <optional>
 
+#include "app/probes/InvisibleProbe.h"
 #include "reader/layout/ReaderGeometryTypes.h"
 #include "runtime/MainLoop.h"
 
 namespace reader {
 
-class ReaderWindowSafeAreaReader : public Gtk::Widget {
+class ReaderWindowSafeAreaReader : public app::InvisibleProbe {
 public:
   using Resolve = std::function<void(const ReaderEdgeInsets&)>;
 
@@ -24,8 +25,6 @@ public:
   const std::optional<ReaderEdgeInsets>& pendingOrResolvedInsets() const { return latest; }
 
 protected:
-  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                     int& naturalBaseline) const override;
   void size_allocate_vfunc(int width, int height, int baseline) override;
   void on_map() override;
 
