@@ -52,9 +52,8 @@ std::optional<std::string> viewUserAgent(WebKitWebView* view) {
 double viewZoom(WebKitWebView* view) { return view ? webkit_web_view_get_zoom_level(view) : 1.0; }
 
 WebKitWebView* enclosingWebView(GtkWidget* widget) {
-  for (; widget; widget = gtk_widget_get_parent(widget))
-    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
-  return nullptr;
+  GtkWidget* view = widget ? gtk_widget_get_ancestor(widget, WEBKIT_TYPE_WEB_VIEW) : nullptr;
+  return view ? WEBKIT_WEB_VIEW(view) : nullptr;
 }
 
 void runEditingCommand(WebKitWebView* view, EditingCommand command) {
