@@ -1,7 +1,12 @@
 // Which renderer the program asks GTK for, from the machine's facts.
 #include <gtest/gtest.h>
 
+#include "app/launch/CairoXSharedMemory.h"
 #include "app/launch/RendererChoice.h"
+
+#include <dlfcn.h>
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
 
 namespace {
 
@@ -66,6 +71,32 @@ TEST(RendererChoice, GDKsGLIsTurnedOffBesideTheFlagsAlreadySet) {
   };
   for (const auto& [current, expected] : cases)
     EXPECT_EQ(app::gdkDebugWithoutGL(set(current)), expected) << (current ? current : "(unset)");
+}
+
+// cairo binds XShmQueryExtension by the process's global lookup: once the
+// cairo renderer is chosen, that lookup must reach the program's answer (no
+// shared memory), while libXext itself still sees the server's extension.
+TEST(RendererChoice, CairoIsToldTheServerHasNoSharedMemoryOnceChosen) {
+  auto* display = GDK_IS_X11_DISPLAY(gdk_display_get_default()) ? gdk_display_get_default() : nullptr;
+  if (!display) GTEST_SKIP() << "not on X11";
+  void* xDisplay = gdk_x11_display_get_xdisplay(GDK_X11_DISPLAY(display));
+  using Query = int (*)(void*);
+  void* libXext = ::dlopen("libXext.so.6", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(libXext, nullptr) << "GTK's X11 backend loads libXext";
+  const auto serverAnswer = reinterpret_cast<Query>(::dlsym(libXext, "XShmQueryExtension"));
+  const auto cairosAnswer = reinterpret_cast<Query>(::dlsym(RTLD_DEFAULT, "XShmQueryExtension"));
+  ASSERT_NE(serverAnswer, nullptr);
+  ASSERT_NE(cairosAnswer, nullptr);
+  if (!serverAnswer(xDisplay)) GTEST_SKIP() << "this X server has no shared memory";
+
+  // Run alone, without the suite's GSK_RENDERER, the suite's start may have chosen cairo already.
+  if (!app::cairoKeptOffXSharedMemory()) {
+    EXPECT_NE(cairosAnswer(xDisplay), 0) << "before the choice, the server's answer passes through";
+  }
+  app::keepCairoOffXSharedMemory();
+  EXPECT_EQ(cairosAnswer(xDisplay), 0);
+  EXPECT_NE(serverAnswer(xDisplay), 0);
+  ::dlclose(libXext);
 }
 
 } // namespace

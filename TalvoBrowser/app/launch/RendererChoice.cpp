@@ -1,5 +1,7 @@
 #include "app/launch/RendererChoice.h"
 
+#include "app/launch/CairoXSharedMemory.h"
+
 #include "nembra/WebPageModel.h"
 #include "runtime/GLibOwnership.h"
 
@@ -95,6 +97,7 @@ void applyWindowRenderer(const RendererDecision& decision) {
   // About half a second at start on software GL, in the program and in each
   // process started only to hand a request to it.
   g_setenv("GDK_DEBUG", gdkDebugWithoutGL(environmentValue("GDK_DEBUG")).c_str(), TRUE);
+  keepCairoOffXSharedMemory();
 }
 
 void applyRendererChoice() {
