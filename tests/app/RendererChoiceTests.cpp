@@ -34,28 +34,35 @@ TEST(RendererChoice, SoftwareOnlyGLGetsCairoAndHardwareKeepsGTKsChoice) {
     RendererChoice expected;
     // Whether the web engine is told to composite pages without GL.
     bool softwareGL;
+    bool drawsWithCairo;
   };
   const Case cases[] = {
-      {"no render node (a VM, a container, a server)", facts({}), RendererChoice::cairo, true},
-      {"a graphics driver's render node", facts({"i915"}), RendererChoice::gtkDefault, false},
-      {"an unknown driver counts as hardware", facts({"unknown"}), RendererChoice::gtkDefault, false},
-      {"only a virtual GEM node", facts({"vgem"}), RendererChoice::cairo, true},
-      {"a virtual node beside a real one", facts({"vgem", "amdgpu"}), RendererChoice::gtkDefault, false},
-      {"software GL asked for", facts({"i915"}, "1"), RendererChoice::cairo, true},
-      {"software GL turned off again", facts({"i915"}, "false"), RendererChoice::gtkDefault, false},
-      {"llvmpipe named", facts({"i915"}, nullptr, "LLVMpipe"), RendererChoice::cairo, true},
-      {"a hardware gallium driver named", facts({"i915"}, nullptr, "iris"), RendererChoice::gtkDefault, false},
-      {"swrast loaded", facts({"i915"}, nullptr, nullptr, "swrast"), RendererChoice::cairo, true},
+      {"no render node (a VM, a container, a server)", facts({}), RendererChoice::cairo, true, true},
+      {"a graphics driver's render node", facts({"i915"}), RendererChoice::gtkDefault, false, false},
+      {"an unknown driver counts as hardware", facts({"unknown"}), RendererChoice::gtkDefault, false, false},
+      {"only a virtual GEM node", facts({"vgem"}), RendererChoice::cairo, true, true},
+      {"a virtual node beside a real one", facts({"vgem", "amdgpu"}), RendererChoice::gtkDefault, false, false},
+      {"software GL asked for", facts({"i915"}, "1"), RendererChoice::cairo, true, true},
+      {"software GL turned off again", facts({"i915"}, "false"), RendererChoice::gtkDefault, false, false},
+      {"llvmpipe named", facts({"i915"}, nullptr, "LLVMpipe"), RendererChoice::cairo, true, true},
+      {"a hardware gallium driver named", facts({"i915"}, nullptr, "iris"), RendererChoice::gtkDefault, false, false},
+      {"swrast loaded", facts({"i915"}, nullptr, nullptr, "swrast"), RendererChoice::cairo, true, true},
       // The user's own choice stands, also one GTK does not know (GTK then falls back and says so).
       {"GSK_RENDERER=gl without hardware", facts({}, nullptr, nullptr, nullptr, "gl"), RendererChoice::userChoice,
-       true},
+       true, false},
       {"GSK_RENDERER=nonsense", facts({"i915"}, nullptr, nullptr, nullptr, "nonsense"), RendererChoice::userChoice,
-       false},
+       false, false},
+      // As a process started by the program inherits it.
+      {"GSK_RENDERER=cairo without hardware", facts({}, nullptr, nullptr, nullptr, "cairo"),
+       RendererChoice::userChoice, true, true},
+      {"GSK_RENDERER=Cairo with hardware", facts({"i915"}, nullptr, nullptr, nullptr, "Cairo"),
+       RendererChoice::userChoice, false, true},
   };
   for (const auto& c : cases) {
     const auto decision = app::chooseRenderer(c.facts);
     EXPECT_EQ(decision.choice, c.expected) << c.name;
     EXPECT_EQ(decision.softwareGL, c.softwareGL) << c.name;
+    EXPECT_EQ(decision.drawsWithCairo, c.drawsWithCairo) << c.name;
     EXPECT_FALSE(decision.reason.empty()) << c.name;
   }
 }

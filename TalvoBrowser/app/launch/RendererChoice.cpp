@@ -56,9 +56,9 @@ RendererDecision chooseRenderer(const RendererFacts& facts) {
   const auto software = softwareGLReason(facts);
   if (facts.requestedRenderer)
     return {RendererChoice::userChoice, fmt::format("GSK_RENDERER is set to {}", *facts.requestedRenderer),
-            software.has_value()};
-  if (software) return {RendererChoice::cairo, *software, true};
-  return {RendererChoice::gtkDefault, "a hardware render node draws GL", false};
+            software.has_value(), isOneOf(facts.requestedRenderer, {"cairo"})};
+  if (software) return {RendererChoice::cairo, *software, true, true};
+  return {RendererChoice::gtkDefault, "a hardware render node draws GL", false, false};
 }
 
 std::string gdkDebugWithoutGL(const std::optional<std::string>& current) {
@@ -92,12 +92,12 @@ RendererFacts readRendererFacts() {
 }
 
 void applyWindowRenderer(const RendererDecision& decision) {
+  if (decision.drawsWithCairo && decision.softwareGL) keepCairoOffXSharedMemory();
   if (decision.choice != RendererChoice::cairo) return;
   g_setenv("GSK_RENDERER", "cairo", TRUE);
   // About half a second at start on software GL, in the program and in each
   // process started only to hand a request to it.
   g_setenv("GDK_DEBUG", gdkDebugWithoutGL(environmentValue("GDK_DEBUG")).c_str(), TRUE);
-  keepCairoOffXSharedMemory();
 }
 
 void applyRendererChoice() {

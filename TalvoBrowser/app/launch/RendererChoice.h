@@ -35,6 +35,8 @@ struct RendererDecision {
   // GL here is drawn by the processor, whichever renderer GTK is given: the web
   // engine then composites pages without GL too.
   bool softwareGL = false;
+  // GTK will draw the windows with its cairo renderer: chosen here, or asked for by name.
+  bool drawsWithCairo = false;
 };
 
 RendererDecision chooseRenderer(const RendererFacts& facts);
@@ -48,7 +50,9 @@ std::string gdkDebugWithoutGL(const std::optional<std::string>& current);
 RendererFacts readRendererFacts();
 
 // The windows' part of the decision alone: GSK_RENDERER "cairo" (and GDK's GL
-// off) when the decision says so. Call before GTK opens the display.
+// off) when the decision says so, and cairo kept off X shared memory wherever
+// it draws the windows on software GL (also where GSK_RENDERER already says
+// "cairo", as in a process this program started). Call before GTK opens the display.
 void applyWindowRenderer(const RendererDecision& decision);
 
 // Sets GSK_RENDERER to "cairo" (and turns GDK's GL off) when the decision says
