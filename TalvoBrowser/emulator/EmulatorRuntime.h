@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "emulator/EmulatorFailure.h"
+#include "emulator/EmulatorFrameSpin.h"
 #include "emulator/EmulatorFrameWait.h"
 #include "emulator/EmulatorSystem.h"
 #include "emulator/EmulatorTypes.h"
@@ -96,6 +97,7 @@ private:
   std::shared_ptr<EmulatorRuntime> frameHereOwner;
   EmulatorFrame frameHereValues;
   Completion<EmulatorFrame> frameHereDone;
+  EmulatorFrameSpin frameSpin;
   EmulatorFrameWait frameWait{[this] { finishFrameHere(); }};
 };
 
