@@ -234,6 +234,8 @@ Row openBookPanel(std::string action) {
   const auto paragraphs =
       readaloud::ReaderSpeechParagraph::paragraphs(model.loading().document()->chunks[panelSpokenChunk]);
   speech->seekToCharacterOffset(paragraphs.at(panelSpokenParagraph).range.location);
+  // Reading aloud gives its controls room under the pages: the pages settle into it before the panel is asked for.
+  stage.waitUntilPainted(readyAt(panelSpokenChunk));
   const std::string spokenRow = "reader.tts.paragraph." + std::to_string(panelSpokenParagraph);
   auto row = timeAction(
       std::move(action), firstFrameBarMs, stage, [&] { model.overlays().setPanel(TalvoReaderPanel::tts); },

@@ -107,6 +107,24 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<Interface
   };
   render(drawShadows);
   render(drawClippedCard);
+  // A frame of the whole window, twice: the memory a full-window frame draws into
+  // is then the process's own, not fresh pages the first sheet's frame waits on.
+  for (int time = 0; time < 2; ++time)
+    steps.emplace_back([this] {
+      auto* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+      const int width = window.get_width(), height = window.get_height();
+      if (!renderer || width <= 0 || height <= 0) return;
+      GtkSnapshot* snapshot = gtk_snapshot_new();
+      const auto whole = rect(0, 0, static_cast<float>(width), static_cast<float>(height));
+      const GdkRGBA fill{1, 1, 1, 1};
+      gtk_snapshot_push_opacity(snapshot, 0.5);
+      gtk_snapshot_append_color(snapshot, &fill, &whole);
+      gtk_snapshot_pop(snapshot);
+      const auto node = runtime::GObjectRef<GskRenderNode>::adopt(gtk_snapshot_free_to_node(snapshot));
+      if (!node) return;
+      const auto texture =
+          runtime::GObjectRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &whole));
+    });
   for (const auto weight : {Pango::Weight::MEDIUM, Pango::Weight::HEAVY})
     render([this, weight](GtkSnapshot* snapshot) {
       const GdkRGBA ink{0.23f, 0.25f, 0.29f, 1}, accent{0.91f, 0.36f, 0.25f, 1};
