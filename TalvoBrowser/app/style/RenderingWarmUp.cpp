@@ -77,6 +77,18 @@ void drawClippedCard(GtkSnapshot* snapshot) {
   gtk_snapshot_pop(snapshot);
 }
 
+// A window-sized layer over the frame, as a sheet fading in draws one.
+void drawTranslucentFill(GtkSnapshot* snapshot, const graphene_rect_t& bounds) {
+  const GdkRGBA fill{1, 1, 1, 1};
+  gtk_snapshot_push_opacity(snapshot, 0.5);
+  gtk_snapshot_append_color(snapshot, &fill, &bounds);
+  gtk_snapshot_pop(snapshot);
+}
+
+graphene_rect_t windowBounds(const Gtk::Window& window) {
+  return rect(0, 0, static_cast<float>(window.get_width()), static_cast<float>(window.get_height()));
+}
+
 } // namespace
 
 RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<InterfaceFace>& screenFaces,
@@ -91,16 +103,16 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<Interface
       sampleLayout(window, face)->get_pixel_size(width, height);
     });
   for (const auto icon : sampleIcons) steps.emplace_back([icon] { (void)TalvoIcon::mask(icon, sampleIconSize); });
-  const auto render = [this](std::function<void(GtkSnapshot*)> draw) {
-    steps.emplace_back([this, draw = std::move(draw)] {
+  const auto render = [this](std::function<void(GtkSnapshot*)> draw, bool wholeWindow = false) {
+    steps.emplace_back([this, draw = std::move(draw), wholeWindow] {
       auto* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
-      if (!renderer) return;
+      const auto viewport = wholeWindow ? windowBounds(window) : rect(0, 0, 256, 160);
+      if (!renderer || viewport.size.width <= 0 || viewport.size.height <= 0) return;
       GtkSnapshot* snapshot = gtk_snapshot_new();
       draw(snapshot);
       const auto node = runtime::GObjectRef<GskRenderNode>::adopt(gtk_snapshot_free_to_node(snapshot));
       if (!node) return;
       // Drawn off screen and dropped: what stays is what the renderer made for it.
-      const auto viewport = rect(0, 0, 256, 160);
       const auto texture =
           runtime::GObjectRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &viewport));
     });
@@ -110,21 +122,7 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<Interface
   // A frame of the whole window, twice: the memory a full-window frame draws into
   // is then the process's own, not fresh pages the first sheet's frame waits on.
   for (int time = 0; time < 2; ++time)
-    steps.emplace_back([this] {
-      auto* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
-      const int width = window.get_width(), height = window.get_height();
-      if (!renderer || width <= 0 || height <= 0) return;
-      GtkSnapshot* snapshot = gtk_snapshot_new();
-      const auto whole = rect(0, 0, static_cast<float>(width), static_cast<float>(height));
-      const GdkRGBA fill{1, 1, 1, 1};
-      gtk_snapshot_push_opacity(snapshot, 0.5);
-      gtk_snapshot_append_color(snapshot, &fill, &whole);
-      gtk_snapshot_pop(snapshot);
-      const auto node = runtime::GObjectRef<GskRenderNode>::adopt(gtk_snapshot_free_to_node(snapshot));
-      if (!node) return;
-      const auto texture =
-          runtime::GObjectRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &whole));
-    });
+    render([this](GtkSnapshot* snapshot) { drawTranslucentFill(snapshot, windowBounds(window)); }, true);
   for (const auto weight : {Pango::Weight::MEDIUM, Pango::Weight::HEAVY})
     render([this, weight](GtkSnapshot* snapshot) {
       const GdkRGBA ink{0.23f, 0.25f, 0.29f, 1}, accent{0.91f, 0.36f, 0.25f, 1};

@@ -6,7 +6,8 @@
 // drawings, and the renderer's programs for blurred shadows, rounded clips,
 // borders and text, which are made at their first use (slowly where GL runs in
 // software), and the memory a frame of the whole window draws into (fresh pages
-// cost a first full-window frame about ten milliseconds). One kind per idle turn, so that no turn holds the main loop long.
+// cost a first full-window frame about ten milliseconds). One kind per idle
+// turn, so that no turn holds the main loop long.
 // While the window's page is still coming in, the turns wait for it (at most
 // a few seconds): showing that page is what the person waits for first.
 #include <gtkmm.h>
