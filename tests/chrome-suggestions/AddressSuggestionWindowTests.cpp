@@ -9,10 +9,11 @@
 #include "runtime/UserDefaults.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/SettingsReset.h"
+#include "support/TempTalvoHome.h"
 #include "web/WebPageView.h"
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserRootView.h"
-#include "window/SceneSnapshotKeeper.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ using Strings = std::vector<std::string>;
 
 // A real window whose engine and pages all live on a loopback server.
 struct AddressSuggestionWindowTest : ::testing::Test {
+  // Each test starts from empty stores: no history, bookmarks or session of an earlier test's server.
+  testsupport::TempTalvoHome home;
   LoopbackServer server;
   ostrel::BrowserIncomingURLQueue queue;
   sigc::signal<void()> appended;
@@ -29,7 +32,7 @@ struct AddressSuggestionWindowTest : ::testing::Test {
   std::unique_ptr<BrowserRootView> root;
 
   void SetUp() override {
-    runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+    runtime::UserDefaults::resetStandard();
     server.handle("/one", LoopbackResponse::html("<title>One &lt;b&gt;</title>"));
     server.handle("/two", LoopbackResponse::html("<title>Two</title>"));
     server.handle("/search", LoopbackResponse::html("<title>Results</title>"));
@@ -50,6 +53,7 @@ struct AddressSuggestionWindowTest : ::testing::Test {
     window->unset_child();
     root.reset();
     window.reset();
+    testsupport::resetSettingsOnceClosedWindowsAreGone();
   }
 
   void open(const std::string& path) {

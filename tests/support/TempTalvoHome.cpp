@@ -2,9 +2,12 @@
 
 #include <glib.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace testsupport {
 namespace fs = std::filesystem;
@@ -22,6 +25,60 @@ fs::path makeTempDir(const char* pattern) {
   g_free(dir);
   return path;
 }
+
+// The web engine's persistent session is made once per process, in the home
+// set when the first page needed it, and its web processes bind-mount folders
+// inside it for every page made later. Those folders outlive the home that held
+// them: they go when the test program ends.
+constexpr std::array<const char*, 2> engineFolders{"data/WebKit", "cache/WebKit"};
+
+class RemovedAtExit {
+public:
+  static RemovedAtExit& shared() {
+    static RemovedAtExit instance;
+    return instance;
+  }
+  void add(fs::path folder) {
+    std::lock_guard lock(mutex);
+    folders.push_back(std::move(folder));
+  }
+  ~RemovedAtExit() {
+    std::error_code ec;
+    for (const auto& folder : folders) fs::remove_all(folder, ec);
+  }
+
+private:
+  std::mutex mutex;
+  std::vector<fs::path> folders;
+};
+
+bool isEngineFolder(const fs::path& root, const fs::path& entry) {
+  for (const char* folder : engineFolders)
+    if (entry == root / folder) return true;
+  return false;
+}
+
+bool holdsEngineFolder(const fs::path& root, const fs::path& entry) {
+  for (const char* folder : engineFolders)
+    if ((root / folder).parent_path() == entry) return true;
+  return false;
+}
+
+// Removes everything under `folder` but the engine's folders; true when one was kept.
+bool removeAllButEngineFolders(const fs::path& root, const fs::path& folder) {
+  bool kept = false;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (isEngineFolder(root, entry.path())) {
+      kept = true;
+    } else if (holdsEngineFolder(root, entry.path()) && entry.is_directory(ec) && !entry.is_symlink(ec)) {
+      kept = removeAllButEngineFolders(root, entry.path()) || kept;
+    } else {
+      fs::remove_all(entry.path(), ec);
+    }
+  }
+  return kept;
+}
 } // namespace
 
 TempTalvoHome::TempTalvoHome() : root(makeTempDir("talvo-home-XXXXXX")) {
@@ -32,8 +89,12 @@ TempTalvoHome::TempTalvoHome() : root(makeTempDir("talvo-home-XXXXXX")) {
 TempTalvoHome::~TempTalvoHome() {
   if (previous) g_setenv("TALVO_HOME", previous->c_str(), TRUE);
   else g_unsetenv("TALVO_HOME");
-  std::error_code ec;
-  fs::remove_all(root, ec);
+  if (removeAllButEngineFolders(root, root)) {
+    RemovedAtExit::shared().add(root);
+  } else {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
 }
 
 TempFolder::TempFolder() : root(makeTempDir("talvo-test-XXXXXX")) {}

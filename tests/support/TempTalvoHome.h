@@ -1,6 +1,8 @@
 #pragma once
 // A fresh TALVO_HOME for one test: every store, default and cache the test
-// touches lands in a temporary folder that is removed afterwards.
+// touches lands in a temporary folder that is removed afterwards. The web
+// engine's own folders in it stay until the test program ends: the engine's
+// session, made once per process, keeps using them.
 #include <filesystem>
 #include <optional>
 #include <string>
