@@ -223,8 +223,8 @@ TEST_F(TwoWindowStart, QuittingKeepsEveryWindowForTheNextStart) {
 
 namespace {
 
-// The window restores before it is shown; a URL handed to the starting
-// program still lands in the restored session, after its tabs.
+// The window restores before it is shown; URLs handed to the starting
+// program still land in the restored session, after its tabs.
 TEST_F(SceneCloseTest, UrlHandedAtStartOpensBesideTheRestoredTabs) {
   WindowSceneList(WindowSceneList::defaultPath()).save({sceneA});
   ledrum::BrowserSceneSessionStore store;
@@ -232,15 +232,20 @@ TEST_F(SceneCloseTest, UrlHandedAtStartOpensBesideTheRestoredTabs) {
 
   auto app = TalvoBrowserApp::create("org.talvobrowser.TalvoBrowser.SceneCloseStartURL");
   ASSERT_TRUE(app->register_application());
-  app->openURLs({"https://talvobrowser.example/handed"});
+  // The second as a link clicked in another program hands it: its host in its own script.
+  app->openURLs({"https://talvobrowser.example/handed", "http://例子.测试/路"});
   ASSERT_EQ(app->browserWindows().size(), 1u);
   auto& workspace = app->browserWindows()[0]->sceneView().rootView()->workspace();
-  ASSERT_EQ(workspace.tabs().session().tabs().size(), 3u);
+  const auto& tabs = workspace.tabs().session().tabs();
+  ASSERT_EQ(tabs.size(), 4u);
+  ASSERT_TRUE(tabs[2].url && tabs[3].url);
+  EXPECT_EQ(tabs[2].url->string(), "https://talvobrowser.example/handed");
+  EXPECT_EQ(tabs[3].url->string(), "http://xn--fsqu00a.xn--0zwm56d/%E8%B7%AF");
   const auto selected = workspace.tabs().selectedTab();
   ASSERT_TRUE(selected && selected->url);
-  EXPECT_EQ(selected->url->string(), "https://talvobrowser.example/handed");
+  EXPECT_EQ(selected->url->string(), tabs[3].url->string());
   // Written once the window has drawn.
-  TALVO_WAIT_UNTIL(ledrum::BrowserSessionSnapshotCodec::decode(*store.loadSnapshot(sceneA))->tabs().size() == 3u);
+  TALVO_WAIT_UNTIL(ledrum::BrowserSessionSnapshotCodec::decode(*store.loadSnapshot(sceneA))->tabs().size() == 4u);
 
   for (auto* window : app->browserWindows()) window->close();
   TALVO_WAIT_UNTIL(app->get_windows().empty());

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "app/launch/IncomingAddress.h"
 #include "app/scene/ClosedSceneSnapshot.h"
 #include "app/scene/TalvoBrowserWindow.h"
 #include "chrome/menu/DesktopMenuBar.h"
@@ -307,7 +308,7 @@ void TalvoBrowserApp::on_activate() {
 void TalvoBrowserApp::openURLs(const std::vector<std::string>& urls) {
   const auto handOver = [&](TalvoBrowserWindow& target) {
     for (const auto& text : urls) {
-      if (auto url = foundation::URL::parse(text))
+      if (auto url = app::incomingAddress(text))
         target.sceneView().openURL(*url);
       else
         g_warning("not a URL, ignored: %s", text.c_str());
