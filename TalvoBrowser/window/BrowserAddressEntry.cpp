@@ -33,7 +33,8 @@ void BrowserAddressEntry::followSelectedTab() {
 
 void BrowserAddressEntry::typed(const std::string& text) {
   addressText_ = text;
-  suggestions_->typed(text);
+  // A text the field may have cut is refused, never searched for or completed.
+  suggestions_->typed(text.size() >= cutTextMinimumBytes ? std::string() : text);
 }
 
 void BrowserAddressEntry::beginAddressInput() {

@@ -10,6 +10,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/XdotoolClick.h"
+#include "window/BrowserAddressSuggestions.h"
 #include "window/SceneSnapshotKeeper.h"
 
 #include <gtkmm/entry.h>
@@ -81,8 +82,11 @@ TEST_F(AddressPasteWindowTest, AnAddressTooLongForTheFieldIsRefusedWithTheReason
   showAlphaWithSelection(prefix + std::string(70000 - prefix.size(), 'y'));
   middleClickTheAddress();
   TALVO_WAIT_UNTIL(std::string(field().get_text()).starts_with(prefix + "yyy"));
+  // Nothing is offered for the cut text: no search for it, no address completing it.
+  EXPECT_FALSE(root().address().suggestions().isShown());
   g_signal_emit_by_name(field().gobj(), "activate");
   EXPECT_EQ(root().notices().inputError(), AppLanguage::localized("toolbar.addressTooLong"));
+  EXPECT_FALSE(root().address().suggestions().isShown());
   testsupport::spinFor(std::chrono::milliseconds(300));
   EXPECT_TRUE(seen.empty());
 }
