@@ -32,7 +32,10 @@ std::vector<ReaderSpeechVoice> ReaderSpeechVoiceSettings::voicesFor(const std::s
 }
 
 void ReaderSpeechVoiceSettings::updateLanguage(std::string_view text) {
-  languageIdentifier = SpeechLanguage::detect(text, languageIdentifier);
+  languageIdentifier = SpeechLanguage::detect(text, bookLanguage.empty() ? languageIdentifier : bookLanguage);
+  if (!bookLanguage.empty() &&
+      SpeechLanguage::primaryLanguage(languageIdentifier) == SpeechLanguage::primaryLanguage(bookLanguage))
+    languageIdentifier = bookLanguage;
   voices = voicesFor(languageIdentifier);
   selectPreferredVoice(languageIdentifier);
   changed.emit();
@@ -65,9 +68,11 @@ void ReaderSpeechVoiceSettings::selectPreferredVoice(const std::string& language
     preferredVoiceIDsByLanguage[key] = *legacyVoiceID;
     SpeechSettings::storeVoices(preferredVoiceIDsByLanguage);
     legacyVoiceID.reset();
-  } else if (auto engineChoice = engine.defaultVoiceID(language); engineChoice && isCandidate(*engineChoice)) {
+  } else if (auto engineChoice = engine.defaultVoiceID(language);
+             engineChoice && (isCandidate(*engineChoice) || candidates.empty())) {
     // All espeak voices share one quality, so the list's first is only the
-    // alphabetically first region; the engine's own voice for the language reads better.
+    // alphabetically first region; the engine's own voice for the language and
+    // region reads better, and without one for the language its voice for the script.
     selectedVoice = *engineChoice;
   } else {
     selectedVoice = candidates.empty() ? std::nullopt : std::optional<std::string>(candidates.front()->id);
