@@ -32,10 +32,14 @@ std::vector<ReaderSpeechVoice> ReaderSpeechVoiceSettings::voicesFor(const std::s
 }
 
 void ReaderSpeechVoiceSettings::updateLanguage(std::string_view text) {
-  languageIdentifier = SpeechLanguage::detect(text, bookLanguage.empty() ? languageIdentifier : bookLanguage);
-  if (!bookLanguage.empty() &&
-      SpeechLanguage::primaryLanguage(languageIdentifier) == SpeechLanguage::primaryLanguage(bookLanguage))
-    languageIdentifier = bookLanguage;
+  if (bookLanguage.empty()) {
+    languageIdentifier = SpeechLanguage::detect(text, languageIdentifier);
+  } else {
+    // The book's tag, region and all, unless the detector is sure the text is in another language.
+    const auto sure = SpeechLanguage::detectIfSure(text);
+    const bool other = sure && SpeechLanguage::primaryLanguage(*sure) != SpeechLanguage::primaryLanguage(bookLanguage);
+    languageIdentifier = other ? *sure : bookLanguage;
+  }
   voices = voicesFor(languageIdentifier);
   selectPreferredVoice(languageIdentifier);
   changed.emit();
