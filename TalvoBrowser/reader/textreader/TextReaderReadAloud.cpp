@@ -133,9 +133,10 @@ void TextReaderReadAloud::handleSpeechChange() {
   if (chunk != speechChunkSeen) {
     speechChunkSeen = chunk;
     speechOffsetSeen = offset;
-    // The reading moved on to another chunk: the pages follow, unless the page in view ends with its start.
-    speechInTail = !started && chunk != pagination.currentChunkIndex() && spreadShows(chunk, offset);
-    if (!started && chunk != pagination.currentChunkIndex() && !speechInTail) pagination.goToChunk(chunk);
+    // The reading moved on to another chunk, or started past pictures with nothing to say: the pages
+    // follow, unless the page in view ends with its start.
+    speechInTail = chunk != pagination.currentChunkIndex() && spreadShows(chunk, offset);
+    if (chunk != pagination.currentChunkIndex() && !speechInTail) pagination.goToChunk(chunk);
     followPages();
     return;
   }
