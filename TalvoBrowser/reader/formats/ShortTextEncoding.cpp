@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace reader {
@@ -139,17 +140,45 @@ std::optional<std::string> decoded(std::string_view sample, std::string_view con
   return out;
 }
 
+bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
+
+// Quotes and dashes join words ("L’été"); other signs never stand inside one ("ŹK€Ń").
+bool joinsWords(char32_t c) {
+  const auto type = u_charType(static_cast<UChar32>(c));
+  return type == U_DASH_PUNCTUATION || type == U_INITIAL_PUNCTUATION || type == U_FINAL_PUNCTUATION;
+}
+
 bool fitsLanguage(std::string_view text, const LanguageLetters& language) {
+  char32_t beforePrevious = 0;
+  char32_t previous = 0;
   for (std::size_t i = 0; i < text.size();) {
     const char32_t c = text::nextCodePoint(text, i);
+    if (previous >= 0x80 && !isLetter(previous) && !joinsWords(previous) && isLetter(beforePrevious) && isLetter(c))
+      return false;
+    beforePrevious = std::exchange(previous, c);
     if (c < 0x80) continue;
-    if (u_isalpha(static_cast<UChar32>(c))) {
+    if (isLetter(c)) {
       if (!writes(language, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))))) return false;
     } else if (!isTextPunctuation(c)) {
       return false;
     }
   }
   return true;
+}
+
+// Words in plain letters around the few beyond ASCII, as in any short
+// Latin-script text; a reading of another script's bytes has next to none.
+bool readsAsProse(std::string_view text) {
+  std::size_t plain = 0;
+  std::size_t beyond = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = text::nextCodePoint(text, i);
+    if (c >= 0x80)
+      ++beyond;
+    else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+      ++plain;
+  }
+  return plain >= 4 * beyond;
 }
 
 // The language the language detector is sure a reading is in; empty when it
@@ -191,11 +220,13 @@ std::optional<std::string_view> shortTextEncoding(std::string_view sample, std::
     const auto* named = lettersOf(reading.language);
     if (named && fitsLanguage(reading.text, *named)) return reading.converter;
   }
-  // No language named fits: a reading whose letters one language of its
-  // encoding writes.
-  for (const auto& reading : readings)
+  // No language named fits: a reading of prose whose letters one language of
+  // its encoding writes.
+  for (const auto& reading : readings) {
+    if (!readsAsProse(reading.text)) continue;
     for (const auto& language : languageLetters)
       if (language.windowsFamily == reading.family && fitsLanguage(reading.text, language)) return reading.converter;
+  }
   return std::nullopt;
 }
 
