@@ -62,12 +62,14 @@ bool BrowserRootView::isWebContentActive() {
 
 DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   DesktopBrowserToolbarValues values;
-  values.addressText = address_.addressText();
+  // A book over the page is not the page: its address and security stay out of the bar above the book.
+  const bool bookShown = presentation_.isShowing(BrowserPanel::readerPresentation);
+  values.addressText = bookShown && !presentation_.isShowingAddressInput ? std::string() : address_.addressText();
   values.isEditingAddress = presentation_.isShowingAddressInput;
   values.addressFocusRequest = address_.focusRequest();
   values.tabCount = tabs_.tabCount();
   values.isEnabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
-  values.isWebContentActive = isWebContentActive();
+  values.isWebContentActive = isWebContentActive() && !bookShown;
   values.canLeaveWithBack = canLeaveWithBack(presentation_.isShowing(BrowserPanel::homeBookshelf),
                                              presentation_.isShowing(BrowserPanel::readerPresentation));
   const auto tab = workspace_->tabs().selectedTab();

@@ -6,7 +6,6 @@
 // cards in view.
 #include <gtest/gtest.h>
 
-
 #include "../export/EPUBTestBooks.h"
 #include "../reader-pages/DrawnPages.h"
 #include "BookshelfTestShelf.h"
@@ -155,10 +154,14 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
 
   // Delete the first: the message names the book; the next takes its place and number.
   auto* first = window.card(0);
+  EXPECT_TRUE(first->get_has_tooltip());
   first->actions().showMenu();
+  // The card's title tooltip stays away while its menu is open over it.
+  EXPECT_FALSE(first->get_has_tooltip());
   EXPECT_NE(menuItem(*first, "reader.bookActions.share"), nullptr) << "its file is there";
   click(menuItem(*first, "reader.bookActions.delete"), "delete item");
   TALVO_WAIT_UNTIL(first->actions().deleteDialogForTesting() != nullptr);
+  TALVO_WAIT_UNTIL(first->get_has_tooltip());
   EXPECT_NE(std::string(first->actions().deleteDialogForTesting()->property_secondary_text().get_value()).find("First"),
             std::string::npos);
   click(testsupport::findWidget(*first->actions().deleteDialogForTesting(), "reader.bookActions.confirmDelete"),
@@ -315,10 +318,10 @@ TEST(BookshelfWindow, AnEPUBsOwnCoverPictureShowsOnTheShelfAndTheHomeCard) {
   const std::string container =
       R"(<container><rootfiles><rootfile full-path="OEBPS/content.opf"/></rootfiles></container>)";
   const std::string book = epubtest::archive({{"mimetype", "application/epub+zip"},
-                                    {"META-INF/container.xml", container},
-                                    {"OEBPS/content.opf", opf},
-                                    {"OEBPS/c.xhtml", "<html><body><h1>One</h1><p>Text.</p></body></html>"},
-                                    {"OEBPS/p.png", testsupport::plainImage(120, 180, 0x1e8c3cff)}});
+                                              {"META-INF/container.xml", container},
+                                              {"OEBPS/content.opf", opf},
+                                              {"OEBPS/c.xhtml", "<html><body><h1>One</h1><p>Text.</p></body></html>"},
+                                              {"OEBPS/p.png", testsupport::plainImage(120, 180, 0x1e8c3cff)}});
   std::optional<ReaderLibraryStore::Result<ReaderBook>> imported;
   window.library().importBook(folder.write("pictured.epub", book), std::nullopt,
                               [&](auto result) { imported = std::move(result); });

@@ -89,6 +89,32 @@ TEST_F(ReaderLibrary, ImportsAnEPUBOnceAndWritesTheIndex) {
   EXPECT_EQ(reopened.books(), store.books());
 }
 
+// Books handed over together land as if handed one after another: the last given at the front, whichever
+// finished copying first (a long book first, short ones after it).
+TEST_F(ReaderLibrary, BooksHandedOverTogetherKeepTheOrderGiven) {
+  ReaderLibraryStore store(library());
+  std::vector<fs::path> files;
+  std::string longBook = "Chapter 1\n";
+  while (longBook.size() < 8'000'000) longBook += "A long line of a long book that takes its time to copy.\n";
+  files.push_back(folder.write("long.txt", longBook));
+  for (int k = 0; k < 20; ++k)
+    files.push_back(folder.write("short " + std::to_string(k) + ".txt",
+                                 "Chapter 1\nA short book, number " + std::to_string(k) + ".\n"));
+  std::vector<std::string> completed;
+  for (const auto& file : files)
+    store.importBook(file, std::nullopt, [&completed, name = file.stem().string()](auto book) {
+      EXPECT_TRUE(book) << name;
+      completed.push_back(name);
+    });
+  TALVO_WAIT_UNTIL(completed.size() == files.size());
+  std::vector<std::string> given;
+  for (const auto& file : files) given.push_back(file.stem().string());
+  EXPECT_EQ(completed, given);
+  std::vector<std::string> shelf;
+  for (const auto& book : store.books()) shelf.push_back(book.title);
+  EXPECT_EQ(shelf, std::vector<std::string>(given.rbegin(), given.rend()));
+}
+
 TEST_F(ReaderLibrary, RefusesWhatIsNotABook) {
   ReaderLibraryStore store(library());
   const std::pair<std::string, std::string> files[] = {

@@ -3,6 +3,7 @@
 // to do and emits the events the test tells it to. Cancel events wait in a
 // queue until deliverPending(), as a real engine's arrive later.
 #include "readaloud/engine/SpeechEngine.h"
+#include "readaloud/voices/SpeechVoiceMatch.h"
 
 #include <deque>
 #include <optional>
@@ -17,12 +18,16 @@ class FakeSpeechEngine : public SpeechEngine {
 public:
   std::vector<SpeechUtterance> spoken;
   std::vector<ReaderSpeechVoice> voices;
+  // The languages the voices list, for the engine's own choice; none chooses nothing.
+  std::vector<SpeechVoiceTag> tags;
   int stopCount = 0;
   int releaseCount = 0;
 
   void setEventHandler(EventHandler handler) override { this->handler = std::move(handler); }
   std::vector<ReaderSpeechVoice> installedVoices() override { return voices; }
-  std::optional<std::string> defaultVoiceID(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> defaultVoiceID(const std::string& language) override {
+    return bestVoiceForLanguage(tags, language);
+  }
 
   void speak(SpeechUtterance utterance) override {
     current = utterance.id;

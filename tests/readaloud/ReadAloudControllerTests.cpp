@@ -39,6 +39,23 @@ TEST_F(SpeechControllerTest, StartClampsThePositionAndSpeaksOneParagraph) {
   EXPECT_EQ(other.nowPlayingTitle(), AppLanguage::localized("reader.readAloud"));
 }
 
+// A chapter of pictures has nothing to say: reading starts at the next chapter with words, not after them all.
+TEST_F(SpeechControllerTest, PicturesArePassedOverToTheNextWords) {
+  const std::string picture = "\uFFFC";
+  auto& controller = make();
+  controller.start({"Chapter one.", picture + "\n" + picture, picture, "Chapter three.", "The last chapter."},
+                   {{"One", 0}, {"Pictures", 1}, {"Three", 3}, {"Last", 4}}, 1, 0, "Book", 0);
+  ASSERT_EQ(engine->spoken.size(), 1u);
+  EXPECT_EQ(engine->last().text, "Chapter three.");
+  EXPECT_EQ(controller.currentChunkIndex(), 3);
+  // Pictures beside words in one paragraph are part of it; a picture paragraph between words is passed over.
+  auto& mixed = make();
+  mixed.start({picture + "\nWords after a picture.\n" + picture + "\nMore words."}, {}, 0, 0, "Book", 0);
+  EXPECT_EQ(engine->last().text, "Words after a picture.");
+  engine->finish();
+  EXPECT_EQ(engine->last().text, "More words.");
+}
+
 TEST_F(SpeechControllerTest, EmptyChunkListsChangeNothing) {
   auto& controller = make();
   controller.start({}, {}, 0, 0, "Nothing", 0);

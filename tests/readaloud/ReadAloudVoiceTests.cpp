@@ -11,6 +11,7 @@
 using namespace readaloudtest;
 using readaloud::SpeechLanguage;
 using readaloud::SpeechSettings;
+using readaloud::SpeechVoiceTag;
 
 TEST(SpeechLanguage, LanguageKeysJoinRegionsAndKeepScripts) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -62,6 +63,70 @@ TEST_F(SpeechControllerTest, EveryDetectedLanguageWithAnInstalledVoiceReadsWithI
     EXPECT_EQ(engine->last().voiceID, voice) << text;
     // The engine finds the same voice for the detector's tag.
     EXPECT_EQ(espeak.defaultVoiceID(controller.voices().currentLanguageIdentifier()), voice) << text;
+  }
+}
+
+// The languages espeak's voices list, with its priorities (lower first), in its list order.
+std::vector<SpeechVoiceTag> espeakLikeTags() {
+  return {
+      {"gmw/en", "en-GB", 2},    {"gmw/en", "en", 2},    {"gmw/en-US", "en-US", 2}, {"gmw/en-US", "en", 3},
+      {"roa/fr-BE", "fr-BE", 5}, {"roa/fr-BE", "fr", 8}, {"roa/fr", "fr-FR", 5},    {"roa/fr", "fr", 5},
+      {"inc/hi", "hi", 5},       {"inc/mr", "mr", 5},    {"sit/cmn", "cmn", 5},     {"sit/cmn", "zh", 5},
+      {"sit/yue", "yue", 5},     {"sit/yue", "zh", 8},   {"roa/pt-BR", "pt-BR", 5}, {"roa/pt", "pt-PT", 5},
+      {"roa/pt", "pt", 5},
+  };
+}
+
+// Tag first (language and region), then the engine's priority, then the script.
+TEST(SpeechVoiceMatch, TheBooksTagThenTheEnginesPriorityThenTheScript) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"en-US", "gmw/en-US"}, {"en-us", "gmw/en-US"}, {"en-GB", "gmw/en"},      {"en", "gmw/en"},
+      {"en-AU", "gmw/en"},    {"fr", "roa/fr"},       {"fr-FR", "roa/fr"},      {"fr-CA", "roa/fr"},
+      {"fr-BE", "roa/fr-BE"}, {"pt-BR", "roa/pt-BR"}, {"pt", "roa/pt"},         {"zh-TW", "sit/cmn"},
+      {"zh", "sit/cmn"},      {"sa", "inc/hi"},       {"sa-Deva-IN", "inc/hi"}, {"mr-IN", "inc/mr"},
+      {"la", std::nullopt},   {"ja", std::nullopt},   {"tlh", std::nullopt},
+  };
+  for (const auto& [language, voice] : cases)
+    EXPECT_EQ(readaloud::bestVoiceForLanguage(espeakLikeTags(), language), voice) << language;
+  // espeak's own lists agree.
+  EspeakSpeechEngine espeak;
+  for (const auto& [language, voice] : std::vector<std::pair<std::string, std::string>>{
+           {"en-US", "gmw/en-US"}, {"en-GB", "gmw/en"}, {"fr", "roa/fr"}, {"fr-FR", "roa/fr"}, {"fr-BE", "roa/fr-BE"}})
+    EXPECT_EQ(espeak.defaultVoiceID(language), voice) << language;
+  const auto sanskrit = espeak.defaultVoiceID("sa");
+  ASSERT_TRUE(sanskrit.has_value());
+  EXPECT_TRUE(sanskrit->starts_with("inc/")) << *sanskrit;
+}
+
+// The book's stated tag reads its text: the region picks the voice, and text the detector cannot tell reads in it.
+TEST_F(SpeechControllerTest, TheBooksLanguageAndRegionPickTheVoice) {
+  struct Case {
+    std::string bookLanguage;
+    std::string text;
+    std::string language;
+    std::optional<std::string> voice;
+  };
+  const std::vector<Case> cases = {
+      {"en-US", "The weather is fine today and we are going for a walk in the park.", "en-US", "gmw/en-US"},
+      {"", "The weather is fine today and we are going for a walk in the park.", "en", "gmw/en"},
+      {"fr", "Il fait beau aujourd'hui et nous allons nous promener dans le parc avec les enfants.", "fr", "roa/fr"},
+      {"sa", "नारायणं नमस्कृत्य नरं चैव नरोत्तमम्", "sa", "inc/hi"},
+      // A passage in another language than the book's reads in its own.
+      {"en-US", "Il fait beau aujourd'hui et nous allons nous promener dans le parc avec les enfants.", "fr", "roa/fr"},
+  };
+  for (const auto& c : cases) {
+    auto voices = sampleVoices();
+    voices.push_back({"roa/fr-BE", "French (Belgium)", "fr-BE", ReaderSpeechVoiceQuality::defaultQuality, false});
+    voices.push_back({"roa/fr", "French (France)", "fr-FR", ReaderSpeechVoiceQuality::defaultQuality, false});
+    voices.push_back({"inc/hi", "Hindi", "hi", ReaderSpeechVoiceQuality::defaultQuality, false});
+    auto& controller = make(voices);
+    engine->tags = espeakLikeTags();
+    controller.voices().setBookLanguage(c.bookLanguage);
+    controller.start({c.text}, {}, 0, 0, "Book", 0);
+    SCOPED_TRACE(c.bookLanguage + ": " + c.text);
+    EXPECT_EQ(controller.voices().currentLanguageIdentifier(), c.language);
+    EXPECT_EQ(controller.voices().selectedVoiceID(), c.voice);
+    EXPECT_EQ(engine->last().voiceID, c.voice);
   }
 }
 

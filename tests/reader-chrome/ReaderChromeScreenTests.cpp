@@ -424,6 +424,30 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   EXPECT_FALSE(pagingChip->get_visible());
 }
 
+// Read Aloud on a chapter of pictures reads the next chapter with words, and the pages show it.
+TEST(TextReaderChrome, ReadAloudOnAPictureChapterStartsAtTheNextWordsAndThePagesGoThere) {
+  auto document = fourChapterBook();
+  std::vector<std::string> chunks;
+  for (std::size_t k = 0; k < document.chunks.size(); ++k) chunks.emplace_back(document.chunks[k]);
+  chunks[1] = "\uFFFC\n\uFFFC";
+  document.chunks = ReaderChunkList(chunks);
+  const ReaderInlineImage picture{"p", testsupport::plainImage(60, 90), 60, 90, "A picture"};
+  document.inlineImagesByChunk = {{}, {picture, ReaderInlineImage{"q", picture.data, 60, 90, "Another"}}, {}, {}};
+  ReaderScreen screen(std::nullopt, std::move(document));
+  auto& model = screen.model();
+  model.pagination().goToChunk(1);
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return model.pagination().paginationReady() && model.pagination().currentChunkIndex() == 1; }));
+  model.readAloud().startReadAloud();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.readAloud().isSpeechActive(); }));
+  EXPECT_EQ(model.readAloud().speech()->currentChunkIndex(), 2);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.pagination().currentChunkIndex() == 2; }));
+  // Stopped, the reader stays where reading was.
+  model.readAloud().speech()->stop();
+  testsupport::runQueuedWork();
+  EXPECT_EQ(model.pagination().currentChunkIndex(), 2);
+}
+
 TEST(TextReaderChrome, TheReadAloudPillHidesNoLineInOneAndTwoPageViewsAndBesideTheFindBar) {
   ReaderScreen screen;
   auto& model = screen.model();

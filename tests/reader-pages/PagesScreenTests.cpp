@@ -114,6 +114,13 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Left));
     EXPECT_EQ(shown.position(), start);
     TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+    // Down turns forward and Up back, as on any page.
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Down));
+    EXPECT_EQ(shown.position(), forward);
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Up));
+    EXPECT_EQ(shown.position(), start);
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
   }
 
   // The middle third above 80% of the height opens the controls; below, it turns.
@@ -123,6 +130,9 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
   EXPECT_EQ(shown.position(), start);
   shown.click(1, width - 20, 20);
   EXPECT_EQ(shown.position(), start) << "taps wait while a panel is open";
+  // Over a panel the arrows are the panel's: the page stays.
+  EXPECT_FALSE(shown.pressKey(GDK_KEY_Down));
+  EXPECT_EQ(shown.position(), start);
   ASSERT_TRUE(shown.pressKey(GDK_KEY_Escape));
   EXPECT_FALSE(shown.model().overlays().panel().has_value());
   shown.click(1, 10, 0.8 * height + 2);

@@ -112,6 +112,21 @@ TEST(EPUBChapterText, StructureKeptAsText) {
        "1. Introduction\n" + quote + "1.1 Scope\n2) Method\n3. Results"},
       {"lists that hide their markers", "<ol style=\"list-style-type: none\"><li>Preface</li><li>Chapter</li></ol>",
        "Preface\nChapter"},
+      {"items numbered in Roman numerals or hiding their own marker",
+       "<ol><li>Part<ol class=\"plain\"><li>I. The Rabbi</li><li style=\"list-style-type:none\">Interlude</li>"
+       "<li>iii) The Hill</li></ol></li></ol>",
+       "1. Part\n" + quote + "I. The Rabbi\n" + quote + "Interlude\n" + quote + "iii) The Hill"},
+      {"numbers a style sheet sets apart",
+       "<p><span class=\"v\">१</span>नारायणं नमस्कृत्य</p><p>im Hofgarten,<span style=\"float:right\">10</span>"
+       "<br/>und</p>",
+       "१ नारायणं नमस्कृत्य\n\nim Hofgarten, 10\nund"},
+      {"footnote references stay with their word",
+       "<p>word<sup><a class=\"noteref\" href=\"#n1\">1</a></sup> and<a class=\"fn\">2</a> 3<span>4</span></p>",
+       "word1 and2 34"},
+      {"positioned SVG text lines",
+       "<svg><text><tspan x=\"10\" y=\"20\">Milano 2005.</tspan><tspan x=\"10\" y=\"40\">Fratelli Treves</tspan>"
+       "<tspan dx=\"5\">editori</tspan></text></svg>",
+       "Milano 2005.\nFratelli Treves editori"},
       {"edge images", "<p><img src=\"a.png\"/>caption</p><p>end <img src=\"b.png\"/> <img src=\"c.png\"/></p>",
        fffc + "\ncaption\n\nend\n" + fffc + " " + fffc},
   };

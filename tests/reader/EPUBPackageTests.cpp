@@ -114,7 +114,8 @@ TEST(EPUBArchiveIndex, DamagedDataIsTheArchiveReadersOwnError) {
 TEST(EPUBContainer, RootfileRules) {
   const auto twoRootfiles = "<container><rootfiles><rootfile full-path=\"first.opf\"/>"
                             "<ns:Rootfile full-path=\"second.opf\"/></rootfiles></container>";
-  EXPECT_EQ(epubPackagePath(twoRootfiles), "second.opf");
+  EXPECT_EQ(epubPackagePath(twoRootfiles), "first.opf");
+  EXPECT_EQ(epubPackagePath("<container><rootfile/><rootfile full-path=\"b.opf\"/></container>"), "b.opf");
   EXPECT_EQ(epubPackagePath(container("\\OEBPS\\content.opf")), "OEBPS/content.opf");
   EXPECT_EQ(epubPackagePath(container("/OEBPS/content.opf/")), "OEBPS/content.opf");
   EXPECT_EQ(epubPackagePath(container("OEBPS/Content.OPF")), std::nullopt);
@@ -154,6 +155,24 @@ TEST(EPUBContainer, SizeAndPresenceFailTheLoad) {
   const auto fine = packageOf(zipBytes(withPackage(container("\\OEBPS\\content.opf"), "OEBPS/content.opf", plainOPF)));
   ASSERT_TRUE(fine);
   EXPECT_EQ(fine->packagePath, "OEBPS/content.opf");
+}
+
+TEST(EPUBContainer, ABookWithSeveralRenditionsOpensItsDefaultOne) {
+  const auto renditions = "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                          "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                          "<rootfile full-path=\"package.opf\" media-type=\"application/oebps-package+xml\"/>"
+                          "<rootfile full-path=\"package-braille.opf\" media-type=\"application/oebps-package+xml\" "
+                          "rendition:accessMode=\"tactile\" "
+                          "xmlns:rendition=\"http://www.idpf.org/vocab/rendition/#\"/></rootfiles></container>";
+  const auto print = package("Print", {{"c", "chapter.xhtml"}}, {"c"});
+  const auto braille = package("Braille", {{"c", "chapter-braille.xhtml"}}, {"c"});
+  const auto opened = packageOf(zipBytes({{"mimetype", "application/epub+zip", false},
+                                          {"META-INF/container.xml", renditions},
+                                          {"package.opf", print},
+                                          {"package-braille.opf", braille}}));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->packagePath, "package.opf");
+  EXPECT_EQ(opened->title, "Print");
 }
 
 TEST(EPUBPackageDocument, TitleManifestAndSpine) {

@@ -137,6 +137,51 @@ TEST(TextDecoding, ShortTextsReadInTheLanguagesLegacyEncoding) {
   EXPECT_EQ(reader::legacyEncodingForLanguage("pt-BR"), "windows-1252");
 }
 
+// A note, a poem, a subtitle: two or three letters beyond ASCII are enough
+// for the text's own encoding, whatever the reader's language, and a short
+// Western text stays Western.
+TEST(TextDecoding, ShortTextsReadInTheirOwnEncoding) {
+  struct Case {
+    std::vector<const char*> encodings;
+    std::string text;
+  };
+  const std::vector<const char*> centralEuropean{"WINDOWS-1250", "ISO-8859-2", "ISO-8859-16", "IBM852",
+                                                 "MAC-CENTRALEUROPE"};
+  const std::vector<const char*> baltic{"ISO-8859-13", "ISO-8859-4", "WINDOWS-1257", "MAC-CENTRALEUROPE"};
+  const std::vector<const char*> western{"WINDOWS-1252", "ISO-8859-1"};
+  const Case cases[] = {
+      {centralEuropean, "Kad je stari Matej došao u selo, svi su izašli pred kuće."},
+      {centralEuropean, "Djeca su trčala za njim i pitala ga odakle dolazi, a on se samo smješkao."},
+      {centralEuropean, "Noću je grad bio tih, a u luci su čekali brodovi."},
+      {centralEuropean, "Naveče je sjeo kraj ognjišta i zapalio lulu."},
+      {baltic, "Vaikai sekdavo paskui ją su pintinėmis."},
+      {baltic, "Niekas nenorėjo, kad ta vasara baigtųsi."},
+      {baltic, "Grįžę namo, jie valydavo grybus."},
+      {baltic, "Močiutė kasdien eidavo grybauti."},
+      {baltic, "Vakare visa šeima valgydavo karštą sriubą."},
+      {centralEuropean, "Stary rybak wyciągnął łódź na brzeg."},
+      {{"WINDOWS-1250", "ISO-8859-2", "IBM852"}, "Stari Jože je sedel pred hišo."},
+      {{"ISO-8859-16"}, "Copiii dormeau încă, iar în curte cocoșul cânta."},
+      {western, "Il était une fois, dans un château près de la forêt."},
+      {western, "Der alte Müller wohnte am Rand des Dorfes."},
+      {western, "Die Straße war naß und kalt."},
+      {western, "¿Qué tal la pesca, abuelo?"},
+      {{"WINDOWS-1252"}, "L’été, ils dînaient sous le tilleul."},
+      {western, "Måns gick hem över ängen."},
+      {western, "Kære Søren, tak for brevet."},
+  };
+  for (const auto& c : cases) {
+    for (const char* encoding : c.encodings) {
+      const auto bytes = iconvConverted("UTF-8", encoding, c.text);
+      if (!bytes) continue; // a letter the encoding lacks (đ in Mac Central European, ė in IBM852)
+      for (const char* language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(c.text + " in " + encoding + ", reader in " + language);
+        EXPECT_EQ(ReaderDocument::decodeText(*bytes, language).value(), c.text);
+      }
+    }
+  }
+}
+
 // Western text with curly quotes and ligatures beside accents stays Western,
 // and bytes 0x80 to 0x9F read as windows-1252 punctuation, never as controls.
 TEST(TextDecoding, WesternPunctuationBesideAccentsStaysWestern) {

@@ -160,6 +160,25 @@ TEST_F(AddressWindowTest, AnAddressFromOutsideComesInFrontOfAnOpenBook) {
   EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), server.url("/alpha"));
 }
 
+// A book handed over a page without TLS: the bar above the book names neither the page nor its security.
+TEST_F(AddressWindowTest, ABookOverAPageShowsNotThePagesAddressOrSecurity) {
+  type(server.url("/alpha"));
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  TALVO_WAIT_UNTIL(notSecureMark().get_visible());
+  testsupport::TempFolder files;
+  ASSERT_NE(testsupport::openTextBook(*shown, files), nullptr);
+  ASSERT_TRUE(root().presentation().isShowing(BrowserPanel::readerPresentation));
+  TALVO_WAIT_UNTIL(!notSecureMark().get_visible());
+  EXPECT_FALSE(root().desktopToolbar().state().reloadEnabled);
+  const auto* label = dynamic_cast<Gtk::Label*>(root().desktopToolbar().addressButtonForTesting().get_child());
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(std::string(label->get_text()).find("127.0.0.1"), std::string::npos);
+  // The book closed, the page's address and mark are back.
+  root().readerSession().closeReader();
+  TALVO_WAIT_UNTIL(notSecureMark().get_visible());
+  EXPECT_NE(std::string(label->get_text()).find("127.0.0.1"), std::string::npos);
+}
+
 // A book over the page takes the pointer: the page below gets no hover, and so
 // shows none of its tooltips, until the book closes.
 TEST_F(AddressWindowTest, APageUnderAnOpenBookTakesNoPointer) {

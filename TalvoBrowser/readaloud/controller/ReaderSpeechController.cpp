@@ -377,7 +377,11 @@ void ReaderSpeechController::advanceToNextChunk() {
     events_.changed.emit();
     return;
   }
-  const int next = chunkIndex + 1;
+  // Chunks with nothing to say (a chapter of pictures) are passed over at once, to the next with words.
+  int next = chunkIndex + 1;
+  while (next < static_cast<int>(chunkTexts.size()) &&
+         !ReaderSpeechParagraph::utteranceSegment(chunkTexts[static_cast<std::size_t>(next)], 0))
+    ++next;
   if (sleepTimer_->stopsAtChapterEnd() && progress_.currentChapterRange().second <= next) {
     stop();
     return;

@@ -32,7 +32,14 @@ std::vector<ReaderSpeechVoice> ReaderSpeechVoiceSettings::voicesFor(const std::s
 }
 
 void ReaderSpeechVoiceSettings::updateLanguage(std::string_view text) {
-  languageIdentifier = SpeechLanguage::detect(text, languageIdentifier);
+  if (bookLanguage.empty()) {
+    languageIdentifier = SpeechLanguage::detect(text, languageIdentifier);
+  } else {
+    // The book's tag, region and all, unless the detector is sure the text is in another language.
+    const auto sure = SpeechLanguage::detectIfSure(text);
+    const bool other = sure && SpeechLanguage::primaryLanguage(*sure) != SpeechLanguage::primaryLanguage(bookLanguage);
+    languageIdentifier = other ? *sure : bookLanguage;
+  }
   voices = voicesFor(languageIdentifier);
   selectPreferredVoice(languageIdentifier);
   changed.emit();
@@ -65,9 +72,11 @@ void ReaderSpeechVoiceSettings::selectPreferredVoice(const std::string& language
     preferredVoiceIDsByLanguage[key] = *legacyVoiceID;
     SpeechSettings::storeVoices(preferredVoiceIDsByLanguage);
     legacyVoiceID.reset();
-  } else if (auto engineChoice = engine.defaultVoiceID(language); engineChoice && isCandidate(*engineChoice)) {
+  } else if (auto engineChoice = engine.defaultVoiceID(language);
+             engineChoice && (isCandidate(*engineChoice) || candidates.empty())) {
     // All espeak voices share one quality, so the list's first is only the
-    // alphabetically first region; the engine's own voice for the language reads better.
+    // alphabetically first region; the engine's own voice for the language and
+    // region reads better, and without one for the language its voice for the script.
     selectedVoice = *engineChoice;
   } else {
     selectedVoice = candidates.empty() ? std::nullopt : std::optional<std::string>(candidates.front()->id);

@@ -37,6 +37,9 @@ public:
   std::vector<ReaderSpeechVoice> voicesFor(const std::string& languageIdentifier);
   // Detects the text's language and picks its voice.
   void updateLanguage(std::string_view text);
+  // The language the book states ("en-US", "sa"): text in its language, or
+  // text the detector cannot tell, is read as that tag, region and all.
+  void setBookLanguage(std::string tag) { bookLanguage = std::move(tag); }
   void selectVoice(const std::string& voiceID);
   void selectPreferredVoice(const std::string& languageIdentifier);
   // The voice sheet's refresh: the voices for the current language, then its choice.
@@ -51,6 +54,7 @@ private:
   std::vector<ReaderSpeechVoice> voices;
   std::optional<std::string> selectedVoice;
   std::string languageIdentifier;
+  std::string bookLanguage;
   std::map<std::string, std::string> preferredVoiceIDsByLanguage;
   std::optional<std::string> legacyVoiceID;
   // The sorted voice list of the last language asked for, with the app language it was sorted in.

@@ -26,13 +26,7 @@ std::vector<ReaderSpeechVoice> EspeakSpeechEngine::installedVoices() {
 }
 
 std::optional<std::string> EspeakSpeechEngine::defaultVoiceID(const std::string& languageIdentifier) {
-  const auto setup = EspeakWorker::shared().setup(options.dataFolder);
-  auto found = setup->defaultVoices.find(SpeechLanguage::languageKey(languageIdentifier));
-  // Without a voice of its own script, the language's voice reads it (Mandarin for traditional Chinese).
-  if (found == setup->defaultVoices.end())
-    found = setup->defaultVoices.find(SpeechLanguage::languageKey(SpeechLanguage::primaryLanguage(languageIdentifier)));
-  if (found == setup->defaultVoices.end()) return std::nullopt;
-  return found->second;
+  return bestVoiceForLanguage(EspeakWorker::shared().setup(options.dataFolder)->voiceTags, languageIdentifier);
 }
 
 void EspeakSpeechEngine::post(SpeechEngineEvent event) {

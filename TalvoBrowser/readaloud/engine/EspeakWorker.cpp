@@ -51,7 +51,6 @@ std::vector<VoiceLanguage> voiceLanguages(const char* list) {
 
 void listVoices(EspeakSetup& setup) {
   std::vector<ReaderSpeechVoice>& voices = setup.voices;
-  std::map<std::string, int> bestPriority;
   const espeak_VOICE** list = espeak_ListVoices(nullptr);
   for (std::size_t i = 0; list && list[i]; ++i) {
     const espeak_VOICE* voice = list[i];
@@ -63,14 +62,8 @@ void listVoices(EspeakSetup& setup) {
     if (languages.empty()) continue;
     voices.push_back({identifier, voice->name, SpeechLanguage::canonicalTag(languages.front().tag),
                       ReaderSpeechVoiceQuality::defaultQuality, false});
-    for (const auto& language : languages) {
-      const std::string key = SpeechLanguage::languageKey(SpeechLanguage::canonicalTag(language.tag));
-      auto best = bestPriority.find(key);
-      if (best == bestPriority.end() || language.priority < best->second) {
-        bestPriority[key] = language.priority;
-        setup.defaultVoices[key] = identifier;
-      }
-    }
+    for (const auto& language : languages)
+      setup.voiceTags.push_back({identifier, SpeechLanguage::canonicalTag(language.tag), language.priority});
   }
 }
 

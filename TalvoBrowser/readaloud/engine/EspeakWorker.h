@@ -5,11 +5,11 @@
 // (or until its sample consumer asks to stop) before the next one starts.
 #include "readaloud/text/ReaderSpeechRange.h"
 #include "readaloud/voices/ReaderSpeechVoice.h"
+#include "readaloud/voices/SpeechVoiceMatch.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +21,8 @@ struct EspeakSetup {
   bool isAvailable = false;
   int sampleRate = 0;
   std::vector<ReaderSpeechVoice> voices;
-  // espeak's own voice for each language key: the one that lists the
-  // language with the best priority.
-  std::map<std::string, std::string> defaultVoices;
+  // Every language each voice lists, with espeak's priority for it.
+  std::vector<SpeechVoiceTag> voiceTags;
 };
 
 // A word of the utterance: where it starts in the sound (samples from the

@@ -16,6 +16,12 @@ constexpr int maximumHeadingMarks = 6;
 bool isBlank(char16_t unit) { return (unit >= 9 && unit <= 13) || unit == 32 || unit == ideographicSpace; }
 bool isHeadingMark(char16_t unit) { return unit == numberSign || unit == fullWidthNumberSign; }
 bool isInlineBlank(char16_t unit) { return unit == u'\t' || unit == u' ' || unit == ideographicSpace; }
+// Where a picture stands in a book's text.
+constexpr char16_t objectReplacement = 0xFFFC;
+
+bool isPicturesOnly(std::u16string_view text) {
+  return std::ranges::all_of(text, [](char16_t unit) { return unit == objectReplacement || isBlank(unit); });
+}
 
 std::string slice(std::u16string_view text, ReaderSpeechRange range) {
   return foundation::toUtf8(
@@ -107,11 +113,13 @@ std::optional<ReaderSpeechParagraph::Segment> ReaderSpeechParagraph::utteranceSe
   forEachParagraphRange(chunk, [&](ReaderSpeechRange range) {
     if (range.end() <= offset) return true;
     const int start = std::max(offset, contentStart(chunk, range));
+    if (isPicturesOnly(chunk.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(range.end() - start))))
+      return true;
     if (range.end() - start >= 1) {
       const ReaderSpeechRange spoken{start, range.end() - start};
       segment = Segment{slice(chunk, spoken), spoken};
     }
-    // Only the first paragraph that ends after the offset is considered.
+    // Only the first paragraph with words that ends after the offset is considered.
     return false;
   });
   return segment;

@@ -34,6 +34,7 @@ struct ReaderSpeechParagraph {
     bool operator==(const Segment&) const = default;
   };
   // The next utterance from the reading offset: the rest of one paragraph.
+  // Paragraphs of pictures alone have nothing to say and are passed over.
   static std::optional<Segment> utteranceSegment(std::string_view chunk, int offset);
   static std::optional<Segment> utteranceSegment(std::u16string_view chunk, int offset);
 };

@@ -83,16 +83,38 @@ std::string SpeechLanguage::displayName(std::string_view identifier) {
   return std::string(identifier);
 }
 
-std::string SpeechLanguage::detect(std::string_view text, const std::string& fallback) {
-  const std::string_view sample = reader::text::trimWhitespace(prefixOfCodePoints(text, detectionSampleLength));
-  if (reader::text::graphemeCount(sample, minimumDetectableCharacters) < minimumDetectableCharacters) return fallback;
+namespace {
+
+struct Detection {
+  std::string tag;
+  bool reliable = false;
+};
+
+std::optional<Detection> detected(std::string_view text) {
+  const std::string_view sample =
+      reader::text::trimWhitespace(prefixOfCodePoints(text, SpeechLanguage::detectionSampleLength));
+  if (reader::text::graphemeCount(sample, minimumDetectableCharacters) < minimumDetectableCharacters)
+    return std::nullopt;
   bool reliable = false;
   const CLD2::Language language = CLD2::DetectLanguage(sample.data(), static_cast<int>(sample.size()), true, &reliable);
-  if (language == CLD2::UNKNOWN_LANGUAGE) return fallback;
+  if (language == CLD2::UNKNOWN_LANGUAGE) return std::nullopt;
   const std::string code = CLD2::LanguageCode(language);
   // "xx-Hebr" names only a script, "zz?" the detector's joke languages.
-  if (code.empty() || code == "un" || code.starts_with("xx") || code.starts_with("zz")) return fallback;
-  return canonicalTag(code);
+  if (code.empty() || code == "un" || code.starts_with("xx") || code.starts_with("zz")) return std::nullopt;
+  return Detection{SpeechLanguage::canonicalTag(code), reliable};
+}
+
+} // namespace
+
+std::string SpeechLanguage::detect(std::string_view text, const std::string& fallback) {
+  auto found = detected(text);
+  return found ? std::move(found->tag) : fallback;
+}
+
+std::optional<std::string> SpeechLanguage::detectIfSure(std::string_view text) {
+  auto found = detected(text);
+  if (!found || !found->reliable) return std::nullopt;
+  return std::move(found->tag);
 }
 
 std::string SpeechLanguage::canonicalTag(std::string_view tag) {

@@ -27,6 +27,9 @@ struct SpeechLanguage {
   // The dominant language of the text's first 6,000 characters; the fallback
   // for texts under two characters or that cannot be told.
   static std::string detect(std::string_view text, const std::string& fallback);
+  // The same when the detector is sure of it; none for a short verse it
+  // guesses at (it calls a line of Sanskrit English).
+  static std::optional<std::string> detectIfSure(std::string_view text);
   // An alias tag in its canonical form ("cmn" becomes "zh", "en-us" "en-US").
   static std::string canonicalTag(std::string_view tag);
   // The first of the system's preferred languages, else "en".

@@ -100,6 +100,8 @@ struct ReaderDocument {
   bool isComplete = true;
   bool supportsChineseConversion = false;
   ReaderPageProgression pageProgression = ReaderPageProgression::unstated;
+  // The language the book states ("en-US"), empty when it states none: its region picks the voice.
+  std::string languageTag;
 
   // The images of one chunk; none for an index outside the lists.
   const std::vector<ReaderInlineImage>& inlineImages(std::int64_t chunk) const;

@@ -2,6 +2,7 @@
 
 #include "foundation/AsciiText.h"
 #include "reader/formats/LanguageLegacyEncoding.h"
+#include "reader/formats/ShortTextEncoding.h"
 
 #include <uchardet/uchardet.h>
 #include <unicode/ucsdet.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace reader {
 namespace {
@@ -229,6 +231,66 @@ std::optional<std::string_view> icuAnswer(std::string_view sample) {
   return plausible(*encoding, sample);
 }
 
+// Whether every run of three or more bytes beyond ASCII sits in a word with
+// ASCII letters ("Grįžę"), as a Latin-script text's do; a word of them alone
+// ("Мир", "春天") is another script, whatever letters a Latin reading gives.
+bool longRunsAreInLatinWords(std::string_view sample) {
+  const auto isAsciiLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (std::size_t i = 0; i < sample.size();) {
+    if (static_cast<unsigned char>(sample[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < sample.size() && static_cast<unsigned char>(sample[end]) >= 0x80) ++end;
+    if (end - i >= 3 && !(i > 0 && isAsciiLetter(sample[i - 1])) &&
+        !(end < sample.size() && isAsciiLetter(sample[end])))
+      return false;
+    i = end;
+  }
+  return true;
+}
+
+// On fewer bytes beyond ASCII than the detectors are believed on alone,
+// every answer they give is heard (uchardet's, then each of ICU's from the
+// most confident), and the first whose letters belong to one language wins.
+// A single letter cannot tell a language ("Noć" and "Noæ" both read), so it
+// takes two.
+constexpr std::size_t shortTextMinimumBytesBeyondAscii = 2;
+
+std::optional<std::string_view> shortTextAnswer(std::string_view sample) {
+  if (bytesBeyondAscii(sample) < shortTextMinimumBytesBeyondAscii ||
+      bytesBeyondAscii(sample) >= uchardetMinimumBytesBeyondAscii)
+    return std::nullopt;
+  std::vector<DetectorAnswer> answers;
+  std::unique_ptr<std::remove_pointer_t<uchardet_t>, UchardetClose> uchardet(uchardet_new());
+  if (uchardet && uchardet_handle_data(uchardet.get(), sample.data(), sample.size()) == 0) {
+    uchardet_data_end(uchardet.get());
+    if (const char* name = uchardet_get_charset(uchardet.get()))
+      if (const auto* encoding = known(name)) answers.push_back({encoding->converter, {}});
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCharsetDetector, IcuDetectorClose> icu(ucsdet_open(&status));
+  ucsdet_setText(icu.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
+  int32_t count = 0;
+  const UCharsetMatch** matches = ucsdet_detectAll(icu.get(), &count, &status);
+  for (int32_t k = 0; U_SUCCESS(status) && k < count; ++k) {
+    const char* name = ucsdet_getName(matches[k], &status);
+    const char* language = ucsdet_getLanguage(matches[k], &status);
+    if (U_FAILURE(status) || !name) break;
+    if (const auto* encoding = known(name)) answers.push_back({encoding->converter, language ? language : ""});
+  }
+  // Then every Latin-script encoding, with the language detector naming the
+  // language of each reading: uchardet and ICU know no Baltic language on
+  // so few letters. Western first, so a Western text stays Western.
+  for (const std::string_view converter :
+       {"windows-1252", "windows-1250", "ISO-8859-2", "ISO-8859-16", "IBM852", "x-mac-centraleurroman", "windows-1257",
+        "ISO-8859-13", "ISO-8859-4", "windows-1254"})
+    answers.push_back({converter, {}});
+  if (!longRunsAreInLatinWords(sample)) return std::nullopt;
+  return shortTextEncoding(sample, answers);
+}
+
 // Neither detector names VISCII (uchardet answers UTF-8 for it, ICU a Western
 // encoding below 20). Vietnamese marks most syllables: in passages of 200 to
 // 600 letters 78 to 83 % of the words held bytes beyond ASCII, in Western,
@@ -306,7 +368,8 @@ std::optional<std::string_view> detectedLegacyEncoding(std::string_view data) {
       sample = sample.substr(0, lastLine + 1);
   }
   if (bytesBeyondAscii(sample) == 0 && !hasIso2022Escapes(sample)) return std::nullopt;
-  auto answer = uchardetAnswer(sample);
+  auto answer = shortTextAnswer(sample);
+  if (!answer) answer = uchardetAnswer(sample);
   if (!answer) answer = icuAnswer(sample);
   if (!answer) answer = vietnameseAnswer(sample);
   if (!answer) return std::nullopt;

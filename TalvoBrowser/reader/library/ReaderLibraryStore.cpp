@@ -361,6 +361,26 @@ void ReaderLibraryStore::completeLater(Completion<ReaderBook> completion, Result
 
 void ReaderLibraryStore::importBook(const fs::path& file, std::optional<std::string> fileName,
                                     Completion<ReaderBook> completion) {
+  pendingImports.push_back({file, std::move(fileName), std::move(completion)});
+  if (!importRunning) startNextImport();
+}
+
+void ReaderLibraryStore::startNextImport() {
+  if (pendingImports.empty()) return;
+  auto next = std::move(pendingImports.front());
+  pendingImports.pop_front();
+  importRunning = true;
+  importNow(next.file, std::move(next.fileName),
+            [this, completion = std::move(next.completion)](Result<ReaderBook> result) {
+              importRunning = false;
+              completion(std::move(result));
+              // The completion may have handed over another book, which then started.
+              if (!importRunning) startNextImport();
+            });
+}
+
+void ReaderLibraryStore::importNow(const fs::path& file, std::optional<std::string> fileName,
+                                   Completion<ReaderBook> completion) {
   const auto format = readerBookFormat(file);
   std::error_code error;
   if (!format || fs::is_directory(file, error)) {

@@ -7,6 +7,7 @@
 // written over it. Main thread; file work runs on worker threads.
 #include <sigc++/signal.h>
 
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -66,7 +67,8 @@ public:
   // Adds an EPUB, RAR, ZIP or text file at the front of the shelf, or moves
   // the book with the same content and format there. The file name, when the
   // caller knows one (a download's), gives the title of non-EPUB books. The
-  // completion comes later, on the main loop.
+  // completion comes later, on the main loop. Books handed over together are
+  // taken one after another, in the order given, however long each takes.
   void importBook(const std::filesystem::path& file, std::optional<std::string> fileName,
                   Completion<ReaderBook> completion);
   // The first book of that format with that content, if any.
@@ -125,6 +127,14 @@ private:
   // an EPUB says of itself (other books are untitled).
   std::vector<ReaderBook> booksFoundInFiles(const std::vector<ReaderBook>& listed) const;
   static std::string epubTitle(const std::filesystem::path& file);
+  struct PendingImport {
+    std::filesystem::path file;
+    std::optional<std::string> fileName;
+    Completion<ReaderBook> completion;
+  };
+  void startNextImport();
+  void importNow(const std::filesystem::path& file, std::optional<std::string> fileName,
+                 Completion<ReaderBook> completion);
   void continueImport(ReaderBookFormat format, std::string fingerprint, const std::filesystem::path& file,
                       std::optional<std::string> fileName, Completion<ReaderBook> completion);
   void copyAndAdd(ReaderBookFormat format, std::string fingerprint, const std::filesystem::path& file,
@@ -139,5 +149,7 @@ private:
   // Changes kept in memory after their write failed, in order; each later
   // change applies them again to what is on disk until a write succeeds.
   std::vector<Mutation> unsaved;
+  std::deque<PendingImport> pendingImports;
+  bool importRunning = false;
   runtime::LifetimeToken lifetime;
 };

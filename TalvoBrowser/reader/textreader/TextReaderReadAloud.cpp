@@ -108,6 +108,7 @@ void TextReaderReadAloud::startReadAloud() {
 void TextReaderReadAloud::beginReadAloud(ReaderChunkList texts, std::int64_t chunk, std::int64_t offset) {
   ensureSpeechController();
   dismissSpeechFailure();
+  speechController->voices().setBookLanguage(loading.document() ? loading.document()->languageTag : std::string());
   // Spoken and listed in the script shown.
   speechController->start(std::move(texts), loading.shownChapters(), static_cast<int>(chunk), static_cast<int>(offset),
                           loading.shownBookTitle(), static_cast<int>(inputs.coverIndex));
@@ -132,9 +133,10 @@ void TextReaderReadAloud::handleSpeechChange() {
   if (chunk != speechChunkSeen) {
     speechChunkSeen = chunk;
     speechOffsetSeen = offset;
-    // The reading moved on to another chunk: the pages follow, unless the page in view ends with its start.
-    speechInTail = !started && chunk != pagination.currentChunkIndex() && spreadShows(chunk, offset);
-    if (!started && chunk != pagination.currentChunkIndex() && !speechInTail) pagination.goToChunk(chunk);
+    // The reading moved on to another chunk, or started past pictures with nothing to say: the pages
+    // follow, unless the page in view ends with its start.
+    speechInTail = chunk != pagination.currentChunkIndex() && spreadShows(chunk, offset);
+    if (chunk != pagination.currentChunkIndex() && !speechInTail) pagination.goToChunk(chunk);
     followPages();
     return;
   }
@@ -193,9 +195,12 @@ void TextReaderReadAloud::documentGrew(std::size_t previousChunkCount) {
   const auto count = shownDocument->chunks.size();
   if (isSpeechActive() && count > previousChunkCount) {
     ReaderChunkList added;
-    for (auto chunk = static_cast<std::int64_t>(previousChunkCount); chunk < static_cast<std::int64_t>(count); ++chunk) {
-      if (shownDocument->supportsChineseConversion) added.pushShared(loading.scriptConvertedText(chunk));
-      else added.pushFrom(shownDocument->chunks, static_cast<std::size_t>(chunk));
+    for (auto chunk = static_cast<std::int64_t>(previousChunkCount); chunk < static_cast<std::int64_t>(count);
+         ++chunk) {
+      if (shownDocument->supportsChineseConversion)
+        added.pushShared(loading.scriptConvertedText(chunk));
+      else
+        added.pushFrom(shownDocument->chunks, static_cast<std::size_t>(chunk));
     }
     speechController->appendChunks(std::move(added), loading.shownChapters(), static_cast<int>(count));
   }

@@ -37,7 +37,9 @@ bool turnsPages(guint keyval) {
   case GDK_KEY_Page_Up:
   case GDK_KEY_KP_Page_Up:
   case GDK_KEY_Right:
-  case GDK_KEY_Left: return true;
+  case GDK_KEY_Left:
+  case GDK_KEY_Down:
+  case GDK_KEY_Up: return true;
   default: return false;
   }
 }
@@ -323,6 +325,16 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   case GDK_KEY_KP_Page_Up: readerModel->pageTurning().turnPage(false, true); return true;
   case GDK_KEY_Right: readerModel->pageTurning().turnPage(!rightToLeft, true); return true;
   case GDK_KEY_Left: readerModel->pageTurning().turnPage(rightToLeft, true); return true;
+  case GDK_KEY_Down:
+  case GDK_KEY_KP_Down:
+  case GDK_KEY_Up:
+  case GDK_KEY_KP_Up: {
+    // Over a panel or the find bar the arrows move between their controls; on the pages they turn.
+    if (overlays.panel() || overlays.isReaderFindVisible()) return false;
+    const bool down = keyval == GDK_KEY_Down || keyval == GDK_KEY_KP_Down;
+    readerModel->pageTurning().turnPage(down, true);
+    return true;
+  }
   case GDK_KEY_Escape:
     if (!overlays.panel() && overlays.isReaderFindVisible()) {
       readerModel->find().closeFind();

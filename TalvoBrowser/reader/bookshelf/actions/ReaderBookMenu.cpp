@@ -7,6 +7,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ void ReaderBookMenu::showMenu(std::optional<Gdk::Rectangle> at) {
     menu_->set_name("reader.bookActions.menu");
     menu_->set_has_arrow(false);
     menu_->set_parent(target);
+    // The menu lies inside the card: the card's tooltip would come up over its items.
+    menu_->signal_closed().connect([this] { target.set_has_tooltip(!palvik::tooltipText(target).empty()); });
   }
   auto* items = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   auto addItem = [&](Gtk::Button& item, const char* name) {
@@ -126,6 +129,7 @@ void ReaderBookMenu::showMenu(std::optional<Gdk::Rectangle> at) {
     menu_->set_pointing_to(*at);
   else
     gtk_popover_set_pointing_to(menu_->gobj(), nullptr);
+  target.set_has_tooltip(false);
   menu_->popup();
 }
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "foundation/AsciiText.h"
 #include "reader/formats/epub/EPUBMarkupWalk.h"
 #include "reader/text/Unicode.h"
@@ -73,10 +75,13 @@ std::optional<std::int64_t> listNumber(const std::string& value) {
   return std::clamp(number, -largestListNumber, largestListNumber);
 }
 
-// "12." or "3)" or "1.2" at the start: an item numbered in its own text.
+// "12." or "3)" or "1.2" or "IV." at the start: an item numbered in its own text.
 bool startsWithOwnNumber(std::string_view text) {
   std::size_t digits = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0)
+    while (digits < text.size() && std::string_view("IVXLCivxlc").find(text[digits]) != std::string_view::npos)
+      ++digits;
   return digits > 0 && digits < text.size() && (text[digits] == '.' || text[digits] == ')');
 }
 
@@ -373,7 +378,27 @@ bool hasLineNumberClass(const xmlNode* node) {
   return false;
 }
 
-// A list whose style hides its markers (its items carry numbers of their own).
+// An element of a number alone that a style sheet places apart from the
+// words (a verse's number, "१", a line number, "10"), glued to them in the
+// markup. Footnote references stay joined to their word.
+bool isNumberLabel(const xmlNode* node) {
+  if (!node->children || node->children->next || node->children->type != XML_TEXT_NODE || !node->children->content)
+    return false;
+  if (attribute(node, "class").empty() && attribute(node, "style").empty()) return false;
+  for (const xmlNode* up = node; up && up->type == XML_ELEMENT_NODE; up = up->parent)
+    if (isNamed(up, "a") || isNamed(up, "sup") || isNamed(up, "sub")) return false;
+  const auto number = text::trimWhitespace(reinterpret_cast<const char*>(node->children->content));
+  std::size_t digits = 0;
+  std::size_t at = 0;
+  while (at < number.size()) {
+    const char32_t c = text::nextCodePoint(number, at);
+    if (!u_isdigit(static_cast<UChar32>(c))) return false;
+    ++digits;
+  }
+  return digits > 0 && digits <= 6;
+}
+
+// A list or item whose style hides its markers (its items carry numbers of their own).
 bool hidesMarkers(const xmlNode* node) {
   const auto style = attribute(node, "style");
   const auto at = style.find("list-style");
@@ -429,7 +454,14 @@ std::string epubChapterText(xmlNode* root, std::vector<EPUBChapterImageReference
           writer.joined("(");
           return true;
         }
-        if (hasLineNumberClass(node)) writer.space();
+        if (hasLineNumberClass(node) || isNumberLabel(node)) writer.space();
+        // A positioned line of SVG text starts a line; one moved along its line stands apart.
+        if (isNamed(node, "tspan")) {
+          if (!attribute(node, "y").empty() || !attribute(node, "dy").empty())
+            writer.lineBreak();
+          else if (!attribute(node, "x").empty() || !attribute(node, "dx").empty())
+            writer.space();
+        }
         if (isNamed(node, "math")) {
           if (isDisplayFormula(node)) writer.block(1);
           if (descends) ++nesting.formulas;
@@ -468,7 +500,7 @@ std::string epubChapterText(xmlNode* root, std::vector<EPUBChapterImageReference
             } else {
               marker = bullets[(lists.size() - 1) % bullets.size()];
             }
-            if (list.hidden) marker.clear();
+            if (list.hidden || hidesMarkers(node)) marker.clear();
           } else {
             writer.line(true);
           }
@@ -486,7 +518,7 @@ std::string epubChapterText(xmlNode* root, std::vector<EPUBChapterImageReference
         return true;
       },
       [&](xmlNode* node) {
-        if (hasLineNumberClass(node)) writer.space();
+        if (hasLineNumberClass(node) || isNumberLabel(node)) writer.space();
         if (isNamed(node, "rt")) {
           writer.joined(")");
         } else if (isNamed(node, "math")) {

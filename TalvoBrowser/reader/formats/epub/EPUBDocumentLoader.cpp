@@ -145,6 +145,7 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
   document.id = foundation::UUID::random();
   document.title = epubDisplayTitle(package.title, fallbackTitle);
   document.pageProgression = package.pageProgression;
+  document.languageTag = package.language.value_or("");
   std::uint64_t totalBytes = 0;
   EPUBImageBudget budget;
   const auto navigationTitles = readEPUBNavigationTitles(package, archive, entries);

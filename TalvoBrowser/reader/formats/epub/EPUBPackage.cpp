@@ -54,7 +54,9 @@ struct EPUBContainerXMLDelegate {
 
   static void startElement(void* context, const xmlChar* name, const xmlChar** attributes) {
     auto& self = *static_cast<EPUBContainerXMLDelegate*>(context);
-    if (lowercasedASCII(name).ends_with("rootfile")) self.rootPath = attribute(attributes, "full-path");
+    // The first rootfile is the book's default rendition; later ones are alternatives (braille, fixed layout).
+    if (!self.rootPath && lowercasedASCII(name).ends_with("rootfile"))
+      self.rootPath = attribute(attributes, "full-path");
   }
 };
 

@@ -45,7 +45,7 @@ struct EPUBPackageLimits {
   static constexpr std::string_view containerPath = "META-INF/container.xml";
 };
 
-// The normalized full-path of the last rootfile; none when the document is
+// The normalized full-path of the first rootfile (the default rendition); none when the document is
 // not well-formed, names no rootfile path, or the path does not end in ".opf".
 std::optional<std::string> epubPackagePath(std::string_view containerDocument);
 
