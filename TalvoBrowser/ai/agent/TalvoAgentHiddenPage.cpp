@@ -65,8 +65,10 @@ bool isSelfContained(const foundation::URL& url) {
 } // namespace
 
 TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork> runNetwork,
-                                           talvoagent::NetworkGuard networkGuard, VisitHandler visits)
+                                           talvoagent::NetworkGuard networkGuard, VisitHandler visits,
+                                           TalvoAgentHopQuestion hopQuestion)
     : network(std::move(runNetwork)), guard(std::move(networkGuard)), onVisit(std::move(visits)),
+      askHop(std::move(hopQuestion)),
       lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
   // No user scripts, site preferences, sign-in answers or download handler of the person's.
   auto& data = network->data();
@@ -100,6 +102,7 @@ TalvoAgentHiddenPage::~TalvoAgentHiddenPage() {
 void TalvoAgentHiddenPage::prepareForDestruction() {
   if (gone) return;
   gone = true;
+  lifetime.end();
   refusals.reset();
   g_cancellable_cancel(lookups.get());
   // A decision dropped without an answer would let its navigation go on.
@@ -112,6 +115,7 @@ void TalvoAgentHiddenPage::prepareForDestruction() {
     model->prepareForDestruction();
   }
   onVisit = nullptr;
+  askHop = nullptr;
 }
 
 void TalvoAgentHiddenPage::load(const foundation::URL& url) {
@@ -145,7 +149,7 @@ bool TalvoAgentHiddenPage::decideNavigation(WebKitPolicyDecision* decision,
   // A page that keeps navigating itself is stopped, not followed.
   if (navigations >= maximumNavigationsPerLoad) return refuseNow(TalvoAgentPageRefusal::tooManyNavigations);
   if (const auto verdict = guard.immediateVerdict(*target)) {
-    if (*verdict == talvoagent::NetworkGuard::Verdict::allowed) return false;
+    if (*verdict == talvoagent::NetworkGuard::Verdict::allowed) return askAboutHop(decision, *target, false);
     return refuseNow(*verdict == talvoagent::NetworkGuard::Verdict::local ? TalvoAgentPageRefusal::localNetwork
                                                                           : TalvoAgentPageRefusal::unknownAddress);
   }
@@ -158,20 +162,53 @@ bool TalvoAgentHiddenPage::decideNavigation(WebKitPolicyDecision* decision,
   return true;
 }
 
-void TalvoAgentHiddenPage::settle(WebKitPolicyDecision* decision, const foundation::URL& target,
-                                  talvoagent::NetworkGuard::Verdict verdict) {
+runtime::GObjectRef<WebKitPolicyDecision> TalvoAgentHiddenPage::takePending(WebKitPolicyDecision* decision) {
   const auto found =
       std::find_if(pending.begin(), pending.end(), [&](const auto& each) { return each.get() == decision; });
-  if (gone || found == pending.end()) return;
-  const auto kept = std::move(*found);
+  if (gone || found == pending.end()) return {};
+  auto kept = std::move(*found);
   pending.erase(found);
-  if (verdict == talvoagent::NetworkGuard::Verdict::allowed) {
-    nembra::useDecision(decision);
+  return kept;
+}
+
+void TalvoAgentHiddenPage::settle(WebKitPolicyDecision* decision, const foundation::URL& target,
+                                  talvoagent::NetworkGuard::Verdict verdict) {
+  // Still waiting: the hop question has its turn.
+  if (verdict == talvoagent::NetworkGuard::Verdict::allowed && !gone) {
+    askAboutHop(decision, target, true);
     return;
   }
+  const auto kept = takePending(decision);
+  if (!kept) return;
   refuse(verdict == talvoagent::NetworkGuard::Verdict::local ? TalvoAgentPageRefusal::localNetwork
                                                              : TalvoAgentPageRefusal::unknownAddress,
          target);
+  nembra::ignoreDecision(decision);
+}
+
+bool TalvoAgentHiddenPage::askAboutHop(WebKitPolicyDecision* decision, const foundation::URL& target, bool kept) {
+  if (!askHop) {
+    if (kept) hopAnswered(decision, target, true);
+    return kept;
+  }
+  if (!kept) {
+    if (pending.size() >= maximumPendingDecisions) {
+      refuse(TalvoAgentPageRefusal::tooManyNavigations, target);
+      nembra::ignoreDecision(decision);
+      return true;
+    }
+    pending.push_back(runtime::GObjectRef<WebKitPolicyDecision>::retain(decision));
+  }
+  // The answer may come at once, inside this call, or once the person has chosen.
+  askHop(target, lifetime.guard([this, decision, target](bool allowed) { hopAnswered(decision, target, allowed); }));
+  return true;
+}
+
+void TalvoAgentHiddenPage::hopAnswered(WebKitPolicyDecision* decision, const foundation::URL& target, bool allowed) {
+  const auto kept = takePending(decision);
+  if (!kept) return;
+  if (allowed) return nembra::useDecision(decision);
+  refuse(TalvoAgentPageRefusal::declined, target);
   nembra::ignoreDecision(decision);
 }
 

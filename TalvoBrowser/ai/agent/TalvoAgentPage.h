@@ -23,6 +23,7 @@ enum class TalvoAgentPageRefusal {
   unknownAddress, // a name that did not resolve, so where it leads cannot be known
   download,
   tooManyNavigations,
+  declined, // the person did not let it go on to a hop's address
 };
 
 // An address the hidden page went to, or was refused.
@@ -30,6 +31,11 @@ struct TalvoAgentVisit {
   foundation::URL url;
   bool refused = false;
 };
+
+// Asked before the hidden page goes on to an address (a redirect hop, a
+// navigation the page starts itself) that the network guard let through:
+// answers once, perhaps at once, perhaps after asking the person; false refuses it.
+using TalvoAgentHopQuestion = std::function<void(const foundation::URL& hop, std::function<void(bool)> answer)>;
 
 class TalvoAgentPage {
 public:
