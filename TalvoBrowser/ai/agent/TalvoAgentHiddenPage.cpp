@@ -29,6 +29,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 // Only the main frame reports loads: its starts and redirects are the page's visits.
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (nembra::isLoadStartOrRedirect(event)) hiddenPage(data)->mainFrameWent(nembra::viewAddress(view));
+  if (nembra::isLoadCommitted(event)) hiddenPage(data)->mainFrameCommitted();
 }
 
 // A main-frame response turned into a download ends the load at once, and the
@@ -122,6 +123,7 @@ void TalvoAgentHiddenPage::load(const foundation::URL& url) {
   if (gone) return;
   refused = TalvoAgentPageRefusal::none;
   navigations = 0;
+  committed = false;
   // Without its connection guard the page would browse unchecked.
   if (!network->isGuarded()) return refuse(TalvoAgentPageRefusal::unknownAddress, url);
   TalvoAgentWebPage::load(url);
@@ -188,7 +190,7 @@ void TalvoAgentHiddenPage::settle(WebKitPolicyDecision* decision, const foundati
 
 bool TalvoAgentHiddenPage::askAboutHop(WebKitPolicyDecision* decision, const foundation::URL& target, bool kept) {
   if (!askHop) {
-    if (kept) hopAnswered(decision, target, true);
+    if (kept) hopAnswered(decision, target, TalvoAgentHop::ofTheLoad, true);
     return kept;
   }
   if (!kept) {
@@ -199,17 +201,26 @@ bool TalvoAgentHiddenPage::askAboutHop(WebKitPolicyDecision* decision, const fou
     }
     pending.push_back(runtime::GObjectRef<WebKitPolicyDecision>::retain(decision));
   }
+  // Before the page arrives every navigation is a redirect of the load (the
+  // page is new for each load, with no document of its own yet); the engine
+  // does not tell its frames' navigations from the page's own after that.
+  const auto kind = committed ? TalvoAgentHop::ofThePage : TalvoAgentHop::ofTheLoad;
   // The answer may come at once, inside this call, or once the person has chosen.
-  askHop(target, lifetime.guard([this, decision, target](bool allowed) { hopAnswered(decision, target, allowed); }));
+  askHop(target, kind, lifetime.guard([this, decision, target, kind](bool allowed) {
+           hopAnswered(decision, target, kind, allowed);
+         }));
   return true;
 }
 
-void TalvoAgentHiddenPage::hopAnswered(WebKitPolicyDecision* decision, const foundation::URL& target, bool allowed) {
+void TalvoAgentHiddenPage::hopAnswered(WebKitPolicyDecision* decision, const foundation::URL& target,
+                                       TalvoAgentHop kind, bool allowed) {
   const auto kept = takePending(decision);
   if (!kept) return;
   if (allowed) return nembra::useDecision(decision);
-  refuse(TalvoAgentPageRefusal::declined, target);
   nembra::ignoreDecision(decision);
+  // A hop of the load ends it; a frame or a later navigation refused leaves the page that arrived.
+  if (kind == TalvoAgentHop::ofTheLoad) return refuse(TalvoAgentPageRefusal::declined, target);
+  if (onVisit) onVisit({target, true});
 }
 
 void TalvoAgentHiddenPage::mainFrameWent(const std::optional<foundation::URL>& url) {

@@ -48,6 +48,7 @@ public:
   void downloadStarted(WebKitDownload* download);
   void responseBecameDownload(const std::optional<foundation::URL>& url);
   void mainFrameWent(const std::optional<foundation::URL>& url);
+  void mainFrameCommitted() { committed = true; }
   void connectionRefused(const TalvoAgentConnectionRefusal& refusal);
 
 private:
@@ -55,7 +56,7 @@ private:
   void settle(WebKitPolicyDecision* decision, const foundation::URL& target, talvoagent::NetworkGuard::Verdict verdict);
   // The guard let the navigation through: the hop question decides. True: the decision is taken care of.
   bool askAboutHop(WebKitPolicyDecision* decision, const foundation::URL& target, bool kept);
-  void hopAnswered(WebKitPolicyDecision* decision, const foundation::URL& target, bool allowed);
+  void hopAnswered(WebKitPolicyDecision* decision, const foundation::URL& target, TalvoAgentHop kind, bool allowed);
   // The kept decision, taken out of those waiting; null when it no longer waits.
   runtime::GObjectRef<WebKitPolicyDecision> takePending(WebKitPolicyDecision* decision);
 
@@ -65,6 +66,8 @@ private:
   TalvoAgentHopQuestion askHop;
   TalvoAgentPageRefusal refused = TalvoAgentPageRefusal::none;
   int navigations = 0;
+  // The page the load asked for arrived: later navigations are the page's own.
+  bool committed = false;
   std::optional<foundation::URL> lastVisit;
   std::vector<runtime::GObjectRef<WebKitPolicyDecision>> pending;
   runtime::GObjectRef<GCancellable> lookups;

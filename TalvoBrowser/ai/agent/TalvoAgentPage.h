@@ -32,10 +32,16 @@ struct TalvoAgentVisit {
   bool refused = false;
 };
 
-// Asked before the hidden page goes on to an address (a redirect hop, a
-// navigation the page starts itself) that the network guard let through:
-// answers once, perhaps at once, perhaps after asking the person; false refuses it.
-using TalvoAgentHopQuestion = std::function<void(const foundation::URL& hop, std::function<void(bool)> answer)>;
+// Where a navigation of the hidden page comes from: a hop of the load the agent
+// asked for (its redirects, before the page arrives), or the page shown since
+// (a navigation it starts itself, or one of its frames').
+enum class TalvoAgentHop { ofTheLoad, ofThePage };
+
+// Asked before the hidden page goes on to an address that the network guard
+// let through: answers once, perhaps at once, perhaps (for a hop of the load)
+// after asking the person; false refuses it.
+using TalvoAgentHopQuestion =
+    std::function<void(const foundation::URL& hop, TalvoAgentHop kind, std::function<void(bool)> answer)>;
 
 class TalvoAgentPage {
 public:

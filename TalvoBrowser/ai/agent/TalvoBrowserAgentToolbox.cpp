@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+
 #include "ai/agent/TalvoAgentHiddenPage.h"
 #include "ai/agent/TalvoAgentNetworkGuard.h"
 #include "ai/agent/TalvoAgentText.h"
@@ -291,16 +293,19 @@ void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion comp
   openAllowedURL(*url, std::move(completion));
 }
 
-// A redirect, or the page itself, may lead anywhere: each hop is asked as an open of its address would be.
-void TalvoBrowserAgentToolbox::askAboutHop(const foundation::URL& hop, std::function<void(bool)> answer) {
+// A redirect may lead anywhere: each hop is asked as an open of its address
+// would be. The page's own navigations and its frames' are refused instead:
+// the engine does not tell them apart, and a question per frame would drown the person.
+void TalvoBrowserAgentToolbox::askAboutHop(const foundation::URL& hop, TalvoAgentHop kind,
+                                           std::function<void(bool)> answer) {
   if (urlKey(hop.string()) == loadingKey || !needsPersonsWord(hop)) return answer(true);
-  if (!confirmAction) return answer(false);
+  if (kind == TalvoAgentHop::ofThePage || !confirmAction) return answer(false);
   ++hopQuestionsOpen;
   const auto generation = runGeneration;
   confirmAction(actionRequest(TalvoAgentActionRequest::Kind::address, hop.string()),
                 lifetime.guard([this, generation, hop, answer](bool allowed) {
                   if (!isCurrent(generation)) return answer(false);
-                  --hopQuestionsOpen;
+                  hopQuestionsOpen = std::max(0, hopQuestionsOpen - 1);
                   if (const auto site = UserAgentScope::domainFor(hop); allowed && site) allowedSites.insert(*site);
                   answer(allowed);
                 }));
@@ -362,10 +367,10 @@ void TalvoBrowserAgentToolbox::openAllowedURL(const foundation::URL& url, Comple
 void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion completion) {
   discardBackgroundPage();
   loadingKey = urlKey(url.string());
-  hopQuestionsOpen = 0;
   auto visits = lifetime.guard([this](const TalvoAgentVisit& visit) { reportVisit(visit); });
-  auto hops = lifetime.guard(
-      [this](const foundation::URL& hop, std::function<void(bool)> answer) { askAboutHop(hop, std::move(answer)); });
+  auto hops = lifetime.guard([this](const foundation::URL& hop, TalvoAgentHop kind, std::function<void(bool)> answer) {
+    askAboutHop(hop, kind, std::move(answer));
+  });
   if (inputs.makeHiddenPage) {
     backgroundPage = inputs.makeHiddenPage(guard(), std::move(visits), std::move(hops));
   } else {

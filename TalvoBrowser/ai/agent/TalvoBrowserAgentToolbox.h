@@ -169,8 +169,8 @@ private:
   void openAllowedURL(const foundation::URL& url, Completion completion);
   // Whether going to the address, named by the model or reached on the way, needs the person's word first.
   bool needsPersonsWord(const foundation::URL& url) const;
-  // The hidden page's question before each hop of a load.
-  void askAboutHop(const foundation::URL& hop, std::function<void(bool)> answer);
+  // The hidden page's question before each of its navigations.
+  void askAboutHop(const foundation::URL& hop, TalvoAgentHop kind, std::function<void(bool)> answer);
   void noteRead(const std::optional<foundation::URL>& url);
   void noteOwnPageRead();
   TalvoAgentActionRequest actionRequest(TalvoAgentActionRequest::Kind kind, std::string detail) const;
