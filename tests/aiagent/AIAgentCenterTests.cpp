@@ -104,10 +104,8 @@ protected:
                             if (afterInstall) afterInstall();
                           }},
         .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(page),
-        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler,
-                                 TalvoAgentHopQuestion) -> std::unique_ptr<TalvoAgentPage> {
-          return std::make_unique<aiagenttest::FakeAgentPage>(background);
-        },
+        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler, TalvoAgentHopQuestion)
+            -> std::unique_ptr<TalvoAgentPage> { return std::make_unique<aiagenttest::FakeAgentPage>(background); },
     });
     auto scripted = [this](const TalvoAIProvider&, const std::string&, const std::vector<TalvoAIAgentMessage>& history,
                            TalvoAIAgentClient::Completion completion,

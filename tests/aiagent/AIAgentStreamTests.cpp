@@ -147,7 +147,8 @@ struct Transfer {
   std::string text;
   std::optional<TalvoAIAgentResult> result;
   std::unique_ptr<TalvoAIAgentTransfer> transfer;
-  void send(const TalvoAIProvider& provider, std::chrono::milliseconds answerTimeLimit = TalvoAIClientOptions{}.answerTimeLimit) {
+  void send(const TalvoAIProvider& provider,
+            std::chrono::milliseconds answerTimeLimit = TalvoAIClientOptions{}.answerTimeLimit) {
     transfer = TalvoAIAgentClient::send(
         provider, "", {{TalvoAIAgentMessage::Role::user, "Hi", std::nullopt, std::nullopt, {}}},
         [this](TalvoAIAgentResult answer) { result = std::move(answer); },

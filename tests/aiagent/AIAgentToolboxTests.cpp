@@ -49,10 +49,8 @@ protected:
         .privacy = privacy,
         .workspace = std::move(workspace),
         .sourcePage = std::make_shared<FakeAgentPage>(source),
-        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler,
-                                 TalvoAgentHopQuestion) -> std::unique_ptr<TalvoAgentPage> {
-          return std::make_unique<FakeAgentPage>(background);
-        },
+        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler, TalvoAgentHopQuestion)
+            -> std::unique_ptr<TalvoAgentPage> { return std::make_unique<FakeAgentPage>(background); },
         .speak = withSpeech ? std::function<void(const std::string&, const std::optional<std::string>&)>(
                                   [this](const std::string& text, const std::optional<std::string>& title) {
                                     spoken.emplace_back(text, title);

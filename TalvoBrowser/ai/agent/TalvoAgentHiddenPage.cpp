@@ -69,8 +69,7 @@ TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork>
                                            talvoagent::NetworkGuard networkGuard, VisitHandler visits,
                                            TalvoAgentHopQuestion hopQuestion)
     : network(std::move(runNetwork)), guard(std::move(networkGuard)), onVisit(std::move(visits)),
-      askHop(std::move(hopQuestion)),
-      lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
+      askHop(std::move(hopQuestion)), lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
   // No user scripts, site preferences, sign-in answers or download handler of the person's.
   auto& data = network->data();
   auto model = std::make_shared<nembra::WebPageModel>(data.mode(), data.policy(), 100, false, false);
@@ -207,8 +206,8 @@ bool TalvoAgentHiddenPage::askAboutHop(WebKitPolicyDecision* decision, const fou
   const auto kind = committed ? TalvoAgentHop::ofThePage : TalvoAgentHop::ofTheLoad;
   // The answer may come at once, inside this call, or once the person has chosen.
   askHop(target, kind, lifetime.guard([this, decision, target, kind](bool allowed) {
-           hopAnswered(decision, target, kind, allowed);
-         }));
+    hopAnswered(decision, target, kind, allowed);
+  }));
   return true;
 }
 

@@ -4,9 +4,10 @@
 // storage or cache would grant reaches it; downloads are refused before a
 // byte is written; every navigation (the requested one, each redirect hop,
 // and any the page starts itself) passes the network guard first, then the
-// agent's hop question (which may ask the person), and is reported as a visit. Every connection it makes, its sub-requests included,
-// goes through the run's connection guard; one refused for the page itself
-// refuses the load. Main thread only.
+// agent's hop question (which may ask the person), and is reported as a
+// visit. Every connection it makes, its sub-requests included, goes through
+// the run's connection guard; one refused for the page itself refuses the
+// load. Main thread only.
 #include <cstddef>
 #include <functional>
 #include <memory>

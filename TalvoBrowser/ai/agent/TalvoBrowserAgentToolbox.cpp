@@ -280,7 +280,8 @@ bool TalvoBrowserAgentToolbox::needsPersonsWord(const foundation::URL& url) cons
 void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion completion) {
   const auto url = agentURL(input);
   if (!url) return completion(text("error: invalid HTTP(S) URL"));
-  if (!observedKeys.contains(url->string())) return completion(text("error: URL was not returned by an inspected page"));
+  if (!observedKeys.contains(url->string()))
+    return completion(text("error: URL was not returned by an inspected page"));
   if (needsPersonsWord(*url)) {
     return askFirst(
         actionRequest(TalvoAgentActionRequest::Kind::address, url->string()),
