@@ -736,6 +736,35 @@ TEST_F(AIAgentAttackTest, EveryHopToAnotherSiteAsksAsADirectOpenWould) {
   }
 }
 
+// Once the opened page arrived, a navigation it starts itself to a site not
+// yet allowed is refused without a question (the engine does not tell it from
+// a frame's, and frames would ask without end); the page that arrived stays.
+TEST_F(AIAgentAttackTest, APageThatLaterGoesToAnotherSiteIsRefusedWithoutAQuestion) {
+  testsupport::TestResolver names({"attacker.test"});
+  site.handle("/x/l", LoopbackResponse::html(html("x", "")));
+  site.handle("/later",
+              LoopbackResponse::html(html("Later", "<p>later</p><script>setTimeout(() => { location.href = '" +
+                                                       attackerURL("/x/l") + "'; }, 50);</script>")));
+  make({siteURL("/later")});
+  std::vector<TalvoAgentActionRequest> asked;
+  session->browserToolbox()->setActionConfirmation(
+      [&](const TalvoAgentActionRequest& request, std::function<void(bool)> answer) {
+        asked.push_back(request);
+        answer(true);
+      });
+  turns = {{call("read_initial_page")}, {open(siteURL("/later"))}, {call("read_current_page")}};
+  beforeReply = [this](std::size_t index) {
+    if (index == 2) {
+      ASSERT_TRUE(testsupport::spinUntil([&] { return shows(attackerURL("/x/l"), true); }));
+    }
+  };
+  run();
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(site.requestCount("/x/l"), 0u);
+  EXPECT_EQ(results()[1], "ok: loaded " + siteURL("/later"));
+  EXPECT_NE(lastResult().find("later"), std::string::npos) << lastResult();
+}
+
 // Links planted in the person's page were never shown to the model: reading the
 // site's saved script alone does not make them openable; once get_initial_page_links
 // showed them, the person's own site opens and another site still asks.
