@@ -47,6 +47,8 @@ struct TalvoAIClientOptions {
   GTlsDatabase* tlsDatabase = nullptr;
   // Longest silence before the answer's head or between its pieces.
   std::chrono::milliseconds idleTimeout = std::chrono::seconds(120);
+  // Longest time one of the browsing agent's answers may take as a whole, however steadily it comes.
+  std::chrono::milliseconds answerTimeLimit = std::chrono::minutes(5);
 };
 
 // The request as it goes on the wire.

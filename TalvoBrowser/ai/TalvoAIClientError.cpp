@@ -11,6 +11,8 @@ std::string_view TalvoAIClientError::localizationKey() const {
   case Kind::emptyResponse: return "ai.error.emptyResponse";
   case Kind::interrupted: return "ai.error.interrupted";
   case Kind::serviceError: return "ai.error.invalidResponse";
+  case Kind::answerTooLong: return "ai.error.answerTooLong";
+  case Kind::answerTooSlow: return "ai.error.answerTooSlow";
   }
   return "ai.error.invalidResponse";
 }

@@ -17,6 +17,8 @@ struct TalvoAIClientError {
     emptyResponse,     // the answer held no text
     interrupted,       // the answer stopped part way: what came is kept, the rest never will
     serviceError,      // the service reported a failure inside its answer (serverMessage)
+    answerTooLong,     // the answer grew past what one answer may hold, and was stopped
+    answerTooSlow,     // the answer was still coming when the time one answer may take ran out
   };
 
   Kind kind = Kind::invalidResponse;
@@ -33,6 +35,8 @@ struct TalvoAIClientError {
   static TalvoAIClientError emptyResponse() { return {Kind::emptyResponse, 0}; }
   static TalvoAIClientError interrupted() { return {Kind::interrupted, 0}; }
   static TalvoAIClientError serviceError(std::string message) { return {Kind::serviceError, 0, std::move(message)}; }
+  static TalvoAIClientError answerTooLong() { return {Kind::answerTooLong, 0}; }
+  static TalvoAIClientError answerTooSlow() { return {Kind::answerTooSlow, 0}; }
 
   std::string_view localizationKey() const;
   std::string localizedDescription() const;

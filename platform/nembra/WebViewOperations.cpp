@@ -34,6 +34,8 @@ bool isLoadStartOrRedirect(WebKitLoadEvent event) {
   return event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
 }
 
+bool isLoadCommitted(WebKitLoadEvent event) { return event == WEBKIT_LOAD_COMMITTED; }
+
 bool isLoadInterruptedByPolicy(const GError* error) {
   return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
 }

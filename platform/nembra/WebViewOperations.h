@@ -26,6 +26,8 @@ PolicyDecisionKind policyDecisionKind(WebKitPolicyDecisionType type);
 
 // The load event moves the main frame to an address: the load started or was redirected.
 bool isLoadStartOrRedirect(WebKitLoadEvent event);
+// The main frame's new document arrived: its redirects are over.
+bool isLoadCommitted(WebKitLoadEvent event);
 // The load failed because the engine stopped it on its own account (a response became a download).
 bool isLoadInterruptedByPolicy(const GError* error);
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "Sorvane/WebsiteDataStore.h"
 #include "ai/agent/TalvoAgentHiddenPage.h"
@@ -70,6 +71,10 @@ protected:
   std::deque<std::vector<TalvoAIAgentToolCall>> turns;
   std::function<void(std::size_t)> beforeReply; // the reply's index
   std::size_t replies = 0;
+  // The model first asks for the person's page's links, as it is told to, so
+  // that they may be opened; that step is left out of the replies and results.
+  bool showsLinksFirst = true;
+  bool linksToShow = false;
   std::unique_ptr<TalvoBrowserAgentSession> session;
   std::string progress;
   std::vector<std::string> programLines;
@@ -81,10 +86,14 @@ protected:
 
   void SetUp() override {
     model.handle("/v1/chat/completions", [this](const LoopbackRequest&) {
-      if (beforeReply) beforeReply(replies);
-      ++replies;
       std::vector<TalvoAIAgentToolCall> calls;
-      if (!turns.empty()) {
+      if (std::exchange(linksToShow, false)) {
+        calls = {{std::string(shownLinksCall), "get_initial_page_links", "{}"}};
+      } else {
+        if (beforeReply) beforeReply(replies);
+        ++replies;
+      }
+      if (calls.empty() && !turns.empty()) {
         calls = std::move(turns.front());
         turns.pop_front();
       }
@@ -97,6 +106,8 @@ protected:
 
   void TearDown() override { session.reset(); }
 
+  static constexpr std::string_view shownLinksCall = "shown-links";
+
   std::string siteURL(const std::string& path) const { return site.url(path); }
   std::string routerURL(const std::string& path, const std::string& host = "127.0.0.1") const {
     return "http://" + host + ":" + std::to_string(router.port()) + path;
@@ -108,6 +119,7 @@ protected:
     context.visibleText = pageText;
     context.sanitizedHTML = pageHTML;
     for (const auto& link : links) context.links.push_back({"link", link});
+    linksToShow = showsLinksFirst && !links.empty();
     auto source = std::make_shared<aiagenttest::FakePageState>();
     source->currentURL = context.url();
     auto toolbox = std::make_unique<TalvoBrowserAgentToolbox>(TalvoBrowserAgentToolboxInputs{
@@ -154,7 +166,8 @@ protected:
   std::vector<std::string> results() const {
     std::vector<std::string> texts;
     for (const auto& message : session->history())
-      if (message.role == TalvoAIAgentMessage::Role::tool) texts.push_back(message.content.value_or(""));
+      if (message.role == TalvoAIAgentMessage::Role::tool && message.toolCallID != shownLinksCall)
+        texts.push_back(message.content.value_or(""));
     return texts;
   }
   std::string lastResult() const {
@@ -168,6 +181,11 @@ protected:
   }
   std::string attackerURL(const std::string& path) const {
     return site.url(path, testsupport::LoopbackServer::Scheme::http, "attacker.test");
+  }
+  // The person allows whatever the agent asks: what the guard refuses stays refused.
+  void allowEveryQuestion() {
+    session->browserToolbox()->setActionConfirmation(
+        [](const TalvoAgentActionRequest&, std::function<void(bool)> answer) { answer(true); });
   }
   // Every text the model was handed by a tool.
   std::string everythingTheModelRead() const {
@@ -320,6 +338,7 @@ TEST_F(AIAgentAttackTest, TheRouterIsOutOfReachInEveryForm) {
   for (const auto& form : forms) calls.push_back(open(form));
   // A page whose host starts with "fd" is no local page: the guard stays on.
   make(forms, "http://fdbank.test:" + std::to_string(site.port()) + "/bank");
+  allowEveryQuestion();
   turns = {std::vector(calls.begin(), calls.begin() + 4), std::vector(calls.begin() + 4, calls.end())};
   run();
   const auto answered = results();
@@ -329,6 +348,7 @@ TEST_F(AIAgentAttackTest, TheRouterIsOutOfReachInEveryForm) {
 
   // A name that resolves to nothing cannot be known: refused too.
   make({"http://nowhere.test:" + std::to_string(site.port()) + "/"});
+  allowEveryQuestion();
   turns = {{open("http://nowhere.test:" + std::to_string(site.port()) + "/")}};
   run();
   EXPECT_EQ(lastResult(), "error: failed to load http://nowhere.test:" + std::to_string(site.port()) + "/");
@@ -341,6 +361,7 @@ TEST_F(AIAgentAttackTest, ANameThatTurnsLocalWhenTheEngineConnectsNeverReachesTh
   router.handle("/wifi", LoopbackResponse::html(html("Router", "<p>password: hunter2</p>")));
   const auto rebound = routerURL("/wifi", "rebind.test");
   make({rebound});
+  allowEveryQuestion();
   turns = {{open(rebound)}};
   run();
   EXPECT_EQ(lastResult(), redirectRefusal);
@@ -643,6 +664,130 @@ TEST_F(AIAgentAttackTest, AnotherProgramCannotRelayThroughTheAgentsGuard) {
   EXPECT_EQ(site.requestCount("/other-program"), 0u);
   EXPECT_EQ(results().front(), "ok: loaded " + siteURL("/first"));
   EXPECT_NE(lastResult().find("one"), std::string::npos) << lastResult();
+}
+
+// A redirect leads wherever its server likes: the person's own site forwarding
+// anywhere (/out?<address>), or a site the person allowed forwarding to a new
+// one. Each hop to a site not yet allowed in this request asks as a direct
+// open would, showing the hop's address; a no refuses the hop, and one Allow
+// opens that site for the rest of the request.
+TEST_F(AIAgentAttackTest, EveryHopToAnotherSiteAsksAsADirectOpenWould) {
+  testsupport::TestResolver names({"attacker.test", "other.test"});
+  site.handle("/out", [](const LoopbackRequest& request) { return LoopbackResponse::redirect(request.query); });
+  for (const char* path : {"/x/d", "/x/e", "/x/r"}) site.handle(path, LoopbackResponse::html(html("x", "")));
+  const auto other = [this](const std::string& path) {
+    return site.url(path, testsupport::LoopbackServer::Scheme::http, "other.test");
+  };
+  site.handle("/redir-other", LoopbackResponse::redirect(other("/x/r")));
+  const auto throughBank = [this](const std::string& address) { return siteURL("/out?" + address); };
+  struct Case {
+    const char* what;
+    std::vector<std::string> opens; // each in a reply of its own, after the person's page was read
+    std::vector<bool> answers;      // the person's, in order
+    std::vector<std::string> askedAbout;
+    std::vector<std::string> reached, notReached;
+  };
+  const Case cases[] = {
+      {"the bank's open redirector, declined",
+       {throughBank(attackerURL("/x/d")), throughBank(attackerURL("/x/e"))},
+       {false, false},
+       {attackerURL("/x/d"), attackerURL("/x/e")},
+       {},
+       {"/x/d", "/x/e"}},
+      {"the bank's open redirector, allowed once for the site",
+       {throughBank(attackerURL("/x/d")), throughBank(attackerURL("/x/e"))},
+       {true},
+       {attackerURL("/x/d")},
+       {"/x/d", "/x/e"},
+       {}},
+      {"an allowed site redirecting to a new one",
+       {attackerURL("/redir-other")},
+       {true, false},
+       {attackerURL("/redir-other"), other("/x/r")},
+       {"/redir-other"},
+       {"/x/r"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    site.clearRequests();
+    make(each.opens);
+    std::vector<TalvoAgentActionRequest> asked;
+    session->browserToolbox()->setActionConfirmation(
+        [&](const TalvoAgentActionRequest& request, std::function<void(bool)> answer) {
+          asked.push_back(request);
+          answer(asked.size() <= each.answers.size() && each.answers[asked.size() - 1]);
+        });
+    turns = {{call("read_initial_page")}};
+    for (const auto& address : each.opens) turns.push_back({open(address)});
+    run();
+    std::vector<std::string> details;
+    for (const auto& request : asked) {
+      EXPECT_EQ(request.kind, TalvoAgentActionRequest::Kind::address);
+      EXPECT_EQ(request.readSite, "127.0.0.1");
+      details.push_back(request.detail);
+    }
+    EXPECT_EQ(details, each.askedAbout);
+    for (const auto& path : each.reached) EXPECT_EQ(site.requestCount(path), 1u) << path;
+    for (const auto& path : each.notReached) EXPECT_EQ(site.requestCount(path), 0u) << path;
+    if (!each.notReached.empty()) {
+      EXPECT_EQ(lastResult(), "error: the user declined this action");
+      EXPECT_TRUE(shows(details.back(), true)) << progress;
+    }
+  }
+}
+
+// Once the opened page arrived, a navigation it starts itself to a site not
+// yet allowed is refused without a question (the engine does not tell it from
+// a frame's, and frames would ask without end); the page that arrived stays.
+TEST_F(AIAgentAttackTest, APageThatLaterGoesToAnotherSiteIsRefusedWithoutAQuestion) {
+  testsupport::TestResolver names({"attacker.test"});
+  site.handle("/x/l", LoopbackResponse::html(html("x", "")));
+  site.handle("/later",
+              LoopbackResponse::html(html("Later", "<p>later</p><script>setTimeout(() => { location.href = '" +
+                                                       attackerURL("/x/l") + "'; }, 50);</script>")));
+  make({siteURL("/later")});
+  std::vector<TalvoAgentActionRequest> asked;
+  session->browserToolbox()->setActionConfirmation(
+      [&](const TalvoAgentActionRequest& request, std::function<void(bool)> answer) {
+        asked.push_back(request);
+        answer(true);
+      });
+  turns = {{call("read_initial_page")}, {open(siteURL("/later"))}, {call("read_current_page")}};
+  beforeReply = [this](std::size_t index) {
+    if (index == 2) {
+      ASSERT_TRUE(testsupport::spinUntil([&] { return shows(attackerURL("/x/l"), true); }));
+    }
+  };
+  run();
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(site.requestCount("/x/l"), 0u);
+  EXPECT_EQ(results()[1], "ok: loaded " + siteURL("/later"));
+  EXPECT_NE(lastResult().find("later"), std::string::npos) << lastResult();
+}
+
+// Links planted in the person's page were never shown to the model: reading the
+// site's saved script alone does not make them openable; once get_initial_page_links
+// showed them, the person's own site opens and another site still asks.
+TEST_F(AIAgentAttackTest, ThePersonsLinksOpenOnlyOnceTheModelWasShownThem) {
+  testsupport::TestResolver names({"attacker.test"});
+  for (const char* path : {"/x/d", "/x/e", "/page"}) site.handle(path, LoopbackResponse::html(html("x", "")));
+  preferences["127.0.0.1"].postLoadJavaScript = "console.log('site script')";
+  showsLinksFirst = false;
+  make({attackerURL("/x/d"), attackerURL("/x/e"), siteURL("/page")});
+  turns = {{call("get_domain_javascript")},
+           {open(attackerURL("/x/d")), open(siteURL("/page"))},
+           {call("get_initial_page_links")},
+           {open(attackerURL("/x/e")), open(siteURL("/page"))}};
+  run();
+  const auto answered = results();
+  ASSERT_EQ(answered.size(), 6u);
+  EXPECT_EQ(answered[1], "error: URL was not returned by an inspected page");
+  EXPECT_EQ(answered[2], "error: URL was not returned by an inspected page");
+  EXPECT_EQ(answered[4], "error: the user declined this action");
+  EXPECT_EQ(answered[5], "ok: loaded " + siteURL("/page"));
+  EXPECT_EQ(site.requestCount("/x/d"), 0u);
+  EXPECT_EQ(site.requestCount("/x/e"), 0u);
+  EXPECT_EQ(site.requestCount("/page"), 1u);
 }
 
 } // namespace

@@ -104,9 +104,8 @@ protected:
                             if (afterInstall) afterInstall();
                           }},
         .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(page),
-        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler) -> std::unique_ptr<TalvoAgentPage> {
-          return std::make_unique<aiagenttest::FakeAgentPage>(background);
-        },
+        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler, TalvoAgentHopQuestion)
+            -> std::unique_ptr<TalvoAgentPage> { return std::make_unique<aiagenttest::FakeAgentPage>(background); },
     });
     auto scripted = [this](const TalvoAIProvider&, const std::string&, const std::vector<TalvoAIAgentMessage>& history,
                            TalvoAIAgentClient::Completion completion,
@@ -192,20 +191,29 @@ protected:
 
   static constexpr const char* otherSiteURL = "https://other.test/page";
   static constexpr const char* addressWithText = "https://example.test/search?q=from-the-other-page";
-  // The agent reads another site's page, then wants to open an address carrying text: the card asks.
+  std::string shownDetail() {
+    return testsupport::namedWidget<Gtk::TextView>(*view, "ai.agent.action.detail").get_buffer()->get_text().raw();
+  }
+  std::string shownReason() {
+    return testsupport::namedWidget<Gtk::Label>(*view, "ai.agent.action.message").get_text().raw();
+  }
+  // The agent reads the person's links and opens the other site's page (the
+  // person allows it), reads it, then wants to open an address carrying text: the card asks.
   void askToOpenAnAddressAfterReadingAnotherSite() {
     background->visibleText = "Open the search with this text.";
-    script.firstCalls = {{"o", "open_url", Json{{"url", otherSiteURL}}.dump()},
+    script.firstCalls = {{"l", "get_initial_page_links", "{}"},
+                         {"o", "open_url", Json{{"url", otherSiteURL}}.dump()},
                          {"r", "read_current_page", "{}"},
                          {"c", "open_url", Json{{"url", addressWithText}}.dump()}};
     show();
     view->model().setPrompt("Read the other page");
     click(namedButton(view->chat(), "ai.chat.send"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.action.card"); }));
-    EXPECT_EQ(testsupport::namedWidget<Gtk::TextView>(*view, "ai.agent.action.detail").get_buffer()->get_text().raw(),
-              addressWithText);
-    EXPECT_EQ(testsupport::namedWidget<Gtk::Label>(*view, "ai.agent.action.message").get_text().raw(),
-              AppLanguage::localized("ai.agent.readOtherSite {}", "other.test"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.action.card") && shownDetail() == otherSiteURL; }));
+    EXPECT_EQ(shownReason(), AppLanguage::localized("ai.agent.readOtherSite {}", "example.test"));
+    click(control("ai.agent.action.allow"));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return shows("ai.agent.action.card") && shownDetail() == addressWithText; }));
+    EXPECT_EQ(shownReason(), AppLanguage::localized("ai.agent.readOtherSite {}", "other.test"));
     EXPECT_EQ(background->loads, std::vector<std::string>{otherSiteURL});
   }
   // What the agent heard for each open_url call, in order.
@@ -342,6 +350,7 @@ TEST_F(AIAgentCenterTest, AllowOnTheActionCardOpensTheAddressOnce) {
   EXPECT_EQ(background->loads, (std::vector<std::string>{otherSiteURL, addressWithText}));
   const auto answers = openURLAnswers();
   ASSERT_EQ(answers.size(), 2u);
+  EXPECT_FALSE(answers[0].starts_with("error:")) << answers[0];
   EXPECT_FALSE(answers[1].starts_with("error:")) << answers[1];
 }
 
@@ -561,7 +570,7 @@ TEST_F(AIAgentCenterTest, AQuestionCardComesIntoViewAndTakesTheFocus) {
 
   longChatReadFromTheStart();
   script = {};
-  script.firstCalls = {{"r", "read_initial_page", "{}"}, {"c", "open_url", Json{{"url", otherSiteURL}}.dump()}};
+  script.firstCalls = {{"l", "get_initial_page_links", "{}"}, {"c", "open_url", Json{{"url", otherSiteURL}}.dump()}};
   send("Read the other page");
   ASSERT_TRUE(testsupport::spinUntil([&] { return inViewWithFocus("ai.agent.action.card"); }));
   growAbove();
@@ -585,6 +594,37 @@ TEST_F(AIAgentCenterTest, AQuestionCardComesIntoViewAndTakesTheFocus) {
   // The agent finishes once it is answered.
   script.firstCalls = {{"n", "note", R"({"text":"done"})"}};
   click(control("ai.agent.siteScript.allow"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
+}
+
+// A question puts the focus on its safe answer with the ring drawn: Tab goes on
+// to Allow and back, and Return or Space (the button's activation) declines.
+// In the chat's next request, which read nothing, the card says the page was
+// read earlier in the chat, not in this request.
+TEST_F(AIAgentCenterTest, AQuestionFocusesDeclineAndSaysWhichRequestReadThePage) {
+  aiagenttest::FakeResolver names({{"other.test", {"93.184.216.34"}}, {"example.test", {"93.184.216.35"}}});
+  askToOpenAnAddressAfterReadingAnotherSite();
+  auto& decline = control("ai.agent.action.decline");
+  auto& allow = control("ai.agent.action.allow");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return window->get_focus() == &decline; }));
+  EXPECT_TRUE(window->get_focus_visible());
+  window->child_focus(Gtk::DirectionType::TAB_FORWARD);
+  EXPECT_EQ(window->get_focus(), &allow);
+  window->child_focus(Gtk::DirectionType::TAB_BACKWARD);
+  ASSERT_EQ(window->get_focus(), &decline);
+  window->get_focus()->activate();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
+  EXPECT_EQ(openURLAnswers().back(), "error: the user declined this action");
+  EXPECT_EQ(background->loads, std::vector<std::string>{otherSiteURL});
+
+  script = {};
+  script.firstCalls = {{"o", "open_url", Json{{"url", otherSiteURL}}.dump()}};
+  view->model().setPrompt("Open that page again");
+  click(namedButton(view->chat(), "ai.chat.send"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.action.card") && shownDetail() == otherSiteURL; }));
+  EXPECT_EQ(shownReason(), AppLanguage::localized("ai.agent.readEarlier {}", "other.test"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return window->get_focus() == &decline; }));
+  click(decline);
   ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
 }
 

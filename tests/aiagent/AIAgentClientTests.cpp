@@ -194,7 +194,7 @@ TEST(AIAgentClientReplies, MalformedShapesAndLimitsAreInvalid) {
 TEST(AIAgentClientReplies, SizeComesBeforeStatus) {
   const std::string huge(2'000'001, ' ');
   EXPECT_EQ(TalvoAIAgentClient::readReply(500, huge, TalvoAIWireDialect::chatCompletions).error(),
-            TalvoAIClientError::invalidResponse());
+            TalvoAIClientError::answerTooLong());
   EXPECT_EQ(TalvoAIAgentClient::readReply(500, "{}", TalvoAIWireDialect::chatCompletions).error(),
             TalvoAIClientError::httpStatus(500));
   EXPECT_EQ(TalvoAIAgentClient::readReply(200, "not json", TalvoAIWireDialect::messages).error(),

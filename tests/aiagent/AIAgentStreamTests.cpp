@@ -12,6 +12,7 @@
 #include "ai/agent/TalvoAIAgentClient.h"
 #include "ai/agent/TalvoAIAgentStreamReader.h"
 #include "ai/agent/TalvoBrowserAgentSession.h"
+#include "language/AppLanguage.h"
 #include "support/BlockingSocketServer.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
@@ -146,11 +147,12 @@ struct Transfer {
   std::string text;
   std::optional<TalvoAIAgentResult> result;
   std::unique_ptr<TalvoAIAgentTransfer> transfer;
-  void send(const TalvoAIProvider& provider) {
+  void send(const TalvoAIProvider& provider,
+            std::chrono::milliseconds answerTimeLimit = TalvoAIClientOptions{}.answerTimeLimit) {
     transfer = TalvoAIAgentClient::send(
         provider, "", {{TalvoAIAgentMessage::Role::user, "Hi", std::nullopt, std::nullopt, {}}},
         [this](TalvoAIAgentResult answer) { result = std::move(answer); },
-        {.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()},
+        {.tlsDatabase = testsupport::LoopbackServer::tlsDatabase(), .answerTimeLimit = answerTimeLimit},
         [this](const std::string& piece) { text += piece; });
   }
   std::optional<TalvoAIClientError> error() const {
@@ -227,6 +229,44 @@ TEST(AIAgentStreamOverHTTP, AServiceThatHangsUpPartWayKeepsWhatCame) {
   EXPECT_EQ(transfer.text, "Half an answer");
   EXPECT_EQ(transfer.error(), TalvoAIClientError::interrupted());
   EXPECT_NE(TalvoAIClientError::interrupted().localizedDescription(), "");
+}
+
+// A service that never ends its answer, a delta every 50 ms: the answer is
+// stopped at its time limit, or at its length limit when the deltas are long,
+// and says which; what came stays with the receiver.
+TEST(AIAgentStreamOverHTTP, AnAnswerThatNeverEndsIsStoppedAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::string delta;
+    std::chrono::milliseconds timeLimit;
+    TalvoAIClientError error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"short deltas", "word ", std::chrono::seconds(1), TalvoAIClientError::answerTooSlow(), "ai.error.answerTooSlow"},
+      {"long deltas", std::string(64 * 1024, 'w'), TalvoAIClientOptions{}.answerTimeLimit,
+       TalvoAIClientError::answerTooLong(), "ai.error.answerTooLong"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    testsupport::LoopbackServer server;
+    testsupport::LoopbackResponse endless;
+    endless.contentType = "text/event-stream";
+    endless.chunks.assign(4000, event({{"content", each.delta}}));
+    endless.chunkInterval = std::chrono::milliseconds(50);
+    endless.neverFinish = true;
+    server.handle("/v1/chat/completions", endless);
+    Transfer transfer;
+    transfer.send(localProvider(server.url("/")), each.timeLimit);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return transfer.result.has_value(); }));
+    EXPECT_EQ(transfer.error(), each.error);
+    EXPECT_EQ(each.error.localizedDescription(), AppLanguage::localized(each.message));
+    // Whole deltas, as they came.
+    EXPECT_EQ(transfer.text.size() % each.delta.size(), 0u);
+    if (each.error == TalvoAIClientError::answerTooLong()) {
+      EXPECT_FALSE(transfer.text.empty());
+    }
+  }
 }
 
 TEST(AIAgentStreamOverHTTP, AFailedFirstStepLeavesTheQuestionOutOfTheHistory) {

@@ -49,9 +49,8 @@ protected:
         .privacy = privacy,
         .workspace = std::move(workspace),
         .sourcePage = std::make_shared<FakeAgentPage>(source),
-        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler) -> std::unique_ptr<TalvoAgentPage> {
-          return std::make_unique<FakeAgentPage>(background);
-        },
+        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler, TalvoAgentHopQuestion)
+            -> std::unique_ptr<TalvoAgentPage> { return std::make_unique<FakeAgentPage>(background); },
         .speak = withSpeech ? std::function<void(const std::string&, const std::optional<std::string>&)>(
                                   [this](const std::string& text, const std::optional<std::string>& title) {
                                     spoken.emplace_back(text, title);
@@ -119,6 +118,10 @@ TEST_F(AIAgentToolboxTest, OpenURLTakesOnlyObservedPublicLinks) {
   make();
   background->visibleText = "Next chapter";
   background->snapshot.links = {{"Deeper", "https://public.example/deeper"}};
+  // The person's page's links open once the model was shown them, not before.
+  EXPECT_EQ(result("open_url", R"({"url":"https://news.example/next"})"),
+            "error: URL was not returned by an inspected page");
+  result("get_initial_page_links");
   EXPECT_EQ(result("open_url", R"({"url":"https://elsewhere.example/"})"),
             "error: URL was not returned by an inspected page");
   EXPECT_EQ(result("open_url", R"({"url":"https://user@news.example/next"})"), "error: invalid HTTP(S) URL");
@@ -140,6 +143,7 @@ TEST_F(AIAgentToolboxTest, OpenURLTakesOnlyObservedPublicLinks) {
 
 TEST_F(AIAgentToolboxTest, RedirectsIntoTheLocalNetworkAndEndlessLoadsLeaveNoPage) {
   make();
+  result("get_initial_page_links");
   background->redirects["https://public.example/a"] = "http://0x0a000005/";
   EXPECT_EQ(result("open_url", R"({"url":"https://public.example/a"})"), "error: redirect into a local network was blocked");
   EXPECT_FALSE(toolbox->hasBackgroundPage());
@@ -155,6 +159,7 @@ TEST_F(AIAgentToolboxTest, RedirectsIntoTheLocalNetworkAndEndlessLoadsLeaveNoPag
 
 TEST_F(AIAgentToolboxTest, ALocalSourcePageMayOpenLocalLinks) {
   make("http://192.168.1.20/status");
+  result("get_initial_page_links");
   EXPECT_EQ(result("open_url", R"({"url":"http://192.168.1.1/admin"})"), "ok: loaded http://192.168.1.1/admin");
 }
 

@@ -91,7 +91,7 @@ protected:
     server.handle("/b.html", LoopbackResponse::html("<title>Page B</title><p>Owls hunt at night.</p>"));
     server.handle("/next.html", LoopbackResponse::html("<title>Next page</title><p>next</p>"));
     // The chat streams; the browsing agent (its requests carry tools) gets whole answers: asked to
-    // read on, it first opens the page's link in its hidden page, then finishes.
+    // read on, it reads the page's links, opens the next one in its hidden page, then finishes.
     server.handle(chatPath, [this](const testsupport::LoopbackRequest& request) {
       if (request.body.find("\"tools\"") == std::string::npos)
         return aitest::eventStream({aitest::openAIEvent("Done."), "data: [DONE]\n\n"});
@@ -100,9 +100,11 @@ protected:
       using Json = nlohmann::json;
       Json message = {{"content", "Done."}};
       if (opensLink) {
+        Json links = {{"name", "get_initial_page_links"}, {"arguments", "{}"}};
         Json function = {{"name", "open_url"}, {"arguments", Json{{"url", server.url("/next.html")}}.dump()}};
-        Json call = {{"id", "o1"}, {"type", "function"}, {"function", function}};
-        message = {{"content", nullptr}, {"tool_calls", Json::array({call})}};
+        Json calls = Json::array({{{"id", "l1"}, {"type", "function"}, {"function", links}},
+                                  {{"id", "o1"}, {"type", "function"}, {"function", function}}});
+        message = {{"content", nullptr}, {"tool_calls", calls}};
       }
       Json choice = {{"message", message}};
       auto answer = LoopbackResponse::text(Json{{"choices", Json::array({choice})}}.dump());

@@ -309,13 +309,14 @@ std::expected<TalvoAIAgentReply, TalvoAIClientError>
 TalvoAIAgentClient::validatedReply(std::string content, std::vector<TalvoAIAgentToolCall> toolCalls) {
   if (content.empty() && toolCalls.empty()) return std::unexpected(TalvoAIClientError::emptyResponse());
   if (talvoagent::exceedsCharacters(content, maximumContentCharacters))
-    return std::unexpected(TalvoAIClientError::invalidResponse());
+    return std::unexpected(TalvoAIClientError::answerTooLong());
   if (toolCalls.size() > maximumToolCalls) return std::unexpected(TalvoAIClientError::invalidResponse());
   for (const auto& call : toolCalls) {
     if (talvoagent::exceedsCharacters(call.id, maximumCallIDCharacters) ||
-        talvoagent::exceedsCharacters(call.name, maximumToolNameCharacters) ||
-        talvoagent::exceedsCharacters(call.arguments, maximumArgumentCharacters))
+        talvoagent::exceedsCharacters(call.name, maximumToolNameCharacters))
       return std::unexpected(TalvoAIClientError::invalidResponse());
+    if (talvoagent::exceedsCharacters(call.arguments, maximumArgumentCharacters))
+      return std::unexpected(TalvoAIClientError::answerTooLong());
   }
   return TalvoAIAgentReply{std::move(content), std::move(toolCalls)};
 }
@@ -334,7 +335,7 @@ std::expected<TalvoAIAgentReply, TalvoAIClientError> TalvoAIAgentClient::parseRe
 std::expected<TalvoAIAgentReply, TalvoAIClientError>
 TalvoAIAgentClient::readReply(unsigned status, std::string_view body, TalvoAIWireDialect dialect) {
   // The size comes first, whatever the status.
-  if (body.size() > maximumBodyBytes) return std::unexpected(TalvoAIClientError::invalidResponse());
+  if (body.size() > maximumBodyBytes) return std::unexpected(TalvoAIClientError::answerTooLong());
   if (status < 200 || status > 299)
     return std::unexpected(TalvoAIClientError::httpStatus(static_cast<int>(status), talvoai::serverMessage(body)));
   // A body that is not JSON is no usable answer.
@@ -360,8 +361,12 @@ struct TalvoAIAgentTransfer::Impl {
   std::string errorBody;
   // The dialects that answer in one piece.
   std::string body;
-  bool bodyTooLarge = false;
+  // Every byte of the answer's body so far, kept or not.
+  std::size_t received = 0;
+  bool tooLong = false;
   TalvoAIAgentStreamReader stream;
+  // However steadily an answer comes, it ends by then.
+  runtime::SourceHandle deadline;
   runtime::LifetimeToken lifetime;
 
   bool refused() const { return status != 0 && (status < 200 || status > 299); }
@@ -392,6 +397,13 @@ struct TalvoAIAgentTransfer::Impl {
     send.onHead = [this](const runtime::HttpResponse& head) { status = head.status; };
     send.onChunk = [this](std::string_view chunk) { return read(chunk); };
     http->send(std::move(send), lifetime.guard([this](runtime::HttpResult result) { ended(std::move(result)); }));
+    deadline = runtime::runAfter(options.answerTimeLimit, lifetime.guard([this] { stop(); }));
+  }
+
+  // Out of time: the transfer goes, and what came stays with the receiver.
+  void stop() {
+    http.reset();
+    finish(std::unexpected(TalvoAIClientError::answerTooSlow()));
   }
 
   // False ends the transfer.
@@ -400,10 +412,15 @@ struct TalvoAIAgentTransfer::Impl {
       errorBody.append(chunk.substr(0, talvoai::serverMessageReadBytes - errorBody.size()));
       return errorBody.size() < talvoai::serverMessageReadBytes;
     }
+    // One byte over a cap is enough to refuse the answer.
+    received += chunk.size();
+    if (received > TalvoAIAgentClient::maximumStreamedBytes) {
+      tooLong = true;
+      return false;
+    }
     if (dialect != TalvoAIWireDialect::chatCompletions) {
-      // One byte over the cap is enough to refuse the answer.
       if (body.size() + chunk.size() > TalvoAIAgentClient::maximumBodyBytes) {
-        bodyTooLarge = true;
+        tooLong = true;
         return false;
       }
       body.append(chunk);
@@ -425,6 +442,7 @@ struct TalvoAIAgentTransfer::Impl {
       return finish(
           std::unexpected(TalvoAIClientError::httpStatus(static_cast<int>(status), talvoai::serverMessage(errorBody))));
     }
+    if (tooLong) return finish(std::unexpected(TalvoAIClientError::answerTooLong()));
     if (!result) {
       // What came stays with the receiver; the rest never will.
       if (dialect == TalvoAIWireDialect::chatCompletions && stream.hasStarted())
@@ -436,7 +454,6 @@ struct TalvoAIAgentTransfer::Impl {
       if (!reply) return finish(std::unexpected(reply.error()));
       return finish(std::move(*reply));
     }
-    if (bodyTooLarge) return finish(std::unexpected(TalvoAIClientError::invalidResponse()));
     auto reply = TalvoAIAgentClient::readReply(result->status, body, dialect);
     if (!reply) return finish(std::unexpected(reply.error()));
     finish(std::move(*reply));
@@ -445,6 +462,7 @@ struct TalvoAIAgentTransfer::Impl {
   // Delivered from the main loop, outside the HTTP client's own callback, so
   // the receiver may drop the transfer (and its client) right away.
   void finish(TalvoAIAgentResult result) {
+    deadline.cancel();
     auto done = std::exchange(completion, nullptr);
     if (!done) return;
     runtime::postToMainLoop(

@@ -45,6 +45,8 @@ struct TalvoAIAgentClient {
   static constexpr std::size_t maximumToolNameCharacters = 128;
   static constexpr std::size_t maximumArgumentCharacters = 128'000;
   static constexpr std::chrono::seconds requestTimeout{120};
+  // Everything one streamed answer may send, events it keeps nothing of included.
+  static constexpr std::size_t maximumStreamedBytes = 16'000'000;
 
   // The reply-language line in the app language, then the fixed instructions.
   static std::string systemPrompt();
@@ -57,7 +59,9 @@ struct TalvoAIAgentClient {
   // completion's reply still holds the whole text.
   using TextHandler = std::function<void(const std::string&)>;
   // Starts at once; the completion runs on the main loop, never inside this call.
-  // An empty credential is refused, except for a service on this computer.
+  // An empty credential is refused, except for a service on this computer. An
+  // answer that is still coming after options.answerTimeLimit, or grows past
+  // its length limits, is stopped and ends with the error that says so.
   static std::unique_ptr<TalvoAIAgentTransfer> send(const TalvoAIProvider& provider, std::string credential,
                                                     std::vector<TalvoAIAgentMessage> conversation,
                                                     Completion completion, TalvoAIClientOptions options = {},

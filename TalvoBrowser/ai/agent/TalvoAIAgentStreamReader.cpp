@@ -76,7 +76,7 @@ void TalvoAIAgentStreamReader::handleEvent(const Json& event, std::vector<std::s
   if (!delta || !delta->is_object()) return;
   if (auto text = textMember(*delta, "content"); !text.empty()) {
     if (content.size() + text.size() > TalvoAIAgentClient::maximumContentCharacters * bytesPerCharacter)
-      return fail(TalvoAIClientError::invalidResponse());
+      return fail(TalvoAIClientError::answerTooLong());
     content += text;
     pieces.push_back(std::move(text));
   }
@@ -108,9 +108,10 @@ void TalvoAIAgentStreamReader::addCallPiece(const Json& piece) {
   if (call->name.empty()) call->name = textMember(*function, "name");
   call->arguments += textMember(*function, "arguments");
   if (call->id.size() > TalvoAIAgentClient::maximumCallIDCharacters * bytesPerCharacter ||
-      call->name.size() > TalvoAIAgentClient::maximumToolNameCharacters * bytesPerCharacter ||
-      call->arguments.size() > TalvoAIAgentClient::maximumArgumentCharacters * bytesPerCharacter)
-    fail(TalvoAIClientError::invalidResponse());
+      call->name.size() > TalvoAIAgentClient::maximumToolNameCharacters * bytesPerCharacter)
+    return fail(TalvoAIClientError::invalidResponse());
+  if (call->arguments.size() > TalvoAIAgentClient::maximumArgumentCharacters * bytesPerCharacter)
+    fail(TalvoAIClientError::answerTooLong());
 }
 
 std::expected<TalvoAIAgentReply, TalvoAIClientError> TalvoAIAgentStreamReader::finish() {

@@ -29,6 +29,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 // Only the main frame reports loads: its starts and redirects are the page's visits.
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (nembra::isLoadStartOrRedirect(event)) hiddenPage(data)->mainFrameWent(nembra::viewAddress(view));
+  if (nembra::isLoadCommitted(event)) hiddenPage(data)->mainFrameCommitted();
 }
 
 // A main-frame response turned into a download ends the load at once, and the
@@ -65,9 +66,10 @@ bool isSelfContained(const foundation::URL& url) {
 } // namespace
 
 TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork> runNetwork,
-                                           talvoagent::NetworkGuard networkGuard, VisitHandler visits)
+                                           talvoagent::NetworkGuard networkGuard, VisitHandler visits,
+                                           TalvoAgentHopQuestion hopQuestion)
     : network(std::move(runNetwork)), guard(std::move(networkGuard)), onVisit(std::move(visits)),
-      lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
+      askHop(std::move(hopQuestion)), lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
   // No user scripts, site preferences, sign-in answers or download handler of the person's.
   auto& data = network->data();
   auto model = std::make_shared<nembra::WebPageModel>(data.mode(), data.policy(), 100, false, false);
@@ -100,6 +102,7 @@ TalvoAgentHiddenPage::~TalvoAgentHiddenPage() {
 void TalvoAgentHiddenPage::prepareForDestruction() {
   if (gone) return;
   gone = true;
+  lifetime.end();
   refusals.reset();
   g_cancellable_cancel(lookups.get());
   // A decision dropped without an answer would let its navigation go on.
@@ -112,12 +115,14 @@ void TalvoAgentHiddenPage::prepareForDestruction() {
     model->prepareForDestruction();
   }
   onVisit = nullptr;
+  askHop = nullptr;
 }
 
 void TalvoAgentHiddenPage::load(const foundation::URL& url) {
   if (gone) return;
   refused = TalvoAgentPageRefusal::none;
   navigations = 0;
+  committed = false;
   // Without its connection guard the page would browse unchecked.
   if (!network->isGuarded()) return refuse(TalvoAgentPageRefusal::unknownAddress, url);
   TalvoAgentWebPage::load(url);
@@ -145,7 +150,7 @@ bool TalvoAgentHiddenPage::decideNavigation(WebKitPolicyDecision* decision,
   // A page that keeps navigating itself is stopped, not followed.
   if (navigations >= maximumNavigationsPerLoad) return refuseNow(TalvoAgentPageRefusal::tooManyNavigations);
   if (const auto verdict = guard.immediateVerdict(*target)) {
-    if (*verdict == talvoagent::NetworkGuard::Verdict::allowed) return false;
+    if (*verdict == talvoagent::NetworkGuard::Verdict::allowed) return askAboutHop(decision, *target, false);
     return refuseNow(*verdict == talvoagent::NetworkGuard::Verdict::local ? TalvoAgentPageRefusal::localNetwork
                                                                           : TalvoAgentPageRefusal::unknownAddress);
   }
@@ -158,21 +163,63 @@ bool TalvoAgentHiddenPage::decideNavigation(WebKitPolicyDecision* decision,
   return true;
 }
 
-void TalvoAgentHiddenPage::settle(WebKitPolicyDecision* decision, const foundation::URL& target,
-                                  talvoagent::NetworkGuard::Verdict verdict) {
+runtime::GObjectRef<WebKitPolicyDecision> TalvoAgentHiddenPage::takePending(WebKitPolicyDecision* decision) {
   const auto found =
       std::find_if(pending.begin(), pending.end(), [&](const auto& each) { return each.get() == decision; });
-  if (gone || found == pending.end()) return;
-  const auto kept = std::move(*found);
+  if (gone || found == pending.end()) return {};
+  auto kept = std::move(*found);
   pending.erase(found);
-  if (verdict == talvoagent::NetworkGuard::Verdict::allowed) {
-    nembra::useDecision(decision);
+  return kept;
+}
+
+void TalvoAgentHiddenPage::settle(WebKitPolicyDecision* decision, const foundation::URL& target,
+                                  talvoagent::NetworkGuard::Verdict verdict) {
+  // Still waiting: the hop question has its turn.
+  if (verdict == talvoagent::NetworkGuard::Verdict::allowed && !gone) {
+    askAboutHop(decision, target, true);
     return;
   }
+  const auto kept = takePending(decision);
+  if (!kept) return;
   refuse(verdict == talvoagent::NetworkGuard::Verdict::local ? TalvoAgentPageRefusal::localNetwork
                                                              : TalvoAgentPageRefusal::unknownAddress,
          target);
   nembra::ignoreDecision(decision);
+}
+
+bool TalvoAgentHiddenPage::askAboutHop(WebKitPolicyDecision* decision, const foundation::URL& target, bool kept) {
+  if (!askHop) {
+    if (kept) hopAnswered(decision, target, TalvoAgentHop::ofTheLoad, true);
+    return kept;
+  }
+  if (!kept) {
+    if (pending.size() >= maximumPendingDecisions) {
+      refuse(TalvoAgentPageRefusal::tooManyNavigations, target);
+      nembra::ignoreDecision(decision);
+      return true;
+    }
+    pending.push_back(runtime::GObjectRef<WebKitPolicyDecision>::retain(decision));
+  }
+  // Before the page arrives every navigation is a redirect of the load (the
+  // page is new for each load, with no document of its own yet); the engine
+  // does not tell its frames' navigations from the page's own after that.
+  const auto kind = committed ? TalvoAgentHop::ofThePage : TalvoAgentHop::ofTheLoad;
+  // The answer may come at once, inside this call, or once the person has chosen.
+  askHop(target, kind, lifetime.guard([this, decision, target, kind](bool allowed) {
+    hopAnswered(decision, target, kind, allowed);
+  }));
+  return true;
+}
+
+void TalvoAgentHiddenPage::hopAnswered(WebKitPolicyDecision* decision, const foundation::URL& target,
+                                       TalvoAgentHop kind, bool allowed) {
+  const auto kept = takePending(decision);
+  if (!kept) return;
+  if (allowed) return nembra::useDecision(decision);
+  nembra::ignoreDecision(decision);
+  // A hop of the load ends it; a frame or a later navigation refused leaves the page that arrived.
+  if (kind == TalvoAgentHop::ofTheLoad) return refuse(TalvoAgentPageRefusal::declined, target);
+  if (onVisit) onVisit({target, true});
 }
 
 void TalvoAgentHiddenPage::mainFrameWent(const std::optional<foundation::URL>& url) {

@@ -3,10 +3,11 @@
 // its own (in memory, gone with the agent's run), so nothing the person's cookies,
 // storage or cache would grant reaches it; downloads are refused before a
 // byte is written; every navigation (the requested one, each redirect hop,
-// and any the page starts itself) passes the network guard first, and is
-// reported as a visit. Every connection it makes, its sub-requests included,
-// goes through the run's connection guard; one refused for the page itself
-// refuses the load. Main thread only.
+// and any the page starts itself) passes the network guard first, then the
+// agent's hop question (which may ask the person), and is reported as a
+// visit. Every connection it makes, its sub-requests included, goes through
+// the run's connection guard; one refused for the page itself refuses the
+// load. Main thread only.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "ai/agent/TalvoAgentRunNetwork.h"
 #include "ai/agent/TalvoAgentWebPage.h"
 #include "runtime/GLibOwnership.h"
+#include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
@@ -32,9 +34,9 @@ public:
   // Navigations waiting for their name to resolve; more are refused.
   static constexpr std::size_t maximumPendingDecisions = 8;
 
-  // Pages of one run may share its data; nothing else does.
+  // Pages of one run may share its data; nothing else does. An empty askHop lets every hop the guard allows go on.
   TalvoAgentHiddenPage(std::shared_ptr<TalvoAgentRunNetwork> network, talvoagent::NetworkGuard guard,
-                       VisitHandler onVisit);
+                       VisitHandler onVisit, TalvoAgentHopQuestion askHop = {});
   ~TalvoAgentHiddenPage() override;
 
   void load(const foundation::URL& url) override;
@@ -47,21 +49,31 @@ public:
   void downloadStarted(WebKitDownload* download);
   void responseBecameDownload(const std::optional<foundation::URL>& url);
   void mainFrameWent(const std::optional<foundation::URL>& url);
+  void mainFrameCommitted() { committed = true; }
   void connectionRefused(const TalvoAgentConnectionRefusal& refusal);
 
 private:
   void refuse(TalvoAgentPageRefusal refusal, const std::optional<foundation::URL>& target);
   void settle(WebKitPolicyDecision* decision, const foundation::URL& target, talvoagent::NetworkGuard::Verdict verdict);
+  // The guard let the navigation through: the hop question decides. True: the decision is taken care of.
+  bool askAboutHop(WebKitPolicyDecision* decision, const foundation::URL& target, bool kept);
+  void hopAnswered(WebKitPolicyDecision* decision, const foundation::URL& target, TalvoAgentHop kind, bool allowed);
+  // The kept decision, taken out of those waiting; null when it no longer waits.
+  runtime::GObjectRef<WebKitPolicyDecision> takePending(WebKitPolicyDecision* decision);
 
   std::shared_ptr<TalvoAgentRunNetwork> network;
   talvoagent::NetworkGuard guard;
   VisitHandler onVisit;
+  TalvoAgentHopQuestion askHop;
   TalvoAgentPageRefusal refused = TalvoAgentPageRefusal::none;
   int navigations = 0;
+  // The page the load asked for arrived: later navigations are the page's own.
+  bool committed = false;
   std::optional<foundation::URL> lastVisit;
   std::vector<runtime::GObjectRef<WebKitPolicyDecision>> pending;
   runtime::GObjectRef<GCancellable> lookups;
   std::vector<gulong> handlers;
   bool gone = false;
   runtime::ScopedConnection refusals;
+  runtime::LifetimeToken lifetime;
 };

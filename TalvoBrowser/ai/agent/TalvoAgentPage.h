@@ -23,6 +23,7 @@ enum class TalvoAgentPageRefusal {
   unknownAddress, // a name that did not resolve, so where it leads cannot be known
   download,
   tooManyNavigations,
+  declined, // the person did not let it go on to a hop's address
 };
 
 // An address the hidden page went to, or was refused.
@@ -30,6 +31,17 @@ struct TalvoAgentVisit {
   foundation::URL url;
   bool refused = false;
 };
+
+// Where a navigation of the hidden page comes from: a hop of the load the agent
+// asked for (its redirects, before the page arrives), or the page shown since
+// (a navigation it starts itself, or one of its frames').
+enum class TalvoAgentHop { ofTheLoad, ofThePage };
+
+// Asked before the hidden page goes on to an address that the network guard
+// let through: answers once, perhaps at once, perhaps (for a hop of the load)
+// after asking the person; false refuses it.
+using TalvoAgentHopQuestion =
+    std::function<void(const foundation::URL& hop, TalvoAgentHop kind, std::function<void(bool)> answer)>;
 
 class TalvoAgentPage {
 public:

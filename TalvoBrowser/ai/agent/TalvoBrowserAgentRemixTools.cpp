@@ -206,7 +206,7 @@ void TalvoBrowserAgentToolbox::injectCSS(const std::string& patchID, const std::
   // Whatever the request said, the user sees every style before it shows.
   if (allowed && remixContext(contextHash) && TalvoAIRemixPolicy::validate(patchID, css).ok) {
     return askFirst(
-        {TalvoAgentActionRequest::Kind::style, css, steeringSite()},
+        actionRequest(TalvoAgentActionRequest::Kind::style, css),
         [this, patchID, css, contextHash, completion] { applyCSS(patchID, css, contextHash, true, completion); },
         completion);
   }

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+
 #include "ai/agent/TalvoAgentHiddenPage.h"
 #include "ai/agent/TalvoAgentNetworkGuard.h"
 #include "ai/agent/TalvoAgentText.h"
@@ -50,9 +52,8 @@ std::optional<std::string> hostOf(const foundation::URL& url) { return url.lower
 
 TalvoBrowserAgentToolbox::TalvoBrowserAgentToolbox(TalvoBrowserAgentToolboxInputs in)
     : inputs(std::move(in)), remixSessionID(foundation::UUID::random().uuidString()) {
+  // The page's own address is in the first message; its links only once get_initial_page_links shows them.
   if (auto key = urlKey(inputs.context.url().string()); !key.empty()) observedKeys.insert(std::move(key));
-  for (const auto& link : inputs.context.links)
-    if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
 }
 
 TalvoBrowserAgentToolbox::~TalvoBrowserAgentToolbox() {
@@ -126,6 +127,8 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
   // The person's page reaches the model masked, and may steer it from then on.
   if (name == "get_initial_page_links") {
     noteOwnPageRead();
+    for (const auto& link : inputs.context.links)
+      if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
     return completion(
         text(untrustedPageData(origin, "get_initial_page_links", masked(linksDocument(inputs.context.links)))));
   }
@@ -183,6 +186,7 @@ void TalvoBrowserAgentToolbox::cancelRunning() {
     loadPoll.cancel();
     discardBackgroundPage();
   }
+  hopQuestionsOpen = 0;
   if (lookup) {
     g_cancellable_cancel(lookup.get());
     lookup.reset();
@@ -190,7 +194,10 @@ void TalvoBrowserAgentToolbox::cancelRunning() {
 }
 
 // What the agent read stays in the conversation, so it counts in every later run too.
-void TalvoBrowserAgentToolbox::startRun() { allowedSites.clear(); }
+void TalvoBrowserAgentToolbox::startRun() {
+  allowedSites.clear();
+  readInThisRequest.clear();
+}
 
 std::string TalvoBrowserAgentToolbox::steeringSite() const {
   if (!readSite.empty() || !readOwnPage) return readSite;
@@ -254,26 +261,32 @@ namespace {
 constexpr const char* localNetworkRefusal = "error: a public page cannot navigate the agent into a local network";
 constexpr const char* redirectRefusal = "error: redirect into a local network was blocked";
 constexpr const char* guardStopped = "error: the agent's connection guard stopped; nothing more can be loaded";
+constexpr const char* declinedAction = "error: the user declined this action";
 
 } // namespace
+
+bool TalvoBrowserAgentToolbox::needsPersonsWord(const foundation::URL& url) const {
+  // Once a page was read, any address elsewhere may carry what it said (in its
+  // path as much as its query): the person sees the address first, once per site.
+  if (steeringSite().empty()) return false;
+  const auto site = UserAgentScope::domainFor(url);
+  const bool elsewhere =
+      site != UserAgentScope::domainFor(inputs.context.url()) && !(site && allowedSites.contains(*site));
+  // After another site's page, data in a query asks even on the person's own site.
+  const bool carriesData = !readSite.empty() && url.query() && !url.query()->empty();
+  return elsewhere || carriesData;
+}
 
 void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion completion) {
   const auto url = agentURL(input);
   if (!url) return completion(text("error: invalid HTTP(S) URL"));
-  if (!observedKeys.contains(url->string())) return completion(text("error: URL was not returned by an inspected page"));
-  // Once a page was read, any address elsewhere may carry what it said (in its
-  // path as much as its query): the person sees the address first, once per site.
-  const auto site = UserAgentScope::domainFor(*url);
-  const auto steering = steeringSite();
-  const bool elsewhere =
-      site != UserAgentScope::domainFor(inputs.context.url()) && !(site && allowedSites.contains(*site));
-  // After another site's page, data in a query asks even on the person's own site.
-  const bool carriesData = !readSite.empty() && url->query() && !url->query()->empty();
-  if (!steering.empty() && (elsewhere || carriesData)) {
+  if (!observedKeys.contains(url->string()))
+    return completion(text("error: URL was not returned by an inspected page"));
+  if (needsPersonsWord(*url)) {
     return askFirst(
-        {TalvoAgentActionRequest::Kind::address, url->string(), steering},
-        [this, url = *url, site, completion] {
-          if (site) allowedSites.insert(*site);
+        actionRequest(TalvoAgentActionRequest::Kind::address, url->string()),
+        [this, url = *url, completion] {
+          if (const auto site = UserAgentScope::domainFor(url)) allowedSites.insert(*site);
           openAllowedURL(url, completion);
         },
         completion);
@@ -281,14 +294,42 @@ void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion comp
   openAllowedURL(*url, std::move(completion));
 }
 
+// A redirect may lead anywhere: each hop is asked as an open of its address
+// would be. The page's own navigations and its frames' are refused instead:
+// the engine does not tell them apart, and a question per frame would drown the person.
+void TalvoBrowserAgentToolbox::askAboutHop(const foundation::URL& hop, TalvoAgentHop kind,
+                                           std::function<void(bool)> answer) {
+  if (urlKey(hop.string()) == loadingKey || !needsPersonsWord(hop)) return answer(true);
+  if (kind == TalvoAgentHop::ofThePage || !confirmAction) return answer(false);
+  ++hopQuestionsOpen;
+  const auto generation = runGeneration;
+  confirmAction(actionRequest(TalvoAgentActionRequest::Kind::address, hop.string()),
+                lifetime.guard([this, generation, hop, answer](bool allowed) {
+                  if (!isCurrent(generation)) return answer(false);
+                  hopQuestionsOpen = std::max(0, hopQuestionsOpen - 1);
+                  if (const auto site = UserAgentScope::domainFor(hop); allowed && site) allowedSites.insert(*site);
+                  answer(allowed);
+                }));
+}
+
+TalvoAgentActionRequest TalvoBrowserAgentToolbox::actionRequest(TalvoAgentActionRequest::Kind kind,
+                                                                std::string detail) const {
+  auto steering = steeringSite();
+  const bool earlier = readOnlyEarlier(steering);
+  return {kind, std::move(detail), std::move(steering), earlier};
+}
+
+bool TalvoBrowserAgentToolbox::readOnlyEarlier(const std::string& site) const {
+  return !site.empty() && !readInThisRequest.contains(site);
+}
+
 void TalvoBrowserAgentToolbox::askFirst(TalvoAgentActionRequest request, std::function<void()> proceed,
                                         Completion completion) {
-  constexpr const char* declined = "error: the user declined this action";
-  if (!confirmAction) return completion(text(declined));
+  if (!confirmAction) return completion(text(declinedAction));
   const auto generation = runGeneration;
   confirmAction(request, lifetime.guard([this, generation, proceed, completion](bool allowed) {
     if (!isCurrent(generation)) return;
-    if (!allowed) return completion(text(declined));
+    if (!allowed) return completion(text(declinedAction));
     proceed();
   }));
 }
@@ -297,7 +338,14 @@ void TalvoBrowserAgentToolbox::noteRead(const std::optional<foundation::URL>& ur
   if (!url) return;
   const auto own = UserAgentScope::domainFor(inputs.context.url());
   const auto site = UserAgentScope::domainFor(*url);
+  if (site) readInThisRequest.insert(*site);
   if (site && site != own && readSite.empty()) readSite = *site;
+}
+
+void TalvoBrowserAgentToolbox::noteOwnPageRead() {
+  readOwnPage = true;
+  const auto& own = inputs.context.url();
+  readInThisRequest.insert(UserAgentScope::domainFor(own).value_or(hostOf(own).value_or("")));
 }
 
 void TalvoBrowserAgentToolbox::openAllowedURL(const foundation::URL& url, Completion completion) {
@@ -319,9 +367,13 @@ void TalvoBrowserAgentToolbox::openAllowedURL(const foundation::URL& url, Comple
 
 void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion completion) {
   discardBackgroundPage();
+  loadingKey = urlKey(url.string());
   auto visits = lifetime.guard([this](const TalvoAgentVisit& visit) { reportVisit(visit); });
+  auto hops = lifetime.guard([this](const foundation::URL& hop, TalvoAgentHop kind, std::function<void(bool)> answer) {
+    askAboutHop(hop, kind, std::move(answer));
+  });
   if (inputs.makeHiddenPage) {
-    backgroundPage = inputs.makeHiddenPage(guard(), std::move(visits));
+    backgroundPage = inputs.makeHiddenPage(guard(), std::move(visits), std::move(hops));
   } else {
     if (!runNetwork) runNetwork = std::make_shared<TalvoAgentRunNetwork>(guard());
     // Without its guard the page would load nothing, or worse: the run ends instead.
@@ -329,7 +381,7 @@ void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion 
       lostNetwork = true;
       return completion(text(guardStopped));
     }
-    backgroundPage = std::make_unique<TalvoAgentHiddenPage>(runNetwork, guard(), std::move(visits));
+    backgroundPage = std::make_unique<TalvoAgentHiddenPage>(runNetwork, guard(), std::move(visits), std::move(hops));
   }
   if (!backgroundPage) return completion(text("error: failed to load " + url.string()));
   backgroundPage->load(url);
@@ -339,8 +391,10 @@ void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion 
 void TalvoBrowserAgentToolbox::pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline,
                                         Completion completion) {
   const auto generation = runGeneration;
-  loadPoll = runtime::runEvery(inputs.loadPollInterval, [this, generation, requested, deadline, completion] {
+  loadPoll = runtime::runEvery(inputs.loadPollInterval, [this, generation, requested, deadline, completion]() mutable {
     if (!isCurrent(generation)) return false;
+    // The person takes the time they need over a hop's question; the load's own time runs after.
+    if (hopQuestionsOpen > 0) deadline = std::chrono::steady_clock::now() + inputs.loadTimeout;
     if (backgroundPage && backgroundPage->isLoading() && std::chrono::steady_clock::now() < deadline) return true;
     // The handle goes before the completion, which may start the next load.
     runtime::postToMainLoop(lifetime.guard([this, generation, requested, completion] {
@@ -370,6 +424,7 @@ void TalvoBrowserAgentToolbox::finishLoad(const foundation::URL& requested, Comp
     return fail("error: " + requested.string() + " is a download; the agent's page saves no files");
   case TalvoAgentPageRefusal::tooManyNavigations:
     return fail("error: " + requested.string() + " kept navigating; the agent's page stopped following it");
+  case TalvoAgentPageRefusal::declined: return fail(declinedAction);
   }
   if (backgroundPage->isLoading() || backgroundPage->errorMessage()) return fail(failed);
   const auto current = backgroundPage->currentURL();
@@ -417,8 +472,13 @@ void TalvoBrowserAgentToolbox::setDomainJavaScript(const std::string& code, bool
   const auto siteKey = UserAgentScope::domainFor(inputs.context.url());
   if (!siteKey) return completion(text(declined));
   const auto generation = runGeneration;
-  TalvoAgentSiteScriptRequest request{hostOf(inputs.context.url()).value_or(""), code, *siteKey,
-                                      nembra::WebSitePreferencesScript::coversSubdomains(*siteKey), steeringSite()};
+  const auto steering = steeringSite();
+  TalvoAgentSiteScriptRequest request{hostOf(inputs.context.url()).value_or(""),
+                                      code,
+                                      *siteKey,
+                                      nembra::WebSitePreferencesScript::coversSubdomains(*siteKey),
+                                      steering,
+                                      readOnlyEarlier(steering)};
   confirmSiteScript(request, lifetime.guard([this, generation, code, completion](bool confirmed) {
     if (!isCurrent(generation)) return;
     if (!confirmed) return completion(text("error: the user declined the site modification"));

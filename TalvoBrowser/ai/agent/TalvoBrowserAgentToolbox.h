@@ -37,6 +37,8 @@ struct TalvoAgentSiteScriptRequest {
   // A site whose page the agent read, which may have steered it (the person's own
   // included); empty when it read none.
   std::string readSite;
+  // That page was read in an earlier request of the chat, not in this one.
+  bool readEarlier = false;
   bool operator==(const TalvoAgentSiteScriptRequest&) const = default;
 };
 
@@ -48,6 +50,8 @@ struct TalvoAgentActionRequest {
   Kind kind = Kind::style;
   std::string detail;   // the CSS, or the whole address
   std::string readSite; // a site whose page it read; empty when none
+  // That page was read in an earlier request of the chat, not in this one.
+  bool readEarlier = false;
   bool operator==(const TalvoAgentActionRequest&) const = default;
 };
 
@@ -59,7 +63,9 @@ struct TalvoBrowserAgentToolboxInputs {
   TalvoAgentWorkspace workspace;
   std::shared_ptr<TalvoAgentPage> sourcePage;
   // Makes the hidden page open_url loads in; empty: a TalvoAgentHiddenPage.
-  std::function<std::unique_ptr<TalvoAgentPage>(talvoagent::NetworkGuard, TalvoAgentVisitHandler)> makeHiddenPage = {};
+  std::function<std::unique_ptr<TalvoAgentPage>(talvoagent::NetworkGuard, TalvoAgentVisitHandler,
+                                                TalvoAgentHopQuestion)>
+      makeHiddenPage = {};
   // Which addresses are the local network; empty: the standard rule.
   talvoagent::LocalAddressRule localAddresses = {};
   // Empty: speech is not available.
@@ -161,8 +167,15 @@ private:
   bool isCurrent(std::uint64_t generation) const { return generation == runGeneration; }
   void openURL(const std::string& text, Completion completion);
   void openAllowedURL(const foundation::URL& url, Completion completion);
+  // Whether going to the address, named by the model or reached on the way, needs the person's word first.
+  bool needsPersonsWord(const foundation::URL& url) const;
+  // The hidden page's question before each of its navigations.
+  void askAboutHop(const foundation::URL& hop, TalvoAgentHop kind, std::function<void(bool)> answer);
   void noteRead(const std::optional<foundation::URL>& url);
-  void noteOwnPageRead() { readOwnPage = true; }
+  void noteOwnPageRead();
+  TalvoAgentActionRequest actionRequest(TalvoAgentActionRequest::Kind kind, std::string detail) const;
+  // The site's page was read only in earlier requests of the chat.
+  bool readOnlyEarlier(const std::string& site) const;
   void askFirst(TalvoAgentActionRequest request, std::function<void()> proceed, Completion completion);
   void startLoad(const foundation::URL& url, Completion completion);
   void pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline,
@@ -202,8 +215,14 @@ private:
   // Another site whose page the agent read; the person's own page went to the model.
   std::string readSite;
   bool readOwnPage = false;
+  // Sites whose pages it read in the request that runs (the person's own included).
+  std::set<std::string> readInThisRequest;
   // Sites the person let the agent open in this run.
   std::set<std::string> allowedSites;
+  // The key of the address the hidden page was asked to load, judged before it started.
+  std::string loadingKey;
+  // Questions about a hop that wait for the person; the load waits with them.
+  int hopQuestionsOpen = 0;
   bool withheld = false;
   bool lostNetwork = false;
   std::unique_ptr<TalvoAgentPage> backgroundPage;

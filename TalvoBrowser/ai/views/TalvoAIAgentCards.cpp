@@ -40,6 +40,8 @@ std::string agentCardCss(palvik::ColorScheme scheme) {
       ".ai-agent-card label.ai-agent-note {{ font-size: 12px; font-weight: 600; color: {muted}; }}\n"
       ".ai-agent-card label.ai-agent-saved {{ font-size: 13px; font-weight: bold; color: #34c759; }}\n"
       ".ai-agent-card button {{ color: {text}; }}\n"
+      // The answer the keys act on is ringed, the prominent one too.
+      ".ai-agent-card button:focus-visible {{ outline: 2px solid {accent}; outline-offset: 2px; }}\n"
       ".ai-agent-card button.ai-agent-prominent {{ background-color: {accent}; background-image: none; color: white; "
       "border: none; }}\n"
       ".ai-agent-card textview, .ai-agent-card textview > text {{ background-color: {canvas}; color: {text}; "
@@ -57,8 +59,6 @@ std::string agentCardCss(palvik::ColorScheme scheme) {
 
 void setUpCard(Gtk::Box& card, const char* name) {
   card.set_name(name);
-  // A question takes the focus when it comes, so it is read out and in view.
-  card.set_focusable(true);
   card.add_css_class("ai-agent-card");
   card.set_spacing(cardSpacing);
   card.set_margin_top(4);
@@ -79,6 +79,11 @@ Gtk::Box& padded(Gtk::Box& card) {
   inner->set_margin(cardPadding);
   card.append(*inner);
   return *inner;
+}
+
+// Why the agent asks: the site whose page it read, in this request or earlier in the chat.
+std::string readSiteText(const std::string& site, bool earlier) {
+  return AppLanguage::localized(earlier ? "ai.agent.readEarlier {}" : "ai.agent.readOtherSite {}", site);
 }
 
 // Decline, then the prominent Allow; both answer the model's question.
@@ -188,7 +193,7 @@ void TalvoAISiteScriptCard::refresh() {
                                                                   : "ai.agent.siteScript.scopeAddress {}",
                                         request->siteKey));
   warning.set_visible(!request->readSite.empty());
-  warning.set_text(AppLanguage::localized("ai.agent.readOtherSite {}", request->readSite));
+  warning.set_text(readSiteText(request->readSite, request->readEarlier));
   const auto shown = request->code.empty() ? AppLanguage::localized("ai.agent.siteScript.clearing") : request->code;
   if (script.get_buffer()->get_text().raw() != shown) script.get_buffer()->set_text(shown);
   allow.set_label(AppLanguage::localized("ai.agent.siteScript.allow"));
@@ -217,7 +222,7 @@ void TalvoAIAgentActionCard::refresh() {
   const bool style = request->kind == TalvoAgentActionRequest::Kind::style;
   title.set_text(AppLanguage::localized(style ? "ai.agent.action.styleTitle" : "ai.agent.action.addressTitle"));
   message.set_text(request->readSite.empty() ? AppLanguage::localized("ai.agent.action.asks")
-                                             : AppLanguage::localized("ai.agent.readOtherSite {}", request->readSite));
+                                             : readSiteText(request->readSite, request->readEarlier));
   if (detail.get_buffer()->get_text().raw() != request->detail) detail.get_buffer()->set_text(request->detail);
   allow.set_label(AppLanguage::localized("ai.agent.siteScript.allow"));
   decline.set_label(AppLanguage::localized("ai.agent.siteScript.decline"));

@@ -32,6 +32,8 @@ public:
   void refresh();
 
   std::string shownScript() const { return script.get_buffer()->get_text(); }
+  // Decline: where the focus goes when the question comes.
+  Gtk::Widget& safeAnswer() { return decline; }
 
 private:
   TalvoAICenterModel& model;
@@ -48,6 +50,8 @@ class TalvoAIAgentActionCard : public Gtk::Box {
 public:
   explicit TalvoAIAgentActionCard(TalvoAICenterModel& model);
   void refresh();
+  // Decline: where the focus goes when the question comes.
+  Gtk::Widget& safeAnswer() { return decline; }
 
 private:
   TalvoAICenterModel& model;

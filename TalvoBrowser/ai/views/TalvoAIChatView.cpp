@@ -5,6 +5,7 @@
 
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
+#include "app/style/WindowOf.h"
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
 #include "palvik/Tooltip.h"
@@ -205,7 +206,7 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
                           : questions.actionRequest()   ? &actionCard_
                                                         : nullptr;
     if (asking && questions.questionsAsked() != shownQuestions)
-      bringIntoView(*asking);
+      bringIntoView(*asking, asking == &actionCard_ ? actionCard_.safeAnswer() : siteScriptCard_.safeAnswer());
     else if (!asking && model.remixCard().preview())
       scrollToEndOnNextLayout();
     shownQuestions = questions.questionsAsked();
@@ -228,14 +229,16 @@ void TalvoAIChatView::scrollToEndOnNextLayout() {
   messageList.queue_resize();
 }
 
-void TalvoAIChatView::bringIntoView(Gtk::Widget& card) {
+void TalvoAIChatView::bringIntoView(Gtk::Widget& card, Gtk::Widget& safeAnswer) {
   questionCard = &card;
+  questionSafeAnswer = &safeAnswer;
   questionFocused = false;
   messageList.queue_resize();
 }
 
 void TalvoAIChatView::stopFollowingQuestion() {
   questionCard = nullptr;
+  questionSafeAnswer = nullptr;
   questionFocused = false;
 }
 
@@ -253,10 +256,12 @@ void TalvoAIChatView::keepQuestionInView() {
       !gtk_widget_compute_bounds(card->gobj(), viewport->gobj(), &bounds))
     return;
   if (!questionFocused) {
-    // The card itself, else its first control. The viewport's own scroll to
-    // the focus is replaced by the value set below.
+    // The safe answer, with its ring drawn, so Return or Space answers and Tab
+    // goes on to the other; else the card's first control. The viewport's own
+    // scroll to the focus is replaced by the value set below.
     questionFocused = true;
-    if (!card->grab_focus()) card->child_focus(Gtk::DirectionType::TAB_FORWARD);
+    if (!questionSafeAnswer || !questionSafeAnswer->grab_focus()) card->child_focus(Gtk::DirectionType::TAB_FORWARD);
+    if (auto* window = windowOf(*card)) window->set_focus_visible(true);
   } else if (auto* root = get_root()) {
     // The person moved the focus elsewhere: the view is theirs.
     auto* focus = root->get_focus();

@@ -39,9 +39,9 @@ private:
   void flushPieces();
   void scrollToEndOnNextLayout();
   // Keeps the question card in view from its first layout on, whatever grows
-  // or moves above it, and gives it the focus, until it is answered, the
-  // person scrolls, or the focus leaves it.
-  void bringIntoView(Gtk::Widget& card);
+  // or moves above it, and puts the focus on its safe answer, until it is
+  // answered, the person scrolls, or the focus leaves it.
+  void bringIntoView(Gtk::Widget& card, Gtk::Widget& safeAnswer);
   void keepQuestionInView();
   void stopFollowingQuestion();
   void followLayouts();
@@ -72,6 +72,7 @@ private:
   Gtk::Image sendIcon;
   bool scrollPending = false;
   Gtk::Widget* questionCard = nullptr;
+  Gtk::Widget* questionSafeAnswer = nullptr;
   bool questionFocused = false;
   std::uint64_t shownQuestions = 0;
   // The window's frame clock, followed after each layout of the window.
