@@ -140,7 +140,8 @@ void EmulatorSessionModel::batteryLoaded(std::optional<std::string> failureText)
 }
 
 void EmulatorSessionModel::finishLoad() {
-  if (!audio_.start(info_->sampleRate)) error_ = localizedDescription(EmulatorFailure::audioFailed);
+  // Without a sound output the game plays silently; the screen says so quietly.
+  soundMissing = !audio_.start(info_->sampleRate);
   controller_->nativeRoad().attach(profileScope(game_.system),
                                    lifetime.guard([this](const std::vector<ControllerKeyTransition>& transitions) {
                                      input_->applyControllerTransitions(transitions);
@@ -239,14 +240,12 @@ void EmulatorSessionModel::toggleMute() {
 }
 
 void EmulatorSessionModel::startAudio() {
-  if (isMuted_ || audioInterrupted || stopped) return;
-  if (!audio_.isStarted() && info_) {
-    if (!audio_.start(info_->sampleRate)) {
-      setError(localizedDescription(EmulatorFailure::audioFailed));
-      return;
-    }
-  }
-  if (!audio_.resume()) setError(localizedDescription(EmulatorFailure::audioFailed));
+  if (isMuted_ || audioInterrupted || stopped || !info_) return;
+  // A failure is no reason to hold the game: it plays on silently and asks again later.
+  const bool started = (audio_.isStarted() || audio_.start(info_->sampleRate)) && audio_.resume();
+  if (started == !soundMissing) return;
+  soundMissing = !started;
+  publish();
 }
 
 void EmulatorSessionModel::saveBattery() {
@@ -290,6 +289,7 @@ void EmulatorSessionModel::frameArrived(std::uint64_t generation, double tickSta
   events_.imageChanged.emit();
   if (validation && counters_.frames() % validationFrameEventInterval == 0) recordValidationEvent("frame");
   if (counters_.frames() % batterySaveFrameInterval == 0) saveBattery();
+  if (soundMissing && counters_.frames() % soundRetryFrameInterval == 0) startAudio();
   scheduleNextTick(generation, tickStart);
 }
 

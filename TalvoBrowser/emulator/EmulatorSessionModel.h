@@ -47,6 +47,8 @@ struct EmulatorPicture {
 class EmulatorSessionModel final {
 public:
   static constexpr std::string_view mutedDefaultsKey = "talvo.emulator.muted.v1";
+  // Five seconds of play: a sound device plugged in or a sound server started is heard soon.
+  static constexpr std::int64_t soundRetryFrameInterval = 300;
 
   struct Options {
     // The tick clock; the main loop's monotonic scheduler when none.
@@ -86,6 +88,9 @@ public:
   bool isPaused() const { return isPaused_; }
   bool isStopped() const { return stopped; }
   bool isMuted() const { return isMuted_; }
+  // No sound output could be opened: the game plays silently and tries again
+  // every soundRetryFrameInterval frames it runs, and whenever it resumes.
+  bool isSoundMissing() const { return soundMissing; }
 
   // Loads the game once; nothing after a stop.
   void start();
@@ -148,6 +153,7 @@ private:
   bool isPaused_ = false;
   std::optional<std::string> error_;
   bool isMuted_ = false;
+  bool soundMissing = false;
 
   bool loadStarted = false;
   std::string romHash;

@@ -16,6 +16,7 @@
 #include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
+#include "support/NoSoundOutput.h"
 #include "support/TempTalvoHome.h"
 
 #include <glib.h>
@@ -241,6 +242,39 @@ TEST_F(EmulatorSessionTest, MuteIsStoredAndKeepsTheSoundOutWhileFramesStillCount
 
   auto next = makeSession(writeGame(EmulatorSystem::nes, testroms::nesRom()));
   EXPECT_TRUE(next->isMuted());
+}
+
+// A machine without a sound output: the game becomes ready and plays on
+// through holds and resumes, with no error that would stop it, says it is
+// silent, and takes up a sound output that appears later.
+TEST_F(EmulatorSessionTest, WithoutASoundOutputTheGamePlaysSilentlyAndTakesUpAnOutputThatAppears) {
+  testsupport::NoSoundOutput noOutput;
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom({.tone = true}));
+  EXPECT_FALSE(session->error()) << "the game is not stopped for its sound";
+  EXPECT_TRUE(session->isSoundMissing());
+  session->setDesktopWindowFocused(false);
+  session->setDesktopWindowFocused(true);
+  session->togglePause();
+  session->togglePause();
+  session->toggleMute();
+  session->toggleMute();
+  EXPECT_FALSE(session->error());
+  EXPECT_TRUE(session->canRun());
+  runTicks(30);
+  EXPECT_EQ(session->counters().frames(), 30);
+  EXPECT_GT(session->counters().audibleSamples(), 0);
+  EXPECT_EQ(session->audio().scheduledFrames(), 0);
+  EXPECT_TRUE(session->isSoundMissing());
+
+  noOutput.provide();
+  runTicks(int(EmulatorSessionModel::soundRetryFrameInterval));
+  EXPECT_FALSE(session->isSoundMissing());
+  EXPECT_TRUE(session->audio().isStarted());
+  runTicks(3);
+  EXPECT_GT(session->audio().scheduledFrames(), 0);
+  EXPECT_FALSE(session->error());
+  session->stop();
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 TEST_F(EmulatorSessionTest, SlotsSaveLoadAndRefuseWhatTheyCannotUse) {
