@@ -117,7 +117,8 @@ struct EmulatorAudioPlayer::Pipeline {
   }
 
   static std::unique_ptr<Pipeline> make(std::string sinkName) {
-    auto parts = runtime::sound::makeSourcePipeline("emulator-sound", gst_element_factory_make(sinkName.c_str(), nullptr));
+    auto parts =
+        runtime::sound::makeSourcePipeline("emulator-sound", gst_element_factory_make(sinkName.c_str(), nullptr));
     if (!parts) return nullptr;
     auto made = std::make_unique<Pipeline>();
     made->sinkName = std::move(sinkName);
@@ -142,7 +143,8 @@ EmulatorAudioPlayer::~EmulatorAudioPlayer() {
 GstElement* EmulatorAudioPlayer::pipelineElement() const { return pipeline ? pipeline->pipeline : nullptr; }
 
 std::expected<void, EmulatorFailure> EmulatorAudioPlayer::start(int rate) {
-  if (rate < 1 || rate > maximumSampleRate || !runtime::sound::initialised()) return std::unexpected(EmulatorFailure::audioFailed);
+  if (rate < 1 || rate > maximumSampleRate || !runtime::sound::initialised())
+    return std::unexpected(EmulatorFailure::audioFailed);
   if (isStarted()) pause();
   // Said once a player: a game without a sound output asks again every few seconds.
   const GLogLevelFlags failureLevel = std::exchange(failureLogged, true) ? G_LOG_LEVEL_DEBUG : G_LOG_LEVEL_WARNING;

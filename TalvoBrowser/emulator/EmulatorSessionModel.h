@@ -120,10 +120,11 @@ private:
   bool loadAbandoned() const;
 
   void startFrameLoop();
-  void tick(std::uint64_t generation);
-  void frameArrived(std::uint64_t generation, double tickStart, EmulatorRuntime::Result<EmulatorFrame> frame);
+  void tick(std::uint64_t generation, double deadline);
+  void frameArrived(std::uint64_t generation, double deadline, EmulatorRuntime::Result<EmulatorFrame> frame);
   void handleFrameFailure(EmulatorFailure failure);
-  void scheduleNextTick(std::uint64_t generation, double tickStart);
+  // The tick after the one due at `deadline`.
+  void scheduleNextTick(std::uint64_t generation, double deadline);
 
   void followRunCondition(bool saveWhenHeld);
   void startAudio();
