@@ -325,7 +325,7 @@ TEST_F(EmulatorPlayerViewTest, WithoutASoundOutputTheGamePlaysOnAndSaysItIsSilen
   waitForPlay();
   auto& line = namedWidget<Gtk::Label>(*player, "emulator.soundMissing");
   EXPECT_TRUE(line.get_mapped());
-  EXPECT_EQ(line.get_text(), AppLanguage::localized("emulator.soundMissing"));
+  EXPECT_EQ(line.get_text().raw(), AppLanguage::localized("emulator.soundMissing"));
   EXPECT_FALSE(player->errorAlertForTesting());
   auto& session = player->session();
   const auto frames = session.counters().frames();

@@ -108,7 +108,7 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   Gtk::Widget& page = root.pageArea().widget();
   const auto placeOf = [&](Gtk::Widget& widget) {
     graphene_rect_t bounds{};
-    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), root.gobj(), &bounds));
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(root.gobj()), &bounds));
     return std::array{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
   };
   const auto chromePlace = placeOf(chrome);
