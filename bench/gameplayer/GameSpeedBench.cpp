@@ -114,6 +114,13 @@ pid_t parentOf(pid_t pid) {
   return parent;
 }
 
+// Whether `pid` runs under `ancestor` (the game helper runs inside its sandbox's process).
+bool descendsFrom(pid_t pid, pid_t ancestor) {
+  for (int depth = 0; depth < 4 && pid > 1; ++depth)
+    if ((pid = parentOf(pid)) == ancestor) return true;
+  return false;
+}
+
 // The first process matching `accept`, or 0.
 template <typename Accept>
 pid_t findProcess(Accept accept) {
@@ -294,7 +301,10 @@ std::optional<Measured> play(Display* display, int damageBase, const std::string
       std::fprintf(stderr, "%s: the game did not start\n", console.name);
       return std::nullopt;
     }
-    pid_t helper = findProcess([&](pid_t pid) { return parentOf(pid) == browser.pid; });
+    const auto isHelper = [&](pid_t pid) {
+      return processLine(pid, "comm").rfind("talvo-grivlo", 0) == 0 && descendsFrom(pid, browser.pid);
+    };
+    pid_t helper = findProcess(isHelper);
     const pid_t server = displayServer();
 
     const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
@@ -348,7 +358,7 @@ std::optional<Measured> play(Display* display, int damageBase, const std::string
       if (!measuring && at >= measureFrom) {
         measuring = true;
         if (auto read = readReport(report)) first = last = *read;
-        if (!helper) helper = findProcess([&](pid_t pid) { return parentOf(pid) == browser.pid; });
+        if (!helper) helper = findProcess(isHelper);
         browserStart = processSeconds(browser.pid);
         helperStart = helper ? processSeconds(helper) : 0;
         serverStart = server ? processSeconds(server) : 0;
