@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace emulator {
 namespace {
@@ -74,18 +75,18 @@ GstClockTime runningTime(GstElement* pipeline) {
   return gst_element_get_current_running_time(pipeline);
 }
 
-void logPendingError(GstElement* pipeline, const char* step) {
+void logPendingError(GstElement* pipeline, const char* step, GLogLevelFlags level) {
   GstBus* bus = gst_element_get_bus(pipeline);
   GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
   gst_object_unref(bus);
   if (!message) {
-    g_warning("emulator sound: %s failed", step);
+    g_log(G_LOG_DOMAIN, level, "emulator sound: %s failed", step);
     return;
   }
   runtime::GLibError error;
   runtime::GLibText details;
   gst_message_parse_error(message, error.out(), details.out());
-  g_warning("emulator sound: %s failed: %s (%s)", step, error->message, details ? details.get() : "");
+  g_log(G_LOG_DOMAIN, level, "emulator sound: %s failed: %s (%s)", step, error->message, details ? details.get() : "");
   gst_message_unref(message);
 }
 
@@ -116,11 +117,9 @@ struct EmulatorAudioPlayer::Pipeline {
   }
 
   static std::unique_ptr<Pipeline> make(std::string sinkName) {
-    auto parts = runtime::sound::makeSourcePipeline("emulator-sound", gst_element_factory_make(sinkName.c_str(), nullptr));
-    if (!parts) {
-      g_warning("emulator sound: no pipeline with the sink \"%s\"", sinkName.c_str());
-      return nullptr;
-    }
+    auto parts =
+        runtime::sound::makeSourcePipeline("emulator-sound", gst_element_factory_make(sinkName.c_str(), nullptr));
+    if (!parts) return nullptr;
     auto made = std::make_unique<Pipeline>();
     made->sinkName = std::move(sinkName);
     made->pipeline = parts->pipeline;
@@ -144,11 +143,18 @@ EmulatorAudioPlayer::~EmulatorAudioPlayer() {
 GstElement* EmulatorAudioPlayer::pipelineElement() const { return pipeline ? pipeline->pipeline : nullptr; }
 
 std::expected<void, EmulatorFailure> EmulatorAudioPlayer::start(int rate) {
-  if (rate < 1 || rate > maximumSampleRate || !runtime::sound::initialised()) return std::unexpected(EmulatorFailure::audioFailed);
+  if (rate < 1 || rate > maximumSampleRate || !runtime::sound::initialised())
+    return std::unexpected(EmulatorFailure::audioFailed);
   if (isStarted()) pause();
+  // Said once a player: a game without a sound output asks again every few seconds.
+  const GLogLevelFlags failureLevel = std::exchange(failureLogged, true) ? G_LOG_LEVEL_DEBUG : G_LOG_LEVEL_WARNING;
   if (!pipeline) {
-    pipeline = Pipeline::make(runtime::AudioSinkSetting::sinkName());
-    if (!pipeline) return std::unexpected(EmulatorFailure::audioFailed);
+    const std::string sinkName = runtime::AudioSinkSetting::sinkName();
+    pipeline = Pipeline::make(sinkName);
+    if (!pipeline) {
+      g_log(G_LOG_DOMAIN, failureLevel, "emulator sound: no pipeline with the sink \"%s\"", sinkName.c_str());
+      return std::unexpected(EmulatorFailure::audioFailed);
+    }
     GstBus* bus = gst_element_get_bus(pipeline->pipeline);
     pipeline->busWatch = gst_bus_add_watch(
         bus,
@@ -167,27 +173,28 @@ std::expected<void, EmulatorFailure> EmulatorAudioPlayer::start(int rate) {
 
   pipeline->drainBus();
   bool opened = gst_element_set_state(pipeline->pipeline, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-  if (!opened) logPendingError(pipeline->pipeline, "opening the sound output");
+  if (!opened) logPendingError(pipeline->pipeline, "opening the sound output", failureLevel);
   if (opened && runtime::sound::playsIntoPlaceholder(pipeline->sink, pipeline->sinkName)) {
-    g_warning("emulator sound: no sound device or server answered");
+    g_log(G_LOG_DOMAIN, failureLevel, "emulator sound: no sound device or server answered");
     opened = false;
   }
   if (opened) configureSinks(pipeline->sink);
   sampleRate = rate;
-  if (!opened || !play()) {
+  if (!opened || !play(failureLevel)) {
     // Stopped, with the graph taken apart: the next start builds it anew
     // from the sound-output setting of that moment.
     stop();
     pipeline.reset();
     return std::unexpected(EmulatorFailure::audioFailed);
   }
+  failureLogged = false;
   return {};
 }
 
-bool EmulatorAudioPlayer::play() {
+bool EmulatorAudioPlayer::play(GLogLevelFlags failureLevel) {
   pipeline->drainBus();
   if (gst_element_set_state(pipeline->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    logPendingError(pipeline->pipeline, "starting the sound");
+    logPendingError(pipeline->pipeline, "starting the sound", failureLevel);
     gst_element_set_state(pipeline->pipeline, GST_STATE_READY);
     return false;
   }
@@ -197,7 +204,7 @@ bool EmulatorAudioPlayer::play() {
 
 std::expected<void, EmulatorFailure> EmulatorAudioPlayer::resume() {
   if (!isStarted() || playing) return {};
-  if (!play()) return std::unexpected(EmulatorFailure::audioFailed);
+  if (!play(G_LOG_LEVEL_WARNING)) return std::unexpected(EmulatorFailure::audioFailed);
   return {};
 }
 

@@ -17,6 +17,8 @@
 #include "emulator/EmulatorFailure.h"
 #include "runtime/LifetimeToken.h"
 
+#include <glib.h>
+
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 
@@ -64,12 +66,14 @@ private:
 
   void countPlayed(std::uint64_t bufferGeneration);
   void handleBusMessage(GstMessage* message);
-  // Sets the pipeline to playing; false when it refused.
-  bool play();
+  // Sets the pipeline to playing; false when it refused, logged at `failureLevel`.
+  bool play(GLogLevelFlags failureLevel);
 
   std::unique_ptr<Pipeline> pipeline;
   std::optional<int> sampleRate;
   bool playing = false;
+  // A failed start was logged as a warning; later ones until a start succeeds are debug lines.
+  bool failureLogged = false;
   std::int64_t queued = 0;
   // Separates buffers queued before a pause from those queued after it:
   // releases of flushed buffers belong to an older generation and count nothing.

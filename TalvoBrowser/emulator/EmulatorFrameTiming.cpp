@@ -1,7 +1,6 @@
 #include "emulator/EmulatorFrameTiming.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace emulator {
 
@@ -11,9 +10,11 @@ double EmulatorFrameTiming::interval(double fps) {
   return 1 / std::min(fps, maximumTickRate);
 }
 
-double EmulatorFrameTiming::sleepAfter(double interval, double elapsed) {
-  const double rest = interval - elapsed;
-  return std::isnan(rest) ? minimumSleep : std::max(rest, minimumSleep);
+double EmulatorFrameTiming::nextDeadline(double deadline, double interval, double now) {
+  const double next = deadline + interval;
+  const double earliest = now + minimumSleep;
+  // NaN fails the comparison and takes the earliest.
+  return next >= earliest ? next : earliest;
 }
 
 } // namespace emulator

@@ -1,6 +1,6 @@
 #pragma once
 // The frame loop's pace: the core's own rate held within 40 to 65 ticks per
-// second, and what a tick sleeps once its work is done.
+// second, and when the tick after one is due.
 namespace emulator {
 
 struct EmulatorFrameTiming {
@@ -13,9 +13,12 @@ struct EmulatorFrameTiming {
 
   // Seconds between ticks: 1 / min(fps, 65) for fps >= 40, else 0.025.
   static double interval(double fps);
-  // Seconds to sleep after a tick that took `elapsed` seconds: the rest of
-  // the interval, never less than minimumSleep; a slow frame is not caught up.
-  static double sleepAfter(double interval, double elapsed);
+  // The deadline of the tick after one due at `deadline` whose work ended at
+  // `now`: one interval on, however late that tick started (a main loop busy
+  // drawing when it was due), so lateness does not add up and lower the rate;
+  // never less than minimumSleep from now, so a tick more than an interval
+  // behind is not caught up with a burst of frames.
+  static double nextDeadline(double deadline, double interval, double now);
 };
 
 } // namespace emulator

@@ -1,7 +1,5 @@
 #include "emulator/EmulatorFrameWait.h"
 
-#include "grivlo/SpinBackoff.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -25,7 +23,7 @@ EmulatorFrameWait::~EmulatorFrameWait() {
   g_source_unref(source);
 }
 
-void EmulatorFrameWait::await(int descriptor, std::int64_t readyTime, std::chrono::microseconds spinWindow) {
+void EmulatorFrameWait::await(int descriptor, std::int64_t readyTime) {
   if (!source) {
     static GSourceFuncs funcs = {prepare, check, dispatch, nullptr, nullptr, nullptr};
     source = g_source_new(&funcs, sizeof(Source));
@@ -40,7 +38,6 @@ void EmulatorFrameWait::await(int descriptor, std::int64_t readyTime, std::chron
   }
   if (descriptor != watchedDescriptor || (descriptor >= 0 && !watched)) watch(descriptor);
   deadline = readyTime;
-  spin = spinWindow;
   waiting = true;
 }
 
@@ -55,14 +52,9 @@ bool EmulatorFrameWait::answered() const {
 }
 
 gboolean EmulatorFrameWait::prepare(GSource* source, gint* timeout) {
-  auto& self = *reinterpret_cast<Source*>(source)->owner;
+  const auto& self = *reinterpret_cast<Source*>(source)->owner;
   *timeout = -1;
   if (!self.waiting) return FALSE;
-  // Once a frame: a spin that missed its answer leaves the rest to the poll.
-  if (self.watched && grivlo::spinUntilReadable(self.watchedDescriptor, std::exchange(self.spin, {}))) {
-    *timeout = 0;
-    return TRUE;
-  }
   const std::int64_t left = self.deadline - g_source_get_time(source);
   if (left <= 0) return TRUE;
   *timeout = static_cast<gint>(std::min<std::int64_t>((left + 999) / 1000, G_MAXINT));

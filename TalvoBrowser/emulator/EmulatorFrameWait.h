@@ -6,11 +6,9 @@
 // registration wakes the loop for an extra turn; the deadline is read as the
 // loop prepares its poll, so setting it wakes nothing either; and the source
 // is not blocked while it calls back, which would take the descriptor out of
-// the poll and back. A frame awaited with a spin window is first spun for, as
-// the loop prepares its next poll (EmulatorFrameSpin).
+// the poll and back.
 #include <glib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -24,10 +22,8 @@ public:
   EmulatorFrameWait& operator=(const EmulatorFrameWait&) = delete;
 
   // Until `descriptor` is readable (or hangs up), or the monotonic time reaches
-  // `deadline`. A negative descriptor waits for the deadline alone. Before the
-  // loop sleeps for it, the descriptor is polled without sleeping for at most
-  // `spin`.
-  void await(int descriptor, std::int64_t deadline, std::chrono::microseconds spin = std::chrono::microseconds::zero());
+  // `deadline`. A negative descriptor waits for the deadline alone.
+  void await(int descriptor, std::int64_t deadline);
   // Forgets the frame awaited, if any: no call comes for it.
   void cancel() { waiting = false; }
   bool awaiting() const { return waiting; }
@@ -45,7 +41,6 @@ private:
   gpointer watched = nullptr; // the descriptor's tag in the source
   int watchedDescriptor = -1;
   std::int64_t deadline = 0;
-  std::chrono::microseconds spin{0}; // left for the frame awaited
   bool waiting = false;
 };
 

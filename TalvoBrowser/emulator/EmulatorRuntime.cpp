@@ -112,7 +112,7 @@ void EmulatorRuntime::runFrameHere(bool recordsUptime, Completion<EmulatorFrame>
   frameHere = true;
   frameHereOwner = shared_from_this();
   frameHereDone = std::move(done);
-  frameWait.await(engine.frameDescriptor(core), engine.frameDeadline(core), frameSpin.asked(g_get_monotonic_time()));
+  frameWait.await(engine.frameDescriptor(core), engine.frameDeadline(core));
 }
 
 void EmulatorRuntime::finishFrameHere() {
@@ -124,7 +124,6 @@ void EmulatorRuntime::finishFrameHere() {
     ++queuedBlocks;
     queue->async(std::move(block));
   }
-  frameSpin.delivered(g_get_monotonic_time());
   if (auto done = std::exchange(frameHereDone, nullptr)) done(std::move(result));
 }
 

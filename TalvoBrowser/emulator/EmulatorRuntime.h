@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "emulator/EmulatorFailure.h"
-#include "emulator/EmulatorFrameSpin.h"
 #include "emulator/EmulatorFrameWait.h"
 #include "emulator/EmulatorSystem.h"
 #include "emulator/EmulatorTypes.h"
@@ -97,7 +96,6 @@ private:
   std::shared_ptr<EmulatorRuntime> frameHereOwner;
   EmulatorFrame frameHereValues;
   Completion<EmulatorFrame> frameHereDone;
-  EmulatorFrameSpin frameSpin;
   EmulatorFrameWait frameWait{[this] { finishFrameHere(); }};
 };
 

@@ -140,7 +140,8 @@ void EmulatorSessionModel::batteryLoaded(std::optional<std::string> failureText)
 }
 
 void EmulatorSessionModel::finishLoad() {
-  if (!audio_.start(info_->sampleRate)) error_ = localizedDescription(EmulatorFailure::audioFailed);
+  // Without a sound output the game plays silently; the screen says so quietly.
+  soundMissing = !audio_.start(info_->sampleRate);
   controller_->nativeRoad().attach(profileScope(game_.system),
                                    lifetime.guard([this](const std::vector<ControllerKeyTransition>& transitions) {
                                      input_->applyControllerTransitions(transitions);
@@ -239,14 +240,12 @@ void EmulatorSessionModel::toggleMute() {
 }
 
 void EmulatorSessionModel::startAudio() {
-  if (isMuted_ || audioInterrupted || stopped) return;
-  if (!audio_.isStarted() && info_) {
-    if (!audio_.start(info_->sampleRate)) {
-      setError(localizedDescription(EmulatorFailure::audioFailed));
-      return;
-    }
-  }
-  if (!audio_.resume()) setError(localizedDescription(EmulatorFailure::audioFailed));
+  if (isMuted_ || audioInterrupted || stopped || !info_) return;
+  // A failure is no reason to hold the game: it plays on silently and asks again later.
+  const bool started = (audio_.isStarted() || audio_.start(info_->sampleRate)) && audio_.resume();
+  if (started == !soundMissing) return;
+  soundMissing = !started;
+  publish();
 }
 
 void EmulatorSessionModel::saveBattery() {
@@ -261,28 +260,28 @@ void EmulatorSessionModel::startFrameLoop() {
   loopFps = info_->fps;
   frameInterval = EmulatorFrameTiming::interval(loopFps);
   const std::uint64_t generation = ++frameLoopGeneration;
-  scheduler->scheduleAt(scheduler->now(), [this, generation] { tick(generation); });
+  const double deadline = scheduler->now();
+  scheduler->scheduleAt(deadline, [this, generation, deadline] { tick(generation, deadline); });
 }
 
-void EmulatorSessionModel::tick(std::uint64_t generation) {
+void EmulatorSessionModel::tick(std::uint64_t generation, double deadline) {
   if (generation != frameLoopGeneration || stopped) return;
-  const double tickStart = scheduler->now();
-  if (!canRun()) return scheduleNextTick(generation, tickStart);
+  if (!canRun()) return scheduleNextTick(generation, deadline);
   // Turbo follows emulated time: one core frame per frame, whatever the tick rate.
   controller_->nativeRoad().advanceTurbo(1 / loopFps);
   runtime->runFrame(validation,
-                    lifetime.guard([this, generation, tickStart](EmulatorRuntime::Result<EmulatorFrame> frame) {
-                      frameArrived(generation, tickStart, std::move(frame));
+                    lifetime.guard([this, generation, deadline](EmulatorRuntime::Result<EmulatorFrame> frame) {
+                      frameArrived(generation, deadline, std::move(frame));
                     }));
 }
 
-void EmulatorSessionModel::frameArrived(std::uint64_t generation, double tickStart,
+void EmulatorSessionModel::frameArrived(std::uint64_t generation, double deadline,
                                         EmulatorRuntime::Result<EmulatorFrame> frame) {
   // A stop while the frame ran drops it whole.
   if (generation != frameLoopGeneration || stopped) return;
   if (!frame) {
     handleFrameFailure(frame.error());
-    return scheduleNextTick(generation, tickStart);
+    return scheduleNextTick(generation, deadline);
   }
   image_ = EmulatorPicture{std::move(frame->pixels), frame->width, frame->height, frame->format};
   counters_.count(*frame);
@@ -290,7 +289,8 @@ void EmulatorSessionModel::frameArrived(std::uint64_t generation, double tickSta
   events_.imageChanged.emit();
   if (validation && counters_.frames() % validationFrameEventInterval == 0) recordValidationEvent("frame");
   if (counters_.frames() % batterySaveFrameInterval == 0) saveBattery();
-  scheduleNextTick(generation, tickStart);
+  if (soundMissing && counters_.frames() % soundRetryFrameInterval == 0) startAudio();
+  scheduleNextTick(generation, deadline);
 }
 
 void EmulatorSessionModel::handleFrameFailure(EmulatorFailure failure) {
@@ -302,11 +302,10 @@ void EmulatorSessionModel::handleFrameFailure(EmulatorFailure failure) {
   publish();
 }
 
-void EmulatorSessionModel::scheduleNextTick(std::uint64_t generation, double tickStart) {
+void EmulatorSessionModel::scheduleNextTick(std::uint64_t generation, double deadline) {
   if (generation != frameLoopGeneration || stopped) return;
-  const double now = scheduler->now();
-  const double deadline = now + EmulatorFrameTiming::sleepAfter(frameInterval, now - tickStart);
-  scheduler->scheduleAt(deadline, [this, generation] { tick(generation); });
+  const double next = EmulatorFrameTiming::nextDeadline(deadline, frameInterval, scheduler->now());
+  scheduler->scheduleAt(next, [this, generation, next] { tick(generation, next); });
 }
 
 // MARK: Save slots

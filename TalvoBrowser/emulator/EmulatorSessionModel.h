@@ -47,6 +47,8 @@ struct EmulatorPicture {
 class EmulatorSessionModel final {
 public:
   static constexpr std::string_view mutedDefaultsKey = "talvo.emulator.muted.v1";
+  // Five seconds of play: a sound device plugged in or a sound server started is heard soon.
+  static constexpr std::int64_t soundRetryFrameInterval = 300;
 
   struct Options {
     // The tick clock; the main loop's monotonic scheduler when none.
@@ -86,6 +88,9 @@ public:
   bool isPaused() const { return isPaused_; }
   bool isStopped() const { return stopped; }
   bool isMuted() const { return isMuted_; }
+  // No sound output could be opened: the game plays silently and tries again
+  // every soundRetryFrameInterval frames it runs, and whenever it resumes.
+  bool isSoundMissing() const { return soundMissing; }
 
   // Loads the game once; nothing after a stop.
   void start();
@@ -115,10 +120,11 @@ private:
   bool loadAbandoned() const;
 
   void startFrameLoop();
-  void tick(std::uint64_t generation);
-  void frameArrived(std::uint64_t generation, double tickStart, EmulatorRuntime::Result<EmulatorFrame> frame);
+  void tick(std::uint64_t generation, double deadline);
+  void frameArrived(std::uint64_t generation, double deadline, EmulatorRuntime::Result<EmulatorFrame> frame);
   void handleFrameFailure(EmulatorFailure failure);
-  void scheduleNextTick(std::uint64_t generation, double tickStart);
+  // The tick after the one due at `deadline`.
+  void scheduleNextTick(std::uint64_t generation, double deadline);
 
   void followRunCondition(bool saveWhenHeld);
   void startAudio();
@@ -148,6 +154,7 @@ private:
   bool isPaused_ = false;
   std::optional<std::string> error_;
   bool isMuted_ = false;
+  bool soundMissing = false;
 
   bool loadStarted = false;
   std::string romHash;

@@ -289,7 +289,9 @@ void EmulatorPlayerView::buildHint() {
   hint.add_css_class("talvo-emulator-hint");
   hint.set_spacing(layout.hintSpacing);
   hint.set_hexpand(true);
-  for (Gtk::Label* line : {&hintKeys, &hintFocus}) {
+  soundMissingLine.set_name("emulator.soundMissing");
+  soundMissingLine.set_visible(false);
+  for (Gtk::Label* line : {&hintKeys, &soundMissingLine, &hintFocus}) {
     line->add_css_class("caption");
     line->set_xalign(0);
     line->set_wrap(true);
@@ -298,6 +300,7 @@ void EmulatorPlayerView::buildHint() {
     hint.append(*line);
   }
   hintFocus.add_css_class("talvo-emulator-muted");
+  soundMissingLine.add_css_class("talvo-emulator-muted");
   hintKeys.set_margin_top(layout.hintVertical);
   hintFocus.set_margin_bottom(layout.hintVertical);
   column.append(hint);
@@ -311,6 +314,7 @@ void EmulatorPlayerView::applyTexts() {
   retryButton_.set_label(AppLanguage::localized("emulator.retry"));
   hintKeys.set_text(AppLanguage::localized("emulator.keyboardHint.console"));
   hintFocus.set_text(AppLanguage::localized("emulator.keyboardFocus"));
+  soundMissingLine.set_text(AppLanguage::localized("emulator.soundMissing"));
   setAccessibleLabel(*picture, std::string(consoleDisplayName(inputs.game.system)));
   sessionChanged();
 }
@@ -463,6 +467,7 @@ void EmulatorPlayerView::sessionChanged() {
   gtk_accessible_update_property(GTK_ACCESSIBLE(picture->gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                  AppLanguage::localized(s.isPaused() ? "emulator.paused" : "emulator.playing").c_str(),
                                  -1);
+  soundMissingLine.set_visible(s.isSoundMissing());
   status.set_visible(s.slots().status().has_value());
   if (s.slots().status()) status.set_text(*s.slots().status());
   if (controllerOverlay_) controllerOverlay_->refresh();

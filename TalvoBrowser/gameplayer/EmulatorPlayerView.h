@@ -150,6 +150,8 @@ private:
   Gtk::Box hint{Gtk::Orientation::VERTICAL};
   Gtk::Label hintKeys;
   Gtk::Label hintFocus;
+  // Says quietly that the game plays without sound while no sound output opens.
+  Gtk::Label soundMissingLine;
   std::unique_ptr<EmulatorLicenseView> licenseSheet;
   std::unique_ptr<Gtk::Widget> controllerSheet;
   std::unique_ptr<Gtk::MessageDialog> alert;

@@ -146,8 +146,14 @@ bool BrowserRootView::acceptsCommands() { return isDesktopChromeEnabled(presenta
 
 void BrowserRootView::hideContent(bool hidden) {
   for (Gtk::Widget* content :
-       {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(), static_cast<Gtk::Widget*>(&noticeLayer)})
-    if (content) gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
+       {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(), static_cast<Gtk::Widget*>(&noticeLayer)}) {
+    if (!content) continue;
+    gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
+    // Not drawn either: a renderer paints every layer under the cover again for each of the cover's frames (a
+    // game's sixty a second), and a page beneath goes on as a tab in the background does. It keeps its place in
+    // the layout, so nothing moves when the cover goes.
+    content->set_child_visible(!hidden);
+  }
 }
 
 void BrowserRootView::rotateScreen() {

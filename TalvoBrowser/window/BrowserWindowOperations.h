@@ -12,7 +12,7 @@ public:
   virtual bool acceptsCommands() = 0;
   // The selected tab shows its web page (not the home page, the bookshelf or an AI chat).
   virtual bool isWebContentActive() = 0;
-  // Hides (true) or shows again the window's content under a cover for accessibility.
+  // Hides (true) or shows again the window's content under a cover: neither drawn nor read out.
   virtual void hideContent(bool hidden) = 0;
   virtual WindowOverviewConfiguration overviewConfiguration() = 0;
   virtual void rotateScreen() = 0;

@@ -28,7 +28,7 @@ using benchsupport::percentile;
 double monotonicSeconds() { return double(g_get_monotonic_time()) / 1e6; }
 
 // Each tick's start against its own deadline, either side, in ms. The next deadline is set
-// as the frame loop sets it: the rest of the interval after the tick's start.
+// as the frame loop sets it: an interval after the one before.
 std::vector<double> schedulerDeviations() {
   auto scheduler = makeMainLoopTickScheduler();
   const double interval = EmulatorFrameTiming::interval(kFps);
@@ -42,7 +42,7 @@ std::vector<double> schedulerDeviations() {
       g_main_loop_quit(loop);
       return;
     }
-    deadline = start + EmulatorFrameTiming::sleepAfter(interval, scheduler->now() - start);
+    deadline = EmulatorFrameTiming::nextDeadline(deadline, interval, scheduler->now());
     scheduler->scheduleAt(deadline, tick);
   };
   scheduler->scheduleAt(deadline, tick);

@@ -7,6 +7,7 @@
 #include "emulator/EmulatorAudioPlayer.h"
 #include "runtime/AudioSinkSetting.h"
 #include "support/MainLoopWait.h"
+#include "support/NoSoundOutput.h"
 #include "support/TempTalvoHome.h"
 
 #include <gst/gst.h>
@@ -14,7 +15,6 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,27 +28,7 @@ constexpr int kRate = 48000;
 constexpr std::size_t kFullFrameValues = 8192; // 4,096 frames, the most a core gives per video frame
 constexpr std::int64_t kFullFrame = 4096;
 
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-public:
-  ScopedEnvironment& set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    setenv(name, value.c_str(), 1);
-    return *this;
-  }
-  ~ScopedEnvironment() {
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-      if (it->second)
-        setenv(it->first, it->second->c_str(), 1);
-      else
-        unsetenv(it->first);
-    }
-  }
-
-private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-};
+using testsupport::ScopedEnvironment;
 
 // What the pipeline's fakesink renders, gathered on its streaming thread.
 class SinkTap {
@@ -275,19 +255,9 @@ TEST_F(EmulatorAudioPlayerTest, AnErrorWhilePlayingPausesAndResumeTriesAgain) {
 // With no sound server or device, start fails (the game then runs silently
 // with a notice) and leaves the player stopped; it can start later.
 TEST(EmulatorAudioOutputTest, FailsCleanlyWithoutASoundOutput) {
-  testsupport::TempFolder folder;
-  const auto emptyAlsaConfig = folder.path() / "alsa.conf";
-  std::ofstream(emptyAlsaConfig).put('\n');
-  ScopedEnvironment environment;
-  environment.set("PULSE_SERVER", "unix:" + (folder.path() / "no-server").string())
-      .set("PIPEWIRE_REMOTE", (folder.path() / "no-server").string())
-      .set("JACK_NO_START_SERVER", "1")
-      .set("ALSA_CONFIG_PATH", emptyAlsaConfig.string());
-
   for (const char* sink : {"autoaudiosink", "pulsesink", "no-such-sink"}) {
     SCOPED_TRACE(sink);
-    ScopedEnvironment chosen;
-    chosen.set(runtime::AudioSinkSetting::environmentVariable, sink);
+    testsupport::NoSoundOutput noOutput(sink);
     EmulatorAudioPlayer player;
     EXPECT_EQ(player.start(kRate).error(), EmulatorFailure::audioFailed);
     EXPECT_FALSE(player.isStarted());
@@ -296,7 +266,7 @@ TEST(EmulatorAudioOutputTest, FailsCleanlyWithoutASoundOutput) {
     player.enqueue(std::vector<std::int16_t>(kFullFrameValues, 1));
     EXPECT_EQ(player.scheduledFrames(), 0);
 
-    chosen.set(runtime::AudioSinkSetting::environmentVariable, "fakesink");
+    noOutput.provide();
     ASSERT_TRUE(player.start(kRate)) << "a later start builds the pipeline anew";
     player.stop();
   }

@@ -26,17 +26,21 @@ TEST(EmulatorFrameTimingTest, IntervalFollowsTheCoreWithinFortyToSixtyFiveTicks)
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(EmulatorFrameTiming::interval(c.fps), c.interval) << c.fps;
 }
 
-TEST(EmulatorFrameTimingTest, SleepIsTheRestOfTheIntervalWithAOneMillisecondFloor) {
+TEST(EmulatorFrameTimingTest, TheNextTickIsAnIntervalOnWithAOneMillisecondFloor) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
-    double interval;
-    double elapsed;
-    double sleep;
+    double deadline;
+    double now;
+    double next;
   } cases[] = {
-      {0.02, 0.005, 0.015}, {0.02, 0.0195, 0.001}, {0.02, 0.02, 0.001},
-      {0.02, 0.5, 0.001},   {0.02, 0, 0.02},       {0.02, std::numeric_limits<double>::quiet_NaN(), 0.001},
+      {1, 1.005, 1.02},    // on time
+      {1, 1.012, 1.02},    // started late: the lateness is not added on
+      {1, 1.0195, 1.0205}, // ended just before the next deadline: still a millisecond's rest
+      {1, 1.5, 1.501},     // far behind: not caught up, the loop goes on from now
+      {nan, 1.5, 1.501},
   };
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(EmulatorFrameTiming::sleepAfter(c.interval, c.elapsed), c.sleep) << c.elapsed;
+    EXPECT_DOUBLE_EQ(EmulatorFrameTiming::nextDeadline(c.deadline, 0.02, c.now), c.next) << c.deadline << " " << c.now;
 }
 
 TEST(EmulatorTickSchedulerTest, RunsAtTheDeadlineAndNotAfterCancelOrReplacement) {

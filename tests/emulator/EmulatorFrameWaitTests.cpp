@@ -84,33 +84,6 @@ TEST(EmulatorFrameWaitTest, EachAwaitedFrameEndsOnceByItsAnswerOrItsDeadline) {
   EXPECT_EQ(ended, 3);
 }
 
-// A spin window changes how the answer is noticed, not what ends the frame.
-TEST(EmulatorFrameWaitTest, ASpunFrameEndsOnceByItsAnswerOrItsDeadline) {
-  Pipe helper;
-  int ended = 0;
-  EmulatorFrameWait wait([&] { ++ended; });
-
-  // The answer comes while the loop spins for it.
-  wait.await(helper.ends[0], g_get_monotonic_time() + farAway, 1ms);
-  helper.answer();
-  TALVO_WAIT_UNTIL(ended == 1);
-  helper.readAnswer();
-
-  // The answer comes after the spin: the loop sleeps for it, then ends it once.
-  wait.await(helper.ends[0], g_get_monotonic_time() + farAway, 200us);
-  EXPECT_LT(turnsDuring(50ms), 20);
-  EXPECT_EQ(ended, 1);
-  helper.answer();
-  TALVO_WAIT_UNTIL(ended == 2);
-  helper.readAnswer();
-
-  // No answer: the deadline ends it.
-  wait.await(helper.ends[0], g_get_monotonic_time() + 20'000, 200us);
-  TALVO_WAIT_UNTIL(ended == 3);
-  testsupport::spinFor(30ms);
-  EXPECT_EQ(ended, 3);
-}
-
 // Each frame ends by its answer and the next one is awaited from the call, as
 // the runtime does: no wakeup of the loop is left over from the frame, so the
 // loop sleeps until something else happens.

@@ -16,6 +16,7 @@
 #include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
+#include "support/NoSoundOutput.h"
 #include "support/TempTalvoHome.h"
 
 #include <glib.h>
@@ -241,6 +242,39 @@ TEST_F(EmulatorSessionTest, MuteIsStoredAndKeepsTheSoundOutWhileFramesStillCount
 
   auto next = makeSession(writeGame(EmulatorSystem::nes, testroms::nesRom()));
   EXPECT_TRUE(next->isMuted());
+}
+
+// A machine without a sound output: the game becomes ready and plays on
+// through holds and resumes, with no error that would stop it, says it is
+// silent, and takes up a sound output that appears later.
+TEST_F(EmulatorSessionTest, WithoutASoundOutputTheGamePlaysSilentlyAndTakesUpAnOutputThatAppears) {
+  testsupport::NoSoundOutput noOutput;
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom({.tone = true}));
+  EXPECT_FALSE(session->error()) << "the game is not stopped for its sound";
+  EXPECT_TRUE(session->isSoundMissing());
+  session->setDesktopWindowFocused(false);
+  session->setDesktopWindowFocused(true);
+  session->togglePause();
+  session->togglePause();
+  session->toggleMute();
+  session->toggleMute();
+  EXPECT_FALSE(session->error());
+  EXPECT_TRUE(session->canRun());
+  runTicks(30);
+  EXPECT_EQ(session->counters().frames(), 30);
+  EXPECT_GT(session->counters().audibleSamples(), 0);
+  EXPECT_EQ(session->audio().scheduledFrames(), 0);
+  EXPECT_TRUE(session->isSoundMissing());
+
+  noOutput.provide();
+  runTicks(int(EmulatorSessionModel::soundRetryFrameInterval));
+  EXPECT_FALSE(session->isSoundMissing());
+  EXPECT_TRUE(session->audio().isStarted());
+  runTicks(3);
+  EXPECT_GT(session->audio().scheduledFrames(), 0);
+  EXPECT_FALSE(session->error());
+  session->stop();
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 TEST_F(EmulatorSessionTest, SlotsSaveLoadAndRefuseWhatTheyCannotUse) {
@@ -560,6 +594,26 @@ TEST_F(EmulatorSessionTest, TheLoopTicksAtTheCoreRateHeldBetween40And65) {
     session->stop();
     TALVO_WAIT_UNTIL(session->battery().isIdle());
   }
+}
+
+// A main loop busy drawing starts ticks late: the loop keeps the core's rate
+// all the same, each deadline an interval after the one before.
+TEST_F(EmulatorSessionTest, TicksThatStartLateKeepTheCoreRate) {
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom());
+  const double interval = EmulatorFrameTiming::interval(session->info()->fps);
+  clock.deadlines.clear();
+  for (const double lateness : {0.004, 0.0, 0.011, 0.002, 0.009, 0.0, 0.005, 0.012}) {
+    ASSERT_TRUE(clock.deadline);
+    clock.now = *clock.deadline + lateness;
+    ASSERT_TRUE(fireTick(clock));
+    TALVO_WAIT_UNTIL(clock.pending != nullptr);
+  }
+  ASSERT_EQ(clock.deadlines.size(), 8u);
+  for (std::size_t i = 1; i < clock.deadlines.size(); ++i)
+    EXPECT_NEAR(clock.deadlines[i] - clock.deadlines[i - 1], interval, 1e-9) << i;
+  EXPECT_EQ(session->counters().frames(), 8);
+  session->stop();
+  TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
 
 TEST(EmulatorValidationModeTest, TheLaunchArgumentLeavesArgvAndTurnsTheFlagOn) {

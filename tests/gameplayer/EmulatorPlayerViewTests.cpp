@@ -20,6 +20,7 @@
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/NoSoundOutput.h"
 #include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
 #include "support/Xdotool.h"
@@ -313,6 +314,28 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilR
   ASSERT_TRUE(clickOn(player->inputView()));
   TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
   EXPECT_FALSE(namedWidget<Gtk::Widget>(*player, "emulator.failed").get_visible());
+}
+
+// Without a sound output the game plays on in its window: no alert takes the
+// focus from it, a quiet line under the game says it is silent, and the line
+// goes once a sound output appears.
+TEST_F(EmulatorPlayerViewTest, WithoutASoundOutputTheGamePlaysOnAndSaysItIsSilent) {
+  testsupport::NoSoundOutput noOutput;
+  show(writeGame("Silent.nes", testroms::nesRom({.tone = true})));
+  waitForPlay();
+  auto& line = namedWidget<Gtk::Label>(*player, "emulator.soundMissing");
+  EXPECT_TRUE(line.get_mapped());
+  EXPECT_EQ(line.get_text().raw(), AppLanguage::localized("emulator.soundMissing"));
+  EXPECT_FALSE(player->errorAlertForTesting());
+  auto& session = player->session();
+  const auto frames = session.counters().frames();
+  TALVO_WAIT_UNTIL(session.counters().frames() >= frames + 60);
+  EXPECT_FALSE(player->errorAlertForTesting());
+
+  noOutput.provide();
+  TALVO_WAIT_UNTIL(!line.get_visible());
+  EXPECT_TRUE(session.audio().isStarted());
+  EXPECT_FALSE(player->errorAlertForTesting());
 }
 
 TEST_F(EmulatorPlayerViewTest, TheControllersKeysAndSizeSheetIsReadableOverThePlayer) {

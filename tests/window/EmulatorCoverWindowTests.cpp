@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 // Last: X11's headers define Status, a name the browser's own headers use.
 #include "support/XdotoolClick.h"
 #undef Status
@@ -101,6 +103,17 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   TALVO_WAIT_UNTIL(root.screens().downloadsSection().shownList() &&
                    !root.screens().downloadsSection().shownList()->shownRows().empty());
 
+  // What the player will cover, and where it lies.
+  Gtk::Widget& chrome = testsupport::namedWidget<Gtk::Widget>(root, "browser.desktopChrome");
+  Gtk::Widget& page = root.pageArea().widget();
+  const auto placeOf = [&](Gtk::Widget& widget) {
+    graphene_rect_t bounds{};
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(root.gobj()), &bounds));
+    return std::array{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+  };
+  const auto chromePlace = placeOf(chrome);
+  const auto pagePlace = placeOf(page);
+
   // Open: the library closes and the player covers the window; the browser's commands are off.
   click(namedButton(*root.screens().downloadsSection().shownList()->shownRows().front(), "downloads.desktop.primary"));
   EXPECT_FALSE(root.collectionPresentation().has_value());
@@ -112,12 +125,18 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   EXPECT_EQ(player->game().system, emulator::EmulatorSystem::gba);
   TALVO_WAIT_UNTIL(player->session().isReady() && player->session().image());
   EXPECT_FALSE(!root.commands().isEnabled(SelectedTabCommand::closeTab));
+  // What it covers is not drawn under each of the game's frames.
+  EXPECT_FALSE(chrome.get_mapped());
+  EXPECT_FALSE(page.get_mapped());
 
-  // Close: the cover goes once its button has returned, and the browser is back.
+  // Close: the cover goes once its button has returned, and the browser is back where it was.
   click(player->controls().closeButton());
   TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
   EXPECT_FALSE(root.presentation().isShowing(BrowserPanel::desktopEmulator));
   EXPECT_TRUE(isDesktopChromeEnabled(root.presentation()));
+  EXPECT_TRUE(chrome.get_mapped());
+  EXPECT_TRUE(page.get_mapped());
+  TALVO_WAIT_UNTIL(placeOf(chrome) == chromePlace && placeOf(page) == pagePlace);
   TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
 }
 

@@ -6,7 +6,6 @@
 #include "grivlo/CoreDirectory.h"
 #include "grivlo/HelperProtocol.h"
 #include "grivlo/LocalCore.h"
-#include "helper/CommandSpin.h"
 #include "helper/HelperConfinement.h"
 
 #include <signal.h>
@@ -198,11 +197,7 @@ int main(int argc, char** argv) {
 
   Session session(static_cast<std::uint8_t*>(mapping));
   std::vector<std::uint8_t> payload;
-  CommandSpin spin(channelDescriptor);
-  for (;;) {
-    spin.awaitCommand();
-    const auto header = readRequest(channelDescriptor, payload);
-    if (!header || !session.handle(*header, payload)) break;
-  }
+  while (const auto header = readRequest(channelDescriptor, payload))
+    if (!session.handle(*header, payload)) break;
   return 0;
 }
