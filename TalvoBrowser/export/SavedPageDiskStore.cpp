@@ -49,8 +49,11 @@ std::optional<std::filesystem::path> SavedPageDiskStore::archivePath(const Saved
 std::vector<SavedPageRecord> SavedPageDiskStore::loadIndex() const {
   auto index = readIndex();
   if (index.isUnreadable && somethingAt(indexPath())) {
+    // The pages found in the folder come back in its place.
+    const auto found = index.pages.size();
     if (auto kept = runtime::moveAsideUnreadable(indexPath()))
-      runtime::reportStoreSetAside(runtime::StoredData::savedPages, std::move(*kept));
+      runtime::reportStoreSetAside(runtime::StoredData::savedPages, std::move(*kept), runtime::FileError::ioFailure,
+                                   found > 0 ? std::optional(found) : std::nullopt);
   }
   return std::move(index.pages);
 }

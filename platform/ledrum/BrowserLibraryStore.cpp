@@ -21,6 +21,10 @@ struct LibraryTraits {
     return value;
   }
 
+  static std::size_t entryCount(const Value& value) {
+    return value.bookmarks.size() + value.bookmarkFolders.size() + value.history.size();
+  }
+
   static std::expected<foundation::Json, std::string> encode(const Value& value) { return libraryDocument(value); }
 
   static std::expected<std::string, std::string> encodeText(const Value& value) { return libraryDocumentText(value); }

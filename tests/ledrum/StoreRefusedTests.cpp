@@ -150,6 +150,52 @@ TEST(StoreRefused, ALibraryCutShortGivesBackEveryCompleteEntryAndSaysHowMany) {
   EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), loaded) << "what came back is on disk again";
 }
 
+// Damage inside one entry costs only that entry: every bookmark and visit
+// before and after it comes back, and the notice counts them.
+TEST(StoreRefused, ADamagedEntryCostsOnlyItself) {
+  testsupport::TempFolder folder;
+  BrowserLibraryState state;
+  for (int i = 0; i < 6; ++i) state.bookmarks.push_back(bookmark("mark-" + std::to_string(i)));
+  for (int i = 0; i < 4; ++i) state.history.push_back(historyEntry("visited-" + std::to_string(i)));
+  const auto file = folder.path() / BrowserLibraryStore::fileName;
+  ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(state));
+  const std::string whole = runtime::readWholeFile(file).value();
+  const struct {
+    const char* name;
+    const char* in; // the entry damaged
+    std::string damage;
+  } cases[] = {
+      {"not UTF-8", "mark-2", "mark\xC3\x28-2"},
+      {"raw NUL", "mark-2", std::string("mark\0-2", 7)},
+      {"stray quote", "mark-2", "mark\"-2"},
+      {"bad escape", "mark-2", "mark\\q-2"},
+      {"last of its list", "mark-5", "mark\xFF-5"},
+      {"first of its list", "mark-0", "mark\"\"-0"},
+      {"a visit", "visited-1", "visited\xFF-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = whole;
+    const auto at = damaged.find(c.in);
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, std::string_view(c.in).size(), c.damage);
+    ASSERT_TRUE(runtime::writeFileAtomically(file, damaged));
+    (void)noticesNow();
+
+    BrowserLibraryStore store(folder.path());
+    const auto loaded = store.load();
+    auto expected = state;
+    std::erase_if(expected.bookmarks, [&](const auto& b) { return b.title == c.in; });
+    std::erase_if(expected.history, [&](const auto& e) { return e.url.string().ends_with(c.in); });
+    EXPECT_EQ(loaded, expected);
+    ASSERT_TRUE(store.lastIssue() && store.lastIssue()->movedTo);
+    EXPECT_EQ(noticesNow(), (std::vector{StoreNotice{StoreNotice::Kind::setAside, StoredData::bookmarks,
+                                                     FileError::ioFailure, *store.lastIssue()->movedTo, 9}}));
+    EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), expected) << "what came back is on disk again";
+    std::filesystem::remove(*store.lastIssue()->movedTo);
+  }
+}
+
 TEST(StoreRefused, ALibraryTooLargeToOpenIsSaidSoAndKeptAside) {
   testsupport::TempFolder folder;
   (void)noticesNow();
