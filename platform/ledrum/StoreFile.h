@@ -64,9 +64,12 @@ bool setAside(const std::filesystem::path& file, const std::string& reason, std:
 std::string documentText(const foundation::Json& document);
 
 // Decodes each element of the array under key on its own; a bad element is
-// skipped and noted in problem. A missing key is an empty list.
+// skipped and noted in problem. A missing key is an empty list. A field
+// named in `defaults` that does not read takes the value given there and the
+// element is kept: a wrong field costs only itself.
 template <class T>
-std::vector<T> decodeList(const foundation::Json& document, std::string_view key, std::string& problem) {
+std::vector<T> decodeList(const foundation::Json& document, std::string_view key, std::string& problem,
+                          const foundation::Json& defaults = foundation::Json::object()) {
   std::vector<T> items;
   const auto it = document.find(std::string(key));
   if (it == document.end() || it->is_null()) return items;
@@ -77,11 +80,20 @@ std::vector<T> decodeList(const foundation::Json& document, std::string_view key
   std::size_t index = 0;
   for (const auto& element : *it) {
     auto decoded = foundation::decodeFromJson<T>(element, codingOptions());
-    if (decoded) {
-      items.push_back(std::move(*decoded));
-    } else if (problem.empty()) {
+    if (!decoded && problem.empty())
       problem = std::string(key) + "[" + std::to_string(index) + "]: " + decoded.error().description();
+    if (!decoded && element.is_object()) {
+      auto repaired = element;
+      while (!decoded) {
+        const auto& path = decoded.error().path;
+        const auto field = path.substr(0, path.find_first_of(".["));
+        const auto fallback = defaults.find(field);
+        if (fallback == defaults.end() || repaired[field] == *fallback) break;
+        repaired[field] = *fallback;
+        decoded = foundation::decodeFromJson<T>(repaired, codingOptions());
+      }
     }
+    if (decoded) items.push_back(std::move(*decoded));
     ++index;
   }
   return items;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "LedrumTestValues.h"
+#include "foundation/JsonCoding.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "runtime/FileStorage.h"
@@ -192,6 +193,52 @@ TEST(StoreRefused, ADamagedEntryCostsOnlyItself) {
     EXPECT_EQ(noticesNow(), (std::vector{StoreNotice{StoreNotice::Kind::setAside, StoredData::bookmarks,
                                                      FileError::ioFailure, *store.lastIssue()->movedTo, 9}}));
     EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), expected) << "what came back is on disk again";
+    std::filesystem::remove(*store.lastIssue()->movedTo);
+  }
+}
+
+// A field that reads as the wrong thing costs its entry only that field.
+TEST(StoreRefused, AWrongFieldCostsAnEntryOnlyThatField) {
+  testsupport::TempFolder folder;
+  BrowserLibraryState state;
+  for (int i = 0; i < 3; ++i) state.bookmarks.push_back(bookmark("mark-" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) state.history.push_back(historyEntry("visited-" + std::to_string(i)));
+  const auto file = folder.path() / BrowserLibraryStore::fileName;
+  const struct {
+    const char* name;
+    const char* list;
+    const char* field;
+    foundation::Json value;
+  } cases[] = {
+      {"time past any calendar", "bookmarks", "createdAt", 1e300},
+      {"folder that is no identity", "bookmarks", "parentFolderID", "folder"},
+      {"count of another type", "history", "visitCount", "many"},
+      {"visit time of another type", "history", "lastVisitedAt", "yesterday"},
+      {"day counts of another type", "history", "dailyVisits", foundation::Json::array({1, 2})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(state));
+    auto document = foundation::parseJsonText(runtime::readWholeFile(file).value()).value();
+    document[c.list][1][c.field] = c.value;
+    ASSERT_TRUE(runtime::writeFileAtomically(file, foundation::jsonText(document)));
+    (void)noticesNow();
+
+    BrowserLibraryStore store(folder.path());
+    const auto loaded = store.load();
+    ASSERT_EQ(loaded.bookmarks.size(), 3u);
+    ASSERT_EQ(loaded.history.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(loaded.bookmarks[i].id, state.bookmarks[i].id);
+      EXPECT_EQ(loaded.bookmarks[i].title, state.bookmarks[i].title);
+      EXPECT_EQ(loaded.bookmarks[i].url, state.bookmarks[i].url);
+      EXPECT_EQ(loaded.history[i].id, state.history[i].id);
+      EXPECT_EQ(loaded.history[i].title, state.history[i].title);
+      EXPECT_EQ(loaded.history[i].url, state.history[i].url);
+    }
+    ASSERT_TRUE(store.lastIssue() && store.lastIssue()->movedTo);
+    EXPECT_EQ(noticesNow(), (std::vector{StoreNotice{StoreNotice::Kind::setAside, StoredData::bookmarks,
+                                                     FileError::ioFailure, *store.lastIssue()->movedTo, 6}}));
     std::filesystem::remove(*store.lastIssue()->movedTo);
   }
 }
