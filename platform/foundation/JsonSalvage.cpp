@@ -133,10 +133,13 @@ private:
       }
       if (c != close) continue;
       const auto next = spaceFrom(p + 1);
-      // The top object ends the text; a list under it is followed by the top's next member or end.
+      // The top object ends the text; a list under it is followed by the top's
+      // next member or end. An object's close followed by a whole member of
+      // the kind it holds was the end of a damaged member's own value.
+      const bool followedByMember = next < text.size() && text[next] == ',' && keyFollows(spaceFrom(next + 1));
       const bool ends = top ? next == text.size()
                             : (next < text.size() && text[next] == '}') ||
-                                  (next < text.size() && text[next] == ',' && keyFollows(spaceFrom(next + 1)));
+                                  (followedByMember && !(members && entryFollows(into, members, false, next + 1)));
       if (ends) {
         at = p + 1;
         return Resumed::closed;
