@@ -267,7 +267,8 @@ private:
         }
       } else {
         std::uint64_t unsignedValue = 0;
-        if (const auto [end, error] = std::from_chars(first, last, unsignedValue); error == std::errc() && end == last) {
+        if (const auto [end, error] = std::from_chars(first, last, unsignedValue);
+            error == std::errc() && end == last) {
           out = unsignedValue;
           return true;
         }

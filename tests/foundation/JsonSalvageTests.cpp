@@ -27,11 +27,11 @@ TEST(JsonSalvage, KeepsEveryWholeEntryAroundTheDamage) {
       {"cut inside an entry", R"({"a":[{"x":1},{"x":2},{"x":)", SalvageEntries::listsUnderTop,
        R"({"a":[{"x":1},{"x":2}]})", 2},
       {"a number the end may have cut", R"({"a":[1,2,3)", SalvageEntries::listsUnderTop, R"({"a":[1,2]})", 2},
-      {"a setting", "{\n  \"a\": 1,\n  \"b\": {\"x\": 1, \"y\": \"\xff\"},\n  \"c\": 3\n}",
-       SalvageEntries::topMembers, R"({"a":1,"c":3})", 2},
-      {"a setting whose inside looks like settings",
-       "{\n  \"a\": 1,\n  \"b\": {\n    \"x\": \"\x01\",\n    \"y\": 2\n  },\n  \"c\": 3\n}", SalvageEntries::topMembers,
+      {"a setting", "{\n  \"a\": 1,\n  \"b\": {\"x\": 1, \"y\": \"\xff\"},\n  \"c\": 3\n}", SalvageEntries::topMembers,
        R"({"a":1,"c":3})", 2},
+      {"a setting whose inside looks like settings",
+       "{\n  \"a\": 1,\n  \"b\": {\n    \"x\": \"\x01\",\n    \"y\": 2\n  },\n  \"c\": 3\n}",
+       SalvageEntries::topMembers, R"({"a":1,"c":3})", 2},
       {"text after the object", R"({"a":[1]} x)", SalvageEntries::listsUnderTop, R"({"a":[1]})", 1},
   };
   for (const auto& c : cases) {

@@ -166,12 +166,9 @@ TEST(StoreRefused, ADamagedEntryCostsOnlyItself) {
     const char* in; // the entry damaged
     std::string damage;
   } cases[] = {
-      {"not UTF-8", "mark-2", "mark\xC3\x28-2"},
-      {"raw NUL", "mark-2", std::string("mark\0-2", 7)},
-      {"stray quote", "mark-2", "mark\"-2"},
-      {"bad escape", "mark-2", "mark\\q-2"},
-      {"last of its list", "mark-5", "mark\xFF-5"},
-      {"first of its list", "mark-0", "mark\"\"-0"},
+      {"not UTF-8", "mark-2", "mark\xC3\x28-2"},    {"raw NUL", "mark-2", std::string("mark\0-2", 7)},
+      {"stray quote", "mark-2", "mark\"-2"},        {"bad escape", "mark-2", "mark\\q-2"},
+      {"last of its list", "mark-5", "mark\xFF-5"}, {"first of its list", "mark-0", "mark\"\"-0"},
       {"a visit", "visited-1", "visited\xFF-1"},
   };
   for (const auto& c : cases) {

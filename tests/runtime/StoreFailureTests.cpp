@@ -183,7 +183,8 @@ TEST(UserDefaultsRefused, ADamagedValueCostsOnlyItsOwnKey) {
       SCOPED_TRACE(std::string(damage.name) + (pretty ? ", one line each" : ", one line"));
       const std::string lead = pretty ? "\n  " : "";
       std::string text = "{" + lead + "\"talvo.before\": 1," + lead + "\"talvo.damaged\": \"" + damage.value + "\"";
-      for (int i = 0; i < 11; ++i) text += "," + lead + "\"talvo.after." + std::to_string(i) + "\": " + std::to_string(i);
+      for (int i = 0; i < 11; ++i)
+        text += "," + lead + "\"talvo.after." + std::to_string(i) + "\": " + std::to_string(i);
       text += pretty ? "\n}\n" : "}";
       (void)noticesNow();
       ASSERT_TRUE(writeFileAtomically(file, text));

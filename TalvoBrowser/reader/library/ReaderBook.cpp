@@ -76,9 +76,8 @@ std::optional<T> salvagedField(const foundation::Json& entry, std::string_view k
   return std::nullopt;
 }
 
-std::optional<reader::ReaderReadingProgress> salvagedProgress(const foundation::Json& entry,
-                                                              const foundation::CodingOptions& options,
-                                                              std::string& problem) {
+std::optional<reader::ReaderReadingProgress>
+salvagedProgress(const foundation::Json& entry, const foundation::CodingOptions& options, std::string& problem) {
   const auto found = entry.find("readingProgress");
   if (found == entry.end() || found->is_null()) return std::nullopt;
   if (!found->is_object()) {

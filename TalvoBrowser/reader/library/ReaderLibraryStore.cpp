@@ -83,7 +83,8 @@ struct ReaderLibraryIndexTraits {
       if (book) {
         books.push_back(std::move(*book));
       } else {
-        if (problem.empty()) problem = "books[" + std::to_string(index) + "]" + book.error().path + ": " + book.error().message;
+        if (problem.empty())
+          problem = "books[" + std::to_string(index) + "]" + book.error().path + ": " + book.error().message;
         std::string defaulted;
         if (auto salvaged = salvageReaderBook(entry, indexCoding(), defaulted)) books.push_back(std::move(*salvaged));
       }
