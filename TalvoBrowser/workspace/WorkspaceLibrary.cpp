@@ -50,26 +50,26 @@ WorkspaceLibrary::WorkspaceLibrary(ledrum::BrowserLibraryStore store,
   // The store is not touched on this thread until the reader is done with it.
   // A thread of its own, which quitting joins, so what it was handed is saved.
   loading_ = std::make_shared<Loading>();
-  runtime::startBackgroundThread("library-read", [store = store_, loading = loading_, finish = lifetime.guard([this] {
-                                   finishLoading();
-                                 })](std::stop_token) mutable {
-    auto state = store.load();
-    // An oversized history is cut here, off the main loop, and written
-    // back with the visits made meanwhile before the window may write.
-    bool changed = trimHistory(state.history);
-    std::unique_lock lock(loading->mutex);
-    while (changed || !loading->pending.empty()) {
-      for (const auto& change : std::exchange(loading->pending, {})) apply(change, state.history);
-      lock.unlock();
-      (void)store.save(state, runtime::StoredData::history);
-      changed = false;
-      lock.lock();
-    }
-    loading->state = std::move(state);
-    loading->done.notify_all();
-    lock.unlock();
-    runtime::postToMainLoop(std::move(finish));
-  });
+  auto finish = lifetime.guard([this] { finishLoading(); });
+  runtime::startBackgroundThread(
+      "library-read", [store = store_, loading = loading_, finish = std::move(finish)](std::stop_token) mutable {
+        auto state = store.load();
+        // An oversized history is cut here, off the main loop, and written
+        // back with the visits made meanwhile before the window may write.
+        bool changed = trimHistory(state.history);
+        std::unique_lock lock(loading->mutex);
+        while (changed || !loading->pending.empty()) {
+          for (const auto& change : std::exchange(loading->pending, {})) apply(change, state.history);
+          lock.unlock();
+          (void)store.save(state, runtime::StoredData::history);
+          changed = false;
+          lock.lock();
+        }
+        loading->state = std::move(state);
+        loading->done.notify_all();
+        lock.unlock();
+        runtime::postToMainLoop(std::move(finish));
+      });
 }
 
 WorkspaceLibrary::~WorkspaceLibrary() {
