@@ -49,8 +49,11 @@ std::optional<std::filesystem::path> SavedPageDiskStore::archivePath(const Saved
 std::vector<SavedPageRecord> SavedPageDiskStore::loadIndex() const {
   auto index = readIndex();
   if (index.isUnreadable && somethingAt(indexPath())) {
+    // The pages found in the folder come back in its place.
+    const auto found = index.pages.size();
     if (auto kept = runtime::moveAsideUnreadable(indexPath()))
-      runtime::reportStoreSetAside(runtime::StoredData::savedPages, std::move(*kept));
+      runtime::reportStoreSetAside(runtime::StoredData::savedPages, std::move(*kept), runtime::FileError::ioFailure,
+                                   found > 0 ? std::optional(found) : std::nullopt);
   }
   return std::move(index.pages);
 }
@@ -61,9 +64,10 @@ std::vector<SavedPageRecord> SavedPageDiskStore::pagesFoundInFiles() const {
   for (std::filesystem::directory_iterator entry(filesDirectory(), error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    const auto id = name.ends_with(SavedPageRecord::archiveExtension)
-                        ? foundation::UUID::parse(name.substr(0, name.size() - SavedPageRecord::archiveExtension.size()))
-                        : std::nullopt;
+    const auto id =
+        name.ends_with(SavedPageRecord::archiveExtension)
+            ? foundation::UUID::parse(name.substr(0, name.size() - SavedPageRecord::archiveExtension.size()))
+            : std::nullopt;
     if (!id || SavedPageRecord::archiveFileName(*id) != name || !isRegularFile(entry->path())) continue;
     const auto head = runtime::readFileHead(entry->path(), SavedPageArchiveHead::readBytes);
     if (!head) continue;
@@ -103,12 +107,13 @@ SavedPageDiskIndex SavedPageDiskStore::readIndex() const {
 std::expected<void, SavedPageStoreError> SavedPageDiskStore::ensureDirectories() const {
   std::error_code error;
   std::filesystem::create_directories(filesDirectory(), error);
-  if (error || !std::filesystem::is_directory(filesDirectory(), error)) return std::unexpected(SavedPageStoreError::fileFailure);
+  if (error || !std::filesystem::is_directory(filesDirectory(), error))
+    return std::unexpected(SavedPageStoreError::fileFailure);
   return {};
 }
 
-std::expected<void, SavedPageStoreError> SavedPageDiskStore::writeIndex(const SavedPageDiskIndex& before,
-                                                                        const std::vector<SavedPageRecord>& pages) const {
+std::expected<void, SavedPageStoreError>
+SavedPageDiskStore::writeIndex(const SavedPageDiskIndex& before, const std::vector<SavedPageRecord>& pages) const {
   if (auto made = ensureDirectories(); !made) return made;
   // What the user had stays beside the new index, never overwritten.
   if (before.isUnreadable && somethingAt(indexPath())) {

@@ -13,8 +13,9 @@
 
 #include "browser-model/UnicodeText.h"
 #include "library/BookmarkOrdering.h"
-#include "runtime/BackgroundWork.h"
+#include "runtime/BackgroundThreads.h"
 #include "runtime/GLibOwnership.h"
+#include "runtime/MainLoop.h"
 
 namespace {
 
@@ -26,11 +27,14 @@ bool sameTitleIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-// The worker's result, which the main thread may also wait for.
+// The reader's result, which the main thread may also wait for.
 struct WorkspaceLibrary::Loading {
   std::mutex mutex;
   std::condition_variable done;
   std::optional<ledrum::BrowserLibraryState> state;
+  // Visits made while the file is read, for the reader to apply and save:
+  // they reach the file even when the window goes first.
+  std::vector<PendingChange> pending;
 };
 
 WorkspaceLibrary::WorkspaceLibrary(ledrum::BrowserLibraryStore store,
@@ -40,27 +44,41 @@ WorkspaceLibrary::WorkspaceLibrary(ledrum::BrowserLibraryStore store,
   const auto size = std::filesystem::file_size(store_.filePath(), error);
   if (error || size <= largestFileReadAtOnce) {
     library_ = store_.load();
+    if (trimHistory(library_.history)) save(runtime::StoredData::history);
     return;
   }
-  // The store is not touched on this thread until the worker is done with it.
+  // The store is not touched on this thread until the reader is done with it.
+  // A thread of its own, which quitting joins, so what it was handed is saved.
   loading_ = std::make_shared<Loading>();
-  runtime::runInBackground(
-      [store = store_, loading = loading_] {
+  auto finish = lifetime.guard([this] { finishLoading(); });
+  runtime::startBackgroundThread(
+      "library-read", [store = store_, loading = loading_, finish = std::move(finish)](std::stop_token) mutable {
         auto state = store.load();
-        std::lock_guard lock(loading->mutex);
+        // An oversized history is cut here, off the main loop, and written
+        // back with the visits made meanwhile before the window may write.
+        bool changed = trimHistory(state.history);
+        std::unique_lock lock(loading->mutex);
+        while (changed || !loading->pending.empty()) {
+          for (const auto& change : std::exchange(loading->pending, {})) apply(change, state.history);
+          lock.unlock();
+          (void)store.save(state, runtime::StoredData::history);
+          changed = false;
+          lock.lock();
+        }
         loading->state = std::move(state);
         loading->done.notify_all();
-      },
-      lifetime.guard([this] { finishLoading(); }));
+        lock.unlock();
+        runtime::postToMainLoop(std::move(finish));
+      });
 }
 
 WorkspaceLibrary::~WorkspaceLibrary() {
-  // Visits made before the file was read still reach it; nobody listens any more.
-  if (visitsWhileLoading_.empty()) return;
+  // Changes made after the reader was done and before the window heard of it.
+  if (!loading_ || changesWhileLoading_.empty()) return;
   bookmarkFoldersChanged.clear();
   bookmarksChanged.clear();
   historyChanged.clear();
-  waitUntilLoaded();
+  finishLoading();
 }
 
 void WorkspaceLibrary::waitUntilLoaded() {
@@ -76,15 +94,56 @@ void WorkspaceLibrary::finishLoading() {
   if (!loading_) return;
   {
     std::lock_guard lock(loading_->mutex);
+    if (!loading_->state) return;
     library_ = std::move(*loading_->state);
   }
   loading_.reset();
   g_debug("library read on a worker: %zu bookmarks, %zu history entries", library_.bookmarks.size(),
           library_.history.size());
-  for (auto& visit : std::exchange(visitsWhileLoading_, {})) visit();
+  const auto changes = std::exchange(changesWhileLoading_, {});
+  for (const auto& change : changes) apply(change, library_.history);
   bookmarkFoldersChanged.emit();
   bookmarksChanged.emit();
   historyChanged.emit();
+  if (!changes.empty()) save(runtime::StoredData::history);
+}
+
+bool WorkspaceLibrary::deferWhileLoading(PendingChange change) {
+  if (!loading_) return false;
+  {
+    std::lock_guard lock(loading_->mutex);
+    if (!loading_->state) {
+      loading_->pending.push_back(std::move(change));
+      return true;
+    }
+  }
+  changesWhileLoading_.push_back(std::move(change));
+  return true;
+}
+
+bool WorkspaceLibrary::trimHistory(std::vector<ostrel::BrowserHistoryEntry>& history) {
+  if (history.size() <= maximumHistoryEntries) return false;
+  history.erase(history.begin() + maximumHistoryEntries, history.end());
+  return true;
+}
+
+void WorkspaceLibrary::apply(const PendingChange& change, std::vector<ostrel::BrowserHistoryEntry>& history) {
+  const auto found = std::find_if(history.begin(), history.end(), [&](const auto& e) { return e.url == change.url; });
+  if (change.kind == PendingChange::Kind::retitle) {
+    if (found != history.end()) found->title = change.title;
+    return;
+  }
+  if (found != history.end()) {
+    auto entry = std::move(*found);
+    history.erase(found);
+    entry.recordVisit(change.title, change.at, change.calendar);
+    history.insert(history.begin(), std::move(entry));
+  } else {
+    ostrel::BrowserHistoryEntry entry(foundation::UUID(), change.title, change.url, 0, change.at, {});
+    entry.recordVisit(change.title, change.at, change.calendar);
+    history.insert(history.begin(), std::move(entry));
+  }
+  trimHistory(history);
 }
 
 void WorkspaceLibrary::save(runtime::StoredData changed) {
@@ -279,35 +338,18 @@ void WorkspaceLibrary::clearWebsiteData(const std::optional<std::string>& host, 
 }
 
 void WorkspaceLibrary::recordVisit(const std::string& title, const foundation::URL& url) {
-  if (loading_) {
-    // Pages load while a large file is read: the visit goes in once it is.
-    visitsWhileLoading_.push_back([this, title, url] { recordVisit(title, url); });
-    return;
-  }
-  const auto now = foundation::Date::now();
-  const auto calendar = foundation::Calendar::current();
-  auto& history = library_.history;
-  const auto found = std::find_if(history.begin(), history.end(), [&](const auto& e) { return e.url == url; });
-  if (found != history.end()) {
-    auto entry = std::move(*found);
-    history.erase(found);
-    entry.recordVisit(title, now, calendar);
-    history.insert(history.begin(), std::move(entry));
-  } else {
-    ostrel::BrowserHistoryEntry entry(foundation::UUID(), title, url, 0, now, {});
-    entry.recordVisit(title, now, calendar);
-    history.insert(history.begin(), std::move(entry));
-  }
-  if (history.size() > maximumHistoryEntries) history.erase(history.begin() + maximumHistoryEntries, history.end());
+  PendingChange visit{PendingChange::Kind::visit, title, url, foundation::Date::now(), foundation::Calendar::current()};
+  // Pages load while a large file is read: the visit goes in once it is.
+  if (deferWhileLoading(visit)) return;
+  apply(visit, library_.history);
   historyChanged.emit();
   save(runtime::StoredData::history);
 }
 
 void WorkspaceLibrary::retitleHistoryEntry(const foundation::URL& url, const std::string& title) {
-  if (loading_) {
-    visitsWhileLoading_.push_back([this, url, title] { retitleHistoryEntry(url, title); });
+  if (deferWhileLoading(
+          {PendingChange::Kind::retitle, title, url, foundation::Date::now(), foundation::Calendar::current()}))
     return;
-  }
   const auto entry =
       std::find_if(library_.history.begin(), library_.history.end(), [&](const auto& e) { return e.url == url; });
   if (entry == library_.history.end() || entry->title == title) return;

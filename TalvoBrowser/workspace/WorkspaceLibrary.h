@@ -18,6 +18,7 @@
 #include "browser-model/BrowserBookmark.h"
 #include "browser-model/BrowserHistoryEntry.h"
 #include "browser-model/BrowserSession.h"
+#include "foundation/Calendar.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "library/BrowserHistoryClearRange.h"
 #include "runtime/LifetimeToken.h"
@@ -30,14 +31,17 @@ public:
   static constexpr std::uintmax_t largestFileReadAtOnce = 4u * 1024 * 1024;
 
   WorkspaceLibrary(ledrum::BrowserLibraryStore store, std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy);
-  // A file still being read: visits made meanwhile are kept for it.
+  // Never waits for a file still being read: visits made meanwhile are the
+  // reader's to apply and save, and quitting joins it.
   ~WorkspaceLibrary();
   WorkspaceLibrary(const WorkspaceLibrary&) = delete;
   WorkspaceLibrary& operator=(const WorkspaceLibrary&) = delete;
 
   // False while a large file is read; the lists are empty until then. Nothing
   // is written over the file before it was read: visits wait for it, and every
-  // other change (a person's) waits for the read to end.
+  // other change (a person's) waits for the read to end. A history longer than
+  // maximumHistoryEntries is cut down and written back by the reader, so the
+  // window never holds more.
   bool isLoaded() const { return loading_ == nullptr; }
 
   const ledrum::BrowserLibraryState& state() const { return library_; }
@@ -90,6 +94,19 @@ private:
   void clearAllHistory();
   void saveNow(runtime::StoredData changed);
   struct Loading;
+  // A visit or a new title that came while the file was read, applied once it is.
+  struct PendingChange {
+    enum class Kind { visit, retitle } kind = Kind::visit;
+    std::string title;
+    foundation::URL url;
+    foundation::Date at;
+    foundation::Calendar calendar;
+  };
+  static void apply(const PendingChange& change, std::vector<ostrel::BrowserHistoryEntry>& history);
+  // False once the file was read; otherwise the change waits for it.
+  bool deferWhileLoading(PendingChange change);
+  // Keeps the newest maximumHistoryEntries; true when it cut any.
+  static bool trimHistory(std::vector<ostrel::BrowserHistoryEntry>& history);
   void finishLoading();
   void waitUntilLoaded();
 
@@ -100,6 +117,6 @@ private:
   std::optional<runtime::FileError> saveFailure_;
   // The read under way on a worker, and the visits made meanwhile, applied after it.
   std::shared_ptr<Loading> loading_;
-  std::vector<std::function<void()>> visitsWhileLoading_;
+  std::vector<PendingChange> changesWhileLoading_;
   runtime::LifetimeToken lifetime;
 };

@@ -1,10 +1,12 @@
 #pragma once
 // What a damaged JSON document (cut short, or spoilt part way) still holds.
-// Reading stops at the first fault; every value complete before it is kept.
-// Arrays and the top object that were still open are closed after their
-// last complete element or member; an object still open below the top is
-// an entry cut in half and is dropped whole, so no half-read record passes
-// for a whole one.
+// An entry whose text is damaged is dropped whole, so no half-read record
+// passes for a whole one, and reading goes on at the next entry that reads
+// whole: everything complete before and after the damage is kept. A value
+// is complete only when a separator or the end of its list follows it (a
+// stray quote that ends a text early does not make half of it a value).
+// Entries are the elements of the lists and objects under the top object
+// (a store's records), or the top object's members (a settings file).
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -13,15 +15,25 @@
 
 namespace foundation {
 
+enum class SalvageEntries {
+  listsUnderTop, // each member of the top object holds a list of entries
+  topMembers,    // each member of the top object is an entry
+};
+
 struct SalvagedJson {
   Json document; // always a JSON object
-  // Complete values kept inside the document's arrays and objects below
-  // the top, or its members when it has none: the entries a notice counts.
+  // The entries kept, as salvagedEntryCount counts them.
   std::size_t entries = 0;
   bool complete = false; // the text was read to its end without a fault
 };
 
 // None when the text does not start with an object.
-std::optional<SalvagedJson> salvageJsonObject(std::string_view text);
+std::optional<SalvagedJson> salvageJsonObject(std::string_view text,
+                                              SalvageEntries entries = SalvageEntries::listsUnderTop);
+
+// The entries a document holds, for the notice that says how many came back:
+// the values inside the top object's lists and objects, or its members when
+// it has none.
+std::size_t salvagedEntryCount(const Json& document);
 
 } // namespace foundation

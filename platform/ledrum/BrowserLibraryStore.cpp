@@ -13,12 +13,27 @@ struct LibraryTraits {
 
   static Value empty() { return {}; }
 
+  // A wrong time, count, order or title costs an entry only that field; its
+  // identity and address have no default.
   static Value decode(const foundation::Json& document, std::string& problem) {
+    const double now = foundation::Date::now().timeIntervalSince1970();
+    const foundation::Json dated = {{"createdAt", now}, {"updatedAt", now}, {"sortOrder", 0}, {"title", ""}};
+    auto folder = dated;
+    folder["parentID"] = nullptr;
+    auto bookmark = dated;
+    bookmark["folder"] = "";
+    bookmark["parentFolderID"] = nullptr;
+    const foundation::Json visit = {
+        {"lastVisitedAt", now}, {"visitCount", 0}, {"dailyVisits", foundation::Json::object()}, {"title", ""}};
     Value value;
-    value.bookmarks = decodeList<ostrel::BrowserBookmark>(document, "bookmarks", problem);
-    value.bookmarkFolders = decodeList<ostrel::BrowserBookmarkFolder>(document, "bookmarkFolders", problem);
-    value.history = decodeList<ostrel::BrowserHistoryEntry>(document, "history", problem);
+    value.bookmarks = decodeList<ostrel::BrowserBookmark>(document, "bookmarks", problem, bookmark);
+    value.bookmarkFolders = decodeList<ostrel::BrowserBookmarkFolder>(document, "bookmarkFolders", problem, folder);
+    value.history = decodeList<ostrel::BrowserHistoryEntry>(document, "history", problem, visit);
     return value;
+  }
+
+  static std::size_t entryCount(const Value& value) {
+    return value.bookmarks.size() + value.bookmarkFolders.size() + value.history.size();
   }
 
   static std::expected<foundation::Json, std::string> encode(const Value& value) { return libraryDocument(value); }

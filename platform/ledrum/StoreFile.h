@@ -10,6 +10,9 @@
 //   static Value decode(const foundation::Json& document, std::string& problem);  // salvage what decodes
 //   static std::expected<foundation::Json, std::string> encode(const Value&);
 //   static Value merge(const Value& base, const Value& ours, const Value& theirs);
+// and may count the entries a value holds, for the notice of a damaged file,
+// when encoding it only to count them would be slow:
+//   static std::size_t entryCount(const Value&);
 // and may give the file's text directly, the same bytes documentText makes
 // of encode(value), when that is much faster than building the document:
 //   static std::expected<std::string, std::string> encodeText(const Value&);
@@ -61,9 +64,12 @@ bool setAside(const std::filesystem::path& file, const std::string& reason, std:
 std::string documentText(const foundation::Json& document);
 
 // Decodes each element of the array under key on its own; a bad element is
-// skipped and noted in problem. A missing key is an empty list.
+// skipped and noted in problem. A missing key is an empty list. A field
+// named in `defaults` that does not read takes the value given there and the
+// element is kept: a wrong field costs only itself.
 template <class T>
-std::vector<T> decodeList(const foundation::Json& document, std::string_view key, std::string& problem) {
+std::vector<T> decodeList(const foundation::Json& document, std::string_view key, std::string& problem,
+                          const foundation::Json& defaults = foundation::Json::object()) {
   std::vector<T> items;
   const auto it = document.find(std::string(key));
   if (it == document.end() || it->is_null()) return items;
@@ -74,11 +80,20 @@ std::vector<T> decodeList(const foundation::Json& document, std::string_view key
   std::size_t index = 0;
   for (const auto& element : *it) {
     auto decoded = foundation::decodeFromJson<T>(element, codingOptions());
-    if (decoded) {
-      items.push_back(std::move(*decoded));
-    } else if (problem.empty()) {
+    if (!decoded && problem.empty())
       problem = std::string(key) + "[" + std::to_string(index) + "]: " + decoded.error().description();
+    if (!decoded && element.is_object()) {
+      auto repaired = element;
+      while (!decoded) {
+        const auto& path = decoded.error().path;
+        const auto field = path.substr(0, path.find_first_of(".["));
+        const auto fallback = defaults.find(field);
+        if (fallback == defaults.end() || repaired[field] == *fallback) break;
+        repaired[field] = *fallback;
+        decoded = foundation::decodeFromJson<T>(repaired, codingOptions());
+      }
     }
+    if (decoded) items.push_back(std::move(*decoded));
     ++index;
   }
   return items;
@@ -287,6 +302,17 @@ private:
     return base ? *base : Traits::empty();
   }
 
+  // The entries a notice counts as come back; none when nothing did.
+  static std::optional<std::size_t> entriesKept(const Value& value) {
+    std::size_t count = 0;
+    if constexpr (requires { Traits::entryCount(value); }) {
+      count = Traits::entryCount(value);
+    } else if (auto document = Traits::encode(value)) {
+      count = foundation::salvagedEntryCount(*document);
+    }
+    return count > 0 ? std::optional(count) : std::nullopt;
+  }
+
   // Bytes this store wrote itself.
   static Value decodeOwn(const std::string& bytes) {
     auto parsed = foundation::parseJsonText(bytes);
@@ -305,14 +331,13 @@ private:
       if (what) runtime::reportStoreUnreadable(*what, read.why);
       return std::unexpected(StoreError::ioFailure);
     case FileRead::Kind::damaged: {
-      // Every complete entry before the damage is kept.
+      // Every complete entry before and after the damage is kept.
       std::optional<Value> kept;
       if (read.salvaged) {
         std::string ignored;
         kept = Traits::decode(read.salvaged->document, ignored);
       }
-      const auto entries =
-          read.salvaged && read.salvaged->entries > 0 ? std::optional(read.salvaged->entries) : std::nullopt;
+      const auto entries = kept ? entriesKept(*kept) : std::nullopt;
       if (!setAside(file, read.reason, issue, what, read.why, entries))
         return std::unexpected(StoreError::unreadableFile);
       if (!kept) return Traits::empty();
@@ -325,7 +350,8 @@ private:
     Value value = Traits::decode(read.document, problem);
     if (problem.empty()) readBytes = std::move(read.bytes);
     if (!problem.empty()) {
-      if (!setAside(file, problem, issue, what)) return std::unexpected(StoreError::unreadableFile);
+      if (!setAside(file, problem, issue, what, runtime::FileError::ioFailure, entriesKept(value)))
+        return std::unexpected(StoreError::unreadableFile);
       // What decoded goes back at once, so other windows do not find the file missing.
       if (writeBackSalvage) (void)write(value, false);
     }

@@ -11,6 +11,7 @@
 #include <glib.h>
 
 #include "foundation/Base64.h"
+#include "foundation/JsonSalvage.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundThreads.h"
 #include "runtime/GLibOwnership.h"
@@ -108,78 +109,14 @@ struct ParsedSettings {
   bool complete = false;
 };
 
-// Builds the object as the parser goes and notes which top-level values were
-// finished, so a file cut short or damaged halfway keeps the values before
-// the damage.
-class SettingsSalvage : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
-public:
-  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
-  explicit SettingsSalvage(nlohmann::json& root) : Base(root, false) {}
-
-  bool null() { return value(Base::null()); }
-  bool boolean(bool v) { return value(Base::boolean(v)); }
-  bool number_integer(number_integer_t v) { return value(Base::number_integer(v)); }
-  bool number_unsigned(number_unsigned_t v) { return value(Base::number_unsigned(v)); }
-  bool number_float(number_float_t v, const string_t& s) { return value(Base::number_float(v, s)); }
-  bool string(string_t& v) { return value(Base::string(v)); }
-  bool binary(binary_t& v) { return value(Base::binary(v)); }
-  bool start_object(std::size_t n) { return open(Base::start_object(n)); }
-  bool start_array(std::size_t n) { return open(Base::start_array(n)); }
-  bool end_object() { return close(Base::end_object()); }
-  bool end_array() { return close(Base::end_array()); }
-  bool key(string_t& k) {
-    if (depth == 1) {
-      pendingKey = k;
-      pending = true;
-    }
-    return Base::key(k);
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    failed = true;
-    return false;
-  }
-
-  bool failed = false;
-  bool pending = false; // a top-level value was started and not finished
-  std::string pendingKey;
-
-private:
-  bool value(bool ok) {
-    if (depth == 1) pending = false;
-    return ok;
-  }
-  bool open(bool ok) {
-    if (++depth > maxSettingDepth) {
-      failed = true;
-      return false;
-    }
-    return ok;
-  }
-  bool close(bool ok) {
-    if (--depth == 1) pending = false;
-    return ok;
-  }
-  std::size_t depth = 0;
-};
-
+// Every setting that reads whole, before and after any damage: a damaged
+// value costs only its own key.
 ParsedSettings parseSettings(const std::string& bytes) {
   ParsedSettings parsed;
-  nlohmann::json root;
-  SettingsSalvage salvage(root);
-  bool finished = false;
-  try {
-    finished = nlohmann::json::sax_parse(bytes, &salvage, nlohmann::json::input_format_t::json, true, false);
-  } catch (const std::exception&) {
-    finished = false;
-  }
-  if (finished && !salvage.failed && root.is_object()) {
-    parsed.values = std::move(root);
-    parsed.complete = true;
-    return parsed;
-  }
-  if (!root.is_object()) return parsed;
-  if (salvage.pending) root.erase(salvage.pendingKey);
-  parsed.values = std::move(root);
+  auto salvaged = foundation::salvageJsonObject(bytes, foundation::SalvageEntries::topMembers);
+  if (!salvaged) return parsed;
+  parsed.values = nlohmann::json(salvaged->document);
+  parsed.complete = salvaged->complete;
   return parsed;
 }
 

@@ -9,6 +9,7 @@
 #include "app/scene/WindowSceneList.h"
 #include "language/AppLanguage.h"
 #include "ledrum/StoreFileSlot.h"
+#include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
@@ -174,6 +175,17 @@ TEST_F(SceneTest, WindowListIsSavedAndReadBack) {
   EXPECT_TRUE(list.load().empty());
   ASSERT_TRUE(list.movedAsidePath().has_value());
   EXPECT_TRUE(std::filesystem::exists(*list.movedAsidePath()));
+
+  // A damaged name costs only its window; the notice counts the others.
+  (void)testsupport::runQueuedWork();
+  (void)runtime::takeStoreNotices();
+  folder.write("window-scenes.json", "{\"scenes\": [\"" + scenes[0] + "\", \"\xff\", \"" + scenes[1] + "\"]}");
+  EXPECT_EQ(list.load(), scenes);
+  ASSERT_TRUE(list.movedAsidePath().has_value());
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  const auto notices = runtime::takeStoreNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kept, 2u);
 }
 
 TEST_F(SceneTest, ApplicationReopensWindowsAndAppliesTheLanguageLive) {

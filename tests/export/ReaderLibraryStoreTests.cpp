@@ -178,6 +178,59 @@ TEST_F(ReaderLibrary, BooksWhoseIndexIsLostAreFoundAgainInTheirFolder) {
   (void)runtime::takeStoreNotices();
 }
 
+// A damaged field costs a book only that field: its title, its place and the
+// other books stay, and the notice counts the books that came back.
+TEST_F(ReaderLibrary, ABookWithAWrongFieldKeepsItsTitleAndPlace) {
+  std::vector<ReaderBook> imported;
+  {
+    ReaderLibraryStore store(library());
+    imported.push_back(import(store, folder.write("novel.epub", ownBook("Novel"))).value());
+    imported.push_back(import(store, folder.write("notes.txt", "Some notes.\n")).value());
+    ASSERT_TRUE(store.updateReadingProgress({std::nullopt, 3, 9, foundation::Date(1'700'000'000), 42}, imported[1].id));
+  }
+  const auto whole = foundation::parseJsonText(indexText()).value();
+  const struct {
+    const char* name;
+    std::vector<std::string> path; // under the text book's entry
+    foundation::Json value;
+  } cases[] = {
+      {"time past any calendar", {"addedAt"}, 1e300},
+      {"place's time past any calendar", {"readingProgress", "updatedAt"}, -1e300},
+      {"opened time of another type", {"windowOpenedAt"}, "yesterday"},
+      {"format unknown", {"format"}, "scroll"},
+      {"identity not one", {"id"}, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto document = whole;
+    for (auto& entry : document["books"])
+      if (entry["storedFileName"] == imported[1].storedFileName) {
+        auto* field = &entry;
+        for (const auto& key : c.path) field = &(*field)[key];
+        *field = c.value;
+      }
+    EXPECT_TRUE(testsupport::runQueuedWork());
+    (void)runtime::takeStoreNotices();
+    runtime::writeFileAtomically(library() / "books-v1.json", foundation::jsonText(document)).value();
+    ReaderLibraryStore restarted(library());
+    auto books = restarted.books();
+    ASSERT_EQ(books.size(), 2u);
+    std::ranges::sort(books, {}, [](const ReaderBook& book) { return static_cast<int>(book.format); });
+    EXPECT_EQ(books[0], imported[0]) << "the other book is untouched";
+    EXPECT_EQ(books[1].id, imported[1].id);
+    EXPECT_EQ(books[1].title, imported[1].title);
+    EXPECT_EQ(books[1].format, ReaderBookFormat::text);
+    ASSERT_TRUE(books[1].readingProgress);
+    EXPECT_EQ(books[1].readingProgress->chunkIndex, 3);
+    EXPECT_EQ(books[1].readingProgress->characterOffset, 42);
+    bool counted = false;
+    EXPECT_TRUE(testsupport::runQueuedWork());
+    for (const auto& notice : runtime::takeStoreNotices())
+      counted |= notice.kind == runtime::StoreNotice::Kind::setAside && notice.kept == 2u;
+    EXPECT_TRUE(counted) << "the notice says both books came back";
+  }
+}
+
 TEST_F(ReaderLibrary, StartDropsBooksWithoutFilesAndCleansTitles) {
   ReaderLibraryStore store(library());
   auto kept = import(store, folder.write("a.epub", ownBook("A"))).value();

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "LedrumTestValues.h"
+#include "foundation/JsonCoding.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "runtime/FileStorage.h"
@@ -148,6 +149,95 @@ TEST(StoreRefused, ALibraryCutShortGivesBackEveryCompleteEntryAndSaysHowMany) {
   EXPECT_EQ(told[0].kind, StoreNotice::Kind::setAside);
   EXPECT_EQ(told[0].kept, 9u);
   EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), loaded) << "what came back is on disk again";
+}
+
+// Damage inside one entry costs only that entry: every bookmark and visit
+// before and after it comes back, and the notice counts them.
+TEST(StoreRefused, ADamagedEntryCostsOnlyItself) {
+  testsupport::TempFolder folder;
+  BrowserLibraryState state;
+  for (int i = 0; i < 6; ++i) state.bookmarks.push_back(bookmark("mark-" + std::to_string(i)));
+  for (int i = 0; i < 4; ++i) state.history.push_back(historyEntry("visited-" + std::to_string(i)));
+  const auto file = folder.path() / BrowserLibraryStore::fileName;
+  ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(state));
+  const std::string whole = runtime::readWholeFile(file).value();
+  const struct {
+    const char* name;
+    const char* in; // the entry damaged
+    std::string damage;
+  } cases[] = {
+      {"not UTF-8", "mark-2", "mark\xC3\x28-2"},    {"raw NUL", "mark-2", std::string("mark\0-2", 7)},
+      {"stray quote", "mark-2", "mark\"-2"},        {"bad escape", "mark-2", "mark\\q-2"},
+      {"last of its list", "mark-5", "mark\xFF-5"}, {"first of its list", "mark-0", "mark\"\"-0"},
+      {"a visit", "visited-1", "visited\xFF-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = whole;
+    const auto at = damaged.find(c.in);
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, std::string_view(c.in).size(), c.damage);
+    ASSERT_TRUE(runtime::writeFileAtomically(file, damaged));
+    (void)noticesNow();
+
+    BrowserLibraryStore store(folder.path());
+    const auto loaded = store.load();
+    auto expected = state;
+    std::erase_if(expected.bookmarks, [&](const auto& b) { return b.title == c.in; });
+    std::erase_if(expected.history, [&](const auto& e) { return e.url.string().ends_with(c.in); });
+    EXPECT_EQ(loaded, expected);
+    ASSERT_TRUE(store.lastIssue() && store.lastIssue()->movedTo);
+    EXPECT_EQ(noticesNow(), (std::vector{StoreNotice{StoreNotice::Kind::setAside, StoredData::bookmarks,
+                                                     FileError::ioFailure, *store.lastIssue()->movedTo, 9}}));
+    EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), expected) << "what came back is on disk again";
+    std::filesystem::remove(*store.lastIssue()->movedTo);
+  }
+}
+
+// A field that reads as the wrong thing costs its entry only that field.
+TEST(StoreRefused, AWrongFieldCostsAnEntryOnlyThatField) {
+  testsupport::TempFolder folder;
+  BrowserLibraryState state;
+  for (int i = 0; i < 3; ++i) state.bookmarks.push_back(bookmark("mark-" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) state.history.push_back(historyEntry("visited-" + std::to_string(i)));
+  const auto file = folder.path() / BrowserLibraryStore::fileName;
+  const struct {
+    const char* name;
+    const char* list;
+    const char* field;
+    foundation::Json value;
+  } cases[] = {
+      {"time past any calendar", "bookmarks", "createdAt", 1e300},
+      {"folder that is no identity", "bookmarks", "parentFolderID", "folder"},
+      {"count of another type", "history", "visitCount", "many"},
+      {"visit time of another type", "history", "lastVisitedAt", "yesterday"},
+      {"day counts of another type", "history", "dailyVisits", foundation::Json::array({1, 2})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(state));
+    auto document = foundation::parseJsonText(runtime::readWholeFile(file).value()).value();
+    document[c.list][1][c.field] = c.value;
+    ASSERT_TRUE(runtime::writeFileAtomically(file, foundation::jsonText(document)));
+    (void)noticesNow();
+
+    BrowserLibraryStore store(folder.path());
+    const auto loaded = store.load();
+    ASSERT_EQ(loaded.bookmarks.size(), 3u);
+    ASSERT_EQ(loaded.history.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(loaded.bookmarks[i].id, state.bookmarks[i].id);
+      EXPECT_EQ(loaded.bookmarks[i].title, state.bookmarks[i].title);
+      EXPECT_EQ(loaded.bookmarks[i].url, state.bookmarks[i].url);
+      EXPECT_EQ(loaded.history[i].id, state.history[i].id);
+      EXPECT_EQ(loaded.history[i].title, state.history[i].title);
+      EXPECT_EQ(loaded.history[i].url, state.history[i].url);
+    }
+    ASSERT_TRUE(store.lastIssue() && store.lastIssue()->movedTo);
+    EXPECT_EQ(noticesNow(), (std::vector{StoreNotice{StoreNotice::Kind::setAside, StoredData::bookmarks,
+                                                     FileError::ioFailure, *store.lastIssue()->movedTo, 6}}));
+    std::filesystem::remove(*store.lastIssue()->movedTo);
+  }
 }
 
 TEST(StoreRefused, ALibraryTooLargeToOpenIsSaidSoAndKeptAside) {

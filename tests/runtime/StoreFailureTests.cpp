@@ -161,6 +161,50 @@ TEST(UserDefaultsRefused, ASettingsFileDamagedHalfwayKeepsTheValuesBeforeTheDama
   }
 }
 
+// One damaged value costs only its own key: every setting after it reads, in
+// the layout the program writes and on one line, and a value a stray quote
+// ends early is not kept as half of itself.
+TEST(UserDefaultsRefused, ADamagedValueCostsOnlyItsOwnKey) {
+  testsupport::TempFolder folder;
+  const auto file = folder.path() / UserDefaults::fileName;
+  const std::string half(UserDefaults::longValueBytes, 'q');
+  const struct {
+    const char* name;
+    std::string value;
+  } damages[] = {
+      {"not UTF-8", half + "\xC3\x28" + half},
+      {"raw NUL", half + std::string(1, '\0') + half},
+      {"stray quote", half + "\"" + half},
+      {"stray quote in a short value", "half\"half"},
+      {"escape cut", "half\\x"},
+  };
+  for (const bool pretty : {true, false}) {
+    for (const auto& damage : damages) {
+      SCOPED_TRACE(std::string(damage.name) + (pretty ? ", one line each" : ", one line"));
+      const std::string lead = pretty ? "\n  " : "";
+      std::string text = "{" + lead + "\"talvo.before\": 1," + lead + "\"talvo.damaged\": \"" + damage.value + "\"";
+      for (int i = 0; i < 11; ++i)
+        text += "," + lead + "\"talvo.after." + std::to_string(i) + "\": " + std::to_string(i);
+      text += pretty ? "\n}\n" : "}";
+      (void)noticesNow();
+      ASSERT_TRUE(writeFileAtomically(file, text));
+      {
+        UserDefaults defaults(file);
+        EXPECT_EQ(defaults.integerValue("talvo.before"), 1);
+        EXPECT_FALSE(defaults.contains("talvo.damaged"));
+        for (int i = 0; i < 11; ++i)
+          EXPECT_EQ(defaults.integerValue("talvo.after." + std::to_string(i), -1), i) << "the setting after the damage";
+        ASSERT_TRUE(defaults.movedAsidePath());
+        EXPECT_EQ(readWholeFile(*defaults.movedAsidePath()).value(), text);
+        EXPECT_EQ(noticesNow(), (std::vector{StoreNotice{StoreNotice::Kind::setAside, StoredData::settings,
+                                                         FileError::ioFailure, *defaults.movedAsidePath(), 12}}));
+        fs::remove(*defaults.movedAsidePath());
+      }
+      EXPECT_EQ(UserDefaults(file).integerValue("talvo.after.10"), 10) << "what came back is on disk again";
+    }
+  }
+}
+
 TEST(UserDefaultsRefused, WhatCannotBeASettingsFileIsSetAsideWithoutWaiting) {
   testsupport::TempFolder folder;
   const auto file = folder.path() / UserDefaults::fileName;

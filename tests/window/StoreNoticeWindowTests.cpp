@@ -10,6 +10,7 @@
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/StoreFileSlot.h"
 #include "runtime/AppFolders.h"
+#include "runtime/BackgroundThreads.h"
 #include "runtime/FileStorage.h"
 #include "runtime/MainLoop.h"
 #include "runtime/StoreReports.h"
@@ -52,6 +53,13 @@ protected:
     shown->root->address().submitAddress();
     auto& page = shown->root->pageArea().shownPageView()->page();
     TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
+  }
+
+  // The file's text for `state`, written to the store; large enough to be read on a worker.
+  static std::string libraryText(const ledrum::BrowserLibraryStore& store, const ledrum::BrowserLibraryState& state) {
+    EXPECT_TRUE(store.save(state));
+    EXPECT_GT(std::filesystem::file_size(store.filePath()), WorkspaceLibrary::largestFileReadAtOnce);
+    return runtime::readWholeFile(store.filePath()).value_or("");
   }
 
   testsupport::TempTalvoHome home;
@@ -169,6 +177,48 @@ TEST_F(StoreNoticeWindowTest, ALargeLibraryIsReadWhileTheWindowShowsAndComesWhol
   const auto stored = ledrum::BrowserLibraryStore().load();
   EXPECT_EQ(stored.bookmarks, library.bookmarks()) << "nothing written over the file before it was read";
   EXPECT_EQ(stored.history, library.history());
+}
+
+// A history longer than the window ever keeps is cut by the reader: the
+// window holds the newest entries only, a visit made while the file is read
+// reaches it even when the window closes at once, and the window does not
+// wait for the read to close.
+TEST_F(StoreNoticeWindowTest, AVisitWhileAnOversizedHistoryIsReadIsKeptWhenTheWindowClosesAtOnce) {
+  g_setenv("TALVO_HOME", home.path().c_str(), TRUE);
+  runtime::UserDefaults::resetStandard();
+  constexpr auto kept = WorkspaceLibrary::maximumHistoryEntries;
+  ledrum::BrowserLibraryState state;
+  const std::string padding(300, 'x');
+  for (std::size_t i = 0; i < 6 * kept; ++i)
+    state.history.emplace_back(foundation::UUID(), "Visit " + std::to_string(i) + padding,
+                               foundation::URL::parse("https://site" + std::to_string(i) + ".example/").value(), 1,
+                               foundation::Date(1), std::map<std::int64_t, std::int64_t>{});
+  const ledrum::BrowserLibraryStore store;
+  const auto oversized = libraryText(store, state);
+  const auto visited = foundation::URL::parse(server.url("/page")).value();
+  {
+    // The reader waits at this gate: the visit and the closing come before the file is read.
+    const std::lock_guard gate(ledrum::detail::FileSlot::forPath(store.filePath())->exclusive());
+    show();
+    auto& library = shown->workspace().library();
+    ASSERT_FALSE(library.isLoaded());
+    library.recordVisit("Visited", visited);
+    shown.reset();
+  }
+  TALVO_WAIT_UNTIL(runtime::runningBackgroundThreads() == 0);
+  const auto stored = ledrum::BrowserLibraryStore().load();
+  ASSERT_EQ(stored.history.size(), kept);
+  EXPECT_EQ(stored.history.front().url, visited) << "the visit made while the file was read";
+  EXPECT_TRUE(std::equal(stored.history.begin() + 1, stored.history.end(), state.history.begin()));
+
+  // Read whole while the window shows: the window never holds the surplus.
+  ASSERT_TRUE(runtime::writeFileAtomically(store.filePath(), oversized));
+  show();
+  auto& library = shown->workspace().library();
+  TALVO_WAIT_UNTIL(library.isLoaded());
+  ASSERT_EQ(library.history().size(), kept);
+  EXPECT_TRUE(std::equal(library.history().begin(), library.history().end(), state.history.begin()));
+  EXPECT_EQ(ledrum::BrowserLibraryStore().load().history, library.history()) << "the file was cut as it was read";
 }
 
 TEST_F(StoreNoticeWindowTest, VisitsReturnBeforeALargeLibraryIsWrittenAndTheNewestStateLands) {

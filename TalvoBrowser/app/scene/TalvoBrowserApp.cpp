@@ -209,6 +209,9 @@ void TalvoBrowserApp::on_shutdown() {
   beginQuitting();
   languageConnection.reset();
   Gtk::Application::on_shutdown();
+  // The closed windows leave the screen now: the end of main may still wait
+  // for work of ours (a large library read that carries the last visits).
+  if (const auto display = Gdk::Display::get_default()) display->flush();
 }
 
 void TalvoBrowserApp::applyLanguage() {

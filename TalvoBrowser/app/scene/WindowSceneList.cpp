@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/JsonSalvage.h"
 #include "foundation/UUID.h"
 #include "ledrum/StoreFileSlot.h"
 #include "runtime/AppFolders.h"
@@ -24,18 +25,20 @@ std::vector<std::string> WindowSceneList::load() {
     }
     return identifiers;
   }
-  const auto json = nlohmann::json::parse(**bytes, nullptr, false);
-  if (!json.is_object() || !json.contains("scenes") || !json["scenes"].is_array()) {
-    setAside();
-    return identifiers;
-  }
-  for (const auto& item : json["scenes"]) {
-    if (!item.is_string()) continue;
-    if (auto uuid = foundation::UUID::parse(item.get<std::string>())) {
-      const std::string text = uuid->uuidString();
-      if (std::find(identifiers.begin(), identifiers.end(), text) == identifiers.end()) identifiers.push_back(text);
+  // A damaged list keeps every window it still names whole.
+  const auto salvaged = foundation::salvageJsonObject(**bytes);
+  const auto scenes = salvaged ? salvaged->document.find("scenes") : foundation::Json::const_iterator{};
+  const bool readable = salvaged && scenes != salvaged->document.end() && scenes->is_array();
+  if (readable) {
+    for (const auto& item : *scenes) {
+      if (!item.is_string()) continue;
+      if (auto uuid = foundation::UUID::parse(item.get<std::string>())) {
+        const std::string text = uuid->uuidString();
+        if (std::find(identifiers.begin(), identifiers.end(), text) == identifiers.end()) identifiers.push_back(text);
+      }
     }
   }
+  if (!readable || !salvaged->complete) setAside(identifiers.size());
   return identifiers;
 }
 
@@ -50,9 +53,10 @@ void WindowSceneList::save(const std::vector<std::string>& identifiers) {
   slot->writeInBackground(std::move(bytes));
 }
 
-void WindowSceneList::setAside() {
+void WindowSceneList::setAside(std::size_t kept) {
   auto moved = runtime::moveAsideUnreadable(file);
   if (!moved) return;
   movedAside = *moved;
-  runtime::reportStoreSetAside(runtime::StoredData::openWindows, std::move(*moved));
+  runtime::reportStoreSetAside(runtime::StoredData::openWindows, std::move(*moved), runtime::FileError::ioFailure,
+                               kept > 0 ? std::optional(kept) : std::nullopt);
 }

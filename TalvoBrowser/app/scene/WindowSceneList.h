@@ -4,6 +4,7 @@
 // One owner per process (the application object). Written on a worker thread,
 // in order; the list saved counts as the file's content for every reader in
 // this process at once, and quitting waits for the write.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,8 +20,9 @@ public:
   explicit WindowSceneList(std::filesystem::path file);
   static std::filesystem::path defaultPath();
 
-  // The saved identifiers (only well-formed ones). An unreadable file is moved
-  // aside, announced, and reported through movedAsidePath().
+  // The saved identifiers (only well-formed ones). A damaged file is moved
+  // aside, announced with the windows it still named, and reported through
+  // movedAsidePath().
   std::vector<std::string> load();
   // Queues the write; a refused one is told as the stores' are.
   void save(const std::vector<std::string>& identifiers);
@@ -28,7 +30,8 @@ public:
   const std::optional<std::filesystem::path>& movedAsidePath() const { return movedAside; }
 
 private:
-  void setAside();
+  // `kept`: the windows still read from it.
+  void setAside(std::size_t kept = 0);
 
   std::filesystem::path file;
   std::shared_ptr<ledrum::detail::FileSlot> slot;

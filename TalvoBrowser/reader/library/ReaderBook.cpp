@@ -60,3 +60,72 @@ ReaderBook jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity
                     decoder.decodeIfPresent<foundation::Date>("windowOpenedAt"),
                     decoder.decodeIfPresent<foundation::Date>("windowLastAccessedAt")};
 }
+
+namespace {
+
+// One field of an entry; a field that is there but does not read is named in `problem`.
+template <class T>
+std::optional<T> salvagedField(const foundation::Json& entry, std::string_view key,
+                               const foundation::CodingOptions& options, std::string& problem) {
+  const auto found = entry.find(key);
+  if (found == entry.end() || found->is_null()) return std::nullopt;
+  auto decoded = foundation::decodeFromJson<T>(*found, options);
+  if (decoded) return std::move(*decoded);
+  if (!problem.empty()) problem += "; ";
+  problem += std::string(key) + ": " + decoded.error().description();
+  return std::nullopt;
+}
+
+std::optional<reader::ReaderReadingProgress>
+salvagedProgress(const foundation::Json& entry, const foundation::CodingOptions& options, std::string& problem) {
+  const auto found = entry.find("readingProgress");
+  if (found == entry.end() || found->is_null()) return std::nullopt;
+  if (!found->is_object()) {
+    (void)salvagedField<reader::ReaderReadingProgress>(entry, "readingProgress", options, problem);
+    return std::nullopt;
+  }
+  const auto& fields = *found;
+  const auto chunkIndex = salvagedField<std::int64_t>(fields, "chunkIndex", options, problem);
+  const auto totalChunks = salvagedField<std::int64_t>(fields, "totalChunks", options, problem);
+  if (!chunkIndex || !totalChunks) {
+    problem += problem.empty() ? "readingProgress has no place" : "; readingProgress has no place";
+    return std::nullopt;
+  }
+  reader::ReaderReadingProgress progress;
+  progress.chunkIndex = *chunkIndex;
+  progress.totalChunks = *totalChunks;
+  progress.archiveEntryPath = salvagedField<std::string>(fields, "archiveEntryPath", options, problem);
+  progress.characterOffset = salvagedField<std::int64_t>(fields, "characterOffset", options, problem);
+  progress.updatedAt =
+      salvagedField<foundation::Date>(fields, "updatedAt", options, problem).value_or(wholeMillisecondsNow());
+  return progress;
+}
+
+} // namespace
+
+std::optional<ReaderBook> salvageReaderBook(const foundation::Json& entry, const foundation::CodingOptions& options,
+                                            std::string& problem) {
+  if (!entry.is_object()) {
+    problem += problem.empty() ? "a book is not an object" : "; a book is not an object";
+    return std::nullopt;
+  }
+  const auto storedFileName = salvagedField<std::string>(entry, "storedFileName", options, problem);
+  if (!storedFileName) return std::nullopt;
+  const std::filesystem::path stored(*storedFileName);
+  auto format = readerBookFormatFromRaw(salvagedField<std::string>(entry, "format", options, problem).value_or(""));
+  if (!format) format = readerBookFormat(stored);
+  auto id = salvagedField<foundation::UUID>(entry, "id", options, problem);
+  if (!id) id = foundation::UUID::parse(stored.stem().string());
+  if (!format || !id) return std::nullopt;
+  auto title = salvagedField<std::string>(entry, "title", options, problem);
+  ReaderBook book{*id,
+                  title ? std::move(*title) : AppLanguage::localized("reader.untitledBook"),
+                  *storedFileName,
+                  *format,
+                  salvagedField<foundation::Date>(entry, "addedAt", options, problem).value_or(wholeMillisecondsNow()),
+                  salvagedProgress(entry, options, problem),
+                  salvagedField<std::string>(entry, "contentFingerprint", options, problem),
+                  salvagedField<foundation::Date>(entry, "windowOpenedAt", options, problem),
+                  salvagedField<foundation::Date>(entry, "windowLastAccessedAt", options, problem)};
+  return book;
+}

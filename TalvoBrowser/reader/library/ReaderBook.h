@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/Date.h"
 #include "foundation/JsonCoding.h"
@@ -36,3 +37,11 @@ std::int64_t indexMilliseconds(foundation::Date date);
 
 foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ReaderBook& book);
 ReaderBook jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ReaderBook>);
+
+// A book entry of a damaged index, read field by field: a field that does not
+// read takes its default (a title the untitled one, a time now, an optional
+// one none) and is named in `problem`; a reading position keeps its place when
+// only its time is wrong. None when the entry does not say which file is the
+// book (its file name, and the identity and format that name gives).
+std::optional<ReaderBook> salvageReaderBook(const foundation::Json& entry, const foundation::CodingOptions& options,
+                                            std::string& problem);

@@ -62,8 +62,9 @@ struct ReaderLibraryIndexTraits {
 
   static Value empty() { return {}; }
 
-  // The whole file or nothing: a bad book, an unknown format or another
-  // version makes the file unreadable (and it is then kept aside).
+  // Another version makes the file unreadable (it is then kept aside). A
+  // damaged book costs only what is wrong in it: each book reads on its own
+  // and a field that does not read takes its default.
   static Value decode(const foundation::Json& document, std::string& problem) {
     const auto version = document.find("version");
     if (version == document.end() || !version->is_number_integer() || version->get<std::int64_t>() != indexVersion) {
@@ -71,16 +72,25 @@ struct ReaderLibraryIndexTraits {
       return {};
     }
     const auto list = document.find("books");
-    if (list == document.end()) {
+    if (list == document.end() || !list->is_array()) {
       problem = "books missing";
       return {};
     }
-    auto books = foundation::decodeFromJson<std::vector<ReaderBook>>(*list, indexCoding());
-    if (!books) {
-      problem = "books" + books.error().path + ": " + books.error().message;
-      return {};
+    Value books;
+    std::size_t index = 0;
+    for (const auto& entry : *list) {
+      auto book = foundation::decodeFromJson<ReaderBook>(entry, indexCoding());
+      if (book) {
+        books.push_back(std::move(*book));
+      } else {
+        if (problem.empty())
+          problem = "books[" + std::to_string(index) + "]" + book.error().path + ": " + book.error().message;
+        std::string defaulted;
+        if (auto salvaged = salvageReaderBook(entry, indexCoding(), defaulted)) books.push_back(std::move(*salvaged));
+      }
+      ++index;
     }
-    return std::move(*books);
+    return books;
   }
 
   static std::expected<foundation::Json, std::string> encode(const Value& value) {
