@@ -30,7 +30,8 @@ bool BrowserLoadEscape::keysAreOnPage() const {
   auto* view = inputs.pageArea.shownPageView();
   auto* root = inputs.root.get_root();
   GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
-  return view && focus && (focus == view->gobj() || gtk_widget_is_ancestor(focus, GTK_WIDGET(view->gobj())));
+  auto* area = GTK_WIDGET(view ? view->gobj() : nullptr);
+  return area && focus && (focus == area || gtk_widget_is_ancestor(focus, area));
 }
 
 bool BrowserLoadEscape::escapePressed() {

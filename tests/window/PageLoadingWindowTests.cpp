@@ -165,10 +165,10 @@ TEST_F(PageLoadingWindowTest, EscapeStopsALoadAndTheTabStaysOnThePageShown) {
       TALVO_WAIT_UNTIL(field.get_mapped());
       giveKeysTo(GTK_WIDGET(field.gobj()));
       press("k");
-      TALVO_WAIT_UNTIL(field.get_text() == "k");
+      TALVO_WAIT_UNTIL(field.get_text().raw() == "k");
       // The first Escape puts the shown address back; the load goes on.
       press("Escape");
-      TALVO_WAIT_UNTIL(field.get_text() == server.url("/slow"));
+      TALVO_WAIT_UNTIL(field.get_text().raw() == server.url("/slow"));
       EXPECT_TRUE(page()->isLoading());
       EXPECT_TRUE(field.holdsFocus());
     }
