@@ -93,7 +93,10 @@ struct PageLoadingWindowTest : ::testing::Test {
     ASSERT_TRUE(testsupport::xdotool({"windowfocus", "--sync", xid}));
     TALVO_WAIT_UNTIL(shown->window->is_active());
     gtk_widget_grab_focus(focus);
-    TALVO_WAIT_UNTIL(gtk_widget_has_focus(focus));
+    // An entry hands the keys to the text inside it.
+    auto* root = GTK_ROOT(shown->window->gobj());
+    TALVO_WAIT_UNTIL(gtk_root_get_focus(root) &&
+                     (gtk_root_get_focus(root) == focus || gtk_widget_is_ancestor(gtk_root_get_focus(root), focus)));
   }
   void press(const std::string& key) { ASSERT_TRUE(testsupport::xdotool({"key", key})); }
 };
@@ -121,7 +124,7 @@ TEST_F(PageLoadingWindowTest, EveryFailedLoadEndsOnTheErrorPageWithReloadAndTryA
   };
   const Case cases[] = {
       {"a host in its own script", [this] { type("例子.测试"); }, nembra::WebPageErrorKind::siteNotFound},
-      {"its punycode form", [this] { type("xn--fsqu00a.xn--0zwm56d"); }, nembra::WebPageErrorKind::siteNotFound},
+      {"a host in punycode", [this] { type("xn--fsqu00a.xn--g6w251d"); }, nembra::WebPageErrorKind::siteNotFound},
       {"no secure connection, then plain http refused",
        typedWithFallback("https://127.0.0.1:" + std::to_string(plain.port()), refusingAddress),
        nembra::WebPageErrorKind::connectionRefused},
