@@ -443,8 +443,8 @@ void WebPageModel::setResponsive(bool answers) {
   // What was asked went to the hung process, which will never take it.
   navigationAfterHang = runtime::runAfter(std::chrono::milliseconds(0), [this] {
     if (responsive || !unstartedNavigation) return;
+    // Each navigation ends the hung process before it asks again.
     auto asked = std::exchange(unstartedNavigation, nullptr);
-    endHungProcessFor("the navigation asked");
     asked();
   });
 }
@@ -708,9 +708,10 @@ void WebPageModel::reload() {
     load(*loadError_->address);
     return;
   }
-  // Read before ending a hung process takes it away; the engine reloads the
-  // history entry in a new process.
+  // A hung page's address loads afresh in a new process: the engine's reload
+  // has no process to ask once the hung one is ended.
   const auto shown = currentURL_;
+  if (!responsive && shown) return load(*shown);
   endHungProcessFor("a reload");
   committingReload = true;
   setError(std::nullopt);

@@ -20,6 +20,7 @@
 #include "support/PlainHttpResponder.h"
 #include "support/RefusingPort.h"
 #include "support/ShownRootView.h"
+#include "support/WebProcesses.h"
 #include "support/WindowMenuKeys.h"
 #include "support/Xdotool.h"
 #include "web/WebPageView.h"
@@ -143,7 +144,8 @@ TEST_F(PageLoadingWindowTest, EveryFailedLoadEndsOnTheErrorPageWithReloadAndTryA
     EXPECT_TRUE(toolbarOffersReload());
     // Reload tries the failed address again and settles the same way.
     const auto failed = page()->loadError()->address;
-    reloadButton().activate();
+    g_signal_emit_by_name(reloadButton().gobj(), "clicked");
+    EXPECT_FALSE(page()->loadError()) << "Reload started no load";
     TALVO_WAIT_UNTIL(page()->loadError() && page()->loadError()->address == failed && !page()->isLoading());
     TALVO_WAIT_UNTIL(errorPageOffersTryAgain() && toolbarOffersReload());
   }
@@ -205,10 +207,13 @@ TEST_F(PageLoadingWindowTest, AHungPageSaysSoAndBackReloadOrAnAddressLeaveIt) {
     const auto hangRequests = server.requestCount("/hang");
     type(server.url("/hang"));
     TALVO_WAIT_UNTIL(page()->title() == "Hung");
+    const auto before = testsupport::webProcesses();
+    TALVO_WAIT_UNTIL(testsupport::busyWebProcess(before) != 0);
     const auto landRequests = server.requestCount(c.lands);
     c.leave();
-    TALVO_WAIT_UNTIL(server.requestCount(c.lands) > landRequests);
-    if (c.lands != "/hang") {
+    if (c.lands == "/hang") {
+      TALVO_WAIT_UNTIL(server.requestCount(c.lands) > landRequests);
+    } else {
       TALVO_WAIT_UNTIL(shows(server.url(c.lands)));
       EXPECT_TRUE(page()->isResponsive());
     }
