@@ -116,9 +116,17 @@ std::string_view TalvoWebErrorView::messageKey(nembra::WebPageErrorKind kind) {
   case K::certificate: return l10nKey("webError.certificate");
   case K::tlsHandshake: return l10nKey("webError.tlsHandshake");
   case K::memoryLimit: return l10nKey("webError.memoryLimit");
+  case K::unresponsive: return l10nKey("webError.unresponsive");
   case K::generic: break;
   }
   return l10nKey("webError.generic");
+}
+
+std::string_view TalvoWebErrorView::titleKey(nembra::WebPageErrorKind kind) {
+  using K = nembra::WebPageErrorKind;
+  // These pages did open: the browser stopped them.
+  if (kind == K::memoryLimit || kind == K::unresponsive) return l10nKey("webError.stoppedTitle");
+  return l10nKey("webError.title");
 }
 
 void TalvoWebErrorView::handlePageTap(double x, double y) {
@@ -151,11 +159,12 @@ void TalvoWebErrorView::update(const Values& values) {
   message.set_margin_bottom(shown.url ? 12 : 28);
   retryButton.set_sensitive(!shown.isRetrying);
   retryButton.set_opacity(shown.isRetrying ? 0.5 : 1.0);
+  title.set_text(AppLanguage::localized(titleKey(shown.errorKind)));
   message.set_text(AppLanguage::localized(messageKey(shown.errorKind)));
 }
 
 void TalvoWebErrorView::applyTexts() {
-  title.set_text(AppLanguage::localized("webError.title"));
+  title.set_text(AppLanguage::localized(titleKey(shown.errorKind)));
   message.set_text(AppLanguage::localized(messageKey(shown.errorKind)));
   retryButton.set_label(AppLanguage::localized("webError.retry"));
   palvik::setTooltip(retryButton, AppLanguage::localized("webError.retryHint"));

@@ -39,6 +39,7 @@ public:
   void applyTexts();
 
   static std::string_view messageKey(nembra::WebPageErrorKind kind);
+  static std::string_view titleKey(nembra::WebPageErrorKind kind);
 
   // A click on the page at (x, y) in this view's coordinates.
   void handlePageTap(double x, double y);

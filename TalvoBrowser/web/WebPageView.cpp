@@ -34,6 +34,23 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
   });
   add_overlay(coverRevealer);
 
+  // Over the page, under the error page's place: a hung page cannot draw or
+  // take clicks, so the way out is here.
+  hangNotice.set_name("web.unresponsiveNotice");
+  hangNotice.add_css_class("osd");
+  hangNotice.add_css_class("toolbar");
+  hangNotice.set_halign(Gtk::Align::CENTER);
+  hangNotice.set_valign(Gtk::Align::START);
+  hangNotice.set_margin_top(12);
+  hangMessage.set_name("web.unresponsiveNotice.message");
+  hangMessage.set_wrap(true);
+  hangStop.set_name("web.unresponsiveNotice.stop");
+  hangStop.signal_clicked().connect([this] { model.endHungProcess(); });
+  hangNotice.append(hangMessage);
+  hangNotice.append(hangStop);
+  hangNotice.set_visible(false);
+  add_overlay(hangNotice);
+
   seenLoading = model.isLoading();
 
   connections.add(model.events().loadingChanged.connect([this] {
@@ -45,6 +62,7 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
   }));
   connections.add(model.events().errorChanged.connect([this] { refreshLayers(); }));
   connections.add(model.events().navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
+  connections.add(model.events().responsivenessChanged.connect([this] { refreshLayers(); }));
 
   signal_map().connect([this] { attachPageHandlers(); });
   signal_unmap().connect([this] { detachPageHandlers(); });
@@ -61,6 +79,8 @@ WebPageView::~WebPageView() {
 void WebPageView::applyTexts() {
   setAccessibleLabel(cover, AppLanguage::localized("web.navigationTransition"));
   errorView.applyTexts();
+  hangMessage.set_text(AppLanguage::localized("web.unresponsive.message"));
+  hangStop.set_label(AppLanguage::localized("web.unresponsive.stop"));
 }
 
 void WebPageView::setInert(bool value) {
@@ -77,6 +97,7 @@ void WebPageView::setInert(bool value) {
 
 bool WebPageView::isShowingErrorPage() const { return errorView.get_visible(); }
 bool WebPageView::isShowingTransitionCover() const { return coverRevealer.get_reveal_child(); }
+bool WebPageView::isShowingUnresponsiveNotice() const { return hangNotice.get_visible(); }
 
 void WebPageView::refreshLayers() {
   const auto& loadError = model.loadError();
@@ -91,6 +112,7 @@ void WebPageView::refreshLayers() {
     const auto failedURL = loadError->address ? loadError->address : model.currentURL();
     errorView.update({failedURL, loadError->kind, model.isLoading(), inputs.isPrivate});
   }
+  hangNotice.set_visible(!model.isResponsive() && !failed);
   GdkTexture* snapshot = model.navigationTransitionSnapshot();
   if (snapshot) {
     cover.set_paintable(Glib::wrap(GDK_PAINTABLE(snapshot), true));

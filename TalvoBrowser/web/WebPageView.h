@@ -1,6 +1,7 @@
 #pragma once
-// Shows one tab's page: its web content, the navigation-transition cover and
-// the error page, and hands what the shown page asks to its owner.
+// Shows one tab's page: its web content, the navigation-transition cover, the
+// error page and the notice of a page that does not answer, and hands what the
+// shown page asks to its owner.
 // It keeps no browser state: everything shown is read from the page model,
 // and what changes the model (the tab's title and address, the visit, the
 // icon) the workspace hears from every page itself, shown or not.
@@ -18,6 +19,9 @@
 #include "runtime/ScopedConnection.h"
 #include "web/TalvoWebErrorView.h"
 
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/revealer.h>
@@ -73,6 +77,8 @@ public:
   // For tests and the window: what the layers show now.
   bool isShowingErrorPage() const;
   bool isShowingTransitionCover() const;
+  // The page's process does not answer: the notice over the page offers to stop it.
+  bool isShowingUnresponsiveNotice() const;
   const TalvoWebErrorView& errorPage() const { return errorView; }
   void applyTexts();
 
@@ -91,6 +97,9 @@ private:
   TalvoWebErrorView errorView;
   Gtk::Revealer coverRevealer;
   Gtk::Picture cover;
+  Gtk::Box hangNotice{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Label hangMessage;
+  Gtk::Button hangStop;
   runtime::ConnectionSet connections;
   // The shown page's happenings, heard while the view is mapped.
   runtime::ConnectionSet shownHappenings;

@@ -21,6 +21,15 @@ void BrowserAddressEntry::syncAddressText() {
   setAddressText(ostrel::displayedAddress(inputs.owner.sourceAddressFor(*tab->url).value_or(tab->url->string())));
 }
 
+bool BrowserAddressEntry::putBackShownAddress() {
+  const std::string typedText = addressText_;
+  syncAddressText();
+  if (addressText_ == typedText) return false;
+  ++focusRequest_;
+  inputs.presentationHost.refreshChrome();
+  return true;
+}
+
 void BrowserAddressEntry::followSelectedTab() {
   // Whoever changed the selection (the overview, a close, a page), the field
   // never shows another tab's address than the page below it.

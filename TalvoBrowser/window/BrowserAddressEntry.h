@@ -74,6 +74,9 @@ public:
 
   // The field shows the selected tab's address.
   void syncAddressText();
+  // Escape in the field: typed text gives way to the tab's address, selected,
+  // and the field keeps the keys; false when it showed that address already.
+  bool putBackShownAddress();
   // The field never shows another tab's address than the page below it, and
   // follows the tab's address while nobody types there.
   void followSelectedTab();

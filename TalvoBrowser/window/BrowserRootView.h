@@ -25,6 +25,7 @@
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserFindBar.h"
 #include "window/BrowserFullscreen.h"
+#include "window/BrowserLoadEscape.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserPageAreaScreens.h"
@@ -302,6 +303,13 @@ private:
   BrowserFindBar findBar{BrowserFindBarInputs{
       .presentationHost = *this,
       .place = [this]() -> Gtk::Box& { return findBarPlace(); },
+  }};
+  BrowserLoadEscape loadEscape{BrowserLoadEscapeInputs{
+      .root = *this,
+      .tabs = workspace_->tabs(),
+      .pageArea = pageArea_,
+      .address = address_,
+      .field = toolbar.addressField(),
   }};
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;

@@ -16,6 +16,8 @@ TabPageFollower::TabPageFollower(WorkspaceTabs& tabs, WorkspaceLibrary& library,
     reportTab();
   });
   connections += events.loadingChanged.connect([this] { loadingChanged(); });
+  // A stopped load leaves the tab on the page it shows, not on the address that never loaded.
+  connections += events.loadStopped.connect([this] { reportTab(); });
   connections += events.errorChanged.connect([this] {
     if (this->page.loadError()) reportTab();
   });

@@ -82,6 +82,8 @@ struct WebPageEvents {
   sigc::signal<void()> readingModesChanged;
   // An element of the page (a video) went full screen or left it.
   sigc::signal<void()> elementFullscreenChanged;
+  // The page's process stopped answering (a script that never yields), or answers again.
+  sigc::signal<void()> responsivenessChanged;
   sigc::signal<void()> changed;
   // The engine's icon for the page came or went (often after the load finished).
   sigc::signal<void()> faviconChanged;
@@ -92,6 +94,8 @@ struct WebPageEvents {
 
   // Happenings, heard by every listener.
   sigc::signal<void()> navigationCommitted;
+  // A load was stopped before it committed: the page still shows what it showed before.
+  sigc::signal<void()> loadStopped;
   // The page was scrolled by the person (start and resize reports are no scrolling).
   sigc::signal<void(const WebPageScrollSample&)> verticallyScrolled;
   // The page's load became a download. Nobody listening, it goes on as the engine's own.
@@ -120,6 +124,7 @@ struct WebPageEvents {
   // The page is torn down: its happenings lose their listeners and its requests their answers.
   void dropAnswers() {
     navigationCommitted.clear();
+    loadStopped.clear();
     verticallyScrolled.clear();
     downloadStarted.clear();
     answerWith(externalNavigationRequested, {});

@@ -2,6 +2,7 @@
 
 #include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
+#include "foundation/HostName.h"
 #include "nembra/ClosedPageEnding.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/PageResources.h"
@@ -55,6 +56,32 @@ std::string documentFileTitle(WebKitWebView* view, const std::optional<foundatio
   return name;
 }
 
+// An address as the engine writes it back in its reports: scheme and host in
+// lower case, the host in its ASCII (punycode) form, "/" for an empty path.
+std::string engineForm(const foundation::URL& url) {
+  if (!url.hasAuthority()) return url.string();
+  std::string out = url.lowercasedScheme().value_or("") + "://";
+  if (const auto user = url.user()) {
+    out += *user;
+    if (const auto password = url.password()) out += ":" + *password;
+    out += "@";
+  }
+  const auto host = url.host().value_or("");
+  out += foundation::asciiHostName(host).value_or(foundation::asciiLowercased(host));
+  if (const auto port = url.port()) out += ":" + std::to_string(*port);
+  const auto path = url.path();
+  out += path.empty() ? "/" : path;
+  if (const auto query = url.query()) out += "?" + *query;
+  if (const auto fragment = url.fragment()) out += "#" + *fragment;
+  return out;
+}
+
+// The load asked for and the one the engine reports on: the asked address
+// may be written otherwise (no path, a host in its own script).
+bool isSameAddress(const std::optional<foundation::URL>& reported, const foundation::URL& asked) {
+  return reported && (*reported == asked || engineForm(*reported) == engineForm(asked));
+}
+
 } // namespace
 
 // Static trampolines from the engine's C signals to the model.
@@ -86,6 +113,7 @@ struct WebPageModel::Signals {
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* page = self(data);
     if (event == WEBKIT_LOAD_STARTED) {
+      page->unstartedNavigation = nullptr;
       page->loadAsked = true;
       page->requestedLoadStarted = true;
       if (page->restoredLoadStarting) page->takeHeldNavigation();
@@ -120,7 +148,8 @@ struct WebPageModel::Signals {
     self(data)->cancelLoadTimeout();
     if (self(data)->fallBackToPlainHTTP(*failure)) return TRUE;
     self(data)->setError(std::move(failure));
-    self(data)->dropPlainHTTPFallback(address);
+    // The load ended here, whichever address it failed at (a redirect's target included).
+    self(data)->dropPlainHTTPFallback();
     return TRUE; // the window shows its own error page
   }
 
@@ -131,22 +160,34 @@ struct WebPageModel::Signals {
     const auto address = urlFromEngine(failingURI);
     self(data)->setError(
         WebPageLoadError{WebPageErrorKind::certificate, "The site's security certificate is not trusted.", address});
-    self(data)->dropPlainHTTPFallback(address);
+    self(data)->dropPlainHTTPFallback();
     return TRUE;
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* page = self(data);
     // The restored load will not start now: what was asked meanwhile goes ahead.
-    if (self(data)->restoredLoadStarting) self(data)->takeHeldNavigation();
-    if (self(data)->controllerInput) self(data)->controllerInput->contentTerminated();
-    self(data)->setElementFullscreen(false);
+    if (page->restoredLoadStarting) page->takeHeldNavigation();
+    if (page->controllerInput) page->controllerInput->contentTerminated();
+    page->setElementFullscreen(false);
+    page->setResponsive(true);
+    // Ended for the navigation asked next, which a new process takes.
+    if (std::exchange(page->endingQuietly, false)) return;
     // Nothing loads the page again by itself: a page over the memory limit would only grow again.
-    self(data)->setError(
+    const auto& shown = page->currentURL_;
+    page->setError(
         reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
             ? WebPageLoadError{WebPageErrorKind::memoryLimit, "The page used more memory than allowed and was stopped.",
-                               self(data)->currentURL_}
-            : WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
-    self(data)->dropPlainHTTPFallback();
+                               shown}
+        : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API
+            ? WebPageLoadError{WebPageErrorKind::unresponsive, "The page stopped answering and was ended.", shown}
+            : WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", shown});
+    page->dropPlainHTTPFallback();
+  }
+
+  static void notifyResponsive(GObject*, GParamSpec*, gpointer data) {
+    auto* page = self(data);
+    page->setResponsive(webkit_web_view_get_is_web_process_responsive(page->view.get()));
   }
 
   // The engine makes the window full screen itself; the window hides its chrome.
@@ -269,6 +310,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   connect(view.get(), "notify::estimated-load-progress", G_CALLBACK(Signals::notifyProgress));
   connect(view.get(), "notify::is-loading", G_CALLBACK(Signals::notifyLoading));
   connect(view.get(), "notify::favicon", G_CALLBACK(Signals::notifyFavicon));
+  connect(view.get(), "notify::is-web-process-responsive", G_CALLBACK(Signals::notifyResponsive));
   connect(view.get(), "load-changed", G_CALLBACK(Signals::loadChanged));
   connect(view.get(), "load-failed", G_CALLBACK(Signals::loadFailed));
   connect(view.get(), "load-failed-with-tls-errors", G_CALLBACK(Signals::loadFailedWithTLSErrors));
@@ -314,6 +356,8 @@ void WebPageModel::prepareForDestruction() {
   fallbackLoad.cancel();
   forgetRequestedLoad();
   dropHeldNavigation();
+  unstartedNavigation = nullptr;
+  navigationAfterHang.cancel();
   signIn_->end();
   find_->end();
   events_.dropAnswers();
@@ -388,6 +432,43 @@ void WebPageModel::setElementFullscreen(bool shown) {
   elementFullscreen = shown;
   events_.elementFullscreenChanged.emit();
   events_.changed.emit();
+}
+
+void WebPageModel::setResponsive(bool answers) {
+  if (answers == responsive || destroyed) return;
+  responsive = answers;
+  events_.responsivenessChanged.emit();
+  events_.changed.emit();
+  if (responsive || !unstartedNavigation) return;
+  // What was asked went to the hung process, which will never take it.
+  navigationAfterHang = runtime::runAfter(std::chrono::milliseconds(0), [this] {
+    if (responsive || !unstartedNavigation) return;
+    // Each navigation ends the hung process before it asks again.
+    auto asked = std::exchange(unstartedNavigation, nullptr);
+    asked();
+  });
+}
+
+void WebPageModel::endHungProcessFor(const char* navigation) {
+  if (responsive || destroyed) return;
+  g_debug("The page's process does not answer: ending it for %s", navigation);
+  navigationAfterHang.cancel();
+  endingQuietly = true;
+  webkit_web_view_terminate_web_process(view.get());
+}
+
+void WebPageModel::endHungProcess() {
+  if (responsive || destroyed) return;
+  g_debug("The page's process does not answer: ending it");
+  navigationAfterHang.cancel();
+  unstartedNavigation = nullptr;
+  dropHeldNavigation();
+  cancelLoadTimeout();
+  forgetRequestedLoad();
+  fallbackLoad.cancel();
+  plainFallback.reset();
+  webkit_web_view_terminate_web_process(view.get());
+  endLoadingNow();
 }
 
 void WebPageModel::setError(std::optional<WebPageLoadError> error) {
@@ -514,6 +595,12 @@ void WebPageModel::load(const foundation::URL& url) {
 void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
   if (restoredLoadStarting) return holdLoad([this, request] { load(request); });
+  endHungProcessFor("a load");
+  unstartedNavigation = [this, request] {
+    auto fallback = std::move(plainFallback);
+    load(request);
+    plainFallback = std::move(fallback);
+  };
   loadAsked = true;
   failedAhead.reset();
   committingReload = false;
@@ -548,13 +635,14 @@ void WebPageModel::load(const foundation::URL& url, const foundation::URL& plain
 }
 
 void WebPageModel::dropPlainHTTPFallback(const std::optional<foundation::URL>& failedAddress) {
-  if (!plainFallback || (failedAddress && *failedAddress != plainFallback->secure)) return;
+  if (!plainFallback || (failedAddress && !isSameAddress(failedAddress, plainFallback->secure))) return;
   plainFallback.reset();
   updateState();
 }
 
 bool WebPageModel::fallBackToPlainHTTP(const WebPageLoadError& failure) {
-  if (failure.kind != WebPageErrorKind::tlsHandshake || !plainFallback || failure.address != plainFallback->secure)
+  if (failure.kind != WebPageErrorKind::tlsHandshake || !plainFallback ||
+      !isSameAddress(failure.address, plainFallback->secure))
     return false;
   auto plain = std::move(plainFallback->plain);
   plainFallback.reset();
@@ -565,7 +653,7 @@ bool WebPageModel::fallBackToPlainHTTP(const WebPageLoadError& failure) {
 }
 
 bool WebPageModel::retryDroppedAttempt(const std::optional<foundation::URL>& failedAddress) {
-  if (!requested || failedAddress != requested->url || droppedAttemptRetriesLeft == 0) return false;
+  if (!requested || !isSameAddress(failedAddress, requested->url) || droppedAttemptRetriesLeft == 0) return false;
   const int left = droppedAttemptRetriesLeft - 1;
   g_debug("The engine dropped its attempt at %s: trying it again", failedAddress->string().c_str());
   // Not from inside the engine's failure signal. The plain-http fallback stays
@@ -600,11 +688,13 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
     holdLoad([this, file, readAccessFolder] { loadFile(file, readAccessFolder); });
     return true;
   }
+  endHungProcessFor("a file");
   setError(std::nullopt);
   forgetRequestedLoad();
   siteUserAgent.reset();
   applyUserAgent();
   loadAsked = true;
+  unstartedNavigation = [this, file, readAccessFolder] { loadFile(file, readAccessFolder); };
   webkit_web_view_load_uri(view.get(), file.string().c_str());
   return true;
 }
@@ -612,21 +702,32 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
 void WebPageModel::reload() {
   if (destroyed) return;
   // A load that failed before committing left the view on the page before it
-  // (or on none): reloading means trying the failed address again.
+  // (or on none), and a page whose process was ended shows none: reloading
+  // means loading that address again.
   if (loadError_ && loadError_->address && loadError_->address != currentURL_) {
     load(*loadError_->address);
     return;
   }
+  // A hung page's address loads afresh in a new process: the engine's reload
+  // has no process to ask once the hung one is ended.
+  const auto shown = currentURL_;
+  if (!responsive && shown) return load(*shown);
+  endHungProcessFor("a reload");
   committingReload = true;
   setError(std::nullopt);
   forgetRequestedLoad();
   dropHeldNavigation();
-  if (currentURL_) prepareNavigationTo(*currentURL_);
+  if (shown) prepareNavigationTo(*shown);
+  unstartedNavigation = [this] { reload(); };
   webkit_web_view_reload(view.get());
 }
 
 void WebPageModel::stop() {
   if (destroyed) return;
+  if (!responsive) return endHungProcess();
+  const bool stopsUncommittedLoad = isLoading_ && requested.has_value();
+  unstartedNavigation = nullptr;
+  navigationAfterHang.cancel();
   dropHeldNavigation();
   cancelLoadTimeout();
   forgetRequestedLoad();
@@ -634,6 +735,7 @@ void WebPageModel::stop() {
   plainFallback.reset();
   webkit_web_view_stop_loading(view.get());
   endLoadingNow();
+  if (stopsUncommittedLoad) events_.loadStopped.emit();
 }
 
 // A load stuck before its first byte may not report its end after a stop.
@@ -670,7 +772,9 @@ void WebPageModel::navigateInHistory(bool forward) {
   if (destroyed) return;
   if (restoredLoadStarting) return holdHistoryStep(forward);
   if (!(forward ? canGoForward() : canGoBack())) return;
+  endHungProcessFor(forward ? "Forward" : "Back");
   forgetRequestedLoad();
+  unstartedNavigation = [this, forward] { navigateInHistory(forward); };
   // Cover the view with its current look until the other page has loaded.
   const int startRevision = revision;
   scripts_->snapshot(WebSnapshotRegion::visible,

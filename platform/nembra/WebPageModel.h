@@ -62,7 +62,10 @@ public:
   // folder: the file must lie inside readAccessFolder, and file pages never
   // get access to other file URLs.
   bool loadFile(const foundation::URL& file, const foundation::URL& readAccessFolder);
+  // Each of these first ends a hung process (isResponsive false), which would
+  // never take the request.
   void reload();
+  // Stops the load; a hung page's process is ended (endHungProcess).
   void stop();
   void goBack();
   void goForward();
@@ -87,6 +90,12 @@ public:
   // The address to restore the tab with: the last committed http(s) or file page.
   const std::optional<foundation::URL>& sessionRestorationURL() const { return sessionRestorationURL_; }
   bool isLoading() const { return isLoading_; }
+  // False while the engine finds the page's process not answering (a script
+  // that never yields); true again once it answers or ends.
+  bool isResponsive() const { return responsive; }
+  // Ends a hung page's process: the page then says it was stopped, and a
+  // reload loads it in a new one. Nothing happens to a page that answers.
+  void endHungProcess();
   // An element of the page fills the window (the engine made its window full screen).
   bool showsElementFullscreen() const { return elementFullscreen; }
   // False until the page is first asked to load something (or the engine
@@ -157,6 +166,9 @@ private:
   void updateState();
   void setError(std::optional<WebPageLoadError> error);
   void setElementFullscreen(bool shown);
+  void setResponsive(bool answers);
+  // Ends the hung process quietly before a navigation that it would never take.
+  void endHungProcessFor(const char* navigation);
   void navigationCommitted();
   bool decideNavigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void prepareNavigationTo(const foundation::URL& url);
@@ -184,6 +196,13 @@ private:
   std::optional<foundation::URL> sessionRestorationURL_;
   bool isLoading_ = false;
   bool elementFullscreen = false;
+  bool responsive = true;
+  // The hung process is being ended for a navigation: its end is no failure.
+  bool endingQuietly = false;
+  // The navigation last asked (a load, reload or step) until the engine starts
+  // it: a process that turns out hung meanwhile is ended and it is asked again.
+  std::function<void()> unstartedNavigation;
+  runtime::SourceHandle navigationAfterHang;
   bool loadAsked = false;
   double progress = 0;
   std::optional<WebPageLoadError> loadError_;

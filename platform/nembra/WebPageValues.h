@@ -22,6 +22,7 @@ enum class WebPageErrorKind {
   certificate,
   tlsHandshake, // no secure connection came about, e.g. https to a plain HTTP server
   memoryLimit,  // the engine ended the page's process for using too much memory
+  unresponsive, // the page's process stopped answering and was ended
   generic,
 };
 

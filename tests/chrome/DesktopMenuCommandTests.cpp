@@ -77,12 +77,13 @@ DesktopBrowserCommandContext readyContext(Recorder& recorder) {
   return context;
 }
 
-DesktopPageState loadedPage() { return DesktopPageState{true, true, false, true, 1}; }
+DesktopPageState loadedPage() { return DesktopPageState{true, true, false, true, 1, false, true}; }
 
 std::map<C, bool> enabledMap(const DesktopBrowserCommandContext* context, const std::optional<DesktopPageState>& page,
                              bool multipleWindows = true) {
   std::map<C, bool> result;
-  for (const auto& item : evaluateDesktopMenu(context, page, {multipleWindows, {}})) result[item.command] = item.isEnabled;
+  for (const auto& item : evaluateDesktopMenu(context, page, {multipleWindows, {}}))
+    result[item.command] = item.isEnabled;
   return result;
 }
 
@@ -173,7 +174,7 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
   const std::set<C> all = [] {
     std::set<C> s;
     for (const auto& info : desktopMenuCommands()) s.insert(info.command);
-    s.erase(C::stop); // the loaded page is not loading
+    s.erase(C::stop);               // the loaded page is not loading
     s.erase(C::onScreenController); // the window offers it with a context of its own
     for (const auto& info : desktopMenuCommands())
       if (info.section == DesktopMenuSection::book) s.erase(info.command); // no book is open
@@ -183,9 +184,9 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
     for (auto c : removed) s.erase(c);
     return s;
   };
-  const std::set<C> pageTools{C::saveBookmark, C::savePage,   C::saveEPUB,             C::screenshot,
-                              C::share,        C::readAloud,  C::toggleBold,           C::boldWeight,
-                              C::paragraphTranslation, C::ai, C::tasks};
+  const std::set<C> pageTools{C::saveBookmark, C::savePage,   C::saveEPUB,   C::screenshot,           C::share,
+                              C::readAloud,    C::toggleBold, C::boldWeight, C::paragraphTranslation, C::ai,
+                              C::tasks};
   auto minusTools = [&](std::set<C> s) {
     for (auto c : pageTools) s.erase(c);
     return s;
@@ -193,14 +194,34 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
 
   const std::vector<Case> cases{
       {"loaded page", [](auto&, auto&) {}, all},
-      {"loading", [](auto&, auto& p) { p->isLoading = true; }, [&] { auto s = all; s.insert(C::stop); return s; }()},
-      {"window takes no commands", [](auto& c, auto& p) { c.isEnabled = false; p->isLoading = true; }, {}},
-      {"no actions", [](auto& c, auto&) { c.commands.reset(); c.tabCommands.reset(); }, {}},
+      {"loading", [](auto&, auto& p) { p->isLoading = true; },
+       [&] {
+         auto s = all;
+         s.insert(C::stop);
+         return s;
+       }()},
+      {"window takes no commands",
+       [](auto& c, auto& p) {
+         c.isEnabled = false;
+         p->isLoading = true;
+       },
+       {}},
+      {"no actions",
+       [](auto& c, auto&) {
+         c.commands.reset();
+         c.tabCommands.reset();
+       },
+       {}},
       {"page without address",
-       [](auto&, auto& p) { p->hasCurrentURL = false; },
+       [](auto&, auto& p) {
+         p->hasCurrentURL = false;
+         p->canReload = false;
+       },
        minusTools(without(all, {C::refresh, C::find}))},
-      {"web content not in front",
-       [](auto& c, auto&) { c.isWebContentActive = false; },
+      // Reload and Ctrl+R try the failed address again; what acts on a shown page stays off.
+      {"failed load without a page", [](auto&, auto& p) { p->hasCurrentURL = false; },
+       minusTools(without(all, {C::find}))},
+      {"web content not in front", [](auto& c, auto&) { c.isWebContentActive = false; },
        minusTools(without(all, {C::back, C::forward, C::refresh, C::find, C::acceleration}))},
       {"bookshelf over a page without history",
        [](auto& c, auto& p) {
@@ -212,7 +233,8 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
        minusTools(without(all, {C::forward, C::refresh, C::find, C::acceleration}))},
       {"saving the page", [](auto& c, auto&) { c.isSavingPage = true; }, without(all, {C::savePage})},
       {"cannot close the tab", [](auto& c, auto&) { c.canCloseTab = false; }, without(all, {C::close})},
-      {"no history", [](auto&, auto& p) { p->canGoBack = p->canGoForward = false; }, without(all, {C::back, C::forward})},
+      {"no history", [](auto&, auto& p) { p->canGoBack = p->canGoForward = false; },
+       without(all, {C::back, C::forward})},
       {"no page state", [](auto&, auto& p) { p.reset(); },
        minusTools(without(all, {C::back, C::forward, C::refresh, C::find}))},
       {"reader enabled with find",
@@ -221,10 +243,15 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
          c.readerContext = DesktopReaderCommandContext{true, [] {}, [] {}};
        },
        {C::close, C::find}},
-      {"reader disabled", [](auto& c, auto&) { c.readerContext = DesktopReaderCommandContext{false, [] {}, [] {}}; },
+      {"reader disabled",
+       [](auto& c, auto&) {
+         c.readerContext = DesktopReaderCommandContext{false, [] {}, [] {}};
+       },
        without(all, {C::close, C::find})},
       {"reader without find",
-       [](auto& c, auto&) { c.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt}; },
+       [](auto& c, auto&) {
+         c.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
+       },
        without(all, {C::find})},
       {"a text book",
        [](auto& c, auto&) {
@@ -304,8 +331,8 @@ TEST(DesktopMenuCommands, StopGoesToThePageAndReaderTakesCloseAndFindOver) {
   EXPECT_TRUE(recorder.calls.empty());
 
   std::vector<std::string> reader;
-  context.readerContext = DesktopReaderCommandContext{true, [&] { reader.push_back("close"); },
-                                                      [&] { reader.push_back("find"); }};
+  context.readerContext =
+      DesktopReaderCommandContext{true, [&] { reader.push_back("close"); }, [&] { reader.push_back("find"); }};
   EXPECT_EQ(desktopMenuTitleKey(C::close, &context), "common.close");
   EXPECT_EQ(desktopMenuTitleKey(C::find, &context), "reader.searchSelection");
   EXPECT_TRUE(performDesktopMenuCommand(C::close, &context, page, {}, {}));

@@ -10,8 +10,12 @@ namespace {
 TEST(DesktopToolbarState, LoadingProgressIsClamped) {
   const struct {
     double in, out;
-  } cases[]{{0.5, 0.5}, {1.7, 1}, {-0.2, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
-            {std::numeric_limits<double>::infinity(), 1}, {-std::numeric_limits<double>::infinity(), 0}};
+  } cases[]{{0.5, 0.5},
+            {1.7, 1},
+            {-0.2, 0},
+            {std::numeric_limits<double>::quiet_NaN(), 0},
+            {std::numeric_limits<double>::infinity(), 1},
+            {-std::numeric_limits<double>::infinity(), 0}};
   for (const auto& c : cases) EXPECT_EQ(clampedLoadingProgress(c.in), c.out) << c.in;
 }
 
@@ -22,8 +26,10 @@ TEST(DesktopToolbarState, SpeedText) {
 }
 
 TEST(DesktopToolbarState, ControlsFollowPageAndWindow) {
-  const DesktopPageState loading{true, false, true, true, 0.4};
+  const DesktopPageState loading{true, false, true, true, 0.4, false, true};
   const DesktopPageState noAddress{true, true, true, false, 0.4};
+  // A load that failed before anything committed: nothing shown, but an address to try again.
+  const DesktopPageState failedFirstLoad{true, false, false, false, 0, false, true};
   struct Case {
     const char* name;
     DesktopBrowserToolbarValues values;
@@ -40,6 +46,7 @@ TEST(DesktopToolbarState, ControlsFollowPageAndWindow) {
       {"loading behind the home page", home, loading, false, false, false, false, false, false},
       {"bookshelf without history", bookshelf, DesktopPageState{}, true, false, false, false, false, false},
       {"tab without address", web, noAddress, true, true, false, false, false, false},
+      {"failed first load", web, failedFirstLoad, true, false, false, true, false, false},
       {"no page", web, std::nullopt, false, false, false, false, false, false},
   };
   for (const auto& c : cases) {

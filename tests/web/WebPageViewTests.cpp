@@ -382,6 +382,7 @@ TEST(TalvoWebErrorViewTexts, EveryKindHasItsOwnMessageInEnglishAndChinese) {
       {K::certificate, "webError.certificate"},
       {K::tlsHandshake, "webError.tlsHandshake"},
       {K::memoryLimit, "webError.memoryLimit"},
+      {K::unresponsive, "webError.unresponsive"},
       {K::generic, "webError.generic"},
   };
   std::set<std::string> english;

@@ -203,7 +203,7 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
     return isWebPageReady(context, page);
   case C::back: return ready && (context->canLeaveWithBack || (context->isWebContentActive && page && page->canGoBack));
   case C::forward: return ready && context->isWebContentActive && page && page->canGoForward;
-  case C::refresh: return ready && context->isWebContentActive && page && page->hasCurrentURL;
+  case C::refresh: return ready && context->isWebContentActive && page && page->canReload;
   case C::stop: return ready && context->isWebContentActive && page && page->isLoading;
   case C::acceleration: return ready && context->isWebContentActive;
   // Also while a game covers the window and the browser's commands are off.
@@ -224,7 +224,8 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
   }
   if (info.tool) {
     if (!isWebPageReady(context, page)) return false;
-    if (std::ranges::find(context->unavailablePageTools, *info.tool) != context->unavailablePageTools.end()) return false;
+    if (std::ranges::find(context->unavailablePageTools, *info.tool) != context->unavailablePageTools.end())
+      return false;
     return !(command == C::savePage && context->isSavingPage);
   }
   // A window disables the command of a screen it cannot show, or what it cannot do to its tab.
@@ -260,8 +261,8 @@ std::vector<DesktopMenuItemState> evaluateDesktopMenu(const DesktopBrowserComman
 }
 
 bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserCommandContext* context,
-                               const std::optional<DesktopPageState>& page,
-                               const DesktopMenuEnvironment& environment, const std::function<void()>& stopPage) {
+                               const std::optional<DesktopPageState>& page, const DesktopMenuEnvironment& environment,
+                               const std::function<void()>& stopPage) {
   if (!isDesktopMenuCommandEnabled(command, context, page, environment)) return false;
   const auto& info = desktopMenuCommandInfo(command);
 
@@ -269,15 +270,20 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
   case C::newWindow:
     if (context)
       browserWindowCommands.activate(context->commands.get(), BrowserWindowCommand::newWindow);
-    else call(environment.openWindowWithoutContext);
+    else
+      call(environment.openWindowWithoutContext);
     return true;
   case C::close:
-    if (hasReader(context)) call(context->readerContext->close);
-    else selectedTabCommands.activate(context->tabCommands.get(), SelectedTabCommand::closeTab);
+    if (hasReader(context))
+      call(context->readerContext->close);
+    else
+      selectedTabCommands.activate(context->tabCommands.get(), SelectedTabCommand::closeTab);
     return true;
   case C::find:
-    if (hasReader(context)) call(*context->readerContext->find);
-    else selectedTabCommands.activate(context->tabCommands.get(), SelectedTabCommand::findInPage);
+    if (hasReader(context))
+      call(*context->readerContext->find);
+    else
+      selectedTabCommands.activate(context->tabCommands.get(), SelectedTabCommand::findInPage);
     return true;
   case C::stop: call(stopPage); return true;
   case C::onScreenController: call(context->onScreenController->toggle); return true;

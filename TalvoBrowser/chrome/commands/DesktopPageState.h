@@ -8,6 +8,8 @@ struct DesktopPageState {
   bool hasCurrentURL = false;
   double loadingProgress = 0;
   bool isNotSecure = false; // the shown page came over plain http
+  // There is an address to load again: the page's own or the one that failed.
+  bool canReload = false;
 
   bool operator==(const DesktopPageState&) const = default;
 };

@@ -6,8 +6,14 @@ std::optional<DesktopPageState> desktopPageState(const nembra::WebPageModel* pag
   if (!page) return std::nullopt;
   const auto& address = page->currentURL();
   const bool plain = address && address->lowercasedScheme() == "http" && !page->loadError();
-  return DesktopPageState{page->canGoBack(),   page->canGoForward(),      page->isLoading(),
-                          address.has_value(), page->estimatedProgress(), plain};
+  const bool failedAddress = page->loadError() && page->loadError()->address;
+  return DesktopPageState{page->canGoBack(),
+                          page->canGoForward(),
+                          page->isLoading(),
+                          address.has_value(),
+                          page->estimatedProgress(),
+                          plain,
+                          address.has_value() || failedAddress};
 }
 
 void stopDesktopPage(nembra::WebPageModel* page) {

@@ -23,7 +23,7 @@ DesktopToolbarState desktopToolbarState(const DesktopBrowserToolbarValues& value
   state.backEnabled = values.canLeaveWithBack || (values.isWebContentActive && page && page->canGoBack);
   state.forwardEnabled = values.isWebContentActive && page && page->canGoForward;
   state.showsStop = loading;
-  state.reloadEnabled = hasLoadedPage;
+  state.reloadEnabled = values.isWebContentActive && page && page->canReload;
   state.speedEnabled = hasLoadedPage;
   state.siteControlsEnabled = values.canShowSiteControls;
   state.showsLoadingBar = loading;
