@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::map<std::string, std::string> written;
   std::map<std::string, int> seen;
   for (const auto& entry : entries) {
-    const auto key = reader::EPUBArchive::key(entry.name);
+    const auto key = reader::EPUBEntryIndex::key(entry.name);
     written[key] = entry.bytes;
     ++seen[key];
   }
