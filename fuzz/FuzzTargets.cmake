@@ -116,6 +116,7 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_window_scenes SOURCES TalvoBrowser/app/scene/WindowSceneList.cpp LIBS Ledrum ${text})
   talvo_own_fuzz_target(fuzz_ai_store LIBS talvo_ai)
   talvo_own_fuzz_target(fuzz_site_settings LIBS talvo_sitesettings talvo_translation)
+  talvo_own_fuzz_target(fuzz_mpris_calls LIBS talvo_readaloud)
 
   get_property(built GLOBAL PROPERTY TALVO_OWN_FUZZERS)
   add_custom_target(own_fuzzers DEPENDS ${built})
