@@ -2,8 +2,9 @@
 // reads any program on the session bus may send the read-aloud's MPRIS player,
 // over a real D-Bus connection (a socket pair, no bus daemon). Input: a byte
 // for what is playing (chapter, length, place, speed, playing or not), a byte
-// for the call, then the call's argument type and bytes (a type string up to
-// a NUL, the rest its serialised value). Aborts on a broken promise:
+// for the call, then its argument: a byte for its shape (the player's own
+// track, another path, a number, a text, a type the call does not take), then
+// the number and the text. Aborts on a broken promise:
 // - every call is answered;
 // - a command that reaches the reading is one of the player's, and a seek
 //   lands at a finite place at or after the chapter's start;
@@ -22,6 +23,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "readaloud/nowplaying/MprisNowPlayingService.h"
 #include "readaloud/nowplaying/ReaderNowPlayingController.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -79,25 +81,25 @@ constexpr const char* properties[] = {"PlaybackStatus", "Rate",        "Metadata
                                       "CanControl",     "Identity",    "DesktopEntry", "SupportedUriSchemes",
                                       "Nothing"};
 
-// The argument the input describes: its type and serialised bytes, or a
-// value made of the player's own track id when the input asks for it.
+// The argument the input describes, a reference of the caller's own: the
+// first byte picks its shape (the player's or another), the rest fills it.
 GVariant* argument(std::string_view rest, const std::string& track) {
-  const auto nul = rest.find('\0');
-  if (nul == std::string_view::npos) return g_variant_new("()");
-  const std::string type(rest.substr(0, nul));
-  const std::string_view bytes = rest.substr(nul + 1);
-  if (type == "track") {
-    gint64 position = 0;
-    std::memcpy(&position, bytes.data(), std::min(bytes.size(), sizeof position));
-    return g_variant_new("(ox)", track.c_str(), position);
+  const std::uint8_t shape = rest.empty() ? 0 : static_cast<std::uint8_t>(rest[0]);
+  const std::string_view bytes = rest.empty() ? rest : rest.substr(1);
+  gint64 number = 0;
+  std::memcpy(&number, bytes.data(), std::min(bytes.size(), sizeof number));
+  const std::string_view text = bytes.size() > sizeof number ? bytes.substr(sizeof number) : std::string_view();
+  const std::string valid = runtime::GLibText(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).str();
+  GVariant* value = nullptr;
+  switch (shape % 6) {
+  case 0: value = g_variant_new("()"); break;
+  case 1: value = g_variant_new("(x)", number); break;
+  case 2: value = g_variant_new("(ox)", track.c_str(), number); break;
+  case 3: value = g_variant_new("(ox)", g_variant_is_object_path(valid.c_str()) ? valid.c_str() : "/", number); break;
+  case 4: value = g_variant_new("(s)", valid.c_str()); break;
+  case 5: value = g_variant_new("(i)", static_cast<gint32>(number)); break;
   }
-  if (!g_variant_type_string_is_valid(type.c_str()) || !g_variant_type_is_tuple(G_VARIANT_TYPE(type.c_str())))
-    return g_variant_new("()");
-  GVariant* value = g_variant_new_from_data(G_VARIANT_TYPE(type.c_str()), g_memdup2(bytes.data(), bytes.size()),
-                                            bytes.size(), FALSE, g_free, nullptr);
-  GVariant* normal = g_variant_get_normal_form(value);
-  g_variant_unref(value);
-  return normal;
+  return g_variant_ref_sink(value);
 }
 
 } // namespace
@@ -136,16 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* owner = (call & 0x40) ? "org.mpris.MediaPlayer2" : "org.mpris.MediaPlayer2.Player";
     if (call & 0x20) {
       method = "GetAll";
-      parameters = g_variant_new("(s)", owner);
+      parameters = g_variant_ref_sink(g_variant_new("(s)", owner));
     } else {
       method = "Get";
-      parameters = g_variant_new("(ss)", owner, properties[call % std::size(properties)]);
+      parameters = g_variant_ref_sink(g_variant_new("(ss)", owner, properties[call % std::size(properties)]));
     }
   } else {
     if (call & 0x40) interface = "org.mpris.MediaPlayer2";
     parameters = argument(rest, track);
   }
-  g_variant_ref_sink(parameters);
   bool answered = false;
   g_dbus_connection_call(
       peers.desktop, nullptr, readaloud::MprisNowPlayingService::objectPath, interface, method, parameters, nullptr,
