@@ -70,6 +70,30 @@ struct Peers {
     while (ready < 2) g_main_context_iteration(nullptr, TRUE);
     g_free(guid);
     fuzzCheck(player && desktop, "no D-Bus peers");
+    answerNameRequests();
+  }
+
+  // The desktop's end answers the player's name requests as a session bus
+  // does: the name is the player's.
+  void answerNameRequests() {
+    static const char* xml = R"(<node><interface name="org.freedesktop.DBus">
+      <method name="RequestName"><arg direction="in" type="s"/><arg direction="in" type="u"/>
+        <arg direction="out" type="u"/></method>
+      <method name="ReleaseName"><arg direction="in" type="s"/><arg direction="out" type="u"/></method>
+    </interface></node>)";
+    static const GDBusInterfaceVTable vtable{[](GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                                const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer) {
+                                               g_dbus_method_invocation_return_value(invocation,
+                                                                                     g_variant_new("(u)", 1u));
+                                             },
+                                             nullptr,
+                                             nullptr,
+                                             {}};
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
+    fuzzCheck(g_dbus_connection_register_object(desktop, "/org/freedesktop/DBus", info->interfaces[0], &vtable, nullptr,
+                                                nullptr, nullptr) != 0,
+              "no bus stand-in");
+    g_dbus_node_info_unref(info);
   }
 };
 
@@ -173,5 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(asked == track && position >= 0, "a position asked for another chapter than the one shown");
   }
   g_variant_unref(parameters);
+  service.reset();
+  while (g_main_context_iteration(nullptr, FALSE)) {}
   return 0;
 }

@@ -236,7 +236,10 @@ TEST_F(AdBlockSheetTest, TheRulesEditorShowsALinkedFileAndNeverWritesOverOneItCa
     EXPECT_TRUE(note->get_visible());
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(note)->get_text().raw(),
               storeNoticeText(runtime::StoreNotice{runtime::StoreNotice::Kind::unreadable,
-                                                   runtime::StoredData::customRules, runtime::FileError::tooLarge}));
+                                                   runtime::StoredData::customRules,
+                                                   runtime::FileError::tooLarge,
+                                                   {},
+                                                   {}}));
     EXPECT_EQ(editorText(shown), "");
     EXPECT_FALSE(testsupport::namedWidget<Gtk::TextView>(*shown.root, "ad-block-custom-rules").get_editable());
     EXPECT_FALSE(shown.button("ad-block-save").get_sensitive());

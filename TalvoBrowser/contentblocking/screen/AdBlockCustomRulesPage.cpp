@@ -271,7 +271,7 @@ void AdBlockCustomRulesPage::applyTexts() {
   setAccessibleLabel(editor_, AppLanguage::localized("adBlock.customRules"));
   footer.set_text(AppLanguage::localized("adBlock.customRulesFooter"));
   if (unreadable)
-    unreadableNote.set_text(storeNoticeText(
-        runtime::StoreNotice{runtime::StoreNotice::Kind::unreadable, runtime::StoredData::customRules, *unreadable}));
+    unreadableNote.set_text(storeNoticeText(runtime::StoreNotice{
+        runtime::StoreNotice::Kind::unreadable, runtime::StoredData::customRules, *unreadable, {}, {}}));
   report.applyTexts();
 }
