@@ -197,7 +197,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(asked == track && position >= 0, "a position asked for another chapter than the one shown");
   }
   g_variant_unref(parameters);
-  service.reset();
-  while (g_main_context_iteration(nullptr, FALSE)) {}
   return 0;
 }
