@@ -206,7 +206,9 @@ TEST_F(StateStore, ALinkedRulesFileIsReadThroughTheLinkOrLeftAlone) {
       state.save(*defaults);
       EXPECT_TRUE(std::filesystem::is_symlink(rulesFile));
       EXPECT_EQ(std::filesystem::canonical(rulesFile), target);
-      if (std::filesystem::is_regular_file(target)) EXPECT_EQ(std::filesystem::file_size(target), before);
+      if (std::filesystem::is_regular_file(target)) {
+        EXPECT_EQ(std::filesystem::file_size(target), before);
+      }
       continue;
     }
     EXPECT_EQ(state.customRules, lines);
