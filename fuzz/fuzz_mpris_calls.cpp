@@ -113,7 +113,8 @@ GVariant* argument(std::string_view rest, const std::string& track) {
   gint64 number = 0;
   std::memcpy(&number, bytes.data(), std::min(bytes.size(), sizeof number));
   const std::string_view text = bytes.size() > sizeof number ? bytes.substr(sizeof number) : std::string_view();
-  const std::string valid = runtime::GLibText(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).str();
+  const std::string valid =
+      runtime::GLibText(g_utf8_make_valid(text.empty() ? "" : text.data(), static_cast<gssize>(text.size()))).str();
   GVariant* value = nullptr;
   switch (shape % 6) {
   case 0: value = g_variant_new("()"); break;
