@@ -108,6 +108,15 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_grivlo_stream LIBS GrivloProtocol)
   talvo_own_fuzz_target(fuzz_profile_files
     LIBS Ledrum talvo_controller talvo_home talvo_search talvo_reader_library TalvoRuntime ${text})
+  talvo_own_fuzz_target(fuzz_incoming_urls SOURCES TalvoBrowser/window/IncomingURLRoute.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_reader_bookmarks LIBS talvo_reader_bookshelf)
+  talvo_own_fuzz_target(fuzz_epub_requests SOURCES TalvoBrowser/export/epub/TalvoEPUBRequests.cpp
+    LIBS talvo_reader_library ${text})
+  talvo_own_fuzz_target(fuzz_save_states LIBS talvo_emulator)
+  talvo_own_fuzz_target(fuzz_window_scenes SOURCES TalvoBrowser/app/scene/WindowSceneList.cpp LIBS Ledrum ${text})
+  talvo_own_fuzz_target(fuzz_ai_store LIBS talvo_ai)
+  talvo_own_fuzz_target(fuzz_site_settings LIBS talvo_sitesettings talvo_translation)
+  talvo_own_fuzz_target(fuzz_mpris_calls LIBS talvo_readaloud)
 
   get_property(built GLOBAL PROPERTY TALVO_OWN_FUZZERS)
   add_custom_target(own_fuzzers DEPENDS ${built})

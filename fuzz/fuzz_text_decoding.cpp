@@ -1,8 +1,10 @@
 // libFuzzer harness for the text of plain books: the charset detectors'
 // answer, the candidate encodings in a language the first byte picks, and the
 // whole decoding. Aborts on a broken promise: decoded text is valid UTF-8 and
-// readable, candidates hold no encoding twice, and every encoding named is
-// one ICU's converters open, or (VISCII, ISO-8859-16) the C library's iconv.
+// readable by the rule of what it was decoded from (format characters count
+// against a legacy encoding's text, not against text that was UTF-8 already),
+// candidates hold no encoding twice, and every encoding named is one ICU's
+// converters open, or (VISCII, ISO-8859-16) the C library's iconv.
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/TextEncodingDetection.h"
 
@@ -65,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (const auto text = reader::ReaderDocument::decodeText(bytes, language)) {
     TEXT_FUZZ_CHECK(isUtf8(*text), "text is not UTF-8");
-    TEXT_FUZZ_CHECK(reader::ReaderDocument::isReadableText(*text), "unreadable text accepted");
+    TEXT_FUZZ_CHECK(reader::ReaderDocument::isReadableUtf8Text(*text), "unreadable text accepted");
+    // Only the UTF-8 candidate is read with the looser rule, and only bytes that are UTF-8 convert with it.
+    TEXT_FUZZ_CHECK(reader::ReaderDocument::isReadableText(*text) || isUtf8(bytes),
+                    "format characters accepted in text that was not UTF-8");
   }
   return 0;
 }

@@ -104,11 +104,9 @@ std::filesystem::path AdBlockCustomRulesFile::beside(const runtime::UserDefaults
   return defaults.path().parent_path() / fileName;
 }
 
-std::optional<std::string> AdBlockCustomRulesFile::read(const std::filesystem::path& file) {
-  if (auto text = RulesWriter::shared().pending(file)) return text;
-  auto text = runtime::readWholeFile(file, maximumBytes);
-  if (!text) return std::nullopt;
-  return std::move(*text);
+std::expected<std::string, runtime::FileError> AdBlockCustomRulesFile::read(const std::filesystem::path& file) {
+  if (auto text = RulesWriter::shared().pending(file)) return std::move(*text);
+  return runtime::readWholeFile(file, maximumBytes);
 }
 
 void AdBlockCustomRulesFile::write(const std::filesystem::path& file, std::string text) {

@@ -6,6 +6,7 @@
 // order, the newest text waiting for a file replacing an older one; a read
 // sees the newest text written or waiting. Any thread.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ struct AdBlockCustomRulesFile {
   // The file that goes with these user defaults.
   static std::filesystem::path beside(const runtime::UserDefaults& defaults);
 
-  // None when there is no file (the rules were never kept apart) or it cannot be read.
-  static std::optional<std::string> read(const std::filesystem::path& file);
+  // The text a write would replace, read through a link as the write goes:
+  // notFound when there is no file (the rules were never kept apart), another
+  // error when one is there that cannot be read, which nothing may write over.
+  static std::expected<std::string, runtime::FileError> read(const std::filesystem::path& file);
   static void write(const std::filesystem::path& file, std::string text);
   // Waits until every write asked for so far is on disk.
   static void flush();

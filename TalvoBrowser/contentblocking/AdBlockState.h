@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/URL.h"
+#include "runtime/FileStorage.h"
 
 namespace runtime {
 class UserDefaults;
@@ -76,20 +77,25 @@ struct AdBlockState {
   std::string customRules;
   std::vector<AdBlockSubscription> subscriptions = AdBlockSubscription::builtIns();
   std::map<std::string, AdBlockDomainSettings> domainSettings;
+  // Why the rules file beside the defaults could not be read, when one is
+  // there: it is the person's and is never written over (not stored).
+  std::optional<runtime::FileError> customRulesUnreadable;
 
   bool operator==(const AdBlockState&) const = default;
 
   // Never fails: an absent or unreadable value gives the default state (an
   // unreadable one is first copied to unreadableBackupKey, and its custom
   // rules are kept when they can be read). May write the store. The custom
-  // rules are kept apart, in AdBlockCustomRulesFile beside the defaults; a
-  // value stored before holds them itself, read while that file is missing.
+  // rules are kept apart, in AdBlockCustomRulesFile beside the defaults, and
+  // read from there whatever the value holds; a value stored before holds
+  // them itself, read while that file is missing.
   static AdBlockState load(runtime::UserDefaults& defaults);
   // Both parts, on disk when it returns.
   void save(runtime::UserDefaults& defaults) const;
   // The settings alone (the value holds "customRules" empty).
   void saveSettings(runtime::UserDefaults& defaults) const;
-  // The custom rules alone, written on a worker.
+  // The custom rules alone, written on a worker; nothing while the file there
+  // could not be read.
   void saveCustomRules(runtime::UserDefaults& defaults) const;
 
   // Turns the built-in rules on wherever blocking is on with no other source

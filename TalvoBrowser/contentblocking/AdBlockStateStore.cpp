@@ -7,6 +7,7 @@
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/AdBlockState.h"
+#include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 
 namespace {
@@ -35,22 +36,35 @@ std::string salvageCustomRules(const std::string& bytes) {
 } // namespace
 
 AdBlockState AdBlockState::load(runtime::UserDefaults& defaults) {
-  if (!defaults.contains(defaultsKey)) return AdBlockState{};
+  const auto rulesFile = AdBlockCustomRulesFile::beside(defaults);
+  auto customRulesApart = AdBlockCustomRulesFile::read(rulesFile);
+  // A file there that cannot be read (its permissions, its size, what a link
+  // leads to) is the person's: shown as such, never written over.
+  const auto withRulesFile = [&](AdBlockState state) {
+    if (customRulesApart) {
+      state.customRules = std::move(*customRulesApart);
+    } else if (customRulesApart.error() != runtime::FileError::notFound) {
+      g_warning("custom rules %s cannot be read; nothing is written over them", rulesFile.c_str());
+      runtime::reportStoreUnreadable(runtime::StoredData::customRules, customRulesApart.error());
+      state.customRules.clear();
+      state.customRulesUnreadable = customRulesApart.error();
+    }
+    return state;
+  };
+  if (!defaults.contains(defaultsKey)) return withRulesFile(AdBlockState{});
   const auto bytes = defaults.dataValue(defaultsKey);
   if (!bytes) {
     if (const auto value = defaults.jsonValue(defaultsKey)) keepUnreadable(defaults, *value);
-    return AdBlockState{};
+    return withRulesFile(AdBlockState{});
   }
-  auto customRulesApart = AdBlockCustomRulesFile::read(AdBlockCustomRulesFile::beside(defaults));
   auto decoded = decode(*bytes);
   if (!decoded) {
     keepUnreadable(defaults, *defaults.jsonValue(defaultsKey));
     AdBlockState state;
-    state.customRules = customRulesApart ? std::move(*customRulesApart) : salvageCustomRules(*bytes);
-    return state;
+    state.customRules = salvageCustomRules(*bytes);
+    return withRulesFile(std::move(state));
   }
-  AdBlockState state = std::move(*decoded);
-  if (customRulesApart) state.customRules = std::move(*customRulesApart);
+  AdBlockState state = withRulesFile(std::move(*decoded));
   std::set<std::string> ids;
   for (const auto& subscription : state.subscriptions) ids.insert(subscription.id);
   for (const auto& builtIn : AdBlockSubscription::builtIns())
@@ -69,6 +83,7 @@ void AdBlockState::save(runtime::UserDefaults& defaults) const {
 void AdBlockState::saveSettings(runtime::UserDefaults& defaults) const { defaults.setData(defaultsKey, encode("")); }
 
 void AdBlockState::saveCustomRules(runtime::UserDefaults& defaults) const {
+  if (customRulesUnreadable) return;
   AdBlockCustomRulesFile::write(AdBlockCustomRulesFile::beside(defaults), customRules);
 }
 

@@ -42,8 +42,13 @@ std::string storeFailureReason(runtime::FileError why) {
 namespace {
 
 std::string readFailureReason(runtime::FileError why) {
-  return why == runtime::FileError::notPermitted ? AppLanguage::localized("store.why.notPermitted")
-                                                 : AppLanguage::localized("store.why.readFailed");
+  switch (why) {
+  case runtime::FileError::notPermitted: return AppLanguage::localized("store.why.notPermitted");
+  case runtime::FileError::tooLarge: return AppLanguage::localized("store.why.tooLarge");
+  case runtime::FileError::notRegular: return AppLanguage::localized("store.why.notAFile");
+  default: break;
+  }
+  return AppLanguage::localized("store.why.readFailed");
 }
 
 } // namespace

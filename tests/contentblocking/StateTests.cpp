@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "contentblocking/AdBlockCustomRulesFile.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockState.h"
 #include "runtime/FileStorage.h"
-#include "runtime/UserDefaults.h"
 #include "runtime/StoreReports.h"
+#include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
 #include "support/RefusingDisk.h"
 #include "support/TempTalvoHome.h"
@@ -138,10 +140,90 @@ TEST_F(StateStore, CustomRulesAreKeptInAFileOfTheirOwn) {
   state.saveCustomRules(*defaults);
   EXPECT_EQ(AdBlockState::load(*defaults).customRules, "||newer.net^");
 
-  // No settings value: the default state, whatever file is left beside it.
+  // No settings value: the default settings, with the rules of the file beside them.
   defaults->remove(AdBlockState::defaultsKey);
-  EXPECT_EQ(AdBlockState::load(*defaults), AdBlockState{});
+  AdBlockState rulesAlone;
+  rulesAlone.customRules = "||newer.net^";
+  EXPECT_EQ(AdBlockState::load(*defaults), rulesAlone);
   AdBlockCustomRulesFile::flush();
+}
+
+// The rules file is read as a write would replace it: through a link, with or
+// without a settings value. One that is there but cannot be read is said so and
+// never written over, whatever else is saved.
+TEST_F(StateStore, ALinkedRulesFileIsReadThroughTheLinkOrLeftAlone) {
+  const auto rulesFile = AdBlockCustomRulesFile::beside(*defaults);
+  const auto elsewhere = home.path() / "dotfiles";
+  std::filesystem::create_directories(elsewhere);
+  const std::string lines = "||mine.net^\n##.banner\n";
+  struct Case {
+    const char* name;
+    bool withSettings;
+    std::function<void()> place; // what the link leads to
+    std::optional<runtime::FileError> unreadable;
+  };
+  const auto linkTo = [&](const std::filesystem::path& target) {
+    std::filesystem::remove(rulesFile);
+    std::filesystem::create_symlink(target, rulesFile);
+  };
+  const auto linkedLines = [&] {
+    ASSERT_TRUE(runtime::writeFileAtomically(elsewhere / "rules.txt", lines));
+    linkTo(elsewhere / "rules.txt");
+  };
+  // Sparse: its size alone refuses it.
+  const auto linkedHugeFile = [&] {
+    ASSERT_TRUE(runtime::writeFileAtomically(elsewhere / "huge.txt", lines));
+    std::filesystem::resize_file(elsewhere / "huge.txt", AdBlockCustomRulesFile::maximumBytes + 1);
+    linkTo(elsewhere / "huge.txt");
+  };
+  const auto linkedFolder = [&] {
+    std::filesystem::create_directories(elsewhere / "folder");
+    linkTo(elsewhere / "folder");
+  };
+  const Case cases[] = {
+      {"lines, no settings yet", false, linkedLines, std::nullopt},
+      {"lines, with settings", true, linkedLines, std::nullopt},
+      {"a file over the size limit", false, linkedHugeFile, runtime::FileError::tooLarge},
+      {"a folder", true, linkedFolder, runtime::FileError::notRegular},
+  };
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  (void)runtime::takeStoreNotices();
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    AdBlockCustomRulesFile::flush();
+    defaults->remove(AdBlockState::defaultsKey);
+    if (each.withSettings) storeText(AdBlockState{}.encode(""));
+    each.place();
+    const auto target = std::filesystem::canonical(rulesFile);
+    const auto before = std::filesystem::is_regular_file(target) ? std::filesystem::file_size(target) : 0;
+    auto state = AdBlockState::load(*defaults);
+    EXPECT_EQ(state.customRulesUnreadable, each.unreadable);
+    if (each.unreadable) {
+      EXPECT_EQ(state.customRules, "");
+      // A switch saves everything; the file it could not read stays as it was.
+      state.isEnabled = true;
+      state.customRules = "||other.net^";
+      state.save(*defaults);
+      EXPECT_TRUE(std::filesystem::is_symlink(rulesFile));
+      EXPECT_EQ(std::filesystem::canonical(rulesFile), target);
+      if (std::filesystem::is_regular_file(target)) {
+        EXPECT_EQ(std::filesystem::file_size(target), before);
+      }
+      continue;
+    }
+    EXPECT_EQ(state.customRules, lines);
+    state.customRules += "||added.net^";
+    state.save(*defaults);
+    EXPECT_TRUE(std::filesystem::is_symlink(rulesFile)) << "the link stays";
+    EXPECT_EQ(runtime::readWholeFile(elsewhere / "rules.txt"), lines + "||added.net^");
+  }
+  AdBlockCustomRulesFile::flush();
+  // Told once: the first file that could not be read.
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(runtime::takeStoreNotices(), (std::vector{runtime::StoreNotice{runtime::StoreNotice::Kind::unreadable,
+                                                                           runtime::StoredData::customRules,
+                                                                           runtime::FileError::tooLarge,
+                                                                           {}}}));
 }
 
 TEST_F(StateStore, OptionalNullIsAbsent) {
@@ -220,9 +302,10 @@ TEST(CustomRulesRefused, RulesTheDiskRefusedAreToldStillReadAndWrittenAtTheLastT
   AdBlockCustomRulesFile::flush();
   EXPECT_EQ(AdBlockCustomRulesFile::read(rulesFile), "||refused.net^") << "the rules stay for this run";
   ASSERT_TRUE(testsupport::runQueuedWork());
-  EXPECT_EQ(runtime::takeStoreNotices(),
-            (std::vector{runtime::StoreNotice{runtime::StoreNotice::Kind::notSaved, runtime::StoredData::customRules,
-                                              runtime::FileError::diskFull, {}}}));
+  EXPECT_EQ(
+      runtime::takeStoreNotices(),
+      (std::vector{runtime::StoreNotice{
+          runtime::StoreNotice::Kind::notSaved, runtime::StoredData::customRules, runtime::FileError::diskFull, {}}}));
   disk.giveSpaceBack();
   EXPECT_TRUE(runtime::retryUnsavedStores().empty());
   EXPECT_EQ(runtime::readWholeFile(rulesFile), "||refused.net^");

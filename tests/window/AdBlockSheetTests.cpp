@@ -10,7 +10,9 @@
 #include "contentblocking/screen/TalvoAdBlockSwitch.h"
 #include "contentblocking/screen/TalvoAdBlockView.h"
 #include "language/AppLanguage.h"
+#include "language/StoreNoticeText.h"
 #include "nembra/ContentRuleListStore.h"
+#include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
@@ -80,6 +82,9 @@ protected:
 
   void SetUp() override {
     runtime::UserDefaults::standard().remove(AdBlockState::defaultsKey);
+    // The rules file is read with or without the settings value: none left from a test before.
+    AdBlockCustomRulesFile::flush();
+    std::filesystem::remove(AdBlockCustomRulesFile::beside(runtime::UserDefaults::standard()));
     runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
     server.handle("/page.html", LoopbackResponse::html(page));
     auto script = [](const char* source) {
@@ -190,6 +195,60 @@ TEST_F(AdBlockSheetTest, SavedRulesBlockAgainAfterARestartFromTheStoredCompile) 
   again.root->tabs().openURLInNewTab(url(server.url("/page.html")));
   TALVO_WAIT_UNTIL(again.adState() == "false none", std::chrono::seconds(60));
   EXPECT_EQ(store.compileCount(), compiles);
+}
+
+// A rules file kept elsewhere through a link: the editor shows what Save will
+// replace, and one it cannot read is said so and never written over.
+TEST_F(AdBlockSheetTest, TheRulesEditorShowsALinkedFileAndNeverWritesOverOneItCannotRead) {
+  const auto rulesFile = AdBlockCustomRulesFile::beside(runtime::UserDefaults::standard());
+  const auto elsewhere = rulesFile.parent_path() / "dotfiles";
+  std::filesystem::create_directories(elsewhere);
+  const std::string lines = "||mine.net^\n##.ad-banner\n";
+  ASSERT_TRUE(runtime::writeFileAtomically(elsewhere / "rules.txt", lines));
+  std::filesystem::create_symlink(elsewhere / "rules.txt", rulesFile);
+  const auto editorText = [](AdBlockWindow& shown) {
+    auto& editor = testsupport::namedWidget<Gtk::TextView>(*shown.root, "ad-block-custom-rules");
+    return editor.get_buffer()->get_text(true).raw();
+  };
+  {
+    AdBlockWindow shown("ad-block-links-1");
+    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+    shown.root->screens().adBlock().showAdBlock();
+    click(shown.button("ad-block-custom-rules-row"));
+    EXPECT_EQ(editorText(shown), lines);
+    EXPECT_FALSE(findWidget(*shown.root, "ad-block-rules-unreadable")->get_visible());
+    auto buffer = testsupport::namedWidget<Gtk::TextView>(*shown.root, "ad-block-custom-rules").get_buffer();
+    buffer->insert(buffer->end(), "||added.net^\n");
+    click(shown.button("ad-block-save"));
+    TALVO_WAIT_UNTIL(runtime::readWholeFile(elsewhere / "rules.txt") == lines + "||added.net^\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(rulesFile)) << "the link stays";
+  }
+  // Over the size the editor reads (sparse: only its size is large).
+  std::filesystem::resize_file(elsewhere / "rules.txt", AdBlockCustomRulesFile::maximumBytes + 1);
+  {
+    AdBlockWindow shown("ad-block-links-2");
+    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+    shown.root->screens().adBlock().showAdBlock();
+    click(shown.adBlockSwitch("ad-block-enabled-switch"));
+    click(shown.button("ad-block-custom-rules-row"));
+    auto* note = findWidget(*shown.root, "ad-block-rules-unreadable");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->get_visible());
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(note)->get_text().raw(),
+              storeNoticeText(runtime::StoreNotice{runtime::StoreNotice::Kind::unreadable,
+                                                   runtime::StoredData::customRules,
+                                                   runtime::FileError::tooLarge,
+                                                   {},
+                                                   {}}));
+    EXPECT_EQ(editorText(shown), "");
+    EXPECT_FALSE(testsupport::namedWidget<Gtk::TextView>(*shown.root, "ad-block-custom-rules").get_editable());
+    EXPECT_FALSE(shown.button("ad-block-save").get_sensitive());
+  }
+  AdBlockCustomRulesFile::flush();
+  EXPECT_TRUE(std::filesystem::is_symlink(rulesFile));
+  EXPECT_EQ(std::filesystem::file_size(elsewhere / "rules.txt"), AdBlockCustomRulesFile::maximumBytes + 1);
+  std::filesystem::remove(rulesFile);
+  std::filesystem::remove_all(elsewhere);
 }
 
 TEST_F(AdBlockSheetTest, AnAddressWithoutASiteKeyOpensNothing) {

@@ -186,6 +186,13 @@ AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockPageRequests& owner)
   editorArea.add_overlay(editorScroller);
   editorArea.set_measure_overlay(editorScroller, true);
   editorArea.set_vexpand(true);
+  unreadableNote.set_name("ad-block-rules-unreadable");
+  unreadableNote.add_css_class("talvo-adblock-save-status");
+  unreadableNote.set_xalign(0);
+  unreadableNote.set_wrap(true);
+  unreadableNote.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  unreadableNote.set_visible(false);
+  card.append(unreadableNote);
   card.append(editorArea);
   card.append(report);
 
@@ -196,7 +203,7 @@ AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockPageRequests& owner)
   card.append(footer);
 
   editor_.get_buffer()->signal_changed().connect(
-      [this] { placeholder.set_visible(editor_.get_buffer()->get_char_count() == 0); });
+      [this] { placeholder.set_visible(editor_.get_buffer()->get_char_count() == 0 && !unreadable); });
   // The pasted lines are laid out first: the caret's place is known only then.
   editor_.get_buffer()->signal_paste_done().connect([this](const Glib::RefPtr<Gdk::Clipboard>&) {
     Glib::signal_idle().connect_once(sigc::track_obj([this] { revealCaret(); }, *this));
@@ -204,7 +211,12 @@ AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockPageRequests& owner)
   applyTexts();
 }
 
-void AdBlockCustomRulesPage::setDraft(const std::string& text) {
+void AdBlockCustomRulesPage::setDraft(const std::string& text, std::optional<runtime::FileError> unreadableFile) {
+  unreadable = unreadableFile;
+  unreadableNote.set_visible(unreadable.has_value());
+  editor_.set_editable(!unreadable);
+  editor_.set_cursor_visible(!unreadable);
+  saveButton.set_sensitive(!unreadable);
   // The buffer takes UTF-8 only; a stored text is, but a damaged one must not break the page.
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
     editor_.get_buffer()->set_text(text);
@@ -212,11 +224,13 @@ void AdBlockCustomRulesPage::setDraft(const std::string& text) {
     const runtime::GLibText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
     editor_.get_buffer()->set_text(valid.get());
   }
-  placeholder.set_visible(text.empty());
+  placeholder.set_visible(text.empty() && !unreadable);
   report.clear();
+  applyTexts();
 }
 
 void AdBlockCustomRulesPage::save() {
+  if (unreadable) return;
   auto text = draft();
   requests.saveCustomRules(text);
   report.reportSaved(std::move(text));
@@ -256,5 +270,8 @@ void AdBlockCustomRulesPage::applyTexts() {
   placeholder.set_text(AppLanguage::localized("adBlock.customPlaceholder"));
   setAccessibleLabel(editor_, AppLanguage::localized("adBlock.customRules"));
   footer.set_text(AppLanguage::localized("adBlock.customRulesFooter"));
+  if (unreadable)
+    unreadableNote.set_text(storeNoticeText(runtime::StoreNotice{
+        runtime::StoreNotice::Kind::unreadable, runtime::StoredData::customRules, *unreadable, {}, {}}));
   report.applyTexts();
 }

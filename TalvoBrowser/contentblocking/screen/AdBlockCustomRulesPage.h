@@ -50,8 +50,9 @@ public:
 
   explicit AdBlockCustomRulesPage(AdBlockPageRequests& requests);
 
-  // The working copy: set when the page is opened, read by Save.
-  void setDraft(const std::string& text);
+  // The working copy: set when the page is opened, read by Save. A rules file
+  // that could not be read is said instead, and nothing can be saved over it.
+  void setDraft(const std::string& text, std::optional<runtime::FileError> unreadable = std::nullopt);
   std::string draft() const;
   bool showsPlaceholder() const { return placeholder.get_visible(); }
   void applyTexts();
@@ -75,5 +76,7 @@ private:
   Gtk::ScrolledWindow editorScroller;
   Gtk::TextView editor_;
   AdBlockSaveReport report;
+  std::optional<runtime::FileError> unreadable;
+  Gtk::Label unreadableNote;
   Gtk::Label footer;
 };

@@ -266,7 +266,7 @@ void TalvoAdBlockView::refreshDialogs() {
 
 void TalvoAdBlockView::openCustomRules() {
   // Every visit starts from the saved text; abandoned edits go.
-  customRulesPage->setDraft(values.state.customRules);
+  customRulesPage->setDraft(values.state.customRules, values.state.customRulesUnreadable);
   setScreen(AdBlockScreen::customRules);
   customRulesPage->editor().grab_focus();
 }

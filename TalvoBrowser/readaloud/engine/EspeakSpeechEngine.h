@@ -47,6 +47,9 @@ public:
 
 private:
   struct Utterance {
+    // Declared, so that clang sees it can be made while the engine's own
+    // members (an optional of it) are still being read.
+    Utterance() {}
     UtteranceID id = 0;
     std::optional<std::int64_t> firstSample; // stream position of its first sample
     std::optional<std::int64_t> endSample;   // known once synthesis is done

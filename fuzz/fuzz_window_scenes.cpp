@@ -1,0 +1,76 @@
+// libFuzzer harness for the list of open windows ("window-scenes.json"), read
+// at every start to reopen them. Input: the file's bytes. Aborts on a broken
+// promise:
+// - only well-formed window ids come back, each once, in canonical form;
+// - a file that is not such a list is set aside (kept for the person), never
+//   left to be written over;
+// - the list read is written and reads back the same.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/scene/WindowSceneList.h"
+#include "foundation/UUID.h"
+#include "fuzz/FuzzCheck.h"
+#include "ledrum/StoreFileSlot.h"
+#include "runtime/FileStorage.h"
+#include "runtime/StoreReports.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One folder per process, removed when the run ends.
+struct ScenesFolder {
+  fs::path path;
+  ScenesFolder() {
+    std::string pattern = (fs::temp_directory_path() / "talvo-fuzz-scenes-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~ScenesFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& scenesFolder() {
+  static const ScenesFolder folder;
+  return folder.path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const fs::path file = scenesFolder() / "window-scenes.json";
+  fuzzCheck(static_cast<bool>(runtime::writeFileAtomically(file, bytes)), "the list cannot be placed");
+  {
+    WindowSceneList list(file);
+    const auto identifiers = list.load();
+    for (std::size_t i = 0; i < identifiers.size(); ++i) {
+      const auto parsed = foundation::UUID::parse(identifiers[i]);
+      fuzzCheck(parsed && parsed->uuidString() == identifiers[i], "a window id that is not canonical");
+      fuzzCheck(std::find(identifiers.begin() + static_cast<std::ptrdiff_t>(i) + 1, identifiers.end(),
+                          identifiers[i]) == identifiers.end(),
+                "a window id twice");
+    }
+    if (list.movedAsidePath()) {
+      fuzzCheck(identifiers.empty(), "a list set aside still gave windows");
+      fuzzCheck(runtime::readWholeFile(*list.movedAsidePath()) == std::string(bytes),
+                "a list set aside does not keep what it held");
+    } else {
+      fuzzCheck(fs::exists(file), "the list went without being set aside");
+      list.save(identifiers);
+      ledrum::detail::FileSlot::flushAll();
+      fuzzCheck(WindowSceneList(file).load() == identifiers, "windows change when written and read");
+    }
+  }
+  (void)runtime::takeStoreNotices();
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(scenesFolder(), ignored)) fs::remove(entry.path(), ignored);
+  return 0;
+}
