@@ -122,12 +122,15 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
   if (arguments.is_discarded() || !arguments.is_object()) return completion(text("error: invalid JSON arguments"));
   const std::string& name = call.name;
   withheld = false;
-  const auto origin = inputs.context.url().string();
-  // The person's page reaches the model masked, and may steer it from then on.
+  // The person's page reaches the model masked, its address too, and may steer it from then on.
+  const auto origin = talvoagent::maskedAddress(inputs.context.url().string());
   if (name == "get_initial_page_links") {
     noteOwnPageRead();
-    return completion(
-        text(untrustedPageData(origin, "get_initial_page_links", masked(linksDocument(inputs.context.links)))));
+    const auto& links = inputs.context.links;
+    const std::vector shown(links.begin(), links.begin() + std::min(links.size(), maximumLinks));
+    const auto maskedLinks = talvoagent::maskedLinks(shown);
+    if (maskedLinks != shown) withheld = true;
+    return completion(text(untrustedPageData(origin, "get_initial_page_links", linksDocument(maskedLinks))));
   }
   if (name == "read_initial_page") {
     noteOwnPageRead();
@@ -136,8 +139,8 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
   }
   if (name == "read_initial_html") {
     noteOwnPageRead();
-    return completion(text(pageTextResult(masked(inputs.context.sanitizedHTML), "error: no initial page HTML captured",
-                                          origin, "read_initial_html")));
+    return completion(text(pageTextResult(masked(inputs.context.sanitizedHTML, talvoagent::PageForm::html),
+                                          "error: no initial page HTML captured", origin, "read_initial_html")));
   }
   if (name == "open_url") return openURL(argument(arguments, "url"), std::move(completion));
   if (name == "read_current_page") return readCurrentPage(std::move(completion));
@@ -160,14 +163,21 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
     return clearAllPatches(trimmed(argument(arguments, "context_hash")), allowed, std::move(completion));
   if (name == "get_domain_javascript" || name == "get_domain_css") {
     const bool script = name == "get_domain_javascript";
-    const auto preferences =
-        inputs.workspace.sitePreferences ? inputs.workspace.sitePreferences(inputs.context.url()) : nembra::WebSitePreferences{};
+    const auto preferences = inputs.workspace.sitePreferences ? inputs.workspace.sitePreferences(inputs.context.url())
+                                                              : nembra::WebSitePreferences{};
     const auto& saved = script ? preferences.postLoadJavaScript : preferences.customCSS;
-    if (saved && !saved->empty()) return completion(text(*saved));
-    return completion(text(script ? "(no post-load JavaScript saved for this host)" : "(no custom CSS saved for this host)"));
+    // What the site keeps is the person's own, and may have been written to steer the agent.
+    if (saved && !saved->empty()) {
+      noteOwnPageRead();
+      return completion(text(untrustedPageData(origin, name, masked(*saved))));
+    }
+    return completion(
+        text(script ? "(no post-load JavaScript saved for this host)" : "(no custom CSS saved for this host)"));
   }
-  if (name == "set_domain_javascript") return setDomainJavaScript(trimmed(argument(arguments, "code")), allowed, std::move(completion));
-  if (name == "set_domain_css") return setDomainCSS(trimmed(argument(arguments, "code")), allowed, std::move(completion));
+  if (name == "set_domain_javascript")
+    return setDomainJavaScript(trimmed(argument(arguments, "code")), allowed, std::move(completion));
+  if (name == "set_domain_css")
+    return setDomainCSS(trimmed(argument(arguments, "code")), allowed, std::move(completion));
   if (name == "finish") {
     auto summary = trimmed(argument(arguments, "summary"));
     if (summary.empty()) return completion(text("error: missing summary"));
@@ -197,8 +207,8 @@ std::string TalvoBrowserAgentToolbox::steeringSite() const {
   return UserAgentScope::domainFor(inputs.context.url()).value_or(hostOf(inputs.context.url()).value_or(""));
 }
 
-std::string TalvoBrowserAgentToolbox::masked(std::string_view input) {
-  auto result = redactSecrets(input);
+std::string TalvoBrowserAgentToolbox::masked(std::string_view input, talvoagent::PageForm form) {
+  auto result = talvoagent::masked(input, form);
   if (result != input) withheld = true;
   return result;
 }
@@ -220,27 +230,26 @@ void TalvoBrowserAgentToolbox::discardBackgroundPage() {
 void TalvoBrowserAgentToolbox::readCurrentPage(Completion completion) {
   if (!backgroundPage) return completion(text("error: no page loaded"));
   const auto generation = runGeneration;
-  backgroundPage->visibleText(static_cast<int>(pageTextCharacters),
-                              lifetime.guard([this, generation, completion](std::string body) {
-                                if (!isCurrent(generation)) return;
-                                noteRead(backgroundPage ? backgroundPage->currentURL() : std::nullopt);
-                                completion(text(pageTextResult(body, "error: loaded page body is empty",
-                                                               backgroundOrigin(), "read_current_page")));
-                              }));
+  backgroundPage->visibleText(static_cast<int>(pageTextCharacters), lifetime.guard([this, generation,
+                                                                                    completion](std::string body) {
+    if (!isCurrent(generation)) return;
+    noteRead(backgroundPage ? backgroundPage->currentURL() : std::nullopt);
+    completion(text(pageTextResult(body, "error: loaded page body is empty", backgroundOrigin(), "read_current_page")));
+  }));
 }
 
 void TalvoBrowserAgentToolbox::getPageLinks(Completion completion) {
   if (!backgroundPage) return completion(text("error: no page loaded"));
   const auto generation = runGeneration;
-  backgroundPage->aiPageSnapshot(0, static_cast<int>(maximumLinks), 0,
-                                 lifetime.guard([this, generation, completion](nembra::WebAIPageSnapshot snapshot) {
-                                   if (!isCurrent(generation)) return;
-                                   noteRead(backgroundPage ? backgroundPage->currentURL() : std::nullopt);
-                                   for (const auto& link : snapshot.links)
-                                     if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
-                                   completion(text(untrustedPageData(backgroundOrigin(), "get_page_links",
-                                                                     linksDocument(snapshot.links))));
-                                 }));
+  backgroundPage->aiPageSnapshot(
+      0, static_cast<int>(maximumLinks), 0,
+      lifetime.guard([this, generation, completion](nembra::WebAIPageSnapshot snapshot) {
+        if (!isCurrent(generation)) return;
+        noteRead(backgroundPage ? backgroundPage->currentURL() : std::nullopt);
+        for (const auto& link : snapshot.links)
+          if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
+        completion(text(untrustedPageData(backgroundOrigin(), "get_page_links", linksDocument(snapshot.links))));
+      }));
 }
 
 // ---- opening links -----------------------------------------------------------
@@ -260,7 +269,8 @@ constexpr const char* guardStopped = "error: the agent's connection guard stoppe
 void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion completion) {
   const auto url = agentURL(input);
   if (!url) return completion(text("error: invalid HTTP(S) URL"));
-  if (!observedKeys.contains(url->string())) return completion(text("error: URL was not returned by an inspected page"));
+  if (!observedKeys.contains(url->string()))
+    return completion(text("error: URL was not returned by an inspected page"));
   // Once a page was read, any address elsewhere may carry what it said (in its
   // path as much as its query): the person sees the address first, once per site.
   const auto site = UserAgentScope::domainFor(*url);
@@ -336,8 +346,8 @@ void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion 
   pollLoad(url, std::chrono::steady_clock::now() + inputs.loadTimeout, std::move(completion));
 }
 
-void TalvoBrowserAgentToolbox::pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline,
-                                        Completion completion) {
+void TalvoBrowserAgentToolbox::pollLoad(const foundation::URL& requested,
+                                        std::chrono::steady_clock::time_point deadline, Completion completion) {
   const auto generation = runGeneration;
   loadPoll = runtime::runEvery(inputs.loadPollInterval, [this, generation, requested, deadline, completion] {
     if (!isCurrent(generation)) return false;
@@ -402,7 +412,8 @@ TalvoAIAgentToolOutcome TalvoBrowserAgentToolbox::speak(const std::string& spoke
 
 std::optional<std::string> TalvoBrowserAgentToolbox::siteRuleRefusal(const std::string& code, bool allowed) const {
   if (!allowed) return "error: the user did not explicitly request a site modification";
-  if (inputs.privacy == ostrel::TabPrivacy::privateBrowsing) return "error: private browsing cannot persist a domain rule";
+  if (inputs.privacy == ostrel::TabPrivacy::privateBrowsing)
+    return "error: private browsing cannot persist a domain rule";
   if (talvoagent::exceedsCharacters(code, maximumSiteRuleCharacters))
     return "error: site rule exceeds " + std::to_string(maximumSiteRuleCharacters) + " characters";
   return std::nullopt;
