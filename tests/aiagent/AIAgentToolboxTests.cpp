@@ -2,10 +2,10 @@
 // network guard), speech, site rules and the page remix tools.
 #include <gtest/gtest.h>
 
-#include "ai/agent/TalvoAIRemixPolicy.h"
-#include "ai/agent/TalvoBrowserAgentToolbox.h"
 #include "aiagent/FakeAgentPage.h"
 #include "aiagent/FakeResolver.h"
+#include "ai/agent/TalvoAIRemixPolicy.h"
+#include "ai/agent/TalvoBrowserAgentToolbox.h"
 #include "support/MainLoopWait.h"
 
 namespace {
@@ -23,11 +23,12 @@ protected:
   std::vector<std::pair<std::string, std::optional<std::string>>> spoken;
   std::unique_ptr<TalvoBrowserAgentToolbox> toolbox;
   std::vector<TalvoAgentActionRequest> asked;
-  aiagenttest::FakeResolver resolver{
-      {{"news.example", {"93.184.216.34"}}, {"public.example", {"93.184.216.35"}}, {"inside.example", {"10.9.9.9"}}}};
+  aiagenttest::FakeResolver resolver{{{"news.example", {"93.184.216.34"}},
+                                      {"public.example", {"93.184.216.35"}},
+                                      {"inside.example", {"10.9.9.9"}}}};
 
-  void make(const char* pageURL = "https://news.example/story",
-            ostrel::TabPrivacy privacy = ostrel::TabPrivacy::standard, bool withSpeech = true) {
+  void make(const char* pageURL = "https://news.example/story", ostrel::TabPrivacy privacy = ostrel::TabPrivacy::standard,
+            bool withSpeech = true) {
     source->currentURL = *foundation::URL::parse(pageURL);
     TalvoAIPageContext context("Story", *source->currentURL);
     context.visibleText = "  The story text.  ";
@@ -69,8 +70,7 @@ protected:
 
   TalvoAIAgentToolOutcome call(const std::string& name, const std::string& arguments = "{}", bool allowed = true) {
     std::optional<TalvoAIAgentToolOutcome> outcome;
-    toolbox->execute({"id-" + name, name, arguments}, allowed,
-                     [&](TalvoAIAgentToolOutcome result) { outcome = result; });
+    toolbox->execute({"id-" + name, name, arguments}, allowed, [&](TalvoAIAgentToolOutcome result) { outcome = result; });
     EXPECT_TRUE(testsupport::spinUntil([&] { return outcome.has_value(); })) << name;
     return outcome.value_or(TalvoAIAgentToolOutcome{"(no answer)", {}, {}});
   }
@@ -130,29 +130,24 @@ TEST_F(AIAgentToolboxTest, OpenURLTakesOnlyObservedPublicLinks) {
             "error: a public page cannot navigate the agent into a local network");
   EXPECT_TRUE(background->loads.empty());
   // Another fragment of an observed link is the same link.
-  EXPECT_EQ(result("open_url", R"({"url":" https://news.example/next#other "})"),
-            "ok: loaded https://news.example/next");
+  EXPECT_EQ(result("open_url", R"({"url":" https://news.example/next#other "})"), "ok: loaded https://news.example/next");
   EXPECT_EQ(pageData(result("read_current_page")), "Next chapter");
   EXPECT_EQ(result("open_url", R"({"url":"https://public.example/deeper"})"),
             "error: URL was not returned by an inspected page");
   result("get_page_links");
-  EXPECT_EQ(result("open_url", R"({"url":"https://public.example/deeper"})"),
-            "ok: loaded https://public.example/deeper");
+  EXPECT_EQ(result("open_url", R"({"url":"https://public.example/deeper"})"), "ok: loaded https://public.example/deeper");
 }
 
 TEST_F(AIAgentToolboxTest, RedirectsIntoTheLocalNetworkAndEndlessLoadsLeaveNoPage) {
   make();
   background->redirects["https://public.example/a"] = "http://0x0a000005/";
-  EXPECT_EQ(result("open_url", R"({"url":"https://public.example/a"})"),
-            "error: redirect into a local network was blocked");
+  EXPECT_EQ(result("open_url", R"({"url":"https://public.example/a"})"), "error: redirect into a local network was blocked");
   EXPECT_FALSE(toolbox->hasBackgroundPage());
   background->redirects["https://public.example/a"] = "https://inside.example/landing";
-  EXPECT_EQ(result("open_url", R"({"url":"https://public.example/a"})"),
-            "error: redirect into a local network was blocked");
+  EXPECT_EQ(result("open_url", R"({"url":"https://public.example/a"})"), "error: redirect into a local network was blocked");
   background->redirects.clear();
   background->neverFinishes = true;
-  EXPECT_EQ(result("open_url", R"({"url":"https://public.example/a"})"),
-            "error: failed to load https://public.example/a");
+  EXPECT_EQ(result("open_url", R"({"url":"https://public.example/a"})"), "error: failed to load https://public.example/a");
   EXPECT_FALSE(toolbox->hasBackgroundPage());
   EXPECT_EQ(result("read_current_page"), "error: no page loaded");
   EXPECT_EQ(background->destroyed, 3);
@@ -241,9 +236,8 @@ TEST_F(AIAgentToolboxTest, SiteJavaScriptWaitsForTheUsersWord) {
 
 TEST_F(AIAgentToolboxTest, InspectRedactsAndTruncates) {
   make();
-  source->snapshot.text =
-      "Token: Bearer abc.DEF-123 and password = hunter22 mail a.b@Example.org call +1 (555) 123-4567 "
-      "on 2024-01-15 ref 12345678";
+  source->snapshot.text = "Token: Bearer abc.DEF-123 and password = hunter22 mail a.b@Example.org call +1 (555) 123-4567 "
+                          "on 2024-01-15 ref 12345678";
   source->snapshot.links = {{"Next page", "https://news.example/next?x=1#y"}, {"Mail", "mailto:x@y.z"}};
   const auto inspected = document("inspect_page");
   const auto text = inspected["page"]["visible_text_sample"].get<std::string>();

@@ -22,8 +22,7 @@ TEST(WebPageScriptResults, MistypedFieldsGiveEmptyValuesInsteadOfThrowing) {
 
   EXPECT_FALSE(results::epubDocumentSnapshot(json("\"text\""), *foundation::URL::parse("https://a.test/")));
   const auto snapshot = results::epubDocumentSnapshot(
-      json(
-          R"({"title":5,"blocks":[{"kind":"paragraph","text":"A"},{"kind":"table"},7,{"kind":"image","imageURL":""}]})"),
+      json(R"({"title":5,"blocks":[{"kind":"paragraph","text":"A"},{"kind":"table"},7,{"kind":"image","imageURL":""}]})"),
       *foundation::URL::parse("https://a.test/"));
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->title, "");

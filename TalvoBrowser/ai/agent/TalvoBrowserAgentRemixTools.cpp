@@ -71,18 +71,18 @@ void TalvoBrowserAgentToolbox::inspectPage(Completion completion) {
         inspectTextLength, inspectLinkCount, inspectHTMLLength,
         lifetime.guard([this, generation, pageKey, verified, completion](nembra::WebAIPageSnapshot snapshot) {
           if (!isCurrent(generation) || !inputs.sourcePage || !inputs.sourcePage->exists()) return;
-          inputs.sourcePage->aiRemixVisualSnapshot(
-              lifetime.guard([this, generation, pageKey, verified, completion,
-                              snapshot = std::move(snapshot)](std::optional<nembra::WebAIRemixVisualSnapshot> visual) {
+          inputs.sourcePage->aiRemixVisualSnapshot(lifetime.guard(
+              [this, generation, pageKey, verified, completion,
+               snapshot = std::move(snapshot)](std::optional<nembra::WebAIRemixVisualSnapshot> visual) {
                 if (!isCurrent(generation) || !inputs.sourcePage || !inputs.sourcePage->exists()) return;
                 auto& source = *inputs.sourcePage;
                 noteOwnPageRead();
                 const auto redactedText = masked(snapshot.text);
                 const auto redactedHTML = masked(snapshot.html, talvoagent::PageForm::html);
                 const int revision = source.documentRevision();
-                const auto hash =
-                    talvoagent::sha256Text(remixSessionID + "\n" + pageKey + "\n" + std::to_string(revision) + "\n" +
-                                           redactedText + "\n" + redactedHTML);
+                const auto hash = talvoagent::sha256Text(remixSessionID + "\n" + pageKey + "\n" +
+                                                         std::to_string(revision) + "\n" + redactedText + "\n" +
+                                                         redactedHTML);
                 latestContextHash = hash;
                 latestDocumentRevision = revision;
 
@@ -91,9 +91,8 @@ void TalvoBrowserAgentToolbox::inspectPage(Completion completion) {
                   const auto& link = snapshot.links[index];
                   const auto linkURL = agentURL(link.href);
                   const auto linkKey = linkURL ? TalvoAIRemixPolicy::pageKey(*linkURL) : std::nullopt;
-                  links.push_back(
-                      Json{{"text", redactSecrets(talvoagent::firstCharacters(link.text, linkTextCharacters))},
-                           {"href", linkKey.value_or("")}});
+                  links.push_back(Json{{"text", redactSecrets(talvoagent::firstCharacters(link.text, linkTextCharacters))},
+                                       {"href", linkKey.value_or("")}});
                 }
                 Json pageObject{
                     {"url", pageKey},
@@ -118,18 +117,19 @@ void TalvoBrowserAgentToolbox::inspectPage(Completion completion) {
                                             {"background", redactSecrets(element.background)},
                                             {"font_size", redactSecrets(element.fontSize)},
                                             {"font_weight", redactSecrets(element.fontWeight)}});
-                  pageObject["visual_summary"] = Json{{"viewport",
-                                                       {{"width", visual->viewportWidth},
-                                                        {"height", visual->viewportHeight},
-                                                        {"scroll_x", visual->scrollX},
-                                                        {"scroll_y", visual->scrollY}}},
-                                                      {"style",
-                                                       {{"foreground", redactSecrets(visual->foreground)},
-                                                        {"background", redactSecrets(visual->background)},
-                                                        {"font_family", redactSecrets(visual->fontFamily)},
-                                                        {"font_size", redactSecrets(visual->fontSize)},
-                                                        {"css_variables", std::move(variables)}}},
-                                                      {"visible_elements", std::move(elements)}};
+                  pageObject["visual_summary"] = Json{
+                      {"viewport",
+                       {{"width", visual->viewportWidth},
+                        {"height", visual->viewportHeight},
+                        {"scroll_x", visual->scrollX},
+                        {"scroll_y", visual->scrollY}}},
+                      {"style",
+                       {{"foreground", redactSecrets(visual->foreground)},
+                        {"background", redactSecrets(visual->background)},
+                        {"font_family", redactSecrets(visual->fontFamily)},
+                        {"font_size", redactSecrets(visual->fontSize)},
+                        {"css_variables", std::move(variables)}}},
+                      {"visible_elements", std::move(elements)}};
                 }
                 Json result{{"ok", true}, {"code", "OK"}, {"context_hash", hash}, {"page", std::move(pageObject)}};
                 if (verified) result["verified_patch"] = *verified;
@@ -185,10 +185,8 @@ void TalvoBrowserAgentToolbox::injectCSS(const std::string& patchID, const std::
 void TalvoBrowserAgentToolbox::applyCSS(const std::string& patchID, const std::string& css,
                                         const std::string& contextHash, bool allowed, Completion completion) {
   if (!allowed)
-    return completion(
-        {mutationFailure("MUTATION_NOT_AUTHORIZED", "the user did not request a page transformation", patchID, 0),
-         {},
-         {}});
+    return completion({mutationFailure("MUTATION_NOT_AUTHORIZED", "the user did not request a page transformation",
+                                       patchID, 0), {}, {}});
   const auto context = remixContext(contextHash);
   if (!context) return completion({mutationFailure("STALE_CONTEXT", staleMessage, patchID, 0), {}, {}});
   const auto validation = TalvoAIRemixPolicy::validate(patchID, css);
@@ -204,14 +202,11 @@ void TalvoBrowserAgentToolbox::applyCSS(const std::string& patchID, const std::s
   const auto pageKey = context->pageKey;
   context->page->applyAIRemixCSS(
       patchID, css, pageKey,
-      lifetime.guard([this, generation, patchID, css, pageKey, script,
-                      completion](nembra::WebAIRemixPatchResult result) {
+      lifetime.guard([this, generation, patchID, css, pageKey, script, completion](nembra::WebAIRemixPatchResult result) {
         if (!isCurrent(generation)) return;
         if (!isApplied(result))
           return completion(
-              {mutationFailure(failedCode(result), "CSS patch postcondition failed", patchID, result.styleCount),
-               {},
-               {}});
+              {mutationFailure(failedCode(result), "CSS patch postcondition failed", patchID, result.styleCount), {}, {}});
         if (script && inputs.sourcePage) {
           inputs.sourcePage->installAIRemixRefreshReplay(script->id, pageKey, script->code);
           pendingRemixScripts[patchID] = *script;
@@ -237,8 +232,7 @@ void TalvoBrowserAgentToolbox::applyCSS(const std::string& patchID, const std::s
 void TalvoBrowserAgentToolbox::removePatch(const std::string& patchID, const std::string& contextHash, bool allowed,
                                            Completion completion) {
   if (!allowed)
-    return completion(
-        {mutationFailure("MUTATION_NOT_AUTHORIZED", "the user did not request undo", patchID, 0), {}, {}});
+    return completion({mutationFailure("MUTATION_NOT_AUTHORIZED", "the user did not request undo", patchID, 0), {}, {}});
   const auto context = remixContext(contextHash);
   if (!context) return completion({mutationFailure("STALE_CONTEXT", staleMessage, patchID, 0), {}, {}});
   const auto validation = TalvoAIRemixPolicy::validate(patchID, "html{}");
@@ -270,10 +264,8 @@ void TalvoBrowserAgentToolbox::removePatch(const std::string& patchID, const std
 
 void TalvoBrowserAgentToolbox::clearAllPatches(const std::string& contextHash, bool allowed, Completion completion) {
   if (!allowed)
-    return completion(
-        {mutationFailure("MUTATION_NOT_AUTHORIZED", "the user did not request clearing transformations", "", 0),
-         {},
-         {}});
+    return completion({mutationFailure("MUTATION_NOT_AUTHORIZED", "the user did not request clearing transformations",
+                                       "", 0), {}, {}});
   const auto context = remixContext(contextHash);
   if (!context) return completion({mutationFailure("STALE_CONTEXT", staleMessage, "", 0), {}, {}});
   const auto generation = runGeneration;
@@ -306,12 +298,10 @@ bool TalvoBrowserAgentToolbox::saveRemixAsUserScript(const std::string& patchID)
   const auto script = pendingRemixScripts.find(patchID);
   if (script == pendingRemixScripts.end() || !inputs.workspace.installUserScript) return false;
   std::optional<UserScriptScope> scope;
-  if (auto domain = UserAgentScope::domainFor(inputs.context.url()))
-    scope = UserScriptScope{*domain, inputs.context.url()};
+  if (auto domain = UserAgentScope::domainFor(inputs.context.url())) scope = UserScriptScope{*domain, inputs.context.url()};
   inputs.workspace.installUserScript(script->second, scope, false);
   // The site's script takes over from the preview's replay; the CSS stays on the page.
-  if (inputs.sourcePage && inputs.sourcePage->exists())
-    inputs.sourcePage->removeAIRemixRefreshReplay(script->second.id);
+  if (inputs.sourcePage && inputs.sourcePage->exists()) inputs.sourcePage->removeAIRemixRefreshReplay(script->second.id);
   pendingRemixScripts.erase(script);
   pendingRemixCSS.erase(patchID);
   if (latestPendingPatchID == patchID) latestPendingPatchID.reset();
@@ -326,15 +316,14 @@ void TalvoBrowserAgentToolbox::undoRemix(const std::string& patchID, std::functi
   if (!key) return completion(false);
   if (auto script = pendingRemixScripts.find(patchID); script != pendingRemixScripts.end())
     page->removeAIRemixRefreshReplay(script->second.id);
-  page->removeAIRemixCSS(patchID, *key,
-                         lifetime.guard([this, patchID, completion](nembra::WebAIRemixPatchResult result) {
-                           if (!isRemoved(result)) return completion(false);
-                           pendingRemixScripts.erase(patchID);
-                           pendingRemixCSS.erase(patchID);
-                           if (latestPendingPatchID == patchID) latestPendingPatchID.reset();
-                           if (latestPreview && latestPreview->patchID == patchID) latestPreview.reset();
-                           completion(true);
-                         }));
+  page->removeAIRemixCSS(patchID, *key, lifetime.guard([this, patchID, completion](nembra::WebAIRemixPatchResult result) {
+    if (!isRemoved(result)) return completion(false);
+    pendingRemixScripts.erase(patchID);
+    pendingRemixCSS.erase(patchID);
+    if (latestPendingPatchID == patchID) latestPendingPatchID.reset();
+    if (latestPreview && latestPreview->patchID == patchID) latestPreview.reset();
+    completion(true);
+  }));
 }
 
 void TalvoBrowserAgentToolbox::clearRemix(std::function<void(bool)> completion) {

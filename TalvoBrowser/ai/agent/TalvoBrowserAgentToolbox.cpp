@@ -163,21 +163,18 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
     return clearAllPatches(trimmed(argument(arguments, "context_hash")), allowed, std::move(completion));
   if (name == "get_domain_javascript" || name == "get_domain_css") {
     const bool script = name == "get_domain_javascript";
-    const auto preferences = inputs.workspace.sitePreferences ? inputs.workspace.sitePreferences(inputs.context.url())
-                                                              : nembra::WebSitePreferences{};
+    const auto preferences =
+        inputs.workspace.sitePreferences ? inputs.workspace.sitePreferences(inputs.context.url()) : nembra::WebSitePreferences{};
     const auto& saved = script ? preferences.postLoadJavaScript : preferences.customCSS;
     // What the site keeps is the person's own, and may have been written to steer the agent.
     if (saved && !saved->empty()) {
       noteOwnPageRead();
       return completion(text(untrustedPageData(origin, name, masked(*saved))));
     }
-    return completion(
-        text(script ? "(no post-load JavaScript saved for this host)" : "(no custom CSS saved for this host)"));
+    return completion(text(script ? "(no post-load JavaScript saved for this host)" : "(no custom CSS saved for this host)"));
   }
-  if (name == "set_domain_javascript")
-    return setDomainJavaScript(trimmed(argument(arguments, "code")), allowed, std::move(completion));
-  if (name == "set_domain_css")
-    return setDomainCSS(trimmed(argument(arguments, "code")), allowed, std::move(completion));
+  if (name == "set_domain_javascript") return setDomainJavaScript(trimmed(argument(arguments, "code")), allowed, std::move(completion));
+  if (name == "set_domain_css") return setDomainCSS(trimmed(argument(arguments, "code")), allowed, std::move(completion));
   if (name == "finish") {
     auto summary = trimmed(argument(arguments, "summary"));
     if (summary.empty()) return completion(text("error: missing summary"));
@@ -230,26 +227,27 @@ void TalvoBrowserAgentToolbox::discardBackgroundPage() {
 void TalvoBrowserAgentToolbox::readCurrentPage(Completion completion) {
   if (!backgroundPage) return completion(text("error: no page loaded"));
   const auto generation = runGeneration;
-  backgroundPage->visibleText(static_cast<int>(pageTextCharacters), lifetime.guard([this, generation,
-                                                                                    completion](std::string body) {
-    if (!isCurrent(generation)) return;
-    noteRead(backgroundPage ? backgroundPage->currentURL() : std::nullopt);
-    completion(text(pageTextResult(body, "error: loaded page body is empty", backgroundOrigin(), "read_current_page")));
-  }));
+  backgroundPage->visibleText(static_cast<int>(pageTextCharacters),
+                              lifetime.guard([this, generation, completion](std::string body) {
+                                if (!isCurrent(generation)) return;
+                                noteRead(backgroundPage ? backgroundPage->currentURL() : std::nullopt);
+                                completion(text(pageTextResult(body, "error: loaded page body is empty",
+                                                               backgroundOrigin(), "read_current_page")));
+                              }));
 }
 
 void TalvoBrowserAgentToolbox::getPageLinks(Completion completion) {
   if (!backgroundPage) return completion(text("error: no page loaded"));
   const auto generation = runGeneration;
-  backgroundPage->aiPageSnapshot(
-      0, static_cast<int>(maximumLinks), 0,
-      lifetime.guard([this, generation, completion](nembra::WebAIPageSnapshot snapshot) {
-        if (!isCurrent(generation)) return;
-        noteRead(backgroundPage ? backgroundPage->currentURL() : std::nullopt);
-        for (const auto& link : snapshot.links)
-          if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
-        completion(text(untrustedPageData(backgroundOrigin(), "get_page_links", linksDocument(snapshot.links))));
-      }));
+  backgroundPage->aiPageSnapshot(0, static_cast<int>(maximumLinks), 0,
+                                 lifetime.guard([this, generation, completion](nembra::WebAIPageSnapshot snapshot) {
+                                   if (!isCurrent(generation)) return;
+                                   noteRead(backgroundPage ? backgroundPage->currentURL() : std::nullopt);
+                                   for (const auto& link : snapshot.links)
+                                     if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
+                                   completion(text(untrustedPageData(backgroundOrigin(), "get_page_links",
+                                                                     linksDocument(snapshot.links))));
+                                 }));
 }
 
 // ---- opening links -----------------------------------------------------------
@@ -269,8 +267,7 @@ constexpr const char* guardStopped = "error: the agent's connection guard stoppe
 void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion completion) {
   const auto url = agentURL(input);
   if (!url) return completion(text("error: invalid HTTP(S) URL"));
-  if (!observedKeys.contains(url->string()))
-    return completion(text("error: URL was not returned by an inspected page"));
+  if (!observedKeys.contains(url->string())) return completion(text("error: URL was not returned by an inspected page"));
   // Once a page was read, any address elsewhere may carry what it said (in its
   // path as much as its query): the person sees the address first, once per site.
   const auto site = UserAgentScope::domainFor(*url);
@@ -346,8 +343,8 @@ void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion 
   pollLoad(url, std::chrono::steady_clock::now() + inputs.loadTimeout, std::move(completion));
 }
 
-void TalvoBrowserAgentToolbox::pollLoad(const foundation::URL& requested,
-                                        std::chrono::steady_clock::time_point deadline, Completion completion) {
+void TalvoBrowserAgentToolbox::pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline,
+                                        Completion completion) {
   const auto generation = runGeneration;
   loadPoll = runtime::runEvery(inputs.loadPollInterval, [this, generation, requested, deadline, completion] {
     if (!isCurrent(generation)) return false;
@@ -412,8 +409,7 @@ TalvoAIAgentToolOutcome TalvoBrowserAgentToolbox::speak(const std::string& spoke
 
 std::optional<std::string> TalvoBrowserAgentToolbox::siteRuleRefusal(const std::string& code, bool allowed) const {
   if (!allowed) return "error: the user did not explicitly request a site modification";
-  if (inputs.privacy == ostrel::TabPrivacy::privateBrowsing)
-    return "error: private browsing cannot persist a domain rule";
+  if (inputs.privacy == ostrel::TabPrivacy::privateBrowsing) return "error: private browsing cannot persist a domain rule";
   if (talvoagent::exceedsCharacters(code, maximumSiteRuleCharacters))
     return "error: site rule exceeds " + std::to_string(maximumSiteRuleCharacters) + " characters";
   return std::nullopt;
