@@ -262,8 +262,16 @@ std::string maskedHead(std::string_view head) {
 
 // ---- text --------------------------------------------------------------------
 
+// Text the rules can read: bytes that are no UTF-8 become U+FFFD; what still
+// is not (a NUL) is withheld whole rather than passed on unread.
+std::string readable(std::string_view input) {
+  if (foundation::isUtf8(input)) return std::string(input);
+  const runtime::GLibText valid(g_utf8_make_valid(input.data(), static_cast<gssize>(input.size())));
+  return valid && foundation::isUtf8(valid.view()) ? valid.str() : std::string();
+}
+
 std::string maskedTextOf(std::string_view input) {
-  if (!foundation::isUtf8(input)) return std::string(input);
+  if (!foundation::isUtf8(input)) return maskedTextOf(readable(input));
   std::string text = pemBlock().replaceAll(input, keyMask);
   text = addressInText().replaceEach(text, [](std::string_view address) { return maskedAddress(address); });
   text = tokenShapes()[0].expression.replaceAll(text, tokenShapes()[0].replacement);
@@ -376,16 +384,16 @@ private:
 
   std::string maskedRun(std::string_view decoded) {
     std::string piece(decoded);
+    if (isBlank(piece)) return piece;
     // A key's block that began in an earlier text goes on until its end line.
     if (insideKey) {
       static const Regex end(R"(^[\s\S]*?-----END[A-Z0-9 ]*-----)", true);
-      if (isBlank(piece)) return piece;
       const auto ended = end.replaceAll(piece, keyMask);
       if (ended == piece) return keyMask;
       insideKey = false;
       piece = ended;
     }
-    if (pending && !isBlank(piece)) {
+    if (pending) {
       piece = pending->leading.replaceAll(piece, pending->leadingReplacement);
       pending = nullptr;
     }
@@ -507,7 +515,7 @@ private:
 std::string maskedText(std::string_view text) { return maskedTextOf(text); }
 
 std::string maskedHTML(std::string_view html) {
-  if (!foundation::isUtf8(html)) return std::string(html);
+  if (!foundation::isUtf8(html)) return maskedHTML(readable(html));
   return MarkupMasker(html).run();
 }
 
