@@ -96,8 +96,11 @@ protected:
   static std::string read(const TalvoAIPageContext& context, const std::string& tool) {
     auto source = std::make_shared<aiagenttest::FakePageState>();
     source->currentURL = context.url();
-    TalvoBrowserAgentToolbox toolbox(TalvoBrowserAgentToolboxInputs{
-        .context = context, .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(source)});
+    TalvoBrowserAgentToolbox toolbox(
+        TalvoBrowserAgentToolboxInputs{.context = context,
+                                       .privacy = ostrel::TabPrivacy::standard,
+                                       .workspace = {},
+                                       .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(source)});
     std::optional<std::string> result;
     toolbox.execute({"1", tool, "{}"}, false, [&](TalvoAIAgentToolOutcome outcome) { result = outcome.text; });
     EXPECT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }));
