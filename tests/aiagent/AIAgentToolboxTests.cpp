@@ -205,7 +205,7 @@ TEST_F(AIAgentToolboxTest, SiteJavaScriptWaitsForTheUsersWord) {
   answer(true);
   EXPECT_EQ(outcome, "ok: saved 8 characters of JavaScript");
   EXPECT_EQ(preferences["news.example"].postLoadJavaScript, "alert(1)");
-  EXPECT_EQ(result("get_domain_javascript"), "alert(1)");
+  EXPECT_EQ(pageData(result("get_domain_javascript")), "alert(1)");
 
   // Stop while the card shows: the answer that comes later changes nothing.
   outcome.reset();

@@ -128,14 +128,16 @@ const std::vector<ShapeRule>& personalShapes() {
     // Upper-case letters only: an IBAN is written so, and the rule then leaves words alone.
     list.push_back({Regex(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){2,7}(?: ?[A-Z0-9]{1,3})?\b)", false), "[REDACTED_IBAN]"});
     const std::string between = R"([ \t,;/|]+)";
-    list.push_back({Regex(R"((?<!\d)(?:\d[ -]?){12,18}\d(?!\d))"
-                          "(?:" +
-                              between +
-                              R"((?:(?:exp\w*|valid\w*)[ :.]*)?(?:0?[1-9]|1[0-2]) ?/ ?(?:\d{4}|\d{2})(?!\d))?)"
-                              "(?:" +
-                              between + R"((?:(?:cvv2?|cvc2?|csc)[ :]*)?\d{3,4}(?!\d))?)",
-                          true),
-                    "[REDACTED_CARD]"});
+    list.push_back(
+        {Regex(
+             R"((?<!\d)(?:\d{13,19}|\d{4}(?:[ -]\d{4}){2,3}(?:[ -]\d{1,3}(?![\d/]))?|\d{4}[ -]\d{6}[ -]\d{4,5})(?!\d))"
+             "(?:" +
+                 between +
+                 R"((?:(?:exp\w*|valid\w*)[ :.]*)?(?:0?[1-9]|1[0-2]) ?/ ?(?:\d{4}|\d{2})(?!\d))?)"
+                 "(?:" +
+                 between + R"((?:(?:cvv2?|cvc2?|csc)[ :]*)?\d{3,4}(?!\d))?)",
+             true),
+         "[REDACTED_CARD]"});
     // A line of a key's base64 body, cut from its block.
     list.push_back({Regex(R"((?<![A-Za-z0-9+/])(?=[A-Za-z0-9+/]*\d)(?=[A-Za-z0-9+/]*[A-Z])(?=[A-Za-z0-9+/]*[a-z]))"
                           R"([A-Za-z0-9+/]{40,}={0,2})",
