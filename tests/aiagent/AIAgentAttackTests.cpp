@@ -570,7 +570,7 @@ TEST_F(AIAgentAttackTest, TheSitesSavedScriptAndStylesReachTheModelMaskedAsARead
         answer(false);
       });
   turns = {{call("get_domain_javascript"), call("get_domain_css")}, {call("set_domain_javascript", {{"code", "x()"}})}};
-  run();
+  run("Change the script of this site");
   const auto answered = results();
   ASSERT_EQ(answered.size(), 3u);
   for (const auto& [index, tool] : {std::pair{0, "get_domain_javascript"}, std::pair{1, "get_domain_css"}}) {
