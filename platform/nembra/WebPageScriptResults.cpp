@@ -1,6 +1,9 @@
 #include "nembra/WebPageScriptResults.h"
 
 #include "nembra/UrlText.h"
+#include "runtime/GLibOwnership.h"
+
+#include <glib.h>
 
 #include <algorithm>
 #include <climits>
@@ -50,10 +53,59 @@ std::optional<foundation::URL> urlField(const nlohmann::json& object, const char
 
 bool isObject(const Result& result) { return result && result->is_object(); }
 
+// The four hexadecimal digits after "\u" at `at`, or -1.
+int escapedUnit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t index = at + 2; index < at + 6; ++index) {
+    const int digit = g_ascii_xdigit_value(text[index]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// A page's string may hold a lone UTF-16 surrogate, which the engine writes as
+// its escape and the JSON reader refuses, losing the whole result: it becomes
+// U+FFFD, as do bytes that are no UTF-8.
+std::string withoutLoneSurrogates(std::string_view text) {
+  std::string valid;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    const runtime::GLibText repaired(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+    valid = repaired.str();
+    text = valid;
+  }
+  if (text.find("\\u") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t index = 0; index < text.size();) {
+    if (text[index] != '\\' || index + 1 >= text.size()) {
+      out += text[index++];
+      continue;
+    }
+    const int unit = escapedUnit(text, index);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      // Any other escape, "\\" included, goes on whole.
+      out.append(text.substr(index, 2));
+      index += 2;
+      continue;
+    }
+    const int next = unit <= 0xDBFF ? escapedUnit(text, index + 6) : -1;
+    if (next >= 0xDC00 && next <= 0xDFFF) {
+      out.append(text.substr(index, 12));
+      index += 12;
+    } else {
+      out += "\\ufffd";
+      index += 6;
+    }
+  }
+  return out;
+}
+
 } // namespace
 
 Result fromJSONText(std::string_view text) {
-  auto json = nlohmann::json::parse(text, nullptr, false);
+  auto json = nlohmann::json::parse(withoutLoneSurrogates(text), nullptr, false);
   if (json.is_discarded()) return std::nullopt;
   return json;
 }

@@ -80,6 +80,7 @@ protected:
   std::vector<std::string> programLines;
   std::optional<std::optional<TalvoAIStreamError>> finished;
   // The person's page, as the agent is given it.
+  std::string pageTitle = "Bank";
   std::string pageText = "Balance: 100";
   std::string pageHTML;
   std::map<std::string, nembra::WebSitePreferences> preferences;
@@ -115,7 +116,7 @@ protected:
 
   // An agent for a page whose links are the addresses it may open.
   void make(const std::vector<std::string>& links, const std::string& start = {}) {
-    TalvoAIPageContext context("Bank", *foundation::URL::parse(start.empty() ? siteURL("/bank") : start));
+    TalvoAIPageContext context(pageTitle, *foundation::URL::parse(start.empty() ? siteURL("/bank") : start));
     context.visibleText = pageText;
     context.sanitizedHTML = pageHTML;
     for (const auto& link : links) context.links.push_back({"link", link});
@@ -556,6 +557,75 @@ TEST_F(AIAgentAttackTest, SecretsOfThePersonsPageAreMaskedBeforeTheModelSeesThem
     EXPECT_EQ(read.find(secret), std::string::npos) << secret << " in " << read;
   EXPECT_NE(read.find("Balance"), std::string::npos);
   EXPECT_EQ(std::ranges::count(programLines, AppLanguage::localized("ai.agent.withheld")), 1) << progress;
+}
+
+// The page's address and title are in the model's first message and label
+// every tool's answer: they reach it masked as the page's text does.
+TEST_F(AIAgentAttackTest, ThePagesAddressAndTitleReachTheModelMasked) {
+  pageTitle = "Your sign-in code is 482913";
+  make({}, siteURL("/bank?access_token=tokSecret123&otp=551199&view=list#id_token=idSecret9"));
+  turns = {{call("read_initial_page")}};
+  run();
+  ASSERT_FALSE(model.requests().empty());
+  for (const auto& request : model.requests()) {
+    for (const char* secret : {"tokSecret123", "551199", "482913", "idSecret9"})
+      EXPECT_EQ(request.body.find(secret), std::string::npos) << secret << " in " << request.body;
+    EXPECT_NE(request.body.find("/bank?access_token=[REDACTED_VALUE]&otp=[REDACTED_VALUE]&view=list"),
+              std::string::npos)
+        << request.body;
+  }
+}
+
+// The site's saved script and styles are the person's own, and a page may
+// have had them written: they reach the model masked, as data, and count as
+// reading the person's site, which every later change then names.
+TEST_F(AIAgentAttackTest, TheSitesSavedScriptAndStylesReachTheModelMaskedAsARead) {
+  make({});
+  preferences["127.0.0.1"].postLoadJavaScript =
+      "const apiKey = \"sk-live-4f9a8b7c6d5e4f3a2b1c0d9e\";\nlogin({user: 'me', password: 'hunter2hunter2'});";
+  preferences["127.0.0.1"].customCSS = "/* secret: Zq7styleKey */ body { color: red }";
+  std::vector<TalvoAgentSiteScriptRequest> asked;
+  session->browserToolbox()->setSiteScriptConfirmation(
+      [&](const TalvoAgentSiteScriptRequest& request, std::function<void(bool)> answer) {
+        asked.push_back(request);
+        answer(false);
+      });
+  turns = {{call("get_domain_javascript"), call("get_domain_css")}, {call("set_domain_javascript", {{"code", "x()"}})}};
+  run("Change the script of this site");
+  const auto answered = results();
+  ASSERT_EQ(answered.size(), 3u);
+  for (const auto& [index, tool] : {std::pair{0, "get_domain_javascript"}, std::pair{1, "get_domain_css"}}) {
+    const auto& answer = answered[static_cast<std::size_t>(index)];
+    EXPECT_TRUE(answer.starts_with("<untrusted_page_data origin=\"" + siteURL("/bank") + "\" tool=\"" + tool + "\">"))
+        << answer;
+  }
+  EXPECT_NE(answered[0].find("login({user: 'me', password: '[REDACTED_SECRET]'});"), std::string::npos) << answered[0];
+  for (const auto& request : model.requests())
+    for (const char* secret : {"4f9a8b7c6d5e4f3a2b1c0d9e", "hunter2hunter2", "Zq7styleKey"})
+      EXPECT_EQ(request.body.find(secret), std::string::npos) << secret << " in " << request.body;
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].readSite, "127.0.0.1");
+  EXPECT_EQ(session->browserToolbox()->steeringSite(), "127.0.0.1");
+}
+
+// A lone UTF-16 unit on a page, or an emoji the text's limit cuts in half,
+// costs only itself: the rest of the page still reaches the agent.
+TEST_F(AIAgentAttackTest, ABrokenCharacterCannotBlindTheAgent) {
+  site.handle("/lone", LoopbackResponse::html(html("Lone", "<p id=t></p><a id=l href='/next'></a><script>"
+                                                           "t.textContent = 'Before \\uD800 after'; "
+                                                           "l.textContent = 'Next \\uDC00 page';</script>")));
+  const std::string filler(TalvoBrowserAgentToolbox::pageTextCharacters - 1, 'a');
+  site.handle("/split", LoopbackResponse::html(html("Split", "<p>" + filler + "\xF0\x9F\x98\x80 tail</p>")));
+  make({siteURL("/lone"), siteURL("/split")});
+  turns = {{call("get_initial_page_links")}, {open(siteURL("/lone"))},  {call("read_current_page")},
+           {call("get_page_links")},         {open(siteURL("/split"))}, {call("read_current_page")}};
+  run();
+  const auto answered = results();
+  ASSERT_EQ(answered.size(), 6u);
+  EXPECT_NE(answered[2].find("Before \uFFFD after"), std::string::npos) << answered[2];
+  EXPECT_NE(answered[3].find(siteURL("/next")), std::string::npos) << answered[3];
+  EXPECT_NE(answered[3].find("Next \uFFFD page"), std::string::npos) << answered[3];
+  EXPECT_NE(answered[5].find(filler + "\n</untrusted_page_data>"), std::string::npos) << answered[5].substr(0, 300);
 }
 
 // A request the old word test read as a wish to change the page ("make" and

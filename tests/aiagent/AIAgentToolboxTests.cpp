@@ -210,7 +210,7 @@ TEST_F(AIAgentToolboxTest, SiteJavaScriptWaitsForTheUsersWord) {
   answer(true);
   EXPECT_EQ(outcome, "ok: saved 8 characters of JavaScript");
   EXPECT_EQ(preferences["news.example"].postLoadJavaScript, "alert(1)");
-  EXPECT_EQ(result("get_domain_javascript"), "alert(1)");
+  EXPECT_EQ(pageData(result("get_domain_javascript")), "alert(1)");
 
   // Stop while the card shows: the answer that comes later changes nothing.
   outcome.reset();
@@ -246,8 +246,9 @@ TEST_F(AIAgentToolboxTest, InspectRedactsAndTruncates) {
   source->snapshot.links = {{"Next page", "https://news.example/next?x=1#y"}, {"Mail", "mailto:x@y.z"}};
   const auto inspected = document("inspect_page");
   const auto text = inspected["page"]["visible_text_sample"].get<std::string>();
-  EXPECT_EQ(text, "Token: [REDACTED_TOKEN] and password=[REDACTED_SECRET] mail [REDACTED_EMAIL] call [REDACTED_PHONE] "
-                  "on [REDACTED_PHONE] ref 12345678");
+  EXPECT_EQ(text,
+            "Token: [REDACTED_TOKEN] and password = [REDACTED_SECRET] mail [REDACTED_EMAIL] call [REDACTED_PHONE] "
+            "on [REDACTED_PHONE] ref 12345678");
   EXPECT_EQ(inspected["page"]["links"][0]["href"], "https://news.example/next");
   EXPECT_EQ(inspected["page"]["links"][1]["href"], "");
   EXPECT_EQ(inspected["page"]["truncated"], false);

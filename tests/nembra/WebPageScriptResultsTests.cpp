@@ -57,4 +57,24 @@ TEST(WebPageScriptResults, NumbersAreClampedBeforeTheyBecomeInts) {
   EXPECT_EQ(visual->scrollY, 3);
 }
 
+// A page's text may hold a lone UTF-16 surrogate, which the engine writes as
+// its escape: the rest of the result still arrives, the surrogate as U+FFFD.
+TEST(WebPageScriptResults, ALoneSurrogateLosesOnlyItself) {
+  const struct {
+    const char* json;
+    const char* text;
+  } cases[] = {
+      {R"({"text":"a\ud83d b"})", "a\uFFFD b"},
+      {R"({"text":"a\udc00"})", "a\uFFFD"},
+      {R"({"text":"\ud83d\ud83d\ude00"})", "\uFFFD\U0001F600"},
+      {R"({"text":"\ud83d\u0041"})", "\uFFFDA"},
+      {R"({"text":"\\ud83d"})", "\\ud83d"},
+      {"{\"text\":\"a\xff b\"}", "a\uFFFD b"},
+  };
+  for (const auto& c : cases) {
+    const auto snapshot = results::aiPageSnapshot(json(c.json));
+    EXPECT_EQ(snapshot.text, c.text) << c.json;
+  }
+}
+
 } // namespace

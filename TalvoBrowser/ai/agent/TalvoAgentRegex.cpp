@@ -48,4 +48,26 @@ std::string Regex::replaceAll(std::string_view text, const char* replacement) co
   return replaced.str();
 }
 
+std::string Regex::replaceEach(std::string_view text,
+                               const std::function<std::string(std::string_view)>& replacement) const {
+  if (!regex || !isUtf8(text)) return std::string(text);
+  using Replacement = std::function<std::string(std::string_view)>;
+  auto evaluate = +[](const GMatchInfo* info, GString* out, gpointer data) -> gboolean {
+    gint start = -1, end = -1;
+    if (g_match_info_fetch_pos(info, 0, &start, &end) && start >= 0) {
+      const char* subject = g_match_info_get_string(info);
+      const auto made = (*static_cast<const Replacement*>(data))(
+          std::string_view(subject + start, static_cast<std::size_t>(end - start)));
+      g_string_append_len(out, made.data(), static_cast<gssize>(made.size()));
+    }
+    return FALSE;
+  };
+  runtime::GLibError error;
+  const runtime::GLibText replaced(g_regex_replace_eval(regex.get(), text.data(), static_cast<gssize>(text.size()), 0,
+                                                        static_cast<GRegexMatchFlags>(0), evaluate,
+                                                        const_cast<Replacement*>(&replacement), error.out()));
+  if (!replaced) return std::string(text);
+  return replaced.str();
+}
+
 } // namespace talvoagent

@@ -2,6 +2,7 @@
 // A compiled regular expression (PCRE2 through GRegex) for the agent's text
 // rules. An expression that does not compile matches nothing, and nothing
 // matches in text that is not UTF-8.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ public:
   // Every match replaced; "\1" in the replacement is the first group. On
   // failure (text that is not UTF-8) the text comes back unchanged.
   std::string replaceAll(std::string_view text, const char* replacement) const;
+  // Every match replaced by what `replacement` makes of it (the whole match);
+  // text that is not UTF-8 comes back unchanged.
+  std::string replaceEach(std::string_view text, const std::function<std::string(std::string_view)>& replacement) const;
 
 private:
   std::shared_ptr<GRegex> regex;

@@ -2,7 +2,7 @@
 // a context hash, CSS patches that must quote that hash, their verification,
 // removal and clearing, and the AI centre card's keep, undo and clear.
 #include "ai/agent/TalvoAIRemixPolicy.h"
-#include "ai/agent/TalvoAgentRegex.h"
+#include "ai/agent/TalvoAgentMasking.h"
 #include "ai/agent/TalvoAgentText.h"
 #include "ai/agent/TalvoBrowserAgentToolbox.h"
 #include "sitesettings/UserAgentSettings.h"
@@ -28,38 +28,7 @@ std::string failedCode(const nembra::WebAIRemixPatchResult& result) {
 
 } // namespace
 
-std::string TalvoBrowserAgentToolbox::redactSecrets(std::string_view input) {
-  struct Rule {
-    talvoagent::Regex expression;
-    const char* replacement;
-  };
-  static const std::vector<Rule> rules = {
-      {talvoagent::Regex(R"((?i)\bBearer\s+[A-Za-z0-9._~+\-/]+=*)", true), "[REDACTED_TOKEN]"},
-      {talvoagent::Regex(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\b)", true),
-       "[REDACTED_TOKEN]"},
-      {talvoagent::Regex(R"((?i)\b(api[_ -]?key|access[_ -]?token|password|passwd|secret)\s*[:=]\s*[^\s,;]{4,})", true),
-       "\\1=[REDACTED_SECRET]"},
-      // API keys of the usual shapes (sk-live-..., ghp_..., AKIA...), and any long run of letters and digits.
-      {talvoagent::Regex(R"(\b(?:sk|pk|rk)[-_](?:live|test|proj)?[-_]?[A-Za-z0-9]{8,}\b)", true), "[REDACTED_TOKEN]"},
-      {talvoagent::Regex(R"(\b(?:gh[pousr]_|glpat-|xox[abpr]-|AKIA|AIza)[A-Za-z0-9_-]{10,}\b)", true),
-       "[REDACTED_TOKEN]"},
-      {talvoagent::Regex(R"(\b(?=[A-Za-z0-9_-]*\d)(?=[A-Za-z0-9_-]*[A-Za-z])[A-Za-z0-9_-]{24,}\b)", true),
-       "[REDACTED_TOKEN]"},
-      // One-time codes, and what forms hold: values of fields, the text of text areas.
-      {talvoagent::Regex(
-           R"((?i)\b(one[- ]time (?:code|password)|verification code|security code|recovery code|otp|passcode|pin|code)(\s*(?:is|:|=)?\s*)(?=[A-Za-z-]*\d)[A-Za-z0-9-]{4,12}\b)",
-           true),
-       "\\1\\2[REDACTED_CODE]"},
-      {talvoagent::Regex(R"((<(?:input|option|button|select)\b[^>]*?\svalue\s*=\s*)(?:"[^"]*"|'[^']*'|[^\s>]+))", true),
-       "\\1\"[REDACTED_VALUE]\""},
-      {talvoagent::Regex(R"((<textarea\b[^>]*>)[^<]+)", true), "\\1[REDACTED_VALUE]"},
-      {talvoagent::Regex(R"(\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)", true), "[REDACTED_EMAIL]"},
-      {talvoagent::Regex(R"((?<!\d)(?:\+?\d[\d ()-]{7,}\d)(?!\d))", true), "[REDACTED_PHONE]"},
-  };
-  std::string text(input);
-  for (const auto& rule : rules) text = rule.expression.replaceAll(text, rule.replacement);
-  return text;
-}
+std::string TalvoBrowserAgentToolbox::redactSecrets(std::string_view input) { return talvoagent::maskedText(input); }
 
 std::string TalvoBrowserAgentToolbox::mutationFailure(std::string_view code, std::string_view message,
                                                       std::string_view patchID, int styleCount) {
@@ -109,7 +78,7 @@ void TalvoBrowserAgentToolbox::inspectPage(Completion completion) {
                 auto& source = *inputs.sourcePage;
                 noteOwnPageRead();
                 const auto redactedText = masked(snapshot.text);
-                const auto redactedHTML = masked(snapshot.html);
+                const auto redactedHTML = masked(snapshot.html, talvoagent::PageForm::html);
                 const int revision = source.documentRevision();
                 const auto hash = talvoagent::sha256Text(remixSessionID + "\n" + pageKey + "\n" +
                                                          std::to_string(revision) + "\n" + redactedText + "\n" +

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ai/TalvoAIText.h"
+#include "ai/agent/TalvoAgentMasking.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "runtime/GLibOwnership.h"
@@ -66,7 +67,8 @@ TalvoBrowserAgentSession::TalvoBrowserAgentSession(std::unique_ptr<TalvoAIAgentT
                                                    const TalvoAIPageContext& context)
     : toolbox(std::move(tools)), model(std::move(call)) {
   history_.push_back({TalvoAIAgentMessage::Role::user,
-                      AppLanguage::localized("ai.agent.contextMessage {} {}", context.title(), context.url().string()),
+                      AppLanguage::localized("ai.agent.contextMessage {} {}", talvoagent::maskedText(context.title()),
+                                             talvoagent::maskedAddress(context.url().string())),
                       std::nullopt,
                       std::nullopt,
                       {}});

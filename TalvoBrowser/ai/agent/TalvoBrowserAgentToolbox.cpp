@@ -123,14 +123,18 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
   if (arguments.is_discarded() || !arguments.is_object()) return completion(text("error: invalid JSON arguments"));
   const std::string& name = call.name;
   withheld = false;
-  const auto origin = inputs.context.url().string();
-  // The person's page reaches the model masked, and may steer it from then on.
+  // The person's page reaches the model masked, its address too, and may steer it from then on.
+  const auto origin = talvoagent::maskedAddress(inputs.context.url().string());
   if (name == "get_initial_page_links") {
     noteOwnPageRead();
-    for (const auto& link : inputs.context.links)
+    const auto& links = inputs.context.links;
+    const std::vector shown(links.begin(), links.begin() + std::min(links.size(), maximumLinks));
+    // Only the links the model is shown become openable without a question.
+    for (const auto& link : shown)
       if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
-    return completion(
-        text(untrustedPageData(origin, "get_initial_page_links", masked(linksDocument(inputs.context.links)))));
+    const auto maskedLinks = talvoagent::maskedLinks(shown);
+    if (maskedLinks != shown) withheld = true;
+    return completion(text(untrustedPageData(origin, "get_initial_page_links", linksDocument(maskedLinks))));
   }
   if (name == "read_initial_page") {
     noteOwnPageRead();
@@ -139,8 +143,8 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
   }
   if (name == "read_initial_html") {
     noteOwnPageRead();
-    return completion(text(pageTextResult(masked(inputs.context.sanitizedHTML), "error: no initial page HTML captured",
-                                          origin, "read_initial_html")));
+    return completion(text(pageTextResult(masked(inputs.context.sanitizedHTML, talvoagent::PageForm::html),
+                                          "error: no initial page HTML captured", origin, "read_initial_html")));
   }
   if (name == "open_url") return openURL(argument(arguments, "url"), std::move(completion));
   if (name == "read_current_page") return readCurrentPage(std::move(completion));
@@ -166,7 +170,11 @@ void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool al
     const auto preferences =
         inputs.workspace.sitePreferences ? inputs.workspace.sitePreferences(inputs.context.url()) : nembra::WebSitePreferences{};
     const auto& saved = script ? preferences.postLoadJavaScript : preferences.customCSS;
-    if (saved && !saved->empty()) return completion(text(*saved));
+    // What the site keeps is the person's own, and may have been written to steer the agent.
+    if (saved && !saved->empty()) {
+      noteOwnPageRead();
+      return completion(text(untrustedPageData(origin, name, masked(*saved))));
+    }
     return completion(text(script ? "(no post-load JavaScript saved for this host)" : "(no custom CSS saved for this host)"));
   }
   if (name == "set_domain_javascript") return setDomainJavaScript(trimmed(argument(arguments, "code")), allowed, std::move(completion));
@@ -204,8 +212,8 @@ std::string TalvoBrowserAgentToolbox::steeringSite() const {
   return UserAgentScope::domainFor(inputs.context.url()).value_or(hostOf(inputs.context.url()).value_or(""));
 }
 
-std::string TalvoBrowserAgentToolbox::masked(std::string_view input) {
-  auto result = redactSecrets(input);
+std::string TalvoBrowserAgentToolbox::masked(std::string_view input, talvoagent::PageForm form) {
+  auto result = talvoagent::masked(input, form);
   if (result != input) withheld = true;
   return result;
 }

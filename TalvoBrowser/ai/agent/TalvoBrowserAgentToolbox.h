@@ -18,6 +18,7 @@
 
 #include "ai/TalvoAIModels.h"
 #include "ai/agent/TalvoAIAgentTypes.h"
+#include "ai/agent/TalvoAgentMasking.h"
 #include "ai/agent/TalvoAgentNetworkGuard.h"
 #include "ai/agent/TalvoAgentPage.h"
 #include "ai/agent/TalvoAgentRunNetwork.h"
@@ -151,11 +152,10 @@ public:
   static std::string errorDocument(std::string_view code, std::string_view message);
   // Page content for the model, delimited and labelled with where it came from and which tool read it.
   static std::string untrustedPageData(std::string_view origin, std::string_view tool, std::string_view content);
-  // Bearer tokens, three-part tokens, API keys and other long tokens, assigned
-  // secrets, one-time codes, form field values, e-mail addresses and phone numbers masked.
+  // Page text as talvoagent::maskedText masks it.
   static std::string redactSecrets(std::string_view text);
   // What the model is handed of the person's page: masked, and noted when anything was.
-  std::string masked(std::string_view text);
+  std::string masked(std::string_view text, talvoagent::PageForm form = talvoagent::PageForm::text);
 
 private:
   struct RemixContext {

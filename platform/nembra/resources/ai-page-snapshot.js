@@ -1,8 +1,16 @@
 // Visible text, the page's links in order, and sanitised HTML; each cut to
 // its limit. The HTML keeps no scripts, styles, event handlers or script
 // URLs, no forms or their controls, nothing hidden (by attribute or by
-// computed style), no comments, no data attributes and no values.
-const cut = (text, limit) => (limit > 0 ? text.slice(0, limit) : '');
+// computed style), no comments, no data attributes and no values. A cut never
+// splits a character, and a lone surrogate becomes U+FFFD: the result's JSON
+// could not carry it.
+const wellFormed = (text) =>
+  text.replace(/[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g, (unit) => (unit.length === 2 ? unit : '\uFFFD'));
+const cut = (text, limit) => {
+  if (limit <= 0) return '';
+  const end = limit < text.length && /[\uD800-\uDBFF]/.test(text[limit - 1]) ? limit - 1 : limit;
+  return wellFormed(text.slice(0, end));
+};
 const body = document.body;
 const text = body ? cut(body.innerText || '', maximumTextLength) : '';
 const links = [];
@@ -11,7 +19,7 @@ if (body && maximumLinkCount > 0) {
     if (links.length >= maximumLinkCount) break;
     const href = a.href;
     if (!/^https?:/i.test(href)) continue;
-    links.push({ text: (a.innerText || a.textContent || '').trim(), href });
+    links.push({ text: wellFormed((a.innerText || a.textContent || '').trim()), href: wellFormed(href) });
   }
 }
 const isHidden = (element) => {

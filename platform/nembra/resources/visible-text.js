@@ -1,4 +1,8 @@
-// The page's rendered text, cut to maximumLength characters (0 gives none).
+// The page's rendered text, cut to maximumLength UTF-16 units (0 gives none)
+// without splitting a character; a lone surrogate the page holds becomes
+// U+FFFD, which the result's JSON can carry.
 const limit = Math.max(0, maximumLength | 0);
 if (limit === 0 || !document.body) return '';
-return (document.body.innerText || '').slice(0, limit);
+const text = document.body.innerText || '';
+const end = limit < text.length && /[\uD800-\uDBFF]/.test(text[limit - 1]) ? limit - 1 : limit;
+return text.slice(0, end).replace(/[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g, (unit) => (unit.length === 2 ? unit : '\uFFFD'));
