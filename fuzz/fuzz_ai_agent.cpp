@@ -1,13 +1,15 @@
 // Library: talvo_ai. Feeds the browsing agent's outside input: provider
 // replies with tool calls in the three dialects, tool-call arguments as the
 // toolbox reads them, CSS and patch ids through the remix policy, host names
-// through the local-network guard and page text through the redaction.
+// through the local-network guard and page text, markup and addresses through the
+// masking.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "ai/agent/TalvoAIAgentClient.h"
 #include "ai/agent/TalvoAIRemixPolicy.h"
+#include "ai/agent/TalvoAgentMasking.h"
 #include "ai/agent/TalvoAgentNetworkGuard.h"
 #include "ai/agent/TalvoBrowserAgentToolbox.h"
 
@@ -26,5 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)talvoagent::isLocalNetworkHost(first);
   (void)TalvoBrowserAgentToolbox::urlKey(input);
   (void)TalvoBrowserAgentToolbox::redactSecrets(input);
+  (void)talvoagent::maskedHTML(input);
+  (void)talvoagent::maskedAddress(first);
   return 0;
 }
