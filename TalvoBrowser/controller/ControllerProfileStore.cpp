@@ -145,7 +145,8 @@ ControllerProfileStore::FileContent ControllerProfileStore::readFile() {
     case runtime::FileError::ioFailure:
     case runtime::FileError::diskFull:
     case runtime::FileError::readOnly:
-    case runtime::FileError::notPermitted: content.rejection = runtime::FileError::ioFailure; break;
+    case runtime::FileError::notPermitted:
+    case runtime::FileError::folderNotLocked: content.rejection = runtime::FileError::ioFailure; break;
     }
   }
   // Keep what the user had: the next save must not write over it.

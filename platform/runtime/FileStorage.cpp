@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fmt/core.h>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace runtime {
 namespace fs = std::filesystem;
@@ -22,6 +26,7 @@ std::string_view toRaw(FileError error) {
   case FileError::diskFull: return "diskFull";
   case FileError::readOnly: return "readOnly";
   case FileError::notPermitted: return "notPermitted";
+  case FileError::folderNotLocked: return "folderNotLocked";
   }
   return "ioFailure";
 }
@@ -80,9 +85,40 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+// Folders used read-only (refuseWritesInto), as their real paths.
+struct RefusedFolders {
+  std::mutex mutex;
+  std::atomic<bool> any = false;
+  std::vector<fs::path> folders;
+};
+
+RefusedFolders& refusedFolders() {
+  // Never destroyed: a store's worker may still write while statics go at exit.
+  static auto* refused = new RefusedFolders();
+  return *refused;
+}
+
+fs::path realPath(const fs::path& path) {
+  std::error_code ec;
+  auto real = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? fs::absolute(path, ec).lexically_normal() : real;
+}
+
+bool isRefused(const fs::path& path) {
+  auto& refused = refusedFolders();
+  if (!refused.any) return false;
+  const auto real = realPath(path);
+  std::lock_guard lock(refused.mutex);
+  return std::ranges::any_of(refused.folders, [&](const fs::path& folder) {
+    const auto [end, _] = std::mismatch(folder.begin(), folder.end(), real.begin(), real.end());
+    return end == folder.end();
+  });
+}
+
 // Fills a temporary file beside the target with `fill`, flushes it and renames
 // it over the target.
 std::expected<void, FileError> replaceAtomically(const fs::path& given, const std::function<bool(int fd)>& fill) {
+  if (isRefused(given)) return std::unexpected(FileError::folderNotLocked);
   std::error_code ec;
   if (given.has_parent_path()) fs::create_directories(given.parent_path(), ec);
   const int folderError = ec.value();
@@ -201,7 +237,15 @@ std::expected<void, FileError> copyFileAtomically(const fs::path& source, const 
   return copied;
 }
 
+void refuseWritesInto(const fs::path& folder) {
+  auto& refused = refusedFolders();
+  std::lock_guard lock(refused.mutex);
+  refused.folders.push_back(realPath(folder));
+  refused.any = true;
+}
+
 std::expected<fs::path, FileError> moveAsideUnreadable(const fs::path& path) {
+  if (isRefused(path)) return std::unexpected(FileError::folderNotLocked);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return std::unexpected(FileError::notFound);
   const auto now =

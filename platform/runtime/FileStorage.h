@@ -16,6 +16,7 @@ enum class FileError {
   diskFull,   // no space left (or over quota)
   readOnly,   // the file system is mounted read-only
   notPermitted, // the folder or file may not be written
+  folderNotLocked, // the data folder allowed no lock: it is used read-only
 };
 
 std::string_view toRaw(FileError error);
@@ -46,5 +47,9 @@ std::expected<void, FileError> copyFileAtomically(const std::filesystem::path& s
 // Moves a file that could not be read out of the way (".unreadable-<time>")
 // so the next save does not overwrite what the user had. Returns the new path.
 std::expected<std::filesystem::path, FileError> moveAsideUnreadable(const std::filesystem::path& path);
+
+// Refuses every write, copy and move aside into `folder` from now on
+// (folderNotLocked), for a data folder a second program could be writing.
+void refuseWritesInto(const std::filesystem::path& folder);
 
 } // namespace runtime
