@@ -112,7 +112,7 @@ void FileSlot::noteWritten(const std::expected<void, runtime::FileError>& writte
         if (std::ranges::find(unsaved, kind) == unsaved.end()) unsaved.push_back(kind);
     }
   }
-  const std::string key = "store:" + file.string();
+  const std::string key = retryKey();
   if (written) {
     runtime::forgetStoreRetry(key);
     for (const auto kind : kinds)
