@@ -1,6 +1,7 @@
 #include "app/launch/AppCommandLine.h"
 #include "app/launch/RendererChoice.h"
 #include "app/scene/TalvoBrowserApp.h"
+#include "export/ScreenshotFiles.h"
 #include "reader/formats/ReaderDocumentStream.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/SignalHandlerGuard.h"
@@ -40,5 +41,7 @@ int main(int argc, char** argv) {
   // each stops at its next step or ends (writes finish) before the exit
   // handlers destroy the statics it reads.
   runtime::endBackgroundWork();
+  // The screenshots handed out this run were temporary copies.
+  ScreenshotFiles::removeOwn();
   return status;
 }
