@@ -22,6 +22,7 @@
 #include "reader/library/ReaderLibraryError.h"
 #include "reader/library/ReaderLibraryFiles.h"
 #include "reader/library/ReaderPresentation.h"
+#include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
 
 namespace ledrum::detail {
@@ -139,5 +140,8 @@ private:
   // Changes kept in memory after their write failed, in order; each later
   // change applies them again to what is on disk until a write succeeds.
   std::vector<Mutation> unsaved;
+  // Cancelled as the store goes: an import's copy still being made then
+  // removes itself (at quit no delivery comes to let it go).
+  runtime::Cancellable importsEnded;
   runtime::LifetimeToken lifetime;
 };
