@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -235,6 +236,25 @@ std::expected<void, FileError> copyFileAtomically(const fs::path& source, const 
   });
   ::close(from);
   return copied;
+}
+
+int removeLeftoverTemporaries(const fs::path& file) {
+  // mkostemp's six characters.
+  constexpr std::size_t suffixLength = 6;
+  const std::string prefix = file.filename().string() + ".";
+  int removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator entry(file.parent_path(), error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() != prefix.size() + suffixLength || !name.starts_with(prefix)) continue;
+    const auto suffix = std::string_view(name).substr(prefix.size());
+    if (!std::ranges::all_of(suffix, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    std::error_code ignored;
+    if (!fs::is_regular_file(fs::symlink_status(entry->path(), ignored))) continue;
+    if (fs::remove(entry->path(), ignored)) ++removed;
+  }
+  return removed;
 }
 
 void refuseWritesInto(const fs::path& folder) {

@@ -48,6 +48,11 @@ std::expected<void, FileError> copyFileAtomically(const std::filesystem::path& s
 // so the next save does not overwrite what the user had. Returns the new path.
 std::expected<std::filesystem::path, FileError> moveAsideUnreadable(const std::filesystem::path& path);
 
+// Removes the temporary files writeFileAtomically left beside `file` when its
+// process was killed mid-write ("<name>.XXXXXX"). Only for a file no one else
+// writes meanwhile. Returns how many went.
+int removeLeftoverTemporaries(const std::filesystem::path& file);
+
 // Refuses every write, copy and move aside into `folder` from now on
 // (folderNotLocked), for a data folder a second program could be writing.
 void refuseWritesInto(const std::filesystem::path& folder);
