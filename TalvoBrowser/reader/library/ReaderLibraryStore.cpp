@@ -33,10 +33,6 @@ const foundation::CodingOptions& indexCoding() {
 
 ReaderLibraryFailure failure(ReaderLibraryError error) { return {error}; }
 
-ReaderLibraryFailure fileFailure(int error) {
-  return {error == ENOENT ? runtime::FileError::notFound : runtime::writeFailure(error)};
-}
-
 // A new book's files until the index names them: they go when the import
 // fails, loses a race or its store is gone before it finishes.
 class PendingBookFiles {
@@ -75,7 +71,19 @@ void removeUnlistedCopies(const fs::path& storage, const std::vector<ReaderBook>
     const auto format = readerBookFormat(entry->path());
     const auto id = foundation::UUID::parse(entry->path().stem().string());
     std::error_code ignored;
-    if (!format || !id || !entry->is_regular_file(ignored) || names.contains(name)) continue;
+    if (!entry->is_regular_file(ignored)) continue;
+    // The temporary file of a copy killed mid-way: "<stored name>.XXXXXX".
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && name.size() - dot == 7) {
+      const fs::path copied = name.substr(0, dot);
+      const auto copiedFormat = readerBookFormat(copied);
+      const auto copiedID = foundation::UUID::parse(copied.stem().string());
+      if (copiedFormat && copiedID &&
+          copiedID->uuidString() + "." + std::string(storedExtension(*copiedFormat)) == copied.string()) {
+        fs::remove(entry->path(), ignored);
+        continue;
+      }
+    }
+    if (!format || !id || names.contains(name)) continue;
     if (id->uuidString() + "." + std::string(storedExtension(*format)) != name) continue;
     g_message("book copy %s is on no shelf; removed", name.c_str());
     fs::remove(entry->path(), ignored);
@@ -487,8 +495,10 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
         const std::string storedName = id.uuidString() + "." + std::string(storedExtension(format));
         const fs::path target = files / storedName;
         PendingBookFiles pending({target, ReaderLibraryFiles::coverImageURL(id, storage)});
-        fs::copy_file(file, target, error);
-        if (error) return std::unexpected(fileFailure(error.value()));
+        // Through a temporary file, with the system's own reason when it
+        // refuses: a disk that fills partway is named as full.
+        if (auto copied = runtime::copyFileAtomically(file, target); !copied)
+          return std::unexpected(ReaderLibraryFailure{copied.error()});
         // The store went meanwhile (its window closed, the program quits): the copy goes with it.
         if (ended.isCancelled()) return std::unexpected(failure(ReaderLibraryError::missingFile));
         auto validated = ReaderLibraryFiles::validateBookFile(target, format);
