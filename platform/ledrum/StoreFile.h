@@ -245,7 +245,8 @@ private:
                                          std::optional<runtime::StoredData> as) {
     const auto alone = exclusive();
     auto current = readCurrent(/*writeBackSalvage=*/false);
-    if (!current) return refused(current.error(), kindsOf(as), change);
+    // The change may hold references to its caller: it is not kept for later.
+    if (!current) return refused(current.error(), kindsOf(as), nullptr);
     change(*current);
     if (auto written = write(*current, background); !written) return written;
     base.reset();
@@ -281,14 +282,16 @@ private:
 
   // A save that could not even read the file (its folder is gone or is a
   // file): told like a refused write.
-  // The change is kept for the last try at quit, which applies it to what
-  // the file then holds: while the file still cannot be read, the quit notice
-  // names every kind of change that waits (a bookmark, a visit).
+  // A change given (a whole value of the store's own) is kept for the last
+  // try at quit, which applies it to what the file then holds: while the file
+  // still cannot be read, the quit notice names every kind of change that
+  // waits (a bookmark, a visit).
   std::unexpected<StoreError> refused(StoreError error, const std::vector<runtime::StoredData>& as,
                                       std::function<void(Value&)> change) const {
     auto kinds = as;
     if (kinds.empty() && what) kinds.push_back(*what);
     for (const auto kind : kinds) runtime::reportStoreNotSaved(kind, runtime::FileError::ioFailure);
+    if (!change) return std::unexpected(error);
     for (const auto kind : kinds)
       runtime::keepStoreRetry(slot->retryKey(), kind, [slot = slot, change, kinds]() -> std::optional<runtime::FileError> {
         const auto document = readForLastTry(*slot);

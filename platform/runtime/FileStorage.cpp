@@ -102,7 +102,9 @@ RefusedFolders& refusedFolders() {
 fs::path realPath(const fs::path& path) {
   std::error_code ec;
   auto real = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? fs::absolute(path, ec).lexically_normal() : real;
+  if (ec) real = fs::absolute(path, ec).lexically_normal();
+  // "folder/" names the folder.
+  return real.has_filename() ? real : real.parent_path();
 }
 
 bool isRefused(const fs::path& path) {
@@ -111,8 +113,7 @@ bool isRefused(const fs::path& path) {
   const auto real = realPath(path);
   std::lock_guard lock(refused.mutex);
   return std::ranges::any_of(refused.folders, [&](const fs::path& folder) {
-    const auto [end, _] = std::mismatch(folder.begin(), folder.end(), real.begin(), real.end());
-    return end == folder.end();
+    return std::mismatch(folder.begin(), folder.end(), real.begin(), real.end()).first == folder.end();
   });
 }
 
