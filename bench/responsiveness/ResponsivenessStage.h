@@ -32,7 +32,7 @@ struct Row {
   std::string resultUnit = "ms";
   bool isComparison = false;
   // How a run of the row failed (a child that crashed): never a figure, never met.
-  std::string fault;
+  std::string fault = {};
 
   bool met() const {
     return fault.empty() && longestGapMs <= gapBarMs && (!resultBarMs || resultMs <= *resultBarMs);

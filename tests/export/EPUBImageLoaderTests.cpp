@@ -150,18 +150,6 @@ TEST(EPUBImageLoaderRules, PicturesPastThePixelLimitAreLeftOut) {
   }
 }
 
-TEST_F(EPUBImageLoaderServer, PicturesLeftOutForTheirSizeAreCounted) {
-  const int wide = Loader::imageSizeLimit.maximumSide + 1;
-  server.handle("/fits.png", imageAnswer(testsupport::plainImage(2, 2)));
-  server.handle("/wide.png", imageAnswer(testsupport::plainImage(wide, 1)));
-  server.handle("/tall.png", imageAnswer(testsupport::plainImage(1, wide)));
-  const auto images = load(page(
-      "P", {image(server.url("/wide.png")), image(server.url("/fits.png")), image(server.url("/tall.png"))},
-      server.url("/page")));
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].sourceURL.string(), server.url("/fits.png"));
-  EXPECT_EQ(leftOutOverPixelLimit, 2u);
-}
 
 TEST(EPUBImageLoaderRules, ChapterLimitSkipsWhatWouldOverflowButKeepsSmallerLaterImages) {
   auto sized = [](std::vector<std::size_t> mebibytes) {
@@ -186,10 +174,12 @@ protected:
                                            const std::vector<EPUBPageCookie>& cookies = {}) {
     std::optional<Loader::Loaded> result;
     loader.loadImages(snapshot, userAgent, cookies, [&](Loader::Loaded loaded) { result = std::move(loaded); });
-    TALVO_WAIT_UNTIL(result.has_value());
+    wait(result);
+    if (!result) return {};
     leftOutOverPixelLimit = result->leftOutOverPixelLimit;
     return std::move(result->images);
   }
+  static void wait(const std::optional<Loader::Loaded>& result) { TALVO_WAIT_UNTIL(result.has_value()); }
 
   std::size_t leftOutOverPixelLimit = 0;
 
@@ -280,4 +270,17 @@ TEST_F(EPUBImageLoaderServer, RedirectsAndOversizeAnswers) {
   EXPECT_EQ(std::count(targetCookies.begin(), targetCookies.end(), std::optional<std::string>("n=v")), 1);
   EXPECT_EQ(targetCookies.size(), 2u); // https to http was never followed
   for (const auto& agent : userAgents) EXPECT_EQ(agent, "TalvoBrowser/1.0");
+}
+
+TEST_F(EPUBImageLoaderServer, PicturesLeftOutForTheirSizeAreCounted) {
+  const int wide = Loader::imageSizeLimit.maximumSide + 1;
+  server.handle("/fits.png", imageAnswer(testsupport::plainImage(2, 2)));
+  server.handle("/wide.png", imageAnswer(testsupport::plainImage(wide, 1)));
+  server.handle("/tall.png", imageAnswer(testsupport::plainImage(1, wide)));
+  const auto images = load(page(
+      "P", {image(server.url("/wide.png")), image(server.url("/fits.png")), image(server.url("/tall.png"))},
+      server.url("/page")));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].sourceURL.string(), server.url("/fits.png"));
+  EXPECT_EQ(leftOutOverPixelLimit, 2u);
 }

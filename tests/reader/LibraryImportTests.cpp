@@ -239,7 +239,9 @@ TEST_F(Shelf, ACopyNoShelfListsGoesAtQuitAndAtTheNextStart) {
     store.reset();
     // As the end of main: the pool's work ends, the main loop runs no more.
     runtime::endBackgroundWork();
-    if (caughtMidway) EXPECT_EQ(storedFileCount(), 0u) << "the copy stayed after quitting";
+    if (caughtMidway) {
+      EXPECT_EQ(storedFileCount(), 0u) << "the copy stayed after quitting";
+    }
   }
   if (!caughtMidway) GTEST_SKIP() << "every import ended before its copy was seen";
 

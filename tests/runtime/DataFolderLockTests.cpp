@@ -140,7 +140,9 @@ TEST(DataFolderLock, ALockFileThatIsNoRegularFileDoesNotSidestepTheLock) {
     ASSERT_TRUE(taken && taken->holds());
     EXPECT_FALSE(otherProgramCouldLock(folder.path()));
     EXPECT_EQ(std::filesystem::is_regular_file(std::filesystem::symlink_status(lock)), each.madeAgain);
-    if (!each.madeAgain) EXPECT_TRUE(std::filesystem::exists(lock / "note"));
+    if (!each.madeAgain) {
+      EXPECT_TRUE(std::filesystem::exists(lock / "note"));
+    }
   }
 }
 
@@ -162,7 +164,9 @@ TEST(DataFolderLock, AFolderThatAllowsNoLockIsUsedReadOnly) {
       ::chmod(data.c_str(), 0);
     }
     const auto taken = DataFolderLock::take(data);
-    if (root) ASSERT_EQ(::seteuid(0), 0);
+    if (root) {
+      ASSERT_EQ(::seteuid(0), 0);
+    }
     ::chmod(data.c_str(), 0700);
     ASSERT_TRUE(taken) << "no lock is not another program";
     EXPECT_FALSE(taken->holds());

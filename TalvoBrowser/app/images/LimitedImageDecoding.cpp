@@ -48,7 +48,7 @@ LimitedImage decodeImageTellingLimit(std::string_view bytes, ImageSizeLimit limi
   // Closing is needed in every case; a truncated image fails here.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
   g_signal_handlers_disconnect_by_data(loader.get(), &check);
-  if (check.refused) return {.overLimit = true};
-  if (!written || !closed) return {};
-  return {runtime::GObjectRef<GdkPixbuf>::retain(gdk_pixbuf_loader_get_pixbuf(loader.get()))};
+  if (check.refused) return {{}, true};
+  if (!written || !closed) return {{}, false};
+  return {runtime::GObjectRef<GdkPixbuf>::retain(gdk_pixbuf_loader_get_pixbuf(loader.get())), false};
 }
