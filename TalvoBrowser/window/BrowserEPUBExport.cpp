@@ -204,29 +204,28 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
         }
         imageLoader->loadImages(
             *snapshot, *page,
-            lifetime.guard(
-                [this, snapshot = *snapshot, bookName, chapterName](TalvoEPUBImageLoader::Loaded loaded) {
-                  const std::size_t leftOut = loaded.leftOutOverPixelLimit;
-                  auto images = std::move(loaded.images);
-                  const std::string bookTitle = TalvoEPUBWriter::normalizedTitle(bookName, snapshot.title);
-                  const std::string chapterTitle = TalvoEPUBWriter::normalizedTitle(chapterName, snapshot.title);
-                  const std::string identifier = foundation::asciiLowercased(foundation::UUID::random().uuidString());
-                  runtime::runInBackground(
-                      [bookTitle, chapterTitle, identifier, snapshot, images = std::move(images)] {
-                        return TalvoEPUBWriter::makeBook(bookTitle, chapterTitle, identifier, snapshot,
-                                                         TalvoEPUBDocumentRenderer::packagedImages(images, 1));
-                      },
-                      lifetime.guard([this, bookName, leftOut](TalvoEPUBWriter::Result<std::string> book) {
-                        if (!book) {
-                          g_message("EPUB export failed: %s", std::string(toRaw(book.error().kind)).c_str());
-                          endExport(localizedDescription(book.error()));
-                          return;
-                        }
-                        endExport(std::nullopt);
-                        tellPicturesLeftOut(leftOut);
-                        askWhereToSave(std::move(*book), TalvoEPUBWriter::fileName(bookName));
-                      }));
-                }));
+            lifetime.guard([this, snapshot = *snapshot, bookName, chapterName](TalvoEPUBImageLoader::Loaded loaded) {
+              const std::size_t leftOut = loaded.leftOutOverPixelLimit;
+              auto images = std::move(loaded.images);
+              const std::string bookTitle = TalvoEPUBWriter::normalizedTitle(bookName, snapshot.title);
+              const std::string chapterTitle = TalvoEPUBWriter::normalizedTitle(chapterName, snapshot.title);
+              const std::string identifier = foundation::asciiLowercased(foundation::UUID::random().uuidString());
+              runtime::runInBackground(
+                  [bookTitle, chapterTitle, identifier, snapshot, images = std::move(images)] {
+                    return TalvoEPUBWriter::makeBook(bookTitle, chapterTitle, identifier, snapshot,
+                                                     TalvoEPUBDocumentRenderer::packagedImages(images, 1));
+                  },
+                  lifetime.guard([this, bookName, leftOut](TalvoEPUBWriter::Result<std::string> book) {
+                    if (!book) {
+                      g_message("EPUB export failed: %s", std::string(toRaw(book.error().kind)).c_str());
+                      endExport(localizedDescription(book.error()));
+                      return;
+                    }
+                    endExport(std::nullopt);
+                    tellPicturesLeftOut(leftOut);
+                    askWhereToSave(std::move(*book), TalvoEPUBWriter::fileName(bookName));
+                  }));
+            }));
       }));
 }
 
@@ -274,7 +273,8 @@ std::string BrowserEPUBExport::writeFailureText(runtime::FileError why) {
 }
 
 void BrowserEPUBExport::tellPicturesLeftOut(std::size_t count) {
-  if (count > 0) inputs.host.notices.showStoreNotice(localizedCount("epub.picturesLeftOut", static_cast<std::int64_t>(count)));
+  if (count > 0)
+    inputs.host.notices.showStoreNotice(localizedCount("epub.picturesLeftOut", static_cast<std::int64_t>(count)));
 }
 
 void BrowserEPUBExport::finishEPUBFileExport(std::expected<fs::path, Failure> result) {
@@ -367,8 +367,7 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
                     if (!title) return std::unexpected(ReaderLibraryFailure{title.error()});
                     return std::move(*title);
                   },
-                  lifetime.guard([this, book = request.book,
-                                  leftOut](ReaderLibraryStore::Result<ReaderBook> updated) {
+                  lifetime.guard([this, book = request.book, leftOut](ReaderLibraryStore::Result<ReaderBook> updated) {
                     if (!updated) {
                       g_message("EPUB append failed: %s", updated.error().raw().c_str());
                       endExport(updated.error().localizedDescription());

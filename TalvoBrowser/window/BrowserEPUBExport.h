@@ -17,9 +17,9 @@
 
 #include "export/epub/TalvoEPUBImageLoader.h"
 #include "export/epub/TalvoEPUBRequests.h"
-#include "runtime/FileStorage.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "reader/library/ReaderLibraryStore.h"
+#include "runtime/FileStorage.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 #include "runtime/UserDefaults.h"

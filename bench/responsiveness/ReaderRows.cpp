@@ -1,7 +1,7 @@
 #include "ReaderRows.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <fmt/format.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <sys/wait.h>
 

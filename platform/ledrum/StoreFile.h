@@ -268,8 +268,7 @@ private:
     }
     auto theirs = readCurrent(/*writeBackSalvage=*/false);
     if (!theirs)
-      return refused(theirs.error(), as,
-                     [ours](Value& found) { found = Traits::merge(Traits::empty(), ours, found); });
+      return refused(theirs.error(), as, [ours](Value& found) { found = Traits::merge(Traits::empty(), ours, found); });
     Value result = Traits::merge(currentBase(), ours, *theirs);
     if (auto written = write(result, background, std::move(as)); !written) return written;
     lastWrittenIsBase = result == ours;
@@ -293,18 +292,19 @@ private:
     for (const auto kind : kinds) runtime::reportStoreNotSaved(kind, runtime::FileError::ioFailure);
     if (!change) return std::unexpected(error);
     for (const auto kind : kinds)
-      runtime::keepStoreRetry(slot->retryKey(), kind, [slot = slot, change, kinds]() -> std::optional<runtime::FileError> {
-        const auto document = readForLastTry(*slot);
-        if (!document) return document.error();
-        Value found = Traits::empty();
-        std::string ignored;
-        if (*document) found = Traits::decode(**document, ignored);
-        change(found);
-        auto text = encodedText(found);
-        if (!text) return runtime::FileError::ioFailure;
-        const auto written = slot->writeChanges(std::make_shared<const std::string>(std::move(*text)), kinds);
-        return written ? std::nullopt : std::optional(written.error());
-      });
+      runtime::keepStoreRetry(
+          slot->retryKey(), kind, [slot = slot, change, kinds]() -> std::optional<runtime::FileError> {
+            const auto document = readForLastTry(*slot);
+            if (!document) return document.error();
+            Value found = Traits::empty();
+            std::string ignored;
+            if (*document) found = Traits::decode(**document, ignored);
+            change(found);
+            auto text = encodedText(found);
+            if (!text) return runtime::FileError::ioFailure;
+            const auto written = slot->writeChanges(std::make_shared<const std::string>(std::move(*text)), kinds);
+            return written ? std::nullopt : std::optional(written.error());
+          });
     return std::unexpected(error);
   }
 

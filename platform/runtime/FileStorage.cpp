@@ -249,8 +249,7 @@ int removeLeftoverTemporaries(const fs::path& file) {
     const std::string name = entry->path().filename().string();
     if (name.size() != prefix.size() + suffixLength || !name.starts_with(prefix)) continue;
     const auto suffix = std::string_view(name).substr(prefix.size());
-    if (!std::ranges::all_of(suffix, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-      continue;
+    if (!std::ranges::all_of(suffix, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) continue;
     std::error_code ignored;
     if (!fs::is_regular_file(fs::symlink_status(entry->path(), ignored))) continue;
     if (fs::remove(entry->path(), ignored)) ++removed;

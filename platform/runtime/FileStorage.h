@@ -9,13 +9,13 @@
 namespace runtime {
 
 enum class FileError {
-  notFound,   // nothing at the path
-  notRegular, // a directory, FIFO, socket, device or dangling link is in the way
-  tooLarge,   // over the caller's size cap
-  ioFailure,  // the system refused the read or write
-  diskFull,   // no space left (or over quota)
-  readOnly,   // the file system is mounted read-only
-  notPermitted, // the folder or file may not be written
+  notFound,        // nothing at the path
+  notRegular,      // a directory, FIFO, socket, device or dangling link is in the way
+  tooLarge,        // over the caller's size cap
+  ioFailure,       // the system refused the read or write
+  diskFull,        // no space left (or over quota)
+  readOnly,        // the file system is mounted read-only
+  notPermitted,    // the folder or file may not be written
   folderNotLocked, // the data folder allowed no lock: it is used read-only
 };
 

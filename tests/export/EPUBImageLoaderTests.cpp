@@ -150,7 +150,6 @@ TEST(EPUBImageLoaderRules, PicturesPastThePixelLimitAreLeftOut) {
   }
 }
 
-
 TEST(EPUBImageLoaderRules, ChapterLimitSkipsWhatWouldOverflowButKeepsSmallerLaterImages) {
   auto sized = [](std::vector<std::size_t> mebibytes) {
     std::vector<std::optional<TalvoEPUBImageResource>> outcomes;
@@ -277,9 +276,9 @@ TEST_F(EPUBImageLoaderServer, PicturesLeftOutForTheirSizeAreCounted) {
   server.handle("/fits.png", imageAnswer(testsupport::plainImage(2, 2)));
   server.handle("/wide.png", imageAnswer(testsupport::plainImage(wide, 1)));
   server.handle("/tall.png", imageAnswer(testsupport::plainImage(1, wide)));
-  const auto images = load(page(
-      "P", {image(server.url("/wide.png")), image(server.url("/fits.png")), image(server.url("/tall.png"))},
-      server.url("/page")));
+  const auto images =
+      load(page("P", {image(server.url("/wide.png")), image(server.url("/fits.png")), image(server.url("/tall.png"))},
+                server.url("/page")));
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].sourceURL.string(), server.url("/fits.png"));
   EXPECT_EQ(leftOutOverPixelLimit, 2u);

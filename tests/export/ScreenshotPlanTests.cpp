@@ -110,7 +110,6 @@ TEST(ScreenshotFiles, OnlyOurOwnOldFilesGo) {
   EXPECT_FALSE(std::filesystem::exists(oldFolder.parent_path()));
   EXPECT_TRUE(std::filesystem::exists(recent));
   EXPECT_TRUE(std::filesystem::exists(foreign));
-
 }
 
 // Each capture is a temporary copy of this run's: the run's folder stays while

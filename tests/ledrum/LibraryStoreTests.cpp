@@ -101,7 +101,7 @@ TEST(BrowserLibraryStore, WindowsSavingTheirWholeLibraryKeepEachOthersChanges) {
   ASSERT_TRUE(windowA.save(a));
 
   b.bookmarks.push_back(bookmark("fromB"));
-  b.history.erase(b.history.begin() + 1);  // B deletes entry "b"
+  b.history.erase(b.history.begin() + 1); // B deletes entry "b"
   ASSERT_TRUE(windowB.save(b));
 
   // A saves again without knowing about B: B's bookmark and B's deletion hold.

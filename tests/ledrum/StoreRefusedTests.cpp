@@ -206,7 +206,8 @@ TEST(StoreRefused, ALibraryThatMayNotBeReadIsSaidAndNeverWrittenOver) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no other user, 11 read, 12 written, 13-14 notice, 15 written, 16 quit notice";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10 no other user, 11 read, 12 written, 13-14 notice, 15 written, 16 quit notice";
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(runtime::readWholeFile(file).value(), before);
   EXPECT_EQ(filesIn(folder.path()).size(), 1u) << "nothing set aside or written beside it";

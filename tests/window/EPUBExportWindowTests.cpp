@@ -4,13 +4,13 @@
 // accepts both. Failures reach the window's alerts.
 #include "window/BrowserRootView.h"
 
+#include "export/epub/TalvoEPUBImageLoader.h"
 #include "export/epub/TalvoEPUBRequests.h"
 #include "export/epub/TalvoEPUBWriter.h"
 #include "export/epub/views/TalvoEPUBAppendView.h"
 #include "export/epub/views/TalvoEPUBExportView.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "language/AppLanguage.h"
-#include "export/epub/TalvoEPUBImageLoader.h"
 #include "language/CountMessage.h"
 #include "language/StoreNoticeText.h"
 #include "reader/textreader/TextReaderView.h"
@@ -281,8 +281,8 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
 TEST(EPUBExportWindow, PicturesLeftOutForTheirSizeAreSaid) {
   LoopbackServer server;
   server.handle("/article", LoopbackResponse::html(article("Wide picture", "/wide.png")));
-  server.handle("/wide.png",
-                LoopbackResponse::png(testsupport::plainImage(TalvoEPUBImageLoader::imageSizeLimit.maximumSide + 1, 1)));
+  server.handle("/wide.png", LoopbackResponse::png(
+                                 testsupport::plainImage(TalvoEPUBImageLoader::imageSizeLimit.maximumSide + 1, 1)));
   ShownWindow shown;
   auto& epub = shown.root->screens().epubExport();
   SaveLocationAnswers saveAs;
@@ -463,8 +463,9 @@ TEST(EPUBExportWindow, SaveDialogAnswersOtherThanAFile) {
   testsupport::RefusingDisk disk;
   if (disk.available()) {
     disk.fill();
-    cases.push_back({"full disk", std::optional<fs::path>{disk.path() / "Article.epub"},
-                     AppLanguage::localized("epub.writeFailedBecause", storeFailureReason(runtime::FileError::diskFull))});
+    cases.push_back(
+        {"full disk", std::optional<fs::path>{disk.path() / "Article.epub"},
+         AppLanguage::localized("epub.writeFailedBecause", storeFailureReason(runtime::FileError::diskFull))});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

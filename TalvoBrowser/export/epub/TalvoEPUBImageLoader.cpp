@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <set>
 
+#include "Sorvane/SessionCookies.h"
 #include "app/images/LimitedImageDecoding.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
 #include "foundation/PercentEncoding.h"
-#include "Sorvane/SessionCookies.h"
 #include "nembra/WebPageModel.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/GLibOwnership.h"
@@ -212,32 +212,34 @@ void TalvoEPUBImageLoader::loadImages(const nembra::WebEPUBDocumentSnapshot& sna
     loadImages(snapshot, userAgent, {}, std::move(completion));
     return;
   }
-  sorvane::readSessionCookies(
-      session, nullptr,
-      [this, alive = lifetime.weak(), snapshot, userAgent,
-       completion = std::move(completion)](sorvane::SessionCookies read) mutable {
-        std::vector<EPUBPageCookie> cookies;
-        for (const auto& held : read) {
-          SoupCookie* cookie = held.get();
-          EPUBPageCookie value{soup_cookie_get_name(cookie),
-                               soup_cookie_get_value(cookie),
-                               soup_cookie_get_domain(cookie) ? soup_cookie_get_domain(cookie) : "",
-                               soup_cookie_get_path(cookie) ? soup_cookie_get_path(cookie) : "",
-                               soup_cookie_get_secure(cookie) != FALSE,
-                               std::nullopt,
-                               EPUBPageCookie::SameSite::none};
-          if (GDateTime* expires = soup_cookie_get_expires(cookie))
-            value.expires = foundation::Date(static_cast<double>(g_date_time_to_unix(expires)));
-          switch (soup_cookie_get_same_site_policy(cookie)) {
-          case SOUP_SAME_SITE_POLICY_LAX: value.sameSite = EPUBPageCookie::SameSite::lax; break;
-          case SOUP_SAME_SITE_POLICY_STRICT: value.sameSite = EPUBPageCookie::SameSite::strict; break;
-          default: break;
-          }
-          cookies.push_back(std::move(value));
-        }
-        if (!alive.isAlive()) return;
-        loadImages(snapshot, userAgent, cookies, std::move(completion));
-      });
+  sorvane::readSessionCookies(session, nullptr,
+                              [this, alive = lifetime.weak(), snapshot, userAgent,
+                               completion = std::move(completion)](sorvane::SessionCookies read) mutable {
+                                std::vector<EPUBPageCookie> cookies;
+                                for (const auto& held : read) {
+                                  SoupCookie* cookie = held.get();
+                                  EPUBPageCookie value{soup_cookie_get_name(cookie),
+                                                       soup_cookie_get_value(cookie),
+                                                       soup_cookie_get_domain(cookie) ? soup_cookie_get_domain(cookie)
+                                                                                      : "",
+                                                       soup_cookie_get_path(cookie) ? soup_cookie_get_path(cookie) : "",
+                                                       soup_cookie_get_secure(cookie) != FALSE,
+                                                       std::nullopt,
+                                                       EPUBPageCookie::SameSite::none};
+                                  if (GDateTime* expires = soup_cookie_get_expires(cookie))
+                                    value.expires = foundation::Date(static_cast<double>(g_date_time_to_unix(expires)));
+                                  switch (soup_cookie_get_same_site_policy(cookie)) {
+                                  case SOUP_SAME_SITE_POLICY_LAX: value.sameSite = EPUBPageCookie::SameSite::lax; break;
+                                  case SOUP_SAME_SITE_POLICY_STRICT:
+                                    value.sameSite = EPUBPageCookie::SameSite::strict;
+                                    break;
+                                  default: break;
+                                  }
+                                  cookies.push_back(std::move(value));
+                                }
+                                if (!alive.isAlive()) return;
+                                loadImages(snapshot, userAgent, cookies, std::move(completion));
+                              });
 }
 
 void TalvoEPUBImageLoader::loadImages(const nembra::WebEPUBDocumentSnapshot& snapshot,

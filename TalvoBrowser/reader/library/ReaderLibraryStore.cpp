@@ -65,8 +65,8 @@ void removeUnlistedCopies(const fs::path& storage, const std::vector<ReaderBook>
   std::set<std::string> names;
   for (const auto& book : listed) names.insert(book.storedFileName);
   std::error_code error;
-  for (fs::directory_iterator entry(storage / ReaderLibraryFiles::filesFolderName, error), end;
-       !error && entry != end; entry.increment(error)) {
+  for (fs::directory_iterator entry(storage / ReaderLibraryFiles::filesFolderName, error), end; !error && entry != end;
+       entry.increment(error)) {
     const auto name = entry->path().filename().string();
     const auto format = readerBookFormat(entry->path());
     const auto id = foundation::UUID::parse(entry->path().stem().string());
