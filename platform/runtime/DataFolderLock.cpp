@@ -43,9 +43,16 @@ Locked lockExclusively(int fd) {
 }
 
 // The lock file, held open for reading only: a file open for writing would
-// keep its disk from being remounted read-only.
+// keep its disk from being remounted read-only. Never waits on a FIFO in its
+// place.
 int openLockFile(const std::filesystem::path& file) {
-  return ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  struct stat info {};
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // Under the folder's lock nobody else changes the lock file: one that is not
