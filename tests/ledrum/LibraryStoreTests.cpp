@@ -170,7 +170,8 @@ TEST(BrowserLibraryStore, BackgroundSavesAreSeenAtOnceCoalesceAndLandBeforeTheSt
 TEST(BrowserLibraryStore, TemporaryFilesOfAKilledWriteGoAtTheNextStart) {
   testsupport::TempFolder folder;
   const auto file = folder.path() / BrowserLibraryStore::fileName;
-  ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(sampleLibrary()));
+  const auto library = sampleLibrary();
+  ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(library));
   const auto left = folder.write(file.filename().string() + ".Ab3dE9", "{\"bookmarks\":[");
   const std::vector<fs::path> kept = {
       folder.write(file.filename().string() + ".unreadable-1700000000000", "{"),
@@ -178,7 +179,7 @@ TEST(BrowserLibraryStore, TemporaryFilesOfAKilledWriteGoAtTheNextStart) {
       folder.write("other.json.Ab3dE9", "another file's"),
   };
   fs::create_directory(folder.path() / (file.filename().string() + ".Zz9Zz9"));
-  EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), sampleLibrary());
+  EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), library);
   EXPECT_FALSE(fs::exists(left));
   for (const auto& each : kept) EXPECT_TRUE(fs::exists(each)) << each;
   EXPECT_TRUE(fs::is_directory(folder.path() / (file.filename().string() + ".Zz9Zz9")));
