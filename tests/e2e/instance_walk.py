@@ -227,6 +227,12 @@ def check_stop_signal_at_start_quits(program, environment):
             if traced.poll() is not None:
                 raise Failure(f"the program ended before the signal: {read_text(said_path)}")
             for child in descendants(traced.pid):
+                try:
+                    with open(f"/proc/{child}/comm") as comm:
+                        if not comm.read().startswith("TalvoBrowser"):
+                            continue
+                except OSError:
+                    continue
                 if catches(child, signal.SIGTERM):
                     return int(child)
             return None
