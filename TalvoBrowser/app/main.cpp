@@ -1,8 +1,9 @@
 #include "app/launch/AppCommandLine.h"
 #include "app/launch/RendererChoice.h"
 #include "app/scene/TalvoBrowserApp.h"
+#include "export/ScreenshotFiles.h"
 #include "reader/formats/ReaderDocumentStream.h"
-#include "runtime/BackgroundThreads.h"
+#include "runtime/BackgroundWork.h"
 #include "runtime/SignalHandlerGuard.h"
 
 #include <glib.h>
@@ -35,8 +36,12 @@ int main(int argc, char** argv) {
   // uses are torn down: every one is cancelled and joined.
   application.reset();
   reader::ReaderDocumentStream::endAllWorkers();
-  // Conversions, searches, speech, settings writes and game queues: each stops
-  // at its next step (writes finish) and is joined before the libraries go.
-  runtime::endBackgroundThreads();
+  // Work on GIO's pool (classifying a catalog, decoding, imports) and our own
+  // threads (conversions, searches, speech, settings writes, game queues):
+  // each stops at its next step or ends (writes finish) before the exit
+  // handlers destroy the statics it reads.
+  runtime::endBackgroundWork();
+  // The screenshots handed out this run were temporary copies.
+  ScreenshotFiles::removeOwn();
   return status;
 }

@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 
+#include "runtime/BackgroundThreads.h"
 #include "runtime/FileStorage.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
@@ -37,7 +37,8 @@ struct RulesWriter {
     waiting[file] = std::move(text);
     if (running) return;
     running = true;
-    std::thread([this] { drain(); }).detach();
+    // Joined at quit with the program's other threads, its write finished.
+    runtime::startBackgroundThread("rules-write", [this](std::stop_token) { drain(); });
   }
 
   void drain() {

@@ -37,8 +37,7 @@ std::filesystem::path ControllerProfileStore::defaultDirectory() { return runtim
 
 ControllerProfileStore::ControllerProfileStore(std::optional<std::filesystem::path> directory)
     : directory_(directory ? std::move(*directory) : defaultDirectory()),
-      normalProfiles_(ControllerProfile::builtInDefaults()),
-      privateProfiles_(ControllerProfile::builtInDefaults()) {}
+      normalProfiles_(ControllerProfile::builtInDefaults()), privateProfiles_(ControllerProfile::builtInDefaults()) {}
 
 std::size_t ControllerProfileStore::profileCount(bool isPrivate) const {
   return (isPrivate ? privateProfiles_ : normalProfiles_).size();
@@ -79,8 +78,8 @@ ControllerProfile ControllerProfileStore::matchingProfile(const std::optional<fo
   return ControllerProfile::builtInDefault(false, ControllerProfile::builtInLetters());
 }
 
-std::expected<std::vector<ControllerProfile>, ControllerProfileError> ControllerProfileStore::decodeSnapshot(
-    std::string_view bytes) {
+std::expected<std::vector<ControllerProfile>, ControllerProfileError>
+ControllerProfileStore::decodeSnapshot(std::string_view bytes) {
   if (bytes.size() > maximumSnapshotBytes) return std::unexpected(ControllerProfileError::snapshotTooLarge);
   const auto json = foundation::parseJsonText(bytes);
   if (!json || !json->is_object()) return std::unexpected(ControllerProfileError::invalidSnapshot);
@@ -113,8 +112,8 @@ std::expected<std::vector<ControllerProfile>, ControllerProfileError> Controller
   return profiles;
 }
 
-std::expected<std::string, ControllerProfileError> ControllerProfileStore::encodeSnapshot(
-    const std::vector<ControllerProfile>& profiles) {
+std::expected<std::string, ControllerProfileError>
+ControllerProfileStore::encodeSnapshot(const std::vector<ControllerProfile>& profiles) {
   foundation::Json snapshot = foundation::Json::object();
   auto encoded = foundation::encodeToJson(profiles);
   // Only a number that is not finite fails to encode; no valid profile has one.
@@ -145,7 +144,8 @@ ControllerProfileStore::FileContent ControllerProfileStore::readFile() {
     case runtime::FileError::ioFailure:
     case runtime::FileError::diskFull:
     case runtime::FileError::readOnly:
-    case runtime::FileError::notPermitted: content.rejection = runtime::FileError::ioFailure; break;
+    case runtime::FileError::notPermitted:
+    case runtime::FileError::folderNotLocked: content.rejection = runtime::FileError::ioFailure; break;
     }
   }
   // Keep what the user had: the next save must not write over it.
@@ -221,11 +221,10 @@ ControllerProfileStore::Result ControllerProfileStore::deleteProfile(const found
 
 void ControllerProfileStore::removePrivateProfiles() { privateProfiles_ = ControllerProfile::builtInDefaults(); }
 
-ControllerProfileStore::Result ControllerProfileStore::writeSnapshot(
-    const std::vector<ControllerProfile>& profiles) const {
+ControllerProfileStore::Result
+ControllerProfileStore::writeSnapshot(const std::vector<ControllerProfile>& profiles) const {
   const auto bytes = encodeSnapshot(profiles);
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto written = runtime::writeFileAtomically(fileURL(), *bytes); !written)
-    return std::unexpected(written.error());
+  if (auto written = runtime::writeFileAtomically(fileURL(), *bytes); !written) return std::unexpected(written.error());
   return {};
 }

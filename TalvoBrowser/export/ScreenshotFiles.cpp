@@ -1,7 +1,13 @@
 #include "export/ScreenshotFiles.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 #include "foundation/UUID.h"
@@ -13,6 +19,51 @@ namespace {
 
 constexpr std::string_view prefix = "Talvo-";
 constexpr std::size_t uuidLength = 36;
+// Held (flock) in a run's folder while its program lives.
+constexpr std::string_view runLockName = ".lock";
+
+// This run's folder, made at the first capture.
+struct RunFolder {
+  std::mutex mutex;
+  std::filesystem::path path;
+  int lock = -1;
+  std::uint64_t captures = 0;
+};
+
+RunFolder& runFolder() {
+  // Never destroyed: the files go at quit (removeOwn), before the exit handlers.
+  static auto* run = new RunFolder();
+  return *run;
+}
+
+// Made and held; false when the temporary folder allows neither.
+bool makeRunFolder(RunFolder& run) {
+  const auto folder =
+      std::filesystem::path(g_get_tmp_dir()) / (std::string(prefix) + foundation::UUID::random().uuidString());
+  std::error_code error;
+  if (!std::filesystem::create_directory(folder, error) || error) return false;
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+  const auto lockFile = folder / runLockName;
+  const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd >= 0) ::close(fd);
+    std::filesystem::remove_all(folder, error);
+    return false;
+  }
+  run.path = folder;
+  run.lock = fd;
+  return true;
+}
+
+// A run's folder (its lock file inside) whose program has ended: nobody holds the lock.
+bool isEndedRun(const std::filesystem::path& folder) {
+  const auto lockFile = folder / runLockName;
+  const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
 
 } // namespace
 
@@ -50,12 +101,25 @@ std::string ScreenshotFiles::readableName(std::string_view title, foundation::Da
 }
 
 std::filesystem::path ScreenshotFiles::temporaryFile(std::string_view title, std::string_view extension) {
-  const auto folder =
-      std::filesystem::path(g_get_tmp_dir()) / (std::string(prefix) + foundation::UUID::random().uuidString());
+  auto& run = runFolder();
+  std::lock_guard lock(run.mutex);
+  if (run.path.empty() && !makeRunFolder(run)) return {};
+  // A folder per capture: two captures of one page in one second keep both names.
+  const auto folder = run.path / std::to_string(++run.captures);
   std::error_code error;
-  if (!std::filesystem::create_directory(folder, error) || error) return {};
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+  if (!std::filesystem::create_directories(folder, error) || error) return {};
   return folder / readableName(title, foundation::Date::now(), extension);
+}
+
+void ScreenshotFiles::removeOwn() {
+  auto& run = runFolder();
+  std::lock_guard lock(run.mutex);
+  if (run.path.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(run.path, ignored);
+  ::close(run.lock);
+  run.path.clear();
+  run.lock = -1;
 }
 
 bool ScreenshotFiles::isOurs(std::string_view name) {
@@ -80,6 +144,12 @@ int ScreenshotFiles::removeStale(const std::filesystem::path& folder, foundation
     if (entry->is_symlink(statError)) continue;
     const bool isFolder = entry->is_directory(statError);
     if (!isFolder && !entry->is_regular_file(statError)) continue;
+    // A run's folder goes as soon as its program has ended (killed, or quit
+    // before it could remove it); one whose program lives stays whatever its age.
+    if (isFolder && std::filesystem::exists(entry->path() / runLockName, statError)) {
+      if (isEndedRun(entry->path()) && std::filesystem::remove_all(entry->path(), statError) > 0) ++removed;
+      continue;
+    }
     const auto changed = entry->last_write_time(statError);
     if (statError) continue;
     const auto changedAt = std::chrono::file_clock::to_sys(changed);

@@ -1,28 +1,44 @@
 #include "home/HomeFaviconDiskCache.h"
 
-#include <glib.h>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "home/HomeFaviconStore.h"
+#include "runtime/BackgroundThreads.h"
 #include "runtime/FileStorage.h"
 #include "runtime/MainLoop.h"
 
-namespace {
+// Jobs run one at a time, in the order they were queued, on a thread that
+// lives while there are jobs.
+struct HomeFaviconDiskCache::Queue {
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::deque<std::function<void()>> jobs;
+  bool running = false;
 
-void runJob(gpointer data, gpointer) {
-  std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
-  (*job)();
-}
+  static void drain(const std::shared_ptr<Queue>& queue) {
+    std::unique_lock lock(queue->mutex);
+    while (!queue->jobs.empty()) {
+      auto job = std::move(queue->jobs.front());
+      queue->jobs.pop_front();
+      lock.unlock();
+      job();
+      job = nullptr;
+      lock.lock();
+    }
+    queue->running = false;
+    queue->idle.notify_all();
+  }
+};
 
-} // namespace
-
-HomeFaviconDiskCache::HomeFaviconDiskCache(std::filesystem::path folder) : root(std::move(folder)) {
-  // One thread: jobs run one at a time, in the order they were queued.
-  worker = g_thread_pool_new(runJob, nullptr, 1, FALSE, nullptr);
-}
+HomeFaviconDiskCache::HomeFaviconDiskCache(std::filesystem::path folder)
+    : root(std::move(folder)), queue(std::make_shared<Queue>()) {}
 
 HomeFaviconDiskCache::~HomeFaviconDiskCache() {
   lifetime.end();
-  g_thread_pool_free(worker, FALSE, TRUE);
+  std::unique_lock lock(queue->mutex);
+  queue->idle.wait(lock, [this] { return !queue->running; });
 }
 
 std::filesystem::path HomeFaviconDiskCache::fileFor(const std::string& key) const {
@@ -30,7 +46,11 @@ std::filesystem::path HomeFaviconDiskCache::fileFor(const std::string& key) cons
 }
 
 void HomeFaviconDiskCache::enqueue(std::function<void()> job) {
-  g_thread_pool_push(worker, new std::function<void()>(std::move(job)), nullptr);
+  std::lock_guard lock(queue->mutex);
+  queue->jobs.push_back(std::move(job));
+  if (queue->running) return;
+  queue->running = true;
+  runtime::startBackgroundThread("favicon-disk", [queue = queue](std::stop_token) { Queue::drain(queue); });
 }
 
 void HomeFaviconDiskCache::read(const std::string& key, std::function<void(std::optional<std::string>)> completion) {

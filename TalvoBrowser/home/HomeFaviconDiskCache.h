@@ -2,15 +2,16 @@
 // The favicon files: one per host, named by the store, written atomically.
 // Reads and writes run in order on one worker thread, so a read never sees
 // an older file than the last write asked for, and the main thread never
-// waits on the disk.
+// waits on the disk. The thread is one of the program's own
+// (runtime::startBackgroundThread), so quitting waits for its step even for
+// the shared store, which is never destroyed.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "runtime/LifetimeToken.h"
-
-typedef struct _GThreadPool GThreadPool;
 
 class HomeFaviconDiskCache {
 public:
@@ -33,7 +34,8 @@ public:
 private:
   void enqueue(std::function<void()> job);
 
+  struct Queue;
   std::filesystem::path root;
-  GThreadPool* worker = nullptr;
+  std::shared_ptr<Queue> queue;
   runtime::LifetimeToken lifetime;
 };

@@ -31,6 +31,7 @@ std::string storeFailureReason(runtime::FileError why) {
   case runtime::FileError::diskFull: return AppLanguage::localized("store.why.diskFull");
   case runtime::FileError::readOnly: return AppLanguage::localized("store.why.readOnly");
   case runtime::FileError::notPermitted: return AppLanguage::localized("store.why.notPermitted");
+  case runtime::FileError::folderNotLocked: return AppLanguage::localized("store.why.folderNotLocked");
   case runtime::FileError::notFound:
   case runtime::FileError::notRegular:
   case runtime::FileError::tooLarge:

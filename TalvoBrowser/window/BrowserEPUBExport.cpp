@@ -10,6 +10,7 @@
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
+#include "language/CountMessage.h"
 #include "language/StoreNoticeText.h"
 #include "nembra/WebPageModel.h"
 #include "runtime/BackgroundWork.h"
@@ -203,26 +204,28 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
         }
         imageLoader->loadImages(
             *snapshot, *page,
-            lifetime.guard(
-                [this, snapshot = *snapshot, bookName, chapterName](std::vector<TalvoEPUBImageResource> images) {
-                  const std::string bookTitle = TalvoEPUBWriter::normalizedTitle(bookName, snapshot.title);
-                  const std::string chapterTitle = TalvoEPUBWriter::normalizedTitle(chapterName, snapshot.title);
-                  const std::string identifier = foundation::asciiLowercased(foundation::UUID::random().uuidString());
-                  runtime::runInBackground(
-                      [bookTitle, chapterTitle, identifier, snapshot, images = std::move(images)] {
-                        return TalvoEPUBWriter::makeBook(bookTitle, chapterTitle, identifier, snapshot,
-                                                         TalvoEPUBDocumentRenderer::packagedImages(images, 1));
-                      },
-                      lifetime.guard([this, bookName](TalvoEPUBWriter::Result<std::string> book) {
-                        if (!book) {
-                          g_message("EPUB export failed: %s", std::string(toRaw(book.error().kind)).c_str());
-                          endExport(localizedDescription(book.error()));
-                          return;
-                        }
-                        endExport(std::nullopt);
-                        askWhereToSave(std::move(*book), TalvoEPUBWriter::fileName(bookName));
-                      }));
-                }));
+            lifetime.guard([this, snapshot = *snapshot, bookName, chapterName](TalvoEPUBImageLoader::Loaded loaded) {
+              const std::size_t leftOut = loaded.leftOutOverPixelLimit;
+              auto images = std::move(loaded.images);
+              const std::string bookTitle = TalvoEPUBWriter::normalizedTitle(bookName, snapshot.title);
+              const std::string chapterTitle = TalvoEPUBWriter::normalizedTitle(chapterName, snapshot.title);
+              const std::string identifier = foundation::asciiLowercased(foundation::UUID::random().uuidString());
+              runtime::runInBackground(
+                  [bookTitle, chapterTitle, identifier, snapshot, images = std::move(images)] {
+                    return TalvoEPUBWriter::makeBook(bookTitle, chapterTitle, identifier, snapshot,
+                                                     TalvoEPUBDocumentRenderer::packagedImages(images, 1));
+                  },
+                  lifetime.guard([this, bookName, leftOut](TalvoEPUBWriter::Result<std::string> book) {
+                    if (!book) {
+                      g_message("EPUB export failed: %s", std::string(toRaw(book.error().kind)).c_str());
+                      endExport(localizedDescription(book.error()));
+                      return;
+                    }
+                    endExport(std::nullopt);
+                    tellPicturesLeftOut(leftOut);
+                    askWhereToSave(std::move(*book), TalvoEPUBWriter::fileName(bookName));
+                  }));
+            }));
       }));
 }
 
@@ -254,8 +257,24 @@ void BrowserEPUBExport::writeBook(const fs::path& target, std::shared_ptr<const 
                              if (written)
                                finishEPUBFileExport(target);
                              else
-                               finishEPUBFileExport(std::unexpected(AppLanguage::localized("epub.writeFailed")));
+                               finishEPUBFileExport(std::unexpected(writeFailureText(written.error())));
                            }));
+}
+
+std::string BrowserEPUBExport::writeFailureText(runtime::FileError why) {
+  // A full or read-only disk and a refused folder are named; other failures have no words a person can use.
+  switch (why) {
+  case runtime::FileError::diskFull:
+  case runtime::FileError::readOnly:
+  case runtime::FileError::notPermitted:
+    return AppLanguage::localized("epub.writeFailedBecause", storeFailureReason(why));
+  default: return AppLanguage::localized("epub.writeFailed");
+  }
+}
+
+void BrowserEPUBExport::tellPicturesLeftOut(std::size_t count) {
+  if (count > 0)
+    inputs.host.notices.showStoreNotice(localizedCount("epub.picturesLeftOut", static_cast<std::int64_t>(count)));
 }
 
 void BrowserEPUBExport::finishEPUBFileExport(std::expected<fs::path, Failure> result) {
@@ -331,8 +350,9 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
         }
         imageLoader->loadImages(
             *snapshot, *page,
-            lifetime.guard([this, request, snapshot = *snapshot,
-                            chapterName](std::vector<TalvoEPUBImageResource> images) {
+            lifetime.guard([this, request, snapshot = *snapshot, chapterName](TalvoEPUBImageLoader::Loaded loaded) {
+              const std::size_t leftOut = loaded.leftOutOverPixelLimit;
+              auto images = std::move(loaded.images);
               if (auto file = inputs.library.fileURL(request.book); !file) {
                 endExport(file.error().localizedDescription());
                 return;
@@ -347,7 +367,7 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
                     if (!title) return std::unexpected(ReaderLibraryFailure{title.error()});
                     return std::move(*title);
                   },
-                  lifetime.guard([this, book = request.book](ReaderLibraryStore::Result<ReaderBook> updated) {
+                  lifetime.guard([this, book = request.book, leftOut](ReaderLibraryStore::Result<ReaderBook> updated) {
                     if (!updated) {
                       g_message("EPUB append failed: %s", updated.error().raw().c_str());
                       endExport(updated.error().localizedDescription());
@@ -358,6 +378,7 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
                       endExport(opened.error().localizedDescription());
                       return;
                     }
+                    tellPicturesLeftOut(leftOut);
                     updateSavedCopy(book, *updated);
                   }));
             }));

@@ -19,6 +19,7 @@
 #include "export/epub/TalvoEPUBRequests.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "reader/library/ReaderLibraryStore.h"
+#include "runtime/FileStorage.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 #include "runtime/UserDefaults.h"
@@ -102,6 +103,10 @@ private:
   void endExport(std::optional<std::string> error);
   void askWhereToSave(std::string data, std::string defaultName);
   void writeBook(const std::filesystem::path& target, std::shared_ptr<const std::string> book);
+  // What a refused write of the book says: a full disk by its name.
+  static std::string writeFailureText(runtime::FileError why);
+  // Pictures left out of the book for their size are said once the book is made.
+  void tellPicturesLeftOut(std::size_t count);
   void openExportedBook(const std::filesystem::path& file);
   // A chapter added to a book saved elsewhere goes into that file too, while it is still the book as saved.
   void updateSavedCopy(const ReaderBook& before, const ReaderBook& after);

@@ -1,9 +1,12 @@
 #include "ReaderRows.h"
 
+#include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -432,13 +435,20 @@ Row inFreshProcess(const std::string& name) {
   gchar* output = nullptr;
   gint status = 0;
   Row row{freshRows().find(name)->second.action, 0, 0, firstFrameBarMs};
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(arguments), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &output,
-                    nullptr, &status, nullptr) ||
-      std::sscanf(output ? output : "", "%lf %lf", &row.longestGapMs, &row.resultMs) != 2) {
-    row.action += " (child FAILED)";
-    row.longestGapMs = row.resultMs = 1e9;
-  }
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(arguments), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                &output, nullptr, &status, nullptr);
+  const bool read = ran && std::sscanf(output ? output : "", "%lf %lf", &row.longestGapMs, &row.resultMs) == 2;
   g_free(output);
+  // A child that printed its figures and then crashed (in its exit handlers)
+  // is a crash, whatever it printed.
+  if (!ran)
+    row.fault = "child not started";
+  else if (WIFSIGNALED(status))
+    row.fault = fmt::format("child CRASHED ({})", strsignal(WTERMSIG(status)));
+  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    row.fault = fmt::format("child FAILED (status {})", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  else if (!read)
+    row.fault = "child FAILED (no figures)";
   return row;
 }
 

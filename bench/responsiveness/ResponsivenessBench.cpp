@@ -32,6 +32,7 @@
 #include "export/TalvoSavedPagesView.h"
 #include "language/AppLanguage.h"
 #include "library/BrowserCollectionView.h"
+#include "runtime/BackgroundWork.h"
 #include "userscripts/views/TalvoScriptsView.h"
 #include "web/scanner/TalvoQRScannerView.h"
 
@@ -227,6 +228,13 @@ Row medianOfRuns(const std::function<Row()>& action) {
   Row row = results.front();
   row.longestGapMs = benchsupport::median(gaps);
   row.resultMs = benchsupport::median(times);
+  // One run that crashed is the row's result: a median of the others would hide it.
+  int faults = 0;
+  for (const auto& each : results) {
+    if (each.fault.empty()) continue;
+    if (faults++ == 0) row.fault = each.fault;
+  }
+  if (faults > 0) row.fault += fmt::format(" in {} of {} runs", faults, runs);
   return row;
 }
 
@@ -238,6 +246,10 @@ void printTable(const std::vector<Row>& rows) {
     const std::string bar =
         row.resultBarMs ? fmt::format("gap <= {:.0f} ms, result <= {:g} {}", gapBarMs, *row.resultBarMs, row.resultUnit)
                         : fmt::format("gap <= {:.0f} ms", gapBarMs);
+    if (!row.fault.empty()) {
+      std::printf("%-40s %12s %16s  %-34s %s\n", row.action.c_str(), "-", "-", bar.c_str(), row.fault.c_str());
+      continue;
+    }
     std::printf("%-40s %9.1f ms %16s  %-34s %s\n", row.action.c_str(), row.longestGapMs, result.c_str(), bar.c_str(),
                 row.isComparison ? "(comparison)"
                 : row.met()      ? "met"
@@ -263,6 +275,8 @@ int main(int argc, char** argv) {
   // person takes there is the first to read the string tables or the language's digits.
   (void)AppLanguage::localized("reader.currentReadingAt", std::string("1"));
   if (auto code = runFreshRow(argc, argv, folder)) {
+    // As the program's main does: work still on the pool ends before the exit handlers run.
+    runtime::endBackgroundWork();
     std::filesystem::remove_all(folder);
     return *code;
   }
@@ -284,6 +298,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, action] : actions)
     if (argc < 2 || name == argv[1]) rows.push_back(medianOfRuns(action));
   printTable(rows);
+  runtime::endBackgroundWork();
   std::filesystem::remove_all(folder);
   bool allMet = true;
   for (const auto& row : rows) allMet = allMet && (row.isComparison || row.met());

@@ -31,8 +31,10 @@ struct Row {
   std::optional<double> resultBarMs;
   std::string resultUnit = "ms";
   bool isComparison = false;
+  // How a run of the row failed (a child that crashed): never a figure, never met.
+  std::string fault = {};
 
-  bool met() const { return longestGapMs <= gapBarMs && (!resultBarMs || resultMs <= *resultBarMs); }
+  bool met() const { return fault.empty() && longestGapMs <= gapBarMs && (!resultBarMs || resultMs <= *resultBarMs); }
 };
 
 using Action = std::pair<std::string, std::function<Row()>>;

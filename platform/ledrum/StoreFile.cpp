@@ -54,6 +54,17 @@ FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes) {
   return read;
 }
 
+std::expected<std::optional<foundation::Json>, runtime::FileError> readForLastTry(FileSlot& slot) {
+  auto bytes = slot.read(maxStoreBytes);
+  if (!bytes) {
+    if (bytes.error() == runtime::FileError::notFound) return std::nullopt;
+    return std::unexpected(bytes.error());
+  }
+  auto parsed = foundation::parseJsonText(**bytes);
+  if (!parsed || !parsed->is_object()) return std::unexpected(runtime::FileError::ioFailure);
+  return std::optional(std::move(*parsed));
+}
+
 bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue,
               std::optional<runtime::StoredData> what, runtime::FileError why, std::optional<std::size_t> kept) {
   auto moved = runtime::moveAsideUnreadable(file);

@@ -52,6 +52,10 @@ struct FileRead {
 
 // Bytes equal to knownBytes are reported unchanged without parsing.
 FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes);
+// What a change kept for the last try at quit is applied to: the file's
+// document, nothing for a missing file; a file that still cannot be read gives
+// its reason, a damaged one ioFailure (the next start sets it aside).
+std::expected<std::optional<foundation::Json>, runtime::FileError> readForLastTry(FileSlot& slot);
 
 // Moves a damaged file aside and reports it (to the person too, when the file
 // is named, with why and how many entries were kept); false when it could not
@@ -256,7 +260,8 @@ private:
                                          std::optional<runtime::StoredData> as) {
     const auto alone = exclusive();
     auto current = readCurrent(/*writeBackSalvage=*/false);
-    if (!current) return refused(current.error(), kindsOf(as));
+    // The change may hold references to its caller: it is not kept for later.
+    if (!current) return refused(current.error(), kindsOf(as), nullptr);
     change(*current);
     if (auto written = write(*current, background); !written) return written;
     base.reset();
@@ -277,7 +282,8 @@ private:
       }
     }
     auto theirs = readCurrent(/*writeBackSalvage=*/false);
-    if (!theirs) return refused(theirs.error(), as);
+    if (!theirs)
+      return refused(theirs.error(), as, [ours](Value& found) { found = Traits::merge(Traits::empty(), ours, found); });
     Value result = Traits::merge(currentBase(), ours, *theirs);
     if (auto written = write(result, background, std::move(as)); !written) return written;
     lastWrittenIsBase = result == ours;
@@ -290,10 +296,43 @@ private:
 
   // A save that could not even read the file (its folder is gone or is a
   // file): told like a refused write.
-  std::unexpected<StoreError> refused(StoreError error, const std::vector<runtime::StoredData>& as) const {
-    if (as.empty() && what) runtime::reportStoreNotSaved(*what, runtime::FileError::ioFailure);
-    for (const auto kind : as) runtime::reportStoreNotSaved(kind, runtime::FileError::ioFailure);
+  // A change given (a whole value of the store's own) is kept for the last
+  // try at quit, which applies it to what the file then holds: while the file
+  // still cannot be read, the quit notice names every kind of change that
+  // waits (a bookmark, a visit).
+  std::unexpected<StoreError> refused(StoreError error, const std::vector<runtime::StoredData>& as,
+                                      std::function<void(Value&)> change) const {
+    auto kinds = as;
+    if (kinds.empty() && what) kinds.push_back(*what);
+    for (const auto kind : kinds) runtime::reportStoreNotSaved(kind, runtime::FileError::ioFailure);
+    if (!change) return std::unexpected(error);
+    for (const auto kind : kinds)
+      runtime::keepStoreRetry(
+          slot->retryKey(), kind, [slot = slot, change, kinds]() -> std::optional<runtime::FileError> {
+            const auto document = readForLastTry(*slot);
+            if (!document) return document.error();
+            Value found = Traits::empty();
+            std::string ignored;
+            if (*document) found = Traits::decode(**document, ignored);
+            change(found);
+            auto text = encodedText(found);
+            if (!text) return runtime::FileError::ioFailure;
+            const auto written = slot->writeChanges(std::make_shared<const std::string>(std::move(*text)), kinds);
+            return written ? std::nullopt : std::optional(written.error());
+          });
     return std::unexpected(error);
+  }
+
+  static std::optional<std::string> encodedText(const Value& value) {
+    if constexpr (requires { Traits::encodeText(value); }) {
+      auto encoded = Traits::encodeText(value);
+      if (!encoded) return std::nullopt;
+      return std::move(*encoded);
+    } else {
+      auto document = Traits::encode(value);
+      if (!document) return std::nullopt;
+      return documentText(*document);
+    }
   }
 
   // What this store last loaded or saved as its own value.
@@ -359,17 +398,9 @@ private:
   }
 
   std::expected<void, StoreError> write(const Value& value, bool background, std::vector<runtime::StoredData> as = {}) {
-    std::string text;
-    if constexpr (requires { Traits::encodeText(value); }) {
-      auto encoded = Traits::encodeText(value);
-      if (!encoded) return std::unexpected(StoreError::encodingFailed);
-      text = std::move(*encoded);
-    } else {
-      auto document = Traits::encode(value);
-      if (!document) return std::unexpected(StoreError::encodingFailed);
-      text = documentText(*document);
-    }
-    auto bytes = std::make_shared<const std::string>(std::move(text));
+    auto text = encodedText(value);
+    if (!text) return std::unexpected(StoreError::encodingFailed);
+    auto bytes = std::make_shared<const std::string>(std::move(*text));
     if (background) {
       // Each kind goes with the bytes; the slot keeps every one a later write supersedes.
       if (as.empty()) slot->writeInBackground(bytes);

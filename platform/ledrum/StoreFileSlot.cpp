@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/BackgroundThreads.h"
+#include "runtime/FileStorage.h"
 
 namespace ledrum::detail {
 namespace {
@@ -45,6 +46,10 @@ std::shared_ptr<FileSlot> FileSlot::forPath(const std::filesystem::path& file) {
   std::lock_guard lock(shared.mutex);
   auto& weak = shared.slots[file.lexically_normal().string()];
   if (auto slot = weak.lock()) return slot;
+  // The process's first slot of the file: no write of it runs, and what a
+  // write killed mid-way left beside it goes.
+  if (const int removed = runtime::removeLeftoverTemporaries(file); removed > 0)
+    g_message("store %s: %d temporary files of an earlier run removed", file.c_str(), removed);
   auto slot = std::make_shared<FileSlot>(file);
   slot->self = slot;
   weak = slot;
@@ -112,7 +117,7 @@ void FileSlot::noteWritten(const std::expected<void, runtime::FileError>& writte
         if (std::ranges::find(unsaved, kind) == unsaved.end()) unsaved.push_back(kind);
     }
   }
-  const std::string key = "store:" + file.string();
+  const std::string key = retryKey();
   if (written) {
     runtime::forgetStoreRetry(key);
     for (const auto kind : kinds)

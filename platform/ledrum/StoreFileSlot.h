@@ -34,6 +34,8 @@ public:
   // What the file holds, counting queued writes; read from disk only when it
   // may have changed since this process last wrote it.
   std::expected<SharedBytes, runtime::FileError> read(std::uintmax_t maxBytes);
+  // The key of the file's change kept for the last try at quit (keepStoreRetry).
+  std::string retryKey() const { return "store:" + file.string(); }
   // Writes before returning (after any queued writes, which it supersedes).
   // `as` names the change for a notice instead of the file's own data.
   std::expected<void, runtime::FileError> write(SharedBytes bytes,

@@ -2,7 +2,10 @@
 // Runs blocking work (file copies, parsing, hashing) on a worker thread and
 // delivers its result on the main loop. Cancelled work delivers nothing; the
 // work itself may check the token to stop early. The work must not touch GTK
-// and must not throw.
+// and must not throw. Quitting waits for it (endBackgroundWork): work whose
+// owner went (and cancelled its token) before it started is skipped, the rest
+// runs to its end, so a write handed over is never cut off.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,5 +36,14 @@ void runInBackground(Work work, Done done, Cancellable cancellable = {}) {
                         cancellable);
   }
 }
+
+// At the end of main, once the windows and their models are gone: waits for
+// every step handed to the pool, and ends the program's own threads
+// (endBackgroundThreads), until neither has work left. Work handed over
+// afterwards runs as before. Main thread.
+void endBackgroundWork();
+
+// Steps handed to the pool that have not ended on their worker yet.
+std::size_t unfinishedBackgroundWork();
 
 } // namespace runtime

@@ -1,8 +1,9 @@
 #pragma once
-// One program per data folder: a lock file in the folder, held (flock) for
-// the life of the process and naming it. The kernel lets go of the lock when
-// the process ends, however it ends, so a killed program never blocks the
-// next start. Within one process every taker shares the one lock.
+// One program per data folder: the folder itself is locked (flock), and a
+// lock file in it, held the same way, names the process. Both are held for
+// the life of the process; the kernel lets go of them when the process ends,
+// however it ends, so a killed program never blocks the next start. Within
+// one process every taker shares the one lock.
 #include <sys/types.h>
 
 #include <expected>
@@ -20,12 +21,15 @@ public:
     pid_t holder = 0;
   };
 
-  // Takes the folder's lock, or says who holds it. A folder where no lock
-  // file can be made (a read-only disk) is not refused: there is then no
-  // lock to take, and the program's own store notices say what it cannot do.
+  // Takes the folder's lock, or says who holds it. A lock file that is not a
+  // regular file does not sidestep it: the folder's own lock still holds, and
+  // the file is made again. A folder that is there but allows no lock at all
+  // is used read-only (runtime::refuseWritesInto): every store then says it
+  // could not save, rather than write over a second program's files.
   static std::expected<DataFolderLock, InUse> take(const std::filesystem::path& folder);
 
-  // False when the folder allowed no lock file.
+  // False when the folder allowed no lock (it is then used read-only) or
+  // could not be made.
   bool holds() const { return held != nullptr; }
 
 private:

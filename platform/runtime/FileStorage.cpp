@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fmt/core.h>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace runtime {
 namespace fs = std::filesystem;
@@ -22,6 +27,7 @@ std::string_view toRaw(FileError error) {
   case FileError::diskFull: return "diskFull";
   case FileError::readOnly: return "readOnly";
   case FileError::notPermitted: return "notPermitted";
+  case FileError::folderNotLocked: return "folderNotLocked";
   }
   return "ioFailure";
 }
@@ -80,9 +86,41 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+// Folders used read-only (refuseWritesInto), as their real paths.
+struct RefusedFolders {
+  std::mutex mutex;
+  std::atomic<bool> any = false;
+  std::vector<fs::path> folders;
+};
+
+RefusedFolders& refusedFolders() {
+  // Never destroyed: a store's worker may still write while statics go at exit.
+  static auto* refused = new RefusedFolders();
+  return *refused;
+}
+
+fs::path realPath(const fs::path& path) {
+  std::error_code ec;
+  auto real = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) real = fs::absolute(path, ec).lexically_normal();
+  // "folder/" names the folder.
+  return real.has_filename() ? real : real.parent_path();
+}
+
+bool isRefused(const fs::path& path) {
+  auto& refused = refusedFolders();
+  if (!refused.any) return false;
+  const auto real = realPath(path);
+  std::lock_guard lock(refused.mutex);
+  return std::ranges::any_of(refused.folders, [&](const fs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), real.begin(), real.end()).first == folder.end();
+  });
+}
+
 // Fills a temporary file beside the target with `fill`, flushes it and renames
 // it over the target.
 std::expected<void, FileError> replaceAtomically(const fs::path& given, const std::function<bool(int fd)>& fill) {
+  if (isRefused(given)) return std::unexpected(FileError::folderNotLocked);
   std::error_code ec;
   if (given.has_parent_path()) fs::create_directories(given.parent_path(), ec);
   const int folderError = ec.value();
@@ -201,7 +239,33 @@ std::expected<void, FileError> copyFileAtomically(const fs::path& source, const 
   return copied;
 }
 
+int removeLeftoverTemporaries(const fs::path& file) {
+  // mkostemp's six characters.
+  constexpr std::size_t suffixLength = 6;
+  const std::string prefix = file.filename().string() + ".";
+  int removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator entry(file.parent_path(), error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() != prefix.size() + suffixLength || !name.starts_with(prefix)) continue;
+    const auto suffix = std::string_view(name).substr(prefix.size());
+    if (!std::ranges::all_of(suffix, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) continue;
+    std::error_code ignored;
+    if (!fs::is_regular_file(fs::symlink_status(entry->path(), ignored))) continue;
+    if (fs::remove(entry->path(), ignored)) ++removed;
+  }
+  return removed;
+}
+
+void refuseWritesInto(const fs::path& folder) {
+  auto& refused = refusedFolders();
+  std::lock_guard lock(refused.mutex);
+  refused.folders.push_back(realPath(folder));
+  refused.any = true;
+}
+
 std::expected<fs::path, FileError> moveAsideUnreadable(const fs::path& path) {
+  if (isRefused(path)) return std::unexpected(FileError::folderNotLocked);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return std::unexpected(FileError::notFound);
   const auto now =

@@ -9,13 +9,14 @@
 namespace runtime {
 
 enum class FileError {
-  notFound,   // nothing at the path
-  notRegular, // a directory, FIFO, socket, device or dangling link is in the way
-  tooLarge,   // over the caller's size cap
-  ioFailure,  // the system refused the read or write
-  diskFull,   // no space left (or over quota)
-  readOnly,   // the file system is mounted read-only
-  notPermitted, // the folder or file may not be written
+  notFound,        // nothing at the path
+  notRegular,      // a directory, FIFO, socket, device or dangling link is in the way
+  tooLarge,        // over the caller's size cap
+  ioFailure,       // the system refused the read or write
+  diskFull,        // no space left (or over quota)
+  readOnly,        // the file system is mounted read-only
+  notPermitted,    // the folder or file may not be written
+  folderNotLocked, // the data folder allowed no lock: it is used read-only
 };
 
 std::string_view toRaw(FileError error);
@@ -46,5 +47,14 @@ std::expected<void, FileError> copyFileAtomically(const std::filesystem::path& s
 // Moves a file that could not be read out of the way (".unreadable-<time>")
 // so the next save does not overwrite what the user had. Returns the new path.
 std::expected<std::filesystem::path, FileError> moveAsideUnreadable(const std::filesystem::path& path);
+
+// Removes the temporary files writeFileAtomically left beside `file` when its
+// process was killed mid-write ("<name>.XXXXXX"). Only for a file no one else
+// writes meanwhile. Returns how many went.
+int removeLeftoverTemporaries(const std::filesystem::path& file);
+
+// Refuses every write, copy and move aside into `folder` from now on
+// (folderNotLocked), for a data folder a second program could be writing.
+void refuseWritesInto(const std::filesystem::path& folder);
 
 } // namespace runtime

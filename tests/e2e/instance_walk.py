@@ -7,7 +7,9 @@
   of the folder's files (its calls traced with strace: the first program
   may go on writing meanwhile). Killed, the first leaves nothing that blocks the next.
 - SIGTERM, SIGINT and SIGHUP end the program with status 0 through the quit
-  path: the page open at the signal comes back at the next start.
+  path: the page open at the signal comes back at the next start. One sent
+  the moment the program can take it does so too, and the handlers are
+  installed before the program changes anything in its data folder.
 
 Usage: instance_walk.py <path to the TalvoBrowser program>
 """
@@ -197,6 +199,78 @@ def check_stop_signal_quits_like_ctrl_q(program, environment, base, stop):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def catches(pid, number):
+    """Whether the process has a handler of its own for the signal (its SigCgt mask)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (number - 1)))
+    except OSError:
+        pass
+    return False
+
+
+def check_stop_signal_at_start_quits(program, environment):
+    """A stop signal sent the moment the program can take it: its handler is installed before the
+    program changes anything in its data folder (its traced calls say in which order), and the signal
+    ends it through the quit path with status 0, not by the default action."""
+    home = tempfile.mkdtemp(prefix="talvo-e2e-early-signal-")
+    trace = os.path.join(tempfile.mkdtemp(prefix="talvo-e2e-trace-"), "early.trace")
+    said_path = os.path.join(os.path.dirname(trace), "early.out")
+    with open(said_path, "w") as said_file:
+        traced = subprocess.Popen(["strace", "-f", "-qq", "-y", "-s", "4096", "-o", trace, "-e",
+                                   f"trace=rt_sigaction,{CHANGING_CALLS}", "-e", "status=successful", program],
+                                  env=dict(environment, TALVO_HOME=home), stdout=said_file, stderr=subprocess.STDOUT)
+    try:
+        def ready():
+            if traced.poll() is not None:
+                raise Failure(f"the program ended before the signal: {read_text(said_path)}")
+            for child in descendants(traced.pid):
+                try:
+                    with open(f"/proc/{child}/comm") as comm:
+                        if not comm.read().startswith("TalvoBrowser"):
+                            continue
+                except OSError:
+                    continue
+                if catches(child, signal.SIGTERM):
+                    return int(child)
+            return None
+        browser = wait_until("a handler for SIGTERM", ready)
+        step("SIGTERM sent as soon as the program catches it")
+        os.kill(browser, signal.SIGTERM)
+        try:
+            code = traced.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not quit on a SIGTERM at its start") from None
+        said = read_text(said_path)
+        if code != 0:
+            raise Failure(f"the program ended with {code} on a SIGTERM at its start: {said[-2000:]}")
+        if "stop signal: quitting" not in said:
+            raise Failure(f"the quit path did not run on a SIGTERM at its start: {said[-2000:]}")
+        inside = re.compile(re.escape(home) + r'(?=["/>])')
+        handler = re.compile(r"rt_sigaction\(SIGTERM, \{sa_handler=(?!SIG_DFL|SIG_IGN)")
+        with open(trace, errors="replace") as file:
+            for line in file:
+                if handler.search(line):
+                    break
+                if inside.search(line) and (not line.split("(", 1)[0].strip().split()[-1].startswith("open")
+                                            or any(flag in line for flag in WRITE_FLAGS + ("O_CREAT",))):
+                    raise Failure(f"the data folder was changed before the stop signals were taken: {line.strip()}")
+            else:
+                raise Failure("the trace shows no handler for SIGTERM")
+    finally:
+        if traced.poll() is None:
+            for pid in reversed(descendants(traced.pid)):
+                try:
+                    os.kill(int(pid), signal.SIGKILL)
+                except OSError:
+                    pass
+            traced.kill()
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(os.path.dirname(trace), ignore_errors=True)
+
+
 def main():
     program = program_argument(__doc__)
     if not program:
@@ -207,7 +281,8 @@ def main():
     base = f"http://127.0.0.1:{server.server_address[1]}"
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
                        GDK_BACKEND="x11", G_MESSAGES_DEBUG="Talvo-App")
-    checks = [("a second program on the folder", lambda: check_second_program_is_refused(program, environment))]
+    checks = [("a second program on the folder", lambda: check_second_program_is_refused(program, environment)),
+              ("a stop signal at the start quits", lambda: check_stop_signal_at_start_quits(program, environment))]
     for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         checks.append((f"{stop.name} quits like Ctrl+Q",
                        lambda stop=stop: check_stop_signal_quits_like_ctrl_q(program, environment, base, stop)))

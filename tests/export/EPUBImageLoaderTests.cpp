@@ -136,6 +136,18 @@ TEST(EPUBImageLoaderRules, PicturesPastThePixelLimitAreLeftOut) {
   const int wide = Loader::imageSizeLimit.maximumSide + 1;
   EXPECT_FALSE(Loader::makeResource(testsupport::plainImage(wide, 1), source));
   EXPECT_TRUE(Loader::makeResource(testsupport::plainImage(wide - 1, 1), source));
+  // Which refusals are for the size, to be told: not a broken or unknown picture.
+  const std::pair<std::string, bool> told[] = {
+      {hugeGIF, true},
+      {testsupport::plainImage(wide, 1), true},
+      {testsupport::plainImage(wide - 1, 1), false},
+      {"\x89PNG\r\n\x1a\n but not an image", false},
+  };
+  for (const auto& [bytes, overLimit] : told) {
+    bool said = !overLimit;
+    (void)Loader::makeResource(bytes, source, said);
+    EXPECT_EQ(said, overLimit) << bytes.size();
+  }
 }
 
 TEST(EPUBImageLoaderRules, ChapterLimitSkipsWhatWouldOverflowButKeepsSmallerLaterImages) {
@@ -159,14 +171,16 @@ protected:
   std::vector<TalvoEPUBImageResource> load(const nembra::WebEPUBDocumentSnapshot& snapshot,
                                            const std::optional<std::string>& userAgent = std::nullopt,
                                            const std::vector<EPUBPageCookie>& cookies = {}) {
-    std::optional<std::vector<TalvoEPUBImageResource>> result;
-    loader.loadImages(snapshot, userAgent, cookies, [&](auto images) { result = std::move(images); });
+    std::optional<Loader::Loaded> result;
+    loader.loadImages(snapshot, userAgent, cookies, [&](Loader::Loaded loaded) { result = std::move(loaded); });
     wait(result);
-    return result.value_or(std::vector<TalvoEPUBImageResource>{});
+    if (!result) return {};
+    leftOutOverPixelLimit = result->leftOutOverPixelLimit;
+    return std::move(result->images);
   }
-  static void wait(const std::optional<std::vector<TalvoEPUBImageResource>>& result) {
-    TALVO_WAIT_UNTIL(result.has_value());
-  }
+  static void wait(const std::optional<Loader::Loaded>& result) { TALVO_WAIT_UNTIL(result.has_value()); }
+
+  std::size_t leftOutOverPixelLimit = 0;
 
   LoopbackServer server;
   Loader loader{Loader::Options{.tlsDatabase = LoopbackServer::tlsDatabase()}};
@@ -199,6 +213,7 @@ TEST_F(EPUBImageLoaderServer, FetchesLikeThePageAndKeepsPageOrder) {
   EXPECT_EQ(types,
             (std::vector<std::string>{"image/png", "image/jpeg", "image/gif", "image/webp", "image/png", "image/png"}));
   EXPECT_EQ(images[0].sourceURL.string(), server.url("/a.png"));
+  EXPECT_EQ(leftOutOverPixelLimit, 0u) << "what is no picture or never came is not counted as too large";
   EXPECT_EQ(server.requestCount("/a.png"), 2u); // once for the image blocks, once with the query
   const auto& first = server.requests().front();
   EXPECT_EQ(first.header("Referer"), pageURL);
@@ -254,4 +269,17 @@ TEST_F(EPUBImageLoaderServer, RedirectsAndOversizeAnswers) {
   EXPECT_EQ(std::count(targetCookies.begin(), targetCookies.end(), std::optional<std::string>("n=v")), 1);
   EXPECT_EQ(targetCookies.size(), 2u); // https to http was never followed
   for (const auto& agent : userAgents) EXPECT_EQ(agent, "TalvoBrowser/1.0");
+}
+
+TEST_F(EPUBImageLoaderServer, PicturesLeftOutForTheirSizeAreCounted) {
+  const int wide = Loader::imageSizeLimit.maximumSide + 1;
+  server.handle("/fits.png", imageAnswer(testsupport::plainImage(2, 2)));
+  server.handle("/wide.png", imageAnswer(testsupport::plainImage(wide, 1)));
+  server.handle("/tall.png", imageAnswer(testsupport::plainImage(1, wide)));
+  const auto images =
+      load(page("P", {image(server.url("/wide.png")), image(server.url("/fits.png")), image(server.url("/tall.png"))},
+                server.url("/page")));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].sourceURL.string(), server.url("/fits.png"));
+  EXPECT_EQ(leftOutOverPixelLimit, 2u);
 }

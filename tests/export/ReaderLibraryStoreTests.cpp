@@ -1,6 +1,9 @@
 // The least bookshelf: EPUB import, replacing a book's content, opening it,
 // and the index file's rules (bytes, unreadable files, other windows' saves).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "language/StoreNoticeText.h"
 
@@ -480,4 +483,35 @@ TEST_F(ReaderLibrary, ABookOpensAndKeepsItsPlaceWhenTheIndexCannotBeWritten) {
   EXPECT_EQ(reread.readingProgress(book->id)->chunkIndex, 3);
   EXPECT_TRUE(reread.books().front().windowOpenedAt);
   EXPECT_TRUE(runtime::retryUnsavedStores().empty());
+}
+
+// A disk with room for part of the book: the copy stops partway, and the
+// failure names the full disk; nothing of the copy stays.
+TEST_F(ReaderLibrary, AnImportThatFillsTheDiskPartwayNamesTheFullDisk) {
+  testsupport::RefusingDisk disk;
+  TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
+  const auto shelf = disk.path() / "lib";
+  ReaderLibraryStore store(shelf);
+  ASSERT_TRUE(import(store, folder.write("a.epub", ownBook("A"))));
+  // All but a little of the disk taken.
+  struct statvfs space {};
+  ASSERT_EQ(::statvfs(disk.path().c_str(), &space), 0);
+  constexpr off_t leftFree = 256 * 1024;
+  const off_t taken = static_cast<off_t>(space.f_bavail * space.f_frsize) - leftFree;
+  const int filler = ::open((disk.path() / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(filler, 0);
+  ASSERT_EQ(::posix_fallocate(filler, 0, taken), 0);
+  ::close(filler);
+
+  const auto refused = import(store, folder.write("long.txt", "Chapter 1\n" + std::string(2'000'000, 'a') + "\n"));
+  ASSERT_FALSE(refused);
+  const std::string full = storeFailureReason(runtime::FileError::diskFull);
+  EXPECT_NE(refused.error().localizedDescription().find(full), std::string::npos)
+      << refused.error().localizedDescription();
+  ASSERT_EQ(store.books().size(), 1u);
+  std::size_t stored = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(shelf / "files")) ++stored;
+  EXPECT_EQ(stored, 1u) << "nothing of the refused copy stays";
+  fs::remove(disk.path() / "filler");
+  disk.giveSpaceBack();
 }

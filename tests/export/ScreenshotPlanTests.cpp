@@ -110,12 +110,35 @@ TEST(ScreenshotFiles, OnlyOurOwnOldFilesGo) {
   EXPECT_FALSE(std::filesystem::exists(oldFolder.parent_path()));
   EXPECT_TRUE(std::filesystem::exists(recent));
   EXPECT_TRUE(std::filesystem::exists(foreign));
+}
 
+// Each capture is a temporary copy of this run's: the run's folder stays while
+// its program lives, goes as it quits, and one that a killed run left goes at
+// the next start, however recent.
+TEST(ScreenshotFiles, ARunsCopiesGoWhenItQuitsOrAtTheNextStart) {
   const auto made = ScreenshotFiles::temporaryFile("Quarterly report", "png");
-  EXPECT_TRUE(ScreenshotFiles::isOurs(made.parent_path().filename().string())) << made;
+  const auto second = ScreenshotFiles::temporaryFile("Quarterly report", "png");
+  ASSERT_FALSE(made.empty());
+  const auto run = made.parent_path().parent_path();
+  EXPECT_TRUE(ScreenshotFiles::isOurs(run.filename().string())) << made;
+  EXPECT_EQ(second.parent_path().parent_path(), run);
+  EXPECT_NE(second.parent_path(), made.parent_path()) << "two captures of one second keep both names";
   EXPECT_TRUE(made.filename().string().starts_with("Quarterly report ")) << made;
   EXPECT_TRUE(std::filesystem::is_directory(made.parent_path()));
-  std::filesystem::remove_all(made.parent_path());
+
+  // Another run's start leaves a living run's folder alone.
+  (void)ScreenshotFiles::removeStale(run.parent_path(), foundation::Date::now());
+  EXPECT_TRUE(std::filesystem::exists(run));
+
+  ScreenshotFiles::removeOwn();
+  EXPECT_FALSE(std::filesystem::exists(run));
+
+  // What a killed run left: its folder, with a lock nobody holds any more.
+  testsupport::TempFolder folder;
+  const auto left = folder.write("Talvo-3A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D/1/Page 2026-01-02 03.04.05.png", "png");
+  folder.write("Talvo-3A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D/.lock", "");
+  EXPECT_EQ(ScreenshotFiles::removeStale(folder.path(), foundation::Date::now()), 1);
+  EXPECT_FALSE(std::filesystem::exists(left.parent_path().parent_path()));
 }
 
 // A capture's file is named after its page and the time, with nothing in the

@@ -101,7 +101,7 @@ TEST(BrowserLibraryStore, WindowsSavingTheirWholeLibraryKeepEachOthersChanges) {
   ASSERT_TRUE(windowA.save(a));
 
   b.bookmarks.push_back(bookmark("fromB"));
-  b.history.erase(b.history.begin() + 1);  // B deletes entry "b"
+  b.history.erase(b.history.begin() + 1); // B deletes entry "b"
   ASSERT_TRUE(windowB.save(b));
 
   // A saves again without knowing about B: B's bookmark and B's deletion hold.
@@ -163,4 +163,24 @@ TEST(BrowserLibraryStore, BackgroundSavesAreSeenAtOnceCoalesceAndLandBeforeTheSt
   ASSERT_TRUE(BrowserLibraryStore(direct.path()).save(loaded));
   EXPECT_EQ(runtime::readWholeFile(folder.path() / BrowserLibraryStore::fileName).value(),
             runtime::readWholeFile(direct.path() / BrowserLibraryStore::fileName).value());
+}
+
+// A write killed mid-way leaves its temporary file beside the store; the next
+// start removes it, and nothing else of the folder.
+TEST(BrowserLibraryStore, TemporaryFilesOfAKilledWriteGoAtTheNextStart) {
+  testsupport::TempFolder folder;
+  const auto file = folder.path() / BrowserLibraryStore::fileName;
+  const auto library = sampleLibrary();
+  ASSERT_TRUE(BrowserLibraryStore(folder.path()).save(library));
+  const auto left = folder.write(file.filename().string() + ".Ab3dE9", "{\"bookmarks\":[");
+  const std::vector<fs::path> kept = {
+      folder.write(file.filename().string() + ".unreadable-1700000000000", "{"),
+      folder.write(file.filename().string() + ".Ab3", "short"),
+      folder.write("other.json.Ab3dE9", "another file's"),
+  };
+  fs::create_directory(folder.path() / (file.filename().string() + ".Zz9Zz9"));
+  EXPECT_EQ(BrowserLibraryStore(folder.path()).load(), library);
+  EXPECT_FALSE(fs::exists(left));
+  for (const auto& each : kept) EXPECT_TRUE(fs::exists(each)) << each;
+  EXPECT_TRUE(fs::is_directory(folder.path() / (file.filename().string() + ".Zz9Zz9")));
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "LedrumTestValues.h"
 #include "foundation/JsonCoding.h"
@@ -280,12 +281,23 @@ TEST(StoreRefused, ALibraryThatMayNotBeReadIsSaidAndNeverWrittenOver) {
     if (told.empty() || told[0].kind != StoreNotice::Kind::unreadable || told[0].what != StoredData::bookmarks ||
         told[0].why != FileError::notPermitted)
       ::_exit(14);
+    // A visit refused the same way: the quit notice names both, as it names the settings.
+    changed.history.push_back(historyEntry("visited"));
+    if (store.save(changed, StoredData::history)) ::_exit(15);
+    auto atQuit = runtime::retryUnsavedStores();
+    std::vector<StoredData> named;
+    for (const auto& notice : atQuit)
+      if (notice.kind == StoreNotice::Kind::notKeptAtQuit && notice.why == FileError::notPermitted)
+        named.push_back(notice.what);
+    std::ranges::sort(named);
+    if (named != std::vector{StoredData::bookmarks, StoredData::history}) ::_exit(16);
     ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no other user, 11 read, 12 written, 13-14 notice";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10 no other user, 11 read, 12 written, 13-14 notice, 15 written, 16 quit notice";
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(runtime::readWholeFile(file).value(), before);
   EXPECT_EQ(filesIn(folder.path()).size(), 1u) << "nothing set aside or written beside it";

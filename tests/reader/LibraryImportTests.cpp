@@ -1,10 +1,11 @@
 // Importing books of the four formats: validation by format, titles, the
 // duplicate rule, adoption of old books without a fingerprint, the race of two
-// imports of one file, a window closed mid-import, and a library folder that
-// cannot be written.
+// imports of one file, a window closed mid-import, a copy left unlisted, and a
+// library folder that cannot be written.
 #include <sys/stat.h>
 
 #include "LibraryTestSupport.h"
+#include "runtime/BackgroundWork.h"
 
 using namespace librarytest;
 
@@ -215,6 +216,52 @@ TEST_F(Shelf, AWindowClosedMidImportLeavesNoBookAndNoStrayFile) {
   if (!caughtMidway) GTEST_SKIP() << "every import ended before its copy was seen";
   TALVO_WAIT_UNTIL(storedFileCount() == 0);
   EXPECT_TRUE(ReaderLibraryStore(library()).books().empty());
+}
+
+// At quit no delivery comes: an import whose store went mid-copy removes its
+// copy itself before quitting ends, and a copy a killed program left unlisted
+// goes at the next start.
+TEST_F(Shelf, ACopyNoShelfListsGoesAtQuitAndAtTheNextStart) {
+  std::string line;
+  while (line.size() < 8000) line += "Words of a long book that goes on. ";
+  line += "\n";
+  std::string big = "Chapter 1\n";
+  while (big.size() < 24'000'000) big += line;
+  bool caughtMidway = false;
+  for (int attempt = 0; attempt < 5 && !caughtMidway; ++attempt) {
+    auto store = std::make_unique<ReaderLibraryStore>(library());
+    ASSERT_TRUE(store->removeBooks(store->books()));
+    std::optional<ImportResult> result;
+    store->importBook(folder.write("big.txt", big + std::to_string(attempt)), std::nullopt,
+                      [&](ImportResult done) { result = std::move(done); });
+    TALVO_WAIT_UNTIL(storedFileCount() > 0 || result);
+    caughtMidway = !result;
+    store.reset();
+    // As the end of main: the pool's work ends, the main loop runs no more.
+    runtime::endBackgroundWork();
+    if (caughtMidway) {
+      EXPECT_EQ(storedFileCount(), 0u) << "the copy stayed after quitting";
+    }
+  }
+  if (!caughtMidway) GTEST_SKIP() << "every import ended before its copy was seen";
+
+  // A shelf with one book, and the copy a killed import left beside it.
+  const fs::path earlier = folder.path() / "earlier";
+  {
+    ReaderLibraryStore store(earlier);
+    (void)imported(store, "kept.txt", textBytes("kept"));
+  }
+  const fs::path shelf = folder.path() / "shelf";
+  fs::copy(earlier, shelf, fs::copy_options::recursive);
+  const auto left = shelf / "files" / (foundation::UUID::random().uuidString() + ".txt");
+  runtime::writeFileAtomically(left, textBytes("left")).value();
+  const auto foreign = shelf / "files" / "notes.txt";
+  runtime::writeFileAtomically(foreign, "mine").value();
+  ReaderLibraryStore started(shelf);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(foreign)) << "only names an import makes";
+  ASSERT_EQ(started.books().size(), 1u);
+  EXPECT_TRUE(fs::exists(started.storedFileURL(started.books()[0])));
 }
 
 TEST_F(Shelf, AnotherWindowsImportsAndRemovalsStay) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/BackgroundThreads.h"
+#include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace runtime;
 
@@ -43,4 +45,35 @@ TEST(BackgroundThreads, QuittingEndsWaitersAndFinishesSettingsWrites) {
   startBackgroundThread("test-later", [&](std::stop_token quit) { fresh = !quit.stop_requested(); });
   TALVO_WAIT_UNTIL(runningBackgroundThreads() == 0);
   EXPECT_TRUE(fresh);
+}
+
+// GIO never joins its pool: quitting waits for the pool work still running,
+// and for the work our threads hand to the pool as they end, before the exit
+// handlers destroy the statics that work reads.
+TEST(BackgroundThreads, QuittingWaitsForPoolWorkStillRunning) {
+  std::atomic<bool> quitting = false;
+  std::atomic<bool> poolStepEnded = false;
+  std::atomic<bool> lateStepEnded = false;
+  runInBackground(
+      [&] {
+        while (!quitting) std::this_thread::yield();
+        poolStepEnded = true;
+      },
+      [] {});
+  startBackgroundThread("test-hander", [&](std::stop_token quit) {
+    while (!quit.stop_requested()) std::this_thread::yield();
+    runInBackground([&] { lateStepEnded = true; }, [] {});
+  });
+
+  quitting = true;
+  endBackgroundWork();
+  EXPECT_TRUE(poolStepEnded);
+  EXPECT_TRUE(lateStepEnded);
+  EXPECT_EQ(unfinishedBackgroundWork(), 0u);
+  EXPECT_EQ(runningBackgroundThreads(), 0u);
+
+  // Work handed over afterwards runs and delivers as before.
+  bool delivered = false;
+  runInBackground([] { return 7; }, [&](int value) { delivered = value == 7; });
+  TALVO_WAIT_UNTIL(delivered);
 }

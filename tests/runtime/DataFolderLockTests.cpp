@@ -1,20 +1,38 @@
 // One program per data folder: a second taker is told who holds the folder,
-// and a holder that was killed leaves nothing that blocks the next start.
+// a holder that was killed leaves nothing that blocks the next start, and
+// nothing in the lock file's place lets a second program in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "runtime/DataFolderLock.h"
+#include "runtime/FileStorage.h"
 #include "support/RefusingDisk.h"
 #include "support/TempTalvoHome.h"
 
 using runtime::DataFolderLock;
+
+namespace {
+
+// What a second program's take of the folder's own lock would get.
+bool otherProgramCouldLock(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return locked;
+}
+
+} // namespace
 
 TEST(DataFolderLock, TakersInOneProcessShareTheLockUntilTheLastLetsGo) {
   testsupport::TempFolder folder;
@@ -70,12 +88,92 @@ TEST(DataFolderLock, AnotherProcessIsToldWhoHoldsTheFolderAndAKilledHolderNeverB
   ASSERT_TRUE(next && next->holds());
 }
 
-TEST(DataFolderLock, AReadOnlyDiskIsUsedUnlocked) {
+TEST(DataFolderLock, AReadOnlyDiskIsLockedThroughItsFolder) {
   testsupport::RefusingDisk disk;
   TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
+  std::filesystem::create_directories(disk.path() / "present");
   disk.makeReadOnly();
-  const auto taken = DataFolderLock::take(disk.path() / "data");
-  ASSERT_TRUE(taken) << "a disk that allows no lock file does not stop the program";
-  EXPECT_FALSE(taken->holds());
+  {
+    const auto taken = DataFolderLock::take(disk.path() / "present");
+    ASSERT_TRUE(taken && taken->holds()) << "no lock file can be made, but the folder itself is locked";
+    EXPECT_FALSE(otherProgramCouldLock(disk.path() / "present"));
+  }
+  const auto missing = DataFolderLock::take(disk.path() / "data");
+  ASSERT_TRUE(missing) << "a folder that cannot be made does not stop the program";
+  EXPECT_FALSE(missing->holds());
   disk.giveSpaceBack();
+}
+
+// Whatever is in the lock file's place, a second program is refused: the
+// folder itself is locked, and the lock file is made again where nothing of
+// the person's would be lost.
+TEST(DataFolderLock, ALockFileThatIsNoRegularFileDoesNotSidestepTheLock) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    bool madeAgain;
+  };
+  const Case cases[] = {
+      {"an empty directory", [](const auto& lock) { std::filesystem::create_directory(lock); }, true},
+      {"a directory with a file in it",
+       [](const auto& lock) {
+         std::filesystem::create_directory(lock);
+         std::ofstream(lock / "note") << "kept";
+       },
+       false},
+      {"a FIFO", [](const auto& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, true},
+      {"a dangling link", [](const auto& lock) { std::filesystem::create_symlink("nowhere", lock); }, true},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    testsupport::TempFolder folder;
+    const auto lock = folder.path() / DataFolderLock::fileName;
+    each.make(lock);
+    {
+      // Another program holds the folder: this one is refused.
+      const int other = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+      EXPECT_FALSE(DataFolderLock::take(folder.path()));
+      ::close(other);
+    }
+    const auto taken = DataFolderLock::take(folder.path());
+    ASSERT_TRUE(taken && taken->holds());
+    EXPECT_FALSE(otherProgramCouldLock(folder.path()));
+    EXPECT_EQ(std::filesystem::is_regular_file(std::filesystem::symlink_status(lock)), each.madeAgain);
+    if (!each.madeAgain) {
+      EXPECT_TRUE(std::filesystem::exists(lock / "note"));
+    }
+  }
+}
+
+// A folder that allows no lock at all is used read-only: nothing of this
+// program is written over what a second one keeps there.
+TEST(DataFolderLock, AFolderThatAllowsNoLockIsUsedReadOnly) {
+  testsupport::TempFolder folder;
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
+                                                  std::filesystem::perms::group_exec);
+  const auto data = folder.path() / "data";
+  std::filesystem::create_directory(data);
+  const bool root = ::geteuid() == 0;
+  {
+    // Root opens every folder: the take runs as nobody instead.
+    if (root) {
+      ::chmod(data.c_str(), 0700);
+      ASSERT_EQ(::seteuid(65534), 0);
+    } else {
+      ::chmod(data.c_str(), 0);
+    }
+    const auto taken = DataFolderLock::take(data);
+    if (root) {
+      ASSERT_EQ(::seteuid(0), 0);
+    }
+    ::chmod(data.c_str(), 0700);
+    ASSERT_TRUE(taken) << "no lock is not another program";
+    EXPECT_FALSE(taken->holds());
+  }
+  const auto written = runtime::writeFileAtomically(data / "settings.json", "{}");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), runtime::FileError::folderNotLocked);
+  EXPECT_FALSE(std::filesystem::exists(data / "settings.json"));
+  EXPECT_TRUE(runtime::writeFileAtomically(folder.path() / "elsewhere.json", "{}")) << "only that folder is refused";
 }

@@ -4,12 +4,14 @@
 // accepts both. Failures reach the window's alerts.
 #include "window/BrowserRootView.h"
 
+#include "export/epub/TalvoEPUBImageLoader.h"
 #include "export/epub/TalvoEPUBRequests.h"
 #include "export/epub/TalvoEPUBWriter.h"
 #include "export/epub/views/TalvoEPUBAppendView.h"
 #include "export/epub/views/TalvoEPUBExportView.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "language/AppLanguage.h"
+#include "language/CountMessage.h"
 #include "language/StoreNoticeText.h"
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/AppFolders.h"
@@ -274,6 +276,29 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   disk.giveSpaceBack();
 }
 
+// A picture larger than a reader lays out is left out of the book, and the
+// window says so once the book is made.
+TEST(EPUBExportWindow, PicturesLeftOutForTheirSizeAreSaid) {
+  LoopbackServer server;
+  server.handle("/article", LoopbackResponse::html(article("Wide picture", "/wide.png")));
+  server.handle("/wide.png", LoopbackResponse::png(
+                                 testsupport::plainImage(TalvoEPUBImageLoader::imageSizeLimit.maximumSide + 1, 1)));
+  ShownWindow shown;
+  auto& epub = shown.root->screens().epubExport();
+  SaveLocationAnswers saveAs;
+  epub.setSaveLocationChooser(saveAs.chooser());
+  shown.load(server.url("/article"), "Wide picture");
+  shown.root->performPageTool(DesktopPageTool::exportEPUB);
+  shown.click(BrowserPanel::epubOperation, "epub.operation.new");
+  shown.click(BrowserPanel::epubExport, "epub.export.save");
+  TALVO_WAIT_UNTIL(saveAs.pending || epub.epubExportError(), slowFlow);
+  ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
+  const auto& notice = shown.root->notices().storeNotice();
+  ASSERT_TRUE(notice) << "the picture was left out without a word";
+  EXPECT_NE(notice->find(localizedCount("epub.picturesLeftOut", 1)), std::string::npos) << *notice;
+  saveAs.answer(std::optional<fs::path>{});
+}
+
 TEST(EPUBExportWindow, FailuresReachTheAlerts) {
   LoopbackServer server;
   server.handle("/article", LoopbackResponse::html(article("Article", "/none.png")));
@@ -409,7 +434,8 @@ TEST(EPUBSaveLocationDialog, OpensInDocumentsElseDownloads) {
 }
 
 // After the save dialog: cancelling leaves nothing behind and no alert; a
-// failed answer or a place that cannot be written reaches "epub.errorTitle".
+// failed answer or a place that cannot be written reaches "epub.errorTitle",
+// a full disk by its name.
 TEST(EPUBExportWindow, SaveDialogAnswersOtherThanAFile) {
   LoopbackServer server;
   server.handle("/article", LoopbackResponse::html(article("Article", "/none.png")));
@@ -427,12 +453,20 @@ TEST(EPUBExportWindow, SaveDialogAnswersOtherThanAFile) {
     EPUBSaveLocationDialog::Answer answer;
     std::optional<std::string> error;
   };
-  const std::vector<Case> cases{
+  std::vector<Case> cases{
       {"cancelled", std::optional<fs::path>{}, std::nullopt},
       {"no file", std::unexpected(AppLanguage::localized("epub.writeFailed")),
        AppLanguage::localized("epub.writeFailed")},
       {"unwritable", std::optional<fs::path>{notAFolder / "Article.epub"}, AppLanguage::localized("epub.writeFailed")},
   };
+  // A full disk is named as such.
+  testsupport::RefusingDisk disk;
+  if (disk.available()) {
+    disk.fill();
+    cases.push_back(
+        {"full disk", std::optional<fs::path>{disk.path() / "Article.epub"},
+         AppLanguage::localized("epub.writeFailedBecause", storeFailureReason(runtime::FileError::diskFull))});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     shown.root->performPageTool(DesktopPageTool::exportEPUB);

@@ -31,6 +31,10 @@ bool ImageSizeLimit::allows(int width, int height) const {
 }
 
 runtime::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, ImageSizeLimit limit) {
+  return decodeImageTellingLimit(bytes, limit).image;
+}
+
+LimitedImage decodeImageTellingLimit(std::string_view bytes, ImageSizeLimit limit) {
   if (bytes.empty()) return {};
   auto loader = runtime::GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
   SizeCheck check{limit};
@@ -44,6 +48,7 @@ runtime::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, Im
   // Closing is needed in every case; a truncated image fails here.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
   g_signal_handlers_disconnect_by_data(loader.get(), &check);
-  if (!written || !closed || check.refused) return {};
-  return runtime::GObjectRef<GdkPixbuf>::retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+  if (check.refused) return {{}, true};
+  if (!written || !closed) return {{}, false};
+  return {runtime::GObjectRef<GdkPixbuf>::retain(gdk_pixbuf_loader_get_pixbuf(loader.get())), false};
 }

@@ -19,3 +19,10 @@ struct ImageSizeLimit {
 // The decoded image, or null when the bytes hold no image gdk-pixbuf reads or
 // its declared size is outside the limit (refused from the header alone).
 runtime::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, ImageSizeLimit limit);
+
+// The same, saying whether nothing came because of the size its header declared.
+struct LimitedImage {
+  runtime::GObjectRef<GdkPixbuf> image;
+  bool overLimit = false;
+};
+LimitedImage decodeImageTellingLimit(std::string_view bytes, ImageSizeLimit limit);

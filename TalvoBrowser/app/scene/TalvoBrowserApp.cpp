@@ -40,6 +40,9 @@ Gio::Application::Flags applicationFlags(const std::string& id) {
 } // namespace
 
 TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, applicationFlags(id)) {
+  // Before anything can be written: a stop signal from now on waits for the
+  // main loop and takes the quit path, never the default action.
+  listenForStopSignals();
   AppCommandLine::addOptions(*this);
   signal_handle_local_options().connect(sigc::mem_fun(*this, &TalvoBrowserApp::on_handle_local_options), false);
   // The desktop session closes windows one by one when it ends; that is a
@@ -98,7 +101,6 @@ void TalvoBrowserApp::on_startup() {
     return;
   }
   folderLock.emplace(std::move(*lock));
-  listenForStopSignals();
   appDelegate.willFinishLaunching();
 
   resources::ensureRegistered();
@@ -157,7 +159,12 @@ void TalvoBrowserApp::listenForStopSignals() {
         signal,
         [](gpointer self) -> gboolean {
           g_message("stop signal: quitting");
-          static_cast<TalvoBrowserApp*>(self)->quitSavingEverything();
+          auto* app = static_cast<TalvoBrowserApp*>(self);
+          // The folder is another program's: nothing of it is saved from here.
+          if (app->folderHolder)
+            app->quit();
+          else
+            app->quitSavingEverything();
           return G_SOURCE_CONTINUE;
         },
         this));

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <set>
 
+#include "Sorvane/SessionCookies.h"
 #include "app/images/LimitedImageDecoding.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
 #include "foundation/PercentEncoding.h"
-#include "Sorvane/SessionCookies.h"
 #include "nembra/WebPageModel.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/GLibOwnership.h"
@@ -45,13 +45,16 @@ std::optional<std::string> sniffedMediaType(std::string_view data) {
 }
 
 // True when a decoder for the type exists here and the bytes do not decode
-// within the pixel limit (a few bytes can claim billions of pixels).
-bool failsToDecode(std::string_view data, const std::string& mediaType) {
+// within the pixel limit (a few bytes can claim billions of pixels); whether
+// it was the limit goes to overLimit.
+bool failsToDecode(std::string_view data, const std::string& mediaType, bool& overLimit) {
   const auto loader =
       runtime::GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_mime_type(mediaType.c_str(), nullptr));
   if (!loader) return false; // no decoder for this type here: kept on the strength of its signature
   gdk_pixbuf_loader_close(loader.get(), nullptr);
-  return !decodeImageWithinLimit(data, TalvoEPUBImageLoader::imageSizeLimit);
+  const auto decoded = decodeImageTellingLimit(data, TalvoEPUBImageLoader::imageSizeLimit);
+  overLimit = decoded.overLimit;
+  return !decoded.image;
 }
 
 } // namespace
@@ -59,6 +62,7 @@ bool failsToDecode(std::string_view data, const std::string& mediaType) {
 struct TalvoEPUBImageLoader::Run {
   std::vector<ImageRequest> requests;
   std::vector<std::optional<TalvoEPUBImageResource>> outcomes;
+  std::size_t overPixelLimit = 0;
   std::size_t nextIndex = 0;
   std::size_t finished = 0;
   Completion completion;
@@ -167,9 +171,16 @@ std::optional<std::string> TalvoEPUBImageLoader::fileExtension(std::string_view 
 
 std::optional<TalvoEPUBImageResource> TalvoEPUBImageLoader::makeResource(std::string data,
                                                                          const foundation::URL& sourceURL) {
+  bool overPixelLimit = false;
+  return makeResource(std::move(data), sourceURL, overPixelLimit);
+}
+
+std::optional<TalvoEPUBImageResource>
+TalvoEPUBImageLoader::makeResource(std::string data, const foundation::URL& sourceURL, bool& overPixelLimit) {
+  overPixelLimit = false;
   if (data.empty() || data.size() > maximumImageBytes) return std::nullopt;
   const auto mediaType = sniffedMediaType(data);
-  if (!mediaType || failsToDecode(data, *mediaType)) return std::nullopt;
+  if (!mediaType || failsToDecode(data, *mediaType, overPixelLimit)) return std::nullopt;
   auto extension = fileExtension(*mediaType);
   if (!extension) return std::nullopt;
   return TalvoEPUBImageResource{sourceURL, std::move(data), *mediaType, std::move(*extension)};
@@ -201,32 +212,34 @@ void TalvoEPUBImageLoader::loadImages(const nembra::WebEPUBDocumentSnapshot& sna
     loadImages(snapshot, userAgent, {}, std::move(completion));
     return;
   }
-  sorvane::readSessionCookies(
-      session, nullptr,
-      [this, alive = lifetime.weak(), snapshot, userAgent,
-       completion = std::move(completion)](sorvane::SessionCookies read) mutable {
-        std::vector<EPUBPageCookie> cookies;
-        for (const auto& held : read) {
-          SoupCookie* cookie = held.get();
-          EPUBPageCookie value{soup_cookie_get_name(cookie),
-                               soup_cookie_get_value(cookie),
-                               soup_cookie_get_domain(cookie) ? soup_cookie_get_domain(cookie) : "",
-                               soup_cookie_get_path(cookie) ? soup_cookie_get_path(cookie) : "",
-                               soup_cookie_get_secure(cookie) != FALSE,
-                               std::nullopt,
-                               EPUBPageCookie::SameSite::none};
-          if (GDateTime* expires = soup_cookie_get_expires(cookie))
-            value.expires = foundation::Date(static_cast<double>(g_date_time_to_unix(expires)));
-          switch (soup_cookie_get_same_site_policy(cookie)) {
-          case SOUP_SAME_SITE_POLICY_LAX: value.sameSite = EPUBPageCookie::SameSite::lax; break;
-          case SOUP_SAME_SITE_POLICY_STRICT: value.sameSite = EPUBPageCookie::SameSite::strict; break;
-          default: break;
-          }
-          cookies.push_back(std::move(value));
-        }
-        if (!alive.isAlive()) return;
-        loadImages(snapshot, userAgent, cookies, std::move(completion));
-      });
+  sorvane::readSessionCookies(session, nullptr,
+                              [this, alive = lifetime.weak(), snapshot, userAgent,
+                               completion = std::move(completion)](sorvane::SessionCookies read) mutable {
+                                std::vector<EPUBPageCookie> cookies;
+                                for (const auto& held : read) {
+                                  SoupCookie* cookie = held.get();
+                                  EPUBPageCookie value{soup_cookie_get_name(cookie),
+                                                       soup_cookie_get_value(cookie),
+                                                       soup_cookie_get_domain(cookie) ? soup_cookie_get_domain(cookie)
+                                                                                      : "",
+                                                       soup_cookie_get_path(cookie) ? soup_cookie_get_path(cookie) : "",
+                                                       soup_cookie_get_secure(cookie) != FALSE,
+                                                       std::nullopt,
+                                                       EPUBPageCookie::SameSite::none};
+                                  if (GDateTime* expires = soup_cookie_get_expires(cookie))
+                                    value.expires = foundation::Date(static_cast<double>(g_date_time_to_unix(expires)));
+                                  switch (soup_cookie_get_same_site_policy(cookie)) {
+                                  case SOUP_SAME_SITE_POLICY_LAX: value.sameSite = EPUBPageCookie::SameSite::lax; break;
+                                  case SOUP_SAME_SITE_POLICY_STRICT:
+                                    value.sameSite = EPUBPageCookie::SameSite::strict;
+                                    break;
+                                  default: break;
+                                  }
+                                  cookies.push_back(std::move(value));
+                                }
+                                if (!alive.isAlive()) return;
+                                loadImages(snapshot, userAgent, cookies, std::move(completion));
+                              });
 }
 
 void TalvoEPUBImageLoader::loadImages(const nembra::WebEPUBDocumentSnapshot& snapshot,
@@ -296,13 +309,19 @@ void TalvoEPUBImageLoader::startNext(const std::shared_ptr<Run>& run) {
 
 void TalvoEPUBImageLoader::finishOne(const std::shared_ptr<Run>& run, std::size_t index,
                                      std::optional<std::string> bytes) {
-  auto done = [this, run, index](std::optional<TalvoEPUBImageResource> resource) {
-    run->outcomes[index] = std::move(resource);
+  struct Made {
+    std::optional<TalvoEPUBImageResource> resource;
+    bool overPixelLimit = false;
+  };
+  auto done = [this, run, index](Made made) {
+    run->outcomes[index] = std::move(made.resource);
+    if (made.overPixelLimit) ++run->overPixelLimit;
     ++run->finished;
     if (run->finished == run->requests.size()) {
       std::erase(runs, run);
       run->client.reset();
-      if (auto completion = std::move(run->completion)) completion(withinChapterLimit(std::move(run->outcomes)));
+      if (auto completion = std::move(run->completion))
+        completion({withinChapterLimit(std::move(run->outcomes)), run->overPixelLimit});
       return;
     }
     startNext(run);
@@ -311,7 +330,9 @@ void TalvoEPUBImageLoader::finishOne(const std::shared_ptr<Run>& run, std::size_
   // the same way so the completion never comes during loadImages itself.
   runtime::runInBackground(
       [bytes = std::move(bytes), source = run->requests[index].source]() mutable {
-        return bytes ? makeResource(std::move(*bytes), source) : std::nullopt;
+        Made made;
+        if (bytes) made.resource = makeResource(std::move(*bytes), source, made.overPixelLimit);
+        return made;
       },
       std::move(done), run->cancellable);
 }

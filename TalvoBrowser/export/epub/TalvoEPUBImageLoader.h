@@ -2,7 +2,8 @@
 // Fetches a captured page's images for a book the way the page would: with
 // its cookies, its address as referrer and its user agent. Only real JPEG,
 // PNG, GIF and WebP images within the size limits are kept; anything else is
-// left out and the chapter shows the image's alternative text. Never fails.
+// left out and the chapter shows the image's alternative text, and how many
+// were left out for their pixel size is counted. Never fails.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,7 +61,13 @@ public:
     GTlsDatabase* tlsDatabase = nullptr;
   };
 
-  using Completion = std::function<void(std::vector<TalvoEPUBImageResource>)>;
+  struct Loaded {
+    std::vector<TalvoEPUBImageResource> images;
+    // Pictures left out because their size is more than a reader can lay
+    // out: the person is told, as they would not guess it.
+    std::size_t leftOutOverPixelLimit = 0;
+  };
+  using Completion = std::function<void(Loaded)>;
 
   TalvoEPUBImageLoader();
   explicit TalvoEPUBImageLoader(Options options);
@@ -89,6 +96,9 @@ public:
   static std::optional<std::string> decodeDataURL(const foundation::URL& url);
   // The type from the bytes themselves; decodes them where a decoder exists.
   static std::optional<TalvoEPUBImageResource> makeResource(std::string data, const foundation::URL& sourceURL);
+  // The same, saying whether the picture was refused for its declared size.
+  static std::optional<TalvoEPUBImageResource> makeResource(std::string data, const foundation::URL& sourceURL,
+                                                            bool& overPixelLimit);
   static std::optional<std::string> fileExtension(std::string_view mediaType);
   // Keeps outcomes in order while the running total stays within the chapter limit.
   static std::vector<TalvoEPUBImageResource>

@@ -41,6 +41,7 @@ std::string ReaderLibraryFailure::localizedDescription() const {
     case runtime::FileError::diskFull:
     case runtime::FileError::readOnly:
     case runtime::FileError::notPermitted:
+    case runtime::FileError::folderNotLocked:
       return AppLanguage::localized("reader.saveFailedBecause", storeFailureReason(*error));
     default: break;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -32,10 +33,6 @@ const foundation::CodingOptions& indexCoding() {
 
 ReaderLibraryFailure failure(ReaderLibraryError error) { return {error}; }
 
-ReaderLibraryFailure fileFailure(int error) {
-  return {error == ENOENT ? runtime::FileError::notFound : runtime::writeFailure(error)};
-}
-
 // A new book's files until the index names them: they go when the import
 // fails, loses a race or its store is gone before it finishes.
 class PendingBookFiles {
@@ -54,6 +51,45 @@ public:
 private:
   std::vector<fs::path> files;
 };
+
+// Once per process and folder, before this run imports anything there: a book
+// copy named as an import names it ("<UUID>.<extension>") that the index does
+// not list goes, with its cover.
+void removeUnlistedCopies(const fs::path& storage, const std::vector<ReaderBook>& listed) {
+  static std::mutex guard;
+  static std::set<fs::path> done;
+  {
+    std::scoped_lock lock(guard);
+    if (!done.insert(storage).second) return;
+  }
+  std::set<std::string> names;
+  for (const auto& book : listed) names.insert(book.storedFileName);
+  std::error_code error;
+  for (fs::directory_iterator entry(storage / ReaderLibraryFiles::filesFolderName, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const auto name = entry->path().filename().string();
+    const auto format = readerBookFormat(entry->path());
+    const auto id = foundation::UUID::parse(entry->path().stem().string());
+    std::error_code ignored;
+    if (!entry->is_regular_file(ignored)) continue;
+    // The temporary file of a copy killed mid-way: "<stored name>.XXXXXX".
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && name.size() - dot == 7) {
+      const fs::path copied = name.substr(0, dot);
+      const auto copiedFormat = readerBookFormat(copied);
+      const auto copiedID = foundation::UUID::parse(copied.stem().string());
+      if (copiedFormat && copiedID &&
+          copiedID->uuidString() + "." + std::string(storedExtension(*copiedFormat)) == copied.string()) {
+        fs::remove(entry->path(), ignored);
+        continue;
+      }
+    }
+    if (!format || !id || names.contains(name)) continue;
+    if (id->uuidString() + "." + std::string(storedExtension(*format)) != name) continue;
+    g_message("book copy %s is on no shelf; removed", name.c_str());
+    fs::remove(entry->path(), ignored);
+    fs::remove(ReaderLibraryFiles::coverImageURL(*id, storage), ignored);
+  }
+}
 
 } // namespace
 
@@ -126,6 +162,9 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
   books_.insert(books_.end(), found.begin(), found.end());
   std::map<std::string, std::optional<std::string>> fingerprints;
   for (const auto& book : loaded) fingerprints.emplace(book.storedFileName, book.contentFingerprint);
+  // An index read whole lists every book; a stored copy it does not list is an
+  // import the program stopped in before listing it.
+  if (!indexLost && index->current()) removeUnlistedCopies(storageDirectory_, loaded);
   EarlierBookContent::recoverLeftovers(storageDirectory_ / ReaderLibraryFiles::filesFolderName,
                                        ReaderLibraryFiles::validatingPrefix, std::move(fingerprints));
   if (kept == loaded && found.empty()) return;
@@ -178,7 +217,10 @@ std::string ReaderLibraryStore::epubTitle(const fs::path& file) {
   return package ? std::string(reader::text::trimWhitespace(package->title)) : std::string();
 }
 
-ReaderLibraryStore::~ReaderLibraryStore() { lifetime.end(); }
+ReaderLibraryStore::~ReaderLibraryStore() {
+  lifetime.end();
+  importsEnded.cancel();
+}
 
 std::optional<ledrum::StoreIssue> ReaderLibraryStore::lastIssue() const { return index->lastIssue(); }
 
@@ -474,7 +516,7 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
   };
   const fs::path storage = storageDirectory_;
   runtime::runInBackground(
-      [file, storage, format, fingerprint, fileName]() -> Result<Copied> {
+      [file, storage, format, fingerprint, fileName, ended = importsEnded]() -> Result<Copied> {
         std::error_code error;
         const fs::path files = storage / ReaderLibraryFiles::filesFolderName;
         fs::create_directories(files, error);
@@ -483,8 +525,12 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
         const std::string storedName = id.uuidString() + "." + std::string(storedExtension(format));
         const fs::path target = files / storedName;
         PendingBookFiles pending({target, ReaderLibraryFiles::coverImageURL(id, storage)});
-        fs::copy_file(file, target, error);
-        if (error) return std::unexpected(fileFailure(error.value()));
+        // Through a temporary file, with the system's own reason when it
+        // refuses: a disk that fills partway is named as full.
+        if (auto copied = runtime::copyFileAtomically(file, target); !copied)
+          return std::unexpected(ReaderLibraryFailure{copied.error()});
+        // The store went meanwhile (its window closed, the program quits): the copy goes with it.
+        if (ended.isCancelled()) return std::unexpected(failure(ReaderLibraryError::missingFile));
         auto validated = ReaderLibraryFiles::validateBookFile(target, format);
         if (!validated) return std::unexpected(validated.error());
         std::string bookTitle = *validated
@@ -496,6 +542,7 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
           if (const auto cover = reader::readEPUBCoverImage(target))
             (void)runtime::writeFileAtomically(ReaderLibraryFiles::coverImageURL(id, storage), *cover);
         if (auto flushed = ReaderLibraryFiles::flushToDisk(target); !flushed) return std::unexpected(flushed.error());
+        if (ended.isCancelled()) return std::unexpected(failure(ReaderLibraryError::missingFile));
         return Copied{ReaderBook::make(id, std::move(bookTitle), storedName, format, fingerprint), std::move(pending)};
       },
       lifetime.guard([this, format, fingerprint, completion = std::move(completion)](Result<Copied> copied) {
@@ -530,7 +577,8 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
           return;
         }
         completion(*result);
-      }));
+      }),
+      importsEnded);
 }
 
 // ---- renaming, removal with staged files, replacing an EPUB's content, share copies

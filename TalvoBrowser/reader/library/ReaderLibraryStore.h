@@ -23,6 +23,7 @@
 #include "reader/library/ReaderLibraryError.h"
 #include "reader/library/ReaderLibraryFiles.h"
 #include "reader/library/ReaderPresentation.h"
+#include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
 
 namespace ledrum::detail {
@@ -151,5 +152,8 @@ private:
   std::vector<Mutation> unsaved;
   std::deque<PendingImport> pendingImports;
   bool importRunning = false;
+  // Cancelled as the store goes: an import's copy still being made then
+  // removes itself (at quit no delivery comes to let it go).
+  runtime::Cancellable importsEnded;
   runtime::LifetimeToken lifetime;
 };
