@@ -8,6 +8,8 @@
 
 namespace readaloud {
 
+EspeakSpeechEngine::Utterance::Utterance() = default;
+
 EspeakSpeechEngine::EspeakSpeechEngine() : EspeakSpeechEngine(Options{}) {}
 
 EspeakSpeechEngine::EspeakSpeechEngine(Options options) : options(options), output(std::move(options.output)) {

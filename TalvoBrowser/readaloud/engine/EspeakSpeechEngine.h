@@ -48,8 +48,9 @@ public:
 private:
   struct Utterance {
     // Declared, so that clang sees it can be made while the engine's own
-    // members (an optional of it) are still being read.
-    Utterance() {}
+    // members (an optional of it) are still being read; defined where the
+    // word marks are complete.
+    Utterance();
     UtteranceID id = 0;
     std::optional<std::int64_t> firstSample; // stream position of its first sample
     std::optional<std::int64_t> endSample;   // known once synthesis is done
