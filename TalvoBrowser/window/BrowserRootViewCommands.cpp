@@ -5,6 +5,7 @@
 
 #include "app/style/WindowOf.h"
 #include "sitesettings/WebFontSettings.h"
+#include "workspace/TabNeighbours.h"
 
 void BrowserRootView::installCommands() {
   using C = BrowserWindowCommand;
@@ -31,6 +32,15 @@ void BrowserRootView::installCommands() {
       {C::toggleFullscreen, sigc::mem_fun(*this, &V::toggleFullscreen)},
       {C::nextTab, sigc::mem_fun(*this, &V::nextTab)},
       {C::previousTab, sigc::mem_fun(*this, &V::previousTab)},
+      {C::showTab1, [this] { tabs_.showNumberedTab(1); }},
+      {C::showTab2, [this] { tabs_.showNumberedTab(2); }},
+      {C::showTab3, [this] { tabs_.showNumberedTab(3); }},
+      {C::showTab4, [this] { tabs_.showNumberedTab(4); }},
+      {C::showTab5, [this] { tabs_.showNumberedTab(5); }},
+      {C::showTab6, [this] { tabs_.showNumberedTab(6); }},
+      {C::showTab7, [this] { tabs_.showNumberedTab(7); }},
+      {C::showTab8, [this] { tabs_.showNumberedTab(8); }},
+      {C::showLastTab, [this] { tabs_.showNumberedTab(lastTabNumber); }},
   });
   commands_.install(
       {

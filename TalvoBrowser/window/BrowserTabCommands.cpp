@@ -57,9 +57,14 @@ std::optional<foundation::UUID> BrowserTabCommands::neighbourTabID(bool next) co
   return ::neighbourTabID(session.tabs(), session.selectedTabID(), next);
 }
 
-void BrowserTabCommands::showNeighbourTab(bool next) {
+void BrowserTabCommands::showNeighbourTab(bool next) { showTabByKey(neighbourTabID(next)); }
+
+void BrowserTabCommands::showNumberedTab(int number) {
+  showTabByKey(numberedTabID(inputs.tabs.session().tabs(), number));
+}
+
+void BrowserTabCommands::showTabByKey(const std::optional<foundation::UUID>& target) {
   if (!inputs.operations.acceptsCommands()) return;
-  const auto target = neighbourTabID(next);
   if (!target) return;
   inputs.presentationHost.updatePresentation(leaveHomeBookshelf);
   inputs.tabs.selectTab(*target);

@@ -51,9 +51,13 @@ public:
   // The tab after (next) or before the selected one, wrapping round.
   std::optional<foundation::UUID> neighbourTabID(bool next) const;
   void showNeighbourTab(bool next);
+  // The tab a number key picks (numberedTabID); nothing when there is none.
+  void showNumberedTab(int number);
   // Every tab, the ones on the home page too.
   std::int64_t tabCount() const;
 
 private:
+  void showTabByKey(const std::optional<foundation::UUID>& target);
+
   BrowserTabCommandInputs inputs;
 };

@@ -21,6 +21,14 @@ std::optional<foundation::UUID> neighbourTabID(const std::vector<ostrel::Browser
   return tabs[next ? (*index + 1) % count : (*index + count - 1) % count].id;
 }
 
+std::optional<foundation::UUID> numberedTabID(const std::vector<ostrel::BrowserTab>& tabs, int number) {
+  if (tabs.empty() || number < 1 || number > lastTabNumber) return std::nullopt;
+  if (number == lastTabNumber) return tabs.back().id;
+  const auto index = static_cast<std::size_t>(number - 1);
+  if (index >= tabs.size()) return std::nullopt;
+  return tabs[index].id;
+}
+
 std::optional<foundation::UUID> tabSelectedAfterClosing(const std::vector<ostrel::BrowserTab>& tabs,
                                                         const foundation::UUID& closingID) {
   const auto index = indexOf(tabs, closingID);

@@ -65,7 +65,8 @@ bool WebPageSignIn::challenge(WebKitAuthenticationRequest* request) {
   }
   const char* realm = webkit_authentication_request_get_realm(request);
   WebHTTPAuthenticationRequest value{foundation::UUID(), webkit_authentication_request_get_host(request),
-                                     realm && *realm ? std::optional<std::string>(realm) : std::nullopt};
+                                     realm && *realm ? std::optional<std::string>(realm) : std::nullopt,
+                                     webkit_authentication_request_is_retry(request) != FALSE};
   pending.push_back({value, runtime::GObjectRef<WebKitAuthenticationRequest>::retain(request)});
   // The engine may give up on the challenge itself (the load was stopped).
   pending.back().cancelledHandler = g_signal_connect(request, "cancelled", G_CALLBACK(engineCancelled), this);

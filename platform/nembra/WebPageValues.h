@@ -49,6 +49,7 @@ struct WebHTTPAuthenticationRequest {
   foundation::UUID id;
   std::string host;
   std::optional<std::string> realm;
+  bool retry = false; // the credentials given for the previous challenge were refused
   bool operator==(const WebHTTPAuthenticationRequest&) const = default;
 };
 

@@ -260,6 +260,27 @@ TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "");
 }
 
+// Alt or Ctrl with a digit picks the tab at that place; 9 is the last tab however
+// many there are, and a place with no tab leaves the selection alone.
+TEST_F(DesktopKeyTest, DigitKeysSelectTheTabAtThatPlaceAndNineTheLast) {
+  load("/one");
+  const auto first = root->workspace().tabs().selectedTab()->id;
+  root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/two")).value());
+  const auto second = root->workspace().tabs().selectedTab()->id;
+  root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/two?third")).value());
+  const auto third = root->workspace().tabs().selectedTab()->id;
+
+  const std::vector<std::pair<std::string, foundation::UUID>> steps{
+      {"<Alt>1", first},     {"<Alt>2", second},    {"<Alt>9", third},      {"<Control>1", first}, {"<Alt>5", first},
+      {"<Control>9", third}, {"<Control>8", third}, {"<Control>2", second}, {"<Control>3", third},
+  };
+  for (const auto& [key, expected] : steps) {
+    press(*window, key);
+    EXPECT_EQ(root->workspace().tabs().session().selectedTabID(), expected) << key;
+    EXPECT_EQ(root->address().addressText(), root->workspace().tabs().selectedTab()->url->string()) << key;
+  }
+}
+
 // The window holds the root view's own actions: a key runs the very action the
 // toolbar and the menu run, and a disabled one takes its keys with it.
 TEST_F(DesktopKeyTest, KeysRunTheRootViewsOwnActions) {

@@ -5,6 +5,8 @@
 
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "app/Shortcuts.h"
+#include "language/AppLanguage.h"
+#include "language/LocalizationKey.h"
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
 #include "support/FindWidget.h"
@@ -21,7 +23,8 @@ using testsupport::namedWidget;
 
 // "ada:lovelace"
 LoopbackResponse protectedPage(const LoopbackRequest& request) {
-  if (request.header("Authorization") == "Basic YWRhOmxvdmVsYWNl") return LoopbackResponse::html("<title>inside</title>");
+  if (request.header("Authorization") == "Basic YWRhOmxvdmVsYWNl")
+    return LoopbackResponse::html("<title>inside</title>");
   auto refused = LoopbackResponse::withStatus(401, "<title>refused</title>");
   refused.headers.emplace_back("WWW-Authenticate", "Basic realm=\"Test\"");
   return refused;
@@ -90,12 +93,19 @@ TEST_F(SignInPageTest, WrongCredentialsAskAgainAndRightOnesOpenThePage) {
   TALVO_WAIT_UNTIL(sheet && sheet->focusedField() == TalvoHTTPAuthenticationView::Field::username);
   EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.host").get_text(), "127.0.0.1");
   EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.realm").get_text(), "Test");
+  EXPECT_FALSE(requests[0].retry);
+  EXPECT_EQ(testsupport::findWidget(*sheet, "authentication.retry"), nullptr);
 
   type("ada", "wrong");
   g_signal_emit_by_name(namedButton(*sheet, "authentication.confirm").gobj(), "clicked");
   EXPECT_FALSE(sheet);
   TALVO_WAIT_UNTIL(requests.size() == 2 && sheet);
   EXPECT_NE(requests[1].id, requests[0].id);
+  // The fresh sheet says the previous try was refused.
+  EXPECT_TRUE(requests[1].retry);
+  auto& refused = namedWidget<Gtk::Label>(*sheet, "authentication.retry");
+  EXPECT_TRUE(refused.is_visible());
+  EXPECT_EQ(std::string(refused.get_text()), AppLanguage::localized(l10nKey("authentication.retry")));
   EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.username").get_text(), "");
   EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.password").get_text(), "");
   const auto tried = server.requests().back().header("Authorization");

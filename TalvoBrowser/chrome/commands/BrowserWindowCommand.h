@@ -29,6 +29,16 @@ enum class BrowserWindowCommand {
   toggleFullscreen, // enters full screen, or leaves it
   nextTab,
   previousTab,
+  // The tab at that place in the window; the ninth key always picks the last tab.
+  showTab1,
+  showTab2,
+  showTab3,
+  showTab4,
+  showTab5,
+  showTab6,
+  showTab7,
+  showTab8,
+  showLastTab,
   toggleNightMode,   // a switch: on while pages and the window are darkened
   toggleDesktopMode, // a switch: on while pages are asked for as on a desktop
 };
@@ -54,6 +64,15 @@ inline constexpr auto browserWindowCommands = runtime::CommandGroup<BrowserWindo
     {BrowserWindowCommand::toggleFullscreen, "toggle-fullscreen"},
     {BrowserWindowCommand::nextTab, "next-tab"},
     {BrowserWindowCommand::previousTab, "previous-tab"},
+    {BrowserWindowCommand::showTab1, "show-tab-1"},
+    {BrowserWindowCommand::showTab2, "show-tab-2"},
+    {BrowserWindowCommand::showTab3, "show-tab-3"},
+    {BrowserWindowCommand::showTab4, "show-tab-4"},
+    {BrowserWindowCommand::showTab5, "show-tab-5"},
+    {BrowserWindowCommand::showTab6, "show-tab-6"},
+    {BrowserWindowCommand::showTab7, "show-tab-7"},
+    {BrowserWindowCommand::showTab8, "show-tab-8"},
+    {BrowserWindowCommand::showLastTab, "show-last-tab"},
     {BrowserWindowCommand::toggleNightMode, "toggle-night-mode"},
     {BrowserWindowCommand::toggleDesktopMode, "toggle-desktop-mode"},
 });

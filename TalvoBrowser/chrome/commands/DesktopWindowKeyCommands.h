@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's usual keys for what the window already does: more shortcuts
 // for menu commands (Alt+Left for Back, F5 for Reload), switching to the
-// neighbouring tab, the text-size steps, and the Edit menu's clipboard items,
-// which act on whatever has the keys.
+// neighbouring tab or the tab at a place (Alt or Ctrl with 1–9), the
+// text-size steps, and the Edit menu's clipboard items, which act on
+// whatever has the keys.
 #include <span>
 #include <string_view>
 
@@ -15,6 +16,15 @@
 enum class DesktopWindowKeyCommand {
   nextTab,
   previousTab,
+  showTab1,
+  showTab2,
+  showTab3,
+  showTab4,
+  showTab5,
+  showTab6,
+  showTab7,
+  showTab8,
+  showLastTab,
   textLarger,
   textSmaller,
   textReset,
@@ -29,7 +39,7 @@ struct DesktopWindowKeyCommandInfo {
   std::string_view group;                         // the action's group, "win" or "tab"
   std::string_view actionName;                    // GAction name within the group
   std::span<const std::string_view> accelerators; // GTK accelerators, Ctrl for Command; first is shown
-  std::string_view titleKey;                   // Edit menu item title; "" for key-only commands
+  std::string_view titleKey;                      // Edit menu item title; "" for key-only commands
   // The keys belong to the focused widget (an entry, the page), which handles
   // them itself; the menu only shows them.
   bool keysStayWithFocus = false;

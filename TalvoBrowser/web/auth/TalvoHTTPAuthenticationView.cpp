@@ -173,6 +173,17 @@ TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
   }
   cardBox.append(siteBlock);
 
+  // On a retry the previous answer was refused: say so, or the fresh empty
+  // sheet looks as if nothing happened.
+  if (shownRequest.retry) {
+    retryNotice.set_name("authentication.retry");
+    retryNotice.add_css_class("body");
+    setLeadingLabel(retryNotice);
+    retryNotice.set_wrap(true);
+    retryNotice.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    cardBox.append(retryNotice);
+  }
+
   styleField(username, "authentication.username");
   username.set_input_purpose(Gtk::InputPurpose::FREE_FORM);
   username.set_input_hints(Gtk::InputHints::NO_SPELLCHECK);
@@ -278,6 +289,7 @@ void TalvoHTTPAuthenticationView::focusUsernameWhenShown() {
 
 void TalvoHTTPAuthenticationView::applyTexts() {
   title->set_text(AppLanguage::localized(l10nKey("authentication.title")));
+  retryNotice.set_text(AppLanguage::localized(l10nKey("authentication.retry")));
   websiteCaption.set_text(systemLanguageText(l10nKey("desktop.authentication.website"), "Website"));
   realmCaption.set_text(systemLanguageText(l10nKey("desktop.authentication.realm"), "Realm"));
   const std::string usernamePlaceholder = AppLanguage::localized(l10nKey("authentication.username"));
@@ -286,6 +298,7 @@ void TalvoHTTPAuthenticationView::applyTexts() {
   password.set_placeholder_text(passwordPlaceholder);
   setAccessibleLabel(username, usernamePlaceholder);
   setAccessibleLabel(password, passwordPlaceholder);
+  if (shownRequest.retry) setAccessibleDescription(username, retryNotice.get_text());
   cancel.set_label(AppLanguage::localized(l10nKey("common.cancel")));
   confirm.set_label(AppLanguage::localized(l10nKey("common.confirm")));
 }

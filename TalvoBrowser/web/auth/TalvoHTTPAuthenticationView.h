@@ -75,6 +75,7 @@ private:
   Gtk::Label host;
   Gtk::Label realmCaption;
   Gtk::Label realm;
+  Gtk::Label retryNotice; // shown only when the previous answer was refused
   Gtk::Entry username;
   Gtk::Entry password;
   Gtk::Box buttonRow{Gtk::Orientation::HORIZONTAL, 36};
