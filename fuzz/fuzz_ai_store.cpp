@@ -17,6 +17,7 @@
 #include "ai/TalvoAIStore.h"
 #include "foundation/JsonCoding.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzFolder.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 
@@ -24,22 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One folder per process, removed when the run ends.
-struct SettingsFolder {
-  fs::path path;
-  SettingsFolder() {
-    std::string pattern = (fs::temp_directory_path() / "talvo-fuzz-ai-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~SettingsFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 const fs::path& settingsFolder() {
-  static const SettingsFolder folder;
-  return folder.path;
+  static const FuzzFolder folder("talvo-fuzz-ai");
+  return folder.path();
 }
 
 // What the store does with a list: encoded compactly, read back with the same coding.
@@ -92,7 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)store.history();
   }
   (void)runtime::takeStoreNotices();
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(settingsFolder(), ignored)) fs::remove_all(entry.path(), ignored);
+  clearFuzzFolder(settingsFolder());
   return 0;
 }

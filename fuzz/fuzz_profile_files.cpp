@@ -18,6 +18,7 @@
 #include "controller/ControllerProfileStore.h"
 #include "foundation/JsonCoding.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzFolder.h"
 #include "home/HomeShortcutStorage.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
@@ -109,22 +110,10 @@ void bookshelfIndex(std::string_view text) {
   fuzzCheck(again.has_value() && again->size() == books->size(), "books lost when written and read");
 }
 
-// One folder per process, removed when the run ends.
-struct SettingsFolder {
-  fs::path path;
-  SettingsFolder() {
-    std::string pattern = (fs::temp_directory_path() / "talvo-fuzz-settings-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~SettingsFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 const fs::path& settingsFolder() {
-  static const SettingsFolder folder;
-  return folder.path;
+  static const FuzzFolder folder("talvo-fuzz-settings");
+  return folder.path();
 }
 
 // The quick reading of the settings file agrees with a full parse wherever
@@ -167,8 +156,7 @@ void settings(std::string_view text) {
     (void)defaults.boolValue("talvo.fuzz.flag", false);
   }
   (void)runtime::takeStoreNotices();
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(settingsFolder(), ignored)) fs::remove(entry.path(), ignored);
+  clearFuzzFolder(settingsFolder());
 }
 
 } // namespace

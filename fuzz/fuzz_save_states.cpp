@@ -23,28 +23,17 @@
 #include "emulator/EmulatorSaveStore.h"
 #include "foundation/Base64.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzFolder.h"
 #include "runtime/FileStorage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// One folder per process, removed when the run ends.
-struct SavesFolder {
-  fs::path path;
-  SavesFolder() {
-    std::string pattern = (fs::temp_directory_path() / "talvo-fuzz-saves-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~SavesFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 const fs::path& savesFolder() {
-  static const SavesFolder folder;
-  return folder.path;
+  static const FuzzFolder folder("talvo-fuzz-saves");
+  return folder.path();
 }
 
 constexpr const char* romHash = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzFolder.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/SitePreferencesState.h"
@@ -23,22 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One folder per process, removed when the run ends.
-struct SettingsFolder {
-  fs::path path;
-  SettingsFolder() {
-    std::string pattern = (fs::temp_directory_path() / "talvo-fuzz-sites-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~SettingsFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 const fs::path& settingsFolder() {
-  static const SettingsFolder folder;
-  return folder.path;
+  static const FuzzFolder folder("talvo-fuzz-sites");
+  return folder.path();
 }
 
 // Read, saved and read again from a fresh reading of the file; a value read as
@@ -59,8 +48,7 @@ void readSaveRead(std::string_view key, std::string_view backupKey, std::string_
     fuzzCheck(load(again) == read, "a value changes when saved and read");
   }
   (void)runtime::takeStoreNotices();
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(settingsFolder(), ignored)) fs::remove_all(entry.path(), ignored);
+  clearFuzzFolder(settingsFolder());
 }
 
 } // namespace

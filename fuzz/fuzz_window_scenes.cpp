@@ -16,6 +16,7 @@
 #include "app/scene/WindowSceneList.h"
 #include "foundation/UUID.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzFolder.h"
 #include "ledrum/StoreFileSlot.h"
 #include "runtime/FileStorage.h"
 #include "runtime/StoreReports.h"
@@ -24,22 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One folder per process, removed when the run ends.
-struct ScenesFolder {
-  fs::path path;
-  ScenesFolder() {
-    std::string pattern = (fs::temp_directory_path() / "talvo-fuzz-scenes-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~ScenesFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 const fs::path& scenesFolder() {
-  static const ScenesFolder folder;
-  return folder.path;
+  static const FuzzFolder folder("talvo-fuzz-scenes");
+  return folder.path();
 }
 
 } // namespace
@@ -70,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   (void)runtime::takeStoreNotices();
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(scenesFolder(), ignored)) fs::remove(entry.path(), ignored);
+  clearFuzzFolder(scenesFolder());
   return 0;
 }
