@@ -6,6 +6,7 @@
 #include "web/WebPageView.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserPageArea.h"
+#include "window/BrowserPresentationHost.h"
 #include "workspace/WorkspaceTabs.h"
 
 #include <sigc++/adaptors/track_obj.h>
@@ -26,14 +27,6 @@ BrowserLoadEscape::BrowserLoadEscape(BrowserLoadEscapeInputs in) : inputs(in) {
   inputs.root.add_controller(keys);
 }
 
-bool BrowserLoadEscape::keysAreOnPage() const {
-  auto* view = inputs.pageArea.shownPageView();
-  auto* root = inputs.root.get_root();
-  GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
-  auto* area = GTK_WIDGET(view ? view->gobj() : nullptr);
-  return area && focus && (focus == area || gtk_widget_is_ancestor(focus, area));
-}
-
 bool BrowserLoadEscape::escapePressed() {
   auto* page = inputs.tabs.selectedPage();
   if (!page || page->showsElementFullscreen() || (!page->isLoading() && page->isResponsive())) return false;
@@ -43,7 +36,8 @@ bool BrowserLoadEscape::escapePressed() {
     inputs.address.dismissAddressInput();
     return true;
   }
-  if (!keysAreOnPage()) return false;
+  auto* view = inputs.pageArea.shownPageView();
+  if (!view || !inputs.presentationHost.keysAreIn(*view)) return false;
   stopDesktopPage(page);
   return true;
 }

@@ -8,12 +8,15 @@
 
 class BrowserAddressEntry;
 class BrowserPageArea;
+class BrowserPresentationHost;
 class DesktopAddressTextField;
 class WorkspaceTabs;
 
 struct BrowserLoadEscapeInputs {
   // The keys of everything inside it pass here first.
   Gtk::Widget& root;
+  // Tells whether the keys are on the page.
+  BrowserPresentationHost& presentationHost;
   WorkspaceTabs& tabs;
   BrowserPageArea& pageArea;
   BrowserAddressEntry& address;
@@ -29,7 +32,6 @@ public:
 private:
   // True when Escape stopped something or put the address back.
   bool escapePressed();
-  bool keysAreOnPage() const;
 
   BrowserLoadEscapeInputs inputs;
 };

@@ -306,6 +306,7 @@ private:
   }};
   BrowserLoadEscape loadEscape{BrowserLoadEscapeInputs{
       .root = *this,
+      .presentationHost = *this,
       .tabs = workspace_->tabs(),
       .pageArea = pageArea_,
       .address = address_,
