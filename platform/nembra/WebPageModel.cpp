@@ -460,15 +460,19 @@ void WebPageModel::endHungProcessFor(const char* navigation) {
 void WebPageModel::endHungProcess() {
   if (responsive || destroyed) return;
   g_debug("The page's process does not answer: ending it");
-  navigationAfterHang.cancel();
+  abandonNavigation();
+  webkit_web_view_terminate_web_process(view.get());
+  endLoadingNow();
+}
+
+void WebPageModel::abandonNavigation() {
   unstartedNavigation = nullptr;
+  navigationAfterHang.cancel();
   dropHeldNavigation();
   cancelLoadTimeout();
   forgetRequestedLoad();
   fallbackLoad.cancel();
   plainFallback.reset();
-  webkit_web_view_terminate_web_process(view.get());
-  endLoadingNow();
 }
 
 void WebPageModel::setError(std::optional<WebPageLoadError> error) {
@@ -726,13 +730,7 @@ void WebPageModel::stop() {
   if (destroyed) return;
   if (!responsive) return endHungProcess();
   const bool stopsUncommittedLoad = isLoading_ && requested.has_value();
-  unstartedNavigation = nullptr;
-  navigationAfterHang.cancel();
-  dropHeldNavigation();
-  cancelLoadTimeout();
-  forgetRequestedLoad();
-  fallbackLoad.cancel();
-  plainFallback.reset();
+  abandonNavigation();
   webkit_web_view_stop_loading(view.get());
   endLoadingNow();
   if (stopsUncommittedLoad) events_.loadStopped.emit();

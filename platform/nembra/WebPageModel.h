@@ -178,6 +178,8 @@ private:
   void armLoadTimeout(std::optional<std::chrono::milliseconds> timeout);
   void cancelLoadTimeout();
   void endLoadingNow();
+  // Forgets every navigation asked, held or waiting, and the load it started.
+  void abandonNavigation();
   void setPageInfo(std::string info);
 
   sorvane::BrowsingMode browsingMode;
