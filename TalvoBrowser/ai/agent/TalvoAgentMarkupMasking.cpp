@@ -217,9 +217,11 @@ private:
   void rawText(const std::string& name) {
     const bool raw = name == "script" || name == "style" || name == "textarea" || name == "title";
     if (!raw) return;
-    const auto lowered = foundation::asciiLowercased(html.substr(at));
-    const auto close = lowered.find("</" + name);
-    const auto end = close == std::string::npos ? html.size() : at + close;
+    const std::string closing = "</" + name;
+    auto end = html.find("</", at);
+    while (end != std::string::npos && !foundation::hasPrefixIgnoringAsciiCase(html.substr(end), closing))
+      end = html.find("</", end + 2);
+    if (end == std::string::npos) end = html.size();
     const auto content = html.substr(at, end - at);
     if (name == "textarea")
       out += isBlank(content) ? std::string(content) : std::string(valueMask);

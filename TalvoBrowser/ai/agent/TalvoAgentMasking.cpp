@@ -1,6 +1,7 @@
 #include "ai/agent/TalvoAgentMasking.h"
 
 #include <algorithm>
+#include <span>
 
 #include "ai/agent/TalvoAgentMaskingRules.h"
 #include "foundation/PercentEncoding.h"
@@ -12,7 +13,7 @@ namespace {
 
 using namespace maskingrules;
 
-std::string applied(std::string text, const std::vector<ShapeRule>& rules) {
+std::string applied(std::string text, std::span<const ShapeRule> rules) {
   for (const auto& rule : rules) text = rule.expression.replaceAll(text, rule.replacement);
   return text;
 }
@@ -78,9 +79,11 @@ std::string maskedText(std::string_view input) {
   if (!foundation::isUtf8(input)) return maskedText(readable(input));
   std::string text = pemBlock().replaceAll(input, keyMask);
   text = addressInText().replaceEach(text, [](std::string_view address) { return maskedAddress(address); });
-  text = tokenShapes()[0].expression.replaceAll(text, tokenShapes()[0].replacement);
+  // The bearer shape runs before the labels, the other token shapes after them.
+  const std::span<const ShapeRule> tokens = tokenShapes();
+  text = applied(std::move(text), tokens.first(1));
   for (const auto& rule : labelledSecrets()) text = rule.inside.replaceAll(text, rule.inlineReplacement);
-  text = applied(std::move(text), tokenShapes());
+  text = applied(std::move(text), tokens.subspan(1));
   return applied(std::move(text), personalShapes());
 }
 
