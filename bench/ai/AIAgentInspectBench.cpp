@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ai/agent/TalvoAgentMasking.h"
 #include "ai/agent/TalvoAgentText.h"
 #include "ai/agent/TalvoBrowserAgentToolbox.h"
 
@@ -14,8 +15,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int rounds = 200;
 
 std::string pageText(std::size_t length) {
-  const std::string pieces[] = {"The harbour at dusk. ", "Call +1 (555) 123-4567 today. ", "mail a.b@example.org ",
-                                "password = hunter22, ", "Bearer abc.DEF-123 ", "On 2024-01-15 we met. "};
+  const std::string pieces[] = {"The harbour at dusk. ", "Call +1 (555) 123-4567 today. ",
+                                "mail a.b@example.org ", "password = hunter22, ",
+                                "Bearer abc.DEF-123 ",   "On 2024-01-15 we met. "};
   std::string text;
   for (std::size_t index = 0; text.size() < length; ++index) text += pieces[index % std::size(pieces)];
   return text.substr(0, length);
@@ -30,7 +32,7 @@ int main() {
   const auto start = Clock::now();
   for (int round = 0; round < rounds; ++round) {
     const auto redactedText = TalvoBrowserAgentToolbox::redactSecrets(text);
-    const auto redactedHTML = TalvoBrowserAgentToolbox::redactSecrets(html);
+    const auto redactedHTML = talvoagent::maskedHTML(html);
     sink += talvoagent::sha256Text("session\nhttps://example.test/\n1\n" + redactedText + "\n" + redactedHTML).size();
   }
   const double each = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
