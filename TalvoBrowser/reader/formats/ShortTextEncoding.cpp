@@ -192,11 +192,6 @@ std::string readingLanguage(std::string_view text) {
 
 } // namespace
 
-bool lettersBelongToLanguage(std::string_view text, std::string_view language) {
-  const auto* letters = lettersOf(language);
-  return letters && fitsLanguage(text, *letters);
-}
-
 std::optional<std::string_view> shortTextEncoding(std::string_view sample, std::span<const DetectorAnswer> answers) {
   struct Reading {
     std::string_view converter;

@@ -23,8 +23,4 @@ struct DetectorAnswer {
 // its encoding when it names none; none otherwise.
 std::optional<std::string_view> shortTextEncoding(std::string_view sample, std::span<const DetectorAnswer> answers);
 
-// Whether the letters beyond ASCII of the UTF-8 text all belong to the
-// language, and everything else beyond ASCII is punctuation a text uses.
-bool lettersBelongToLanguage(std::string_view text, std::string_view language);
-
 } // namespace reader

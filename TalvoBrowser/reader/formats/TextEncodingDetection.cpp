@@ -259,8 +259,9 @@ bool longRunsAreInLatinWords(std::string_view sample) {
 constexpr std::size_t shortTextMinimumBytesBeyondAscii = 2;
 
 std::optional<std::string_view> shortTextAnswer(std::string_view sample) {
-  if (bytesBeyondAscii(sample) < shortTextMinimumBytesBeyondAscii ||
-      bytesBeyondAscii(sample) >= uchardetMinimumBytesBeyondAscii)
+  const auto beyondAscii = bytesBeyondAscii(sample);
+  if (beyondAscii < shortTextMinimumBytesBeyondAscii || beyondAscii >= uchardetMinimumBytesBeyondAscii ||
+      !longRunsAreInLatinWords(sample))
     return std::nullopt;
   std::vector<DetectorAnswer> answers;
   std::unique_ptr<std::remove_pointer_t<uchardet_t>, UchardetClose> uchardet(uchardet_new());
@@ -287,7 +288,6 @@ std::optional<std::string_view> shortTextAnswer(std::string_view sample) {
        {"windows-1252", "windows-1250", "ISO-8859-2", "ISO-8859-16", "IBM852", "x-mac-centraleurroman", "windows-1257",
         "ISO-8859-13", "ISO-8859-4", "windows-1254"})
     answers.push_back({converter, {}});
-  if (!longRunsAreInLatinWords(sample)) return std::nullopt;
   return shortTextEncoding(sample, answers);
 }
 
