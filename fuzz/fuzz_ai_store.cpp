@@ -6,7 +6,6 @@
 //   read drops the whole list) and reads back the same;
 // - the store opened over the value names only a provider it holds, and has
 //   an action unless an empty list was stored.
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,6 @@
 //   encoder keeps every field);
 // - the settings file is read whatever it holds, and a damaged one is set
 //   aside, never left half read; its quick reading agrees with a full parse.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>

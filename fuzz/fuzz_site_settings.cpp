@@ -5,7 +5,6 @@
 // - what was read is saved and reads back the same;
 // - a value that cannot be read is copied to its backup key before a save
 //   replaces it.
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>

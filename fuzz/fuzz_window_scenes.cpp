@@ -5,7 +5,6 @@
 // - a file that is not such a list is set aside (kept for the person), never
 //   left to be written over;
 // - the list read is written and reads back the same.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
