@@ -39,6 +39,8 @@ TEST(ReadAloudSheetRules, BottomCardFrameKeepsItsMarginsAndLimits) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(readerTTSBottomCardFrame(c.width, c.height), c.frame);
   }
+  // Shorter content: a shorter card, still 18 above the bottom.
+  EXPECT_EQ(readerTTSBottomCardFrame(800, 900, 230), (ReaderTTSRect{120, 652, 560, 230}));
   // The playlist card: at most 720 wide, 18 at the sides, 24 above and below.
   EXPECT_EQ(readerTTSPlaylistCardFrame(1200, 800), (ReaderTTSRect{240, 24, 720, 752}));
   EXPECT_EQ(readerTTSPlaylistCardFrame(20, 40), (ReaderTTSRect{10, 24, 0, 0}));

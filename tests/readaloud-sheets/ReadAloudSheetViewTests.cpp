@@ -63,7 +63,9 @@ TEST(ReadAloudTimerSheet, RowsReportTheirValuesTheChoiceIsMarkedAndEscapeCloses)
   auto& view = *shown.view;
   // The card sits at the bottom centre whatever the inset.
   TALVO_WAIT_UNTIL(view.card().panelRect().width > 0);
-  EXPECT_EQ(view.card().panelRect(), readerTTSBottomCardFrame(800, 900));
+  const auto frame = readerTTSBottomCardFrame(800, 900);
+  EXPECT_EQ(view.card().panelRect().x, frame.x);
+  EXPECT_EQ(view.card().panelRect().y + view.card().panelRect().height, frame.y + frame.height);
   // Presses beside the card reach what lies under the sheet; on the card they stay in it.
   EXPECT_EQ(view.pick(10, 10), nullptr);
   auto* onCard = view.pick(400, 900 - 18 - 20);
@@ -99,7 +101,8 @@ TEST(ReadAloudTimerSheet, TheCardAndItsTextsTurnDarkInTheDarkSchemeAndInTheReade
                        .choices = ReaderTTSTimerSheet::standardChoices(),
                    }),
                    400, 600);
-  const auto card = readerTTSBottomCardFrame(400, 600);
+  TALVO_WAIT_UNTIL(shown.view->card().panelRect().height > 0);
+  const auto card = shown.view->card().panelRect();
   // The card's own padding under its title, and a row's text colour.
   const auto face = [&] { return drawnPixel(shown.window, card.x + card.width / 2, card.y + 6); };
   const auto rowText = [&] {
@@ -217,11 +220,55 @@ TEST(ReadAloudSpeedSheet, TheDarkCardHidesWhatLiesBehindIt) {
   css->load_from_data("window { background: white; }");
   shown.window.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   // The card's own padding at the bottom middle: the card's colour, none of the white.
-  const auto card = readerTTSBottomCardFrame(400, 300);
+  TALVO_WAIT_UNTIL(shown.view->card().panelRect().height > 0);
+  const auto card = shown.view->card().panelRect();
   const auto [red, green, blue] = drawnPixel(shown.window, card.x + card.width / 2, card.y + card.height - 6);
   // rgb(43, 52, 54) as it is: 4% let through would show 51 in red over white.
   EXPECT_LE(red, 45) << "an opaque dark face";
   EXPECT_LE(blue, 56);
+}
+
+// The timer and speed cards are as tall as what they hold, from the smallest window to a
+// large one: no empty half under the speed sheet's Close.
+TEST(ReadAloudSheets, TheTimerAndSpeedCardsFitTheirContent) {
+  struct Size {
+    int width, height;
+  };
+  const auto speedSheet = [] {
+    return std::make_unique<ReaderTTSSpeedSheet>(ReaderTTSSpeedSheetInputs{
+        .speed = 100, .select = [](int) {}, .close = [] {}, .speeds = ReaderTTSSpeedSheet::standardSpeeds()});
+  };
+  const auto timerSheet = [] {
+    return std::make_unique<ReaderTTSTimerSheet>(ReaderTTSTimerSheetInputs{
+        .selection = 0, .select = [](int) {}, .close = [] {}, .choices = ReaderTTSTimerSheet::standardChoices()});
+  };
+  // The last control's bottom edge and the card's, in the window.
+  const auto edges = [](Gtk::Widget& window, Gtk::Widget& last, const ReaderTTSRect& card) {
+    graphene_rect_t bounds;
+    EXPECT_TRUE(gtk_widget_compute_bounds(last.gobj(), window.gobj(), &bounds));
+    return std::pair{bounds.origin.y + bounds.size.height, float(card.y + card.height)};
+  };
+  for (const auto& [width, height] : {Size{640, 480}, Size{800, 900}, Size{1280, 1000}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    {
+      ShownSheet shown(speedSheet(), width, height);
+      auto& card = shown.view->card();
+      TALVO_WAIT_UNTIL(card.panelRect().height > 0);
+      const auto [close, bottom] =
+          edges(shown.window, namedButton(*shown.view, "reader.tts.speedClose"), card.panelRect());
+      EXPECT_NEAR(bottom - close, 18, 1) << "the card's padding under Close, nothing more";
+      EXPECT_EQ(card.panelRect().y + card.panelRect().height, height - ReaderTTSBottomCardMetrics::margin);
+    }
+    {
+      ShownSheet shown(timerSheet(), width, height);
+      auto& card = shown.view->card();
+      TALVO_WAIT_UNTIL(card.panelRect().height > 0);
+      const auto [cancel, bottom] =
+          edges(shown.window, namedButton(*shown.view, "reader.tts.timerCancel"), card.panelRect());
+      // Six rows and Cancel may not fit the smallest window: then they scroll in a card of all the room.
+      EXPECT_LE(bottom - cancel, 19);
+    }
+  }
 }
 
 TEST(ReadAloudSpeedSheet, PresetsAndSliderReportSpeedsTheSheetFollowsAndEscapeCloses) {

@@ -118,6 +118,44 @@ TEST_F(ReadAloudPanelTest, CloseLeavesSpeechRunningAndEscapeDoesTheSame) {
   EXPECT_TRUE(controller.isSpeaking());
 }
 
+// However narrow or short the window, the text's viewport, which clips the text as it
+// scrolls, keeps clear of the close button above it and of the controls below it.
+TEST_F(ReadAloudPanelTest, TheTextScrollsClearOfTheCloseButtonAndTheControlsAtEveryWindowSize) {
+  auto& controller = make();
+  std::vector<std::string> book;
+  for (int i = 0; i < 60; ++i)
+    book.push_back("Paragraph " + std::to_string(i) + " of a chapter read aloud, long enough to wrap.");
+  controller.start(book, {{"Chapter", 0}}, 30, 0, "Book", 0);
+  struct Size {
+    int width, height;
+  };
+  for (const auto& [width, height] : {Size{640, 480}, Size{900, 700}, Size{1280, 1000}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    auto view = std::make_unique<TalvoReaderTTSView>(
+        controller, TalvoReaderTTSValues{.panel = panel, .title = "Book", .chunks = book, .chapters = {{"Chapter", 0}}},
+        TalvoReaderTTSActions{.setPanel = [this](std::optional<TalvoReaderPanel> value) { panel = value; }});
+    show(*view, width, height);
+    TALVO_WAIT_UNTIL(view->get_width() == width && view->get_height() == height);
+    auto& viewport = namedWidget<Gtk::ScrolledWindow>(*view, "reader.tts.textViewport");
+    TALVO_WAIT_UNTIL(!view->stage().isGliding() && !view->stage().isMakingRows() && viewport.get_height() > 0);
+    const auto bounds = [&](const char* name) {
+      graphene_rect_t rect;
+      EXPECT_TRUE(
+          gtk_widget_compute_bounds(testsupport::findWidget(*view, name)->gobj(), GTK_WIDGET(view->gobj()), &rect))
+          << name;
+      return rect;
+    };
+    const auto text = bounds("reader.tts.textViewport");
+    const auto close = bounds("reader.tts.closeStage");
+    const auto controls = bounds("reader.tts.controls");
+    EXPECT_GT(text.size.height, 0);
+    EXPECT_GE(text.origin.y, close.origin.y + close.size.height) << "text under the close button";
+    EXPECT_LE(text.origin.y + text.size.height, controls.origin.y) << "text under the controls";
+    window->unset_child();
+    window.reset();
+  }
+}
+
 TEST_F(ReadAloudPanelTest, SheetValuesShowTheBackdropAndTheSheetsChoicesLeadBackAsTheTableSays) {
   auto& controller = make();
   controller.start(pageChunks, {}, 0, 0, "Page", 0);

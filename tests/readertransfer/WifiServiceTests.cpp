@@ -200,6 +200,70 @@ TEST_F(WifiServiceTest, AnUploadClaimingTenGigabytesIsRefusedBeforeItsBody) {
   EXPECT_EQ(service.importedCount(), 0);
 }
 
+// Too large, the upload is still named on the sheet: its body is read only up to
+// its first part's headers (a client that waits for "100 Continue" is asked for
+// it), and the answer comes while the client still holds the rest.
+TEST_F(WifiServiceTest, AnUploadRefusedForItsSizeIsNamedFromItsFirstPartsHeaders) {
+  ReaderWifiImportService service(loopback);
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  const auto head = [&](const std::string& extra) {
+    return "POST " + page.root + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+           "Content-Type: multipart/form-data; boundary=----TestBoundary7MA4YWxk\r\nContent-Length: " +
+           std::to_string(ReaderWifiLimits::maximumRequestBytes + 1) + "\r\n" + extra + "\r\n";
+  };
+  // The first part's headers and a little of the file: the rest never comes.
+  const auto bodyStart = [](const std::string& name) {
+    return multipartBody(name, std::string(3000, 'a')).substr(0, 2000);
+  };
+  const auto tooLarge = readerWifiMessageIn("en", "reader.wifiRequestTooLarge");
+  const auto named = [&](const std::string& name) {
+    return AppLanguage::localized("reader.wifiRefusedFile", name, tooLarge);
+  };
+  struct Case {
+    const char* name;
+    std::string expect;   // the head's Expect line
+    std::string withHead; // body bytes sent with the head
+    std::string later;    // sent once "100 Continue" came, then the rest of `bodyStart(file)`
+    std::string file;
+    std::string sheet;
+  };
+  const Case cases[] = {
+      {"asks to continue", "Expect: 100-continue\r\n", "", bodyStart("Atlas.epub"), "Atlas.epub", named("Atlas.epub")},
+      {"sends at once", "", bodyStart("图集.epub"), "", "图集.epub", named("图集.epub")},
+      {"part headers in two sends", "Expect: 100-continue\r\n", "", bodyStart("Maps.txt").substr(0, 60), "Maps.txt",
+       named("Maps.txt")},
+      {"no part headers in the first 8 KiB", "", std::string(9000, '-'), "", "", tooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = connectLoopback(page.port);
+    ASSERT_GE(fd, 0);
+    const auto rest = c.file.empty() ? std::string() : bodyStart(c.file).substr(c.later.size());
+    auto reply = std::async(std::launch::async, [&c, &head, &rest, fd] {
+      sendAll(fd, head(c.expect) + c.withHead);
+      std::string interim;
+      if (!c.expect.empty()) {
+        char byte = 0;
+        while (!interim.ends_with("\r\n\r\n") && recv(fd, &byte, 1, 0) == 1) interim += byte;
+        sendAll(fd, c.later);
+        // The client holds its connection open: only an answer given now ends the exchange.
+        sendAll(fd, rest);
+      }
+      return std::pair{interim, readAll(fd)};
+    });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return isReady(reply); }));
+    const auto [interim, text] = reply.get();
+    close(fd);
+    EXPECT_EQ(interim, c.expect.empty() ? "" : "HTTP/1.1 100 Continue\r\n\r\n");
+    EXPECT_EQ(statusLine(text), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(notice(text), tooLarge);
+    TALVO_WAIT_UNTIL(service.refusalText() == c.sheet);
+  }
+  EXPECT_EQ(service.importedCount(), 0);
+  EXPECT_FALSE(service.arrival().has_value());
+}
+
 // The sheet follows an upload while it comes: its name once its part's headers
 // are in, its size from the head; a dropped one goes from the sheet.
 TEST_F(WifiServiceTest, AnArrivingUploadIsFollowedUntilItEnds) {

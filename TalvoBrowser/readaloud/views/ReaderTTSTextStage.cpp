@@ -37,7 +37,6 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
   scroller.set_overflow(Gtk::Overflow::HIDDEN);
   append(scroller);
 
-  content.set_margin_top(contentTopPadding);
   content.set_margin_bottom(contentBottomPadding);
   header.set_margin_bottom(headerBottomPadding);
   headerLines.set_margin_end(headerTrailingPadding);
@@ -96,7 +95,7 @@ void ReaderTTSTextStage::update(ReaderTTSStageValues next) {
 void ReaderTTSTextStage::applyValues(bool textsChanged) {
   cover.set(values.title, values.coverIndex);
   cover.setImageFile(values.coverImage);
-  topSpacer.set_size_request(-1, static_cast<int>(std::max(values.insets.top, 0.0)));
+  topSpacer.set_size_request(-1, static_cast<int>(std::max(values.insets.top, 0.0)) + closeBand);
   set_margin_bottom(static_cast<int>(values.insets.bottom) + controlsReserve);
   if (textsChanged || rows.empty()) {
     rowsChunk = -1;

@@ -43,7 +43,8 @@ public:
   static constexpr int coverWidth = 56;
   static constexpr int coverHeight = 74;
   static constexpr int rowSpacing = 16;
-  static constexpr int contentTopPadding = 66;
+  // Room above the viewport for the panel's close button: the text never scrolls under it.
+  static constexpr int closeBand = 66;
   static constexpr int contentBottomPadding = 18;
   // Room kept under the text for the controls block.
   static constexpr int controlsReserve = 226;

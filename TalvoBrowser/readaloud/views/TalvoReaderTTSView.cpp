@@ -12,6 +12,10 @@
 
 namespace readaloud {
 
+static_assert(TalvoReaderTTSView::closeTopPadding + TalvoReaderTTSView::closeButtonSize <=
+                  ReaderTTSTextStage::closeBand,
+              "the text's viewport starts below the close button");
+
 double TalvoReaderTTSView::voiceSheetHeight(double panelHeight, double bottomInset) {
   return std::min(panelHeight * voiceSheetShare, voiceSheetMaximum) + bottomInset;
 }

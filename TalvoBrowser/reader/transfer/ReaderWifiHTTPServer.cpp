@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "reader/transfer/ReaderWifiHTTPResponse.h"
 #include "reader/transfer/ReaderWifiRequest.h"
@@ -31,6 +32,7 @@ constexpr std::string_view loopbackAddress = "127.0.0.1";
 constexpr std::size_t activityStepBytes = 262'144;
 // Where the first part's headers must lie for the sheet to name the file before it is in.
 constexpr std::size_t fileNameSearchBytes = 8'192;
+constexpr std::string_view continueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
 
 std::string randomToken() {
   std::array<std::uint8_t, tokenBytes> bytes{};
@@ -58,7 +60,8 @@ std::string messageOf(const runtime::GLibError& error) { return error ? std::str
 // Everything below runs on the server's thread, except start, stop, post and
 // the members they name.
 struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPServer::Core> {
-  enum class Phase { reading, awaitingOwner, answering, draining };
+  // naming: an upload refused for its announced length, read only up to its first part's headers.
+  enum class Phase { reading, naming, awaitingOwner, answering, draining };
 
   struct Connection {
     std::uint64_t id = 0;
@@ -74,6 +77,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     std::optional<ReaderWifiRequest> request;         // a whole request that came before its place
     std::string pageLanguage = "en";                  // the visiting browser's, from Accept-Language
     std::optional<ReaderWifiUploadActivity> activity; // an upload to the page the owner hears of
+    std::string refusedBodyStart;                     // naming: the body's first bytes, at most fileNameSearchBytes
   };
 
   // One asynchronous operation on a connection; the buffer lives as long as the operation.
@@ -285,7 +289,11 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
           if (auto* expired = expiry->core->find(expiry->id)) {
             // The source is running: destroying it here is allowed, unref it after.
             GSource* running = std::exchange(expired->*(expiry->slot), nullptr);
-            expiry->core->close(expiry->id);
+            // An upload that did not name its file in time is refused without its name.
+            if (expired->phase == Phase::naming)
+              expiry->core->refuseUnread(expiry->id);
+            else
+              expiry->core->close(expiry->id);
             g_source_unref(running);
           }
           return G_SOURCE_REMOVE;
@@ -321,6 +329,11 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
         core.close(operation->id);
       return;
     }
+    if (connection->phase == Phase::naming) {
+      core.nameRefused(operation->id, {operation->buffer->data(), static_cast<std::size_t>(std::max<gssize>(count, 0))},
+                       count <= 0);
+      return;
+    }
     if (connection->phase != Phase::reading) return;
     core.armTimer(operation->id, &Connection::timer, core.settings.limits.silence);
     auto outcome = count > 0 ? connection->reader->append({operation->buffer->data(), static_cast<std::size_t>(count)})
@@ -342,6 +355,10 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
         // The owner hears only of uploads to its page.
         if (head->method == "POST" && core.isPagePath(head->path)) {
           connection->activity = arrivalOf(connection->id, head->contentLength);
+          if (*problem == ReaderWifiImportError::requestTooLarge && core.isFromPage(head->headers)) {
+            core.startNaming(operation->id, *head);
+            return;
+          }
           core.refuse(*connection, localizationKey(*problem));
         }
       } else {
@@ -362,6 +379,60 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
   bool isPagePath(std::string_view path) const {
     const std::string root = "/" + token + "/";
     return path == root || path == "/" + token;
+  }
+
+  // No Origin (a program such as curl), or the page's own.
+  static bool isFromPage(const ReaderWifiHeaders& headers) {
+    const auto origin = readerWifiHeader(headers, "origin");
+    return origin.empty() || origin == "http://" + std::string(readerWifiHeader(headers, "host"));
+  }
+
+  // An upload refused for the length its head announced: the sheet names the
+  // file, so the body is read up to its first part's headers and no further
+  // (a client that waits to be asked is asked for it), then refused.
+  void startNaming(std::uint64_t id, const ReaderWifiRequestHead& head) {
+    auto* connection = find(id);
+    if (!connection) return;
+    connection->phase = Phase::naming;
+    const auto arrived = connection->reader->refusedBodyStart();
+    if (namingEnds(*connection, arrived.substr(0, fileNameSearchBytes))) {
+      refuseUnread(id);
+      return;
+    }
+    armTimer(id, &Connection::deadline, settings.limits.naming);
+    if (arrived.empty() &&
+        foundation::equalsIgnoringAsciiCase(readerWifiHeader(head.headers, "expect"), "100-continue"))
+      askForBody(id);
+    else
+      receive(id);
+  }
+
+  // Takes the bytes in; whether the file's name is known or can no longer come.
+  bool namingEnds(Connection& connection, std::string_view bytes) {
+    const auto room = fileNameSearchBytes - std::min(connection.refusedBodyStart.size(), fileNameSearchBytes);
+    connection.refusedBodyStart.append(bytes.substr(0, room));
+    if (auto name = readerWifiArrivingFileName(connection.refusedBodyStart)) {
+      connection.activity->fileName = std::move(*name);
+      return true;
+    }
+    return connection.refusedBodyStart.size() >= fileNameSearchBytes;
+  }
+
+  void nameRefused(std::uint64_t id, std::string_view bytes, bool ended) {
+    auto* connection = find(id);
+    if (!connection) return;
+    if (namingEnds(*connection, bytes) || ended)
+      refuseUnread(id);
+    else
+      receive(id);
+  }
+
+  void refuseUnread(std::uint64_t id) {
+    auto* connection = find(id);
+    if (!connection) return;
+    const auto key = localizationKey(ReaderWifiImportError::requestTooLarge);
+    refuse(*connection, key);
+    answerError(id, readerWifiMessageIn(connection->pageLanguage, key));
   }
 
   void report(Connection& connection, ReaderWifiUploadActivity::Kind kind) {
@@ -409,11 +480,9 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     const auto contentLength = connection->request ? connection->request->body.size() : head->contentLength;
     connection->pageLanguage = readerwifihttp::pageLanguage(readerWifiHeader(headers, "accept-language"));
     const std::string root = "/" + token + "/";
-    const bool isRoot = path == root || path == "/" + token;
-    const auto origin = readerWifiHeader(headers, "origin");
+    const bool isRoot = isPagePath(path);
     if (connection->stranger) {
-      if ((!isRoot && !path.starts_with(root)) ||
-          (!origin.empty() && origin != "http://" + std::string(readerWifiHeader(headers, "host")))) {
+      if ((!isRoot && !path.starts_with(root)) || !isFromPage(headers)) {
         answer(id, readerwifihttp::forbidden, std::string(readerwifihttp::forbiddenPage));
         return;
       }
@@ -502,6 +571,30 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     answer(
         id, readerwifihttp::badRequest,
         readerwifipage::html(connection->pageLanguage, ReaderWifiTransferPageNotice{message, true}, settings.target));
+  }
+
+  // "100 Continue", then the body is read: the answer is written only once this write is done.
+  void askForBody(std::uint64_t id) {
+    auto* connection = find(id);
+    if (!connection) return;
+    auto* operation = new Operation{this, id, nullptr, std::string(continueAnswer)};
+    ++outstanding;
+    g_output_stream_write_all_async(
+        g_io_stream_get_output_stream(G_IO_STREAM(connection->stream.get())), operation->bytes.data(),
+        operation->bytes.size(), G_PRIORITY_DEFAULT, connection->cancellable.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Operation> sent(static_cast<Operation*>(data));
+          Core& core = *sent->core;
+          --core.outstanding;
+          runtime::GLibError error;
+          if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, error.out())) {
+            g_debug("Wi-Fi transfer: no continue sent: %s", messageOf(error).c_str());
+            core.close(sent->id);
+            return;
+          }
+          if (auto* asked = core.find(sent->id); asked && asked->phase == Phase::naming) core.receive(sent->id);
+        },
+        operation);
   }
 
   void answer(std::uint64_t id, std::string_view status, const std::string& body) {

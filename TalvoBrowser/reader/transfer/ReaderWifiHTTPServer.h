@@ -41,6 +41,9 @@ struct ReaderWifiServerLimits {
   std::chrono::seconds requestTime{30};
   std::size_t slowestBytesPerSecond = 16'384;
   std::chrono::seconds drain{2}; // after an answer, what the peer still sends is read this long
+  // An upload refused for the length its head announces is answered once its first part's headers
+  // name the file, or after this long without them.
+  std::chrono::seconds naming{2};
   std::size_t maximumHeadBytes = 16'384;
   std::size_t maximumRequestBytes = ReaderWifiLimits::maximumRequestBytes;
 };

@@ -124,8 +124,10 @@ ReaderWifiRequestReader::Outcome ReaderWifiRequestReader::evaluate() {
     if (!head) return fail(ReaderWifiImportError::invalidRequest);
     bodyStart = found + headEnd.size();
     // A request that says it is larger than the cap is refused before its body comes.
-    if (*bodyStart > maximumBytes || head->contentLength > maximumBytes - *bodyStart)
+    if (*bodyStart > maximumBytes || head->contentLength > maximumBytes - *bodyStart) {
+      oversizedBodyStart = buffer.substr(*bodyStart);
       return fail(ReaderWifiImportError::requestTooLarge);
+    }
   }
   if (buffer.size() - *bodyStart < head->contentLength) return NeedMore{};
   // The body keeps the buffer: copying tens of megabytes costs more than reading them.

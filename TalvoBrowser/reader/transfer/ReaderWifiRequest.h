@@ -69,6 +69,9 @@ public:
     if (!bodyStart || failure || handedOut || buffer.size() < *bodyStart) return {};
     return std::string_view(buffer).substr(*bodyStart, maximum);
   }
+  // After a refusal for the length its head announced: the body's first bytes that came with the head,
+  // where the owner may look for the file's name.
+  std::string_view refusedBodyStart() const { return oversizedBodyStart; }
   // The owner wants the body the head announced: room for all of it at once
   // (nothing is set aside before the owner has looked at the head).
   void expectBody();
@@ -84,5 +87,6 @@ private:
   std::optional<std::size_t> bodyStart;
   std::optional<ReaderWifiRequestHead> head;
   std::optional<ReaderWifiImportError> failure;
+  std::string oversizedBodyStart;
   bool handedOut = false;
 };

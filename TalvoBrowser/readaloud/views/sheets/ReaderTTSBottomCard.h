@@ -1,8 +1,8 @@
 #pragma once
-// The card the timer and speed sheets draw in: a rounded, shadowed panel of
-// at most 560 x 480, keeping 18 px clear on each side of the offered area and
-// 18 px above its bottom edge, centred. Its content scrolls inside it; the
-// panel's size never depends on the content. No action of its own.
+// The card the timer and speed sheets draw in: a rounded, shadowed panel as
+// tall as its content, at most 560 x 480, keeping 18 px clear on each side of
+// the offered area and 18 px above its bottom edge, centred. Content taller
+// than the room scrolls inside it. No action of its own.
 #include <gtkmm.h>
 
 #include "readaloud/views/sheets/ReaderTTSPlacedChild.h"
@@ -14,8 +14,9 @@ struct ReaderTTSBottomCardMetrics {
   static constexpr int contentSpacing = 10;
 };
 
-// The panel's rectangle in an offered area of width x height.
-ReaderTTSRect readerTTSBottomCardFrame(int width, int height);
+// The panel's rectangle in an offered area of width x height, for content of the height (at the panel's width).
+ReaderTTSRect readerTTSBottomCardFrame(int width, int height,
+                                       int contentHeight = ReaderTTSBottomCardMetrics::maximumHeight);
 
 enum class ReaderTTSCardBackground { white, dark };
 
@@ -34,8 +35,10 @@ protected:
   bool contains_vfunc(double, double) const override { return false; }
 
 private:
+  ReaderTTSRect frame(int width, int height) const;
+
   int inset;
   Gtk::Box column{Gtk::Orientation::VERTICAL, ReaderTTSBottomCardMetrics::contentSpacing};
   Gtk::ScrolledWindow scroll;
-  ReaderTTSPlacedChild placement{scroll, readerTTSBottomCardFrame};
+  ReaderTTSPlacedChild placement{scroll, [this](int width, int height) { return frame(width, height); }};
 };

@@ -40,6 +40,7 @@ public:
   int speed() const { return inputs.speed; }
   // The preset button of the value; nullptr when there is none.
   Gtk::Button* presetButton(int value);
+  ReaderTTSBottomCard& card() { return *bottomCard; }
 
 protected:
   // Presses beside the card go through to what lies beneath (the panel's backdrop).
