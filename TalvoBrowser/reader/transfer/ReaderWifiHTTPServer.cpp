@@ -330,7 +330,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
       return;
     }
     if (connection->phase == Phase::naming) {
-      core.nameRefused(operation->id, {operation->buffer->data(), static_cast<std::size_t>(std::max<gssize>(count, 0))},
+      core.readForName(operation->id, {operation->buffer->data(), static_cast<std::size_t>(std::max<gssize>(count, 0))},
                        count <= 0);
       return;
     }
@@ -418,7 +418,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     return connection.refusedBodyStart.size() >= fileNameSearchBytes;
   }
 
-  void nameRefused(std::uint64_t id, std::string_view bytes, bool ended) {
+  void readForName(std::uint64_t id, std::string_view bytes, bool ended) {
     auto* connection = find(id);
     if (!connection) return;
     if (namingEnds(*connection, bytes) || ended)
