@@ -114,13 +114,16 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Left));
     EXPECT_EQ(shown.position(), start);
     TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
-    // Down turns forward and Up back, as on any page.
-    ASSERT_TRUE(shown.pressKey(GDK_KEY_Down));
-    EXPECT_EQ(shown.position(), forward);
-    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
-    ASSERT_TRUE(shown.pressKey(GDK_KEY_Up));
-    EXPECT_EQ(shown.position(), start);
-    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+    // Down turns forward and Up back, as on any page; the keypad's arrows as the others.
+    for (const auto& [ahead, back] : {std::pair{GDK_KEY_Down, GDK_KEY_Up}, std::pair{GDK_KEY_KP_Down, GDK_KEY_KP_Up},
+                                      std::pair{GDK_KEY_KP_Right, GDK_KEY_KP_Left}}) {
+      ASSERT_TRUE(shown.pressKey(ahead));
+      EXPECT_EQ(shown.position(), forward) << ahead;
+      TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+      ASSERT_TRUE(shown.pressKey(back));
+      EXPECT_EQ(shown.position(), start) << back;
+      TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+    }
   }
 
   // The middle third above 80% of the height opens the controls; below, it turns.

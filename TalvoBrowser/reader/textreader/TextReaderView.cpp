@@ -37,9 +37,13 @@ bool turnsPages(guint keyval) {
   case GDK_KEY_Page_Up:
   case GDK_KEY_KP_Page_Up:
   case GDK_KEY_Right:
+  case GDK_KEY_KP_Right:
   case GDK_KEY_Left:
+  case GDK_KEY_KP_Left:
   case GDK_KEY_Down:
-  case GDK_KEY_Up: return true;
+  case GDK_KEY_KP_Down:
+  case GDK_KEY_Up:
+  case GDK_KEY_KP_Up: return true;
   default: return false;
   }
 }
@@ -323,8 +327,10 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   case GDK_KEY_KP_Page_Down: readerModel->pageTurning().turnPage(true, true); return true;
   case GDK_KEY_Page_Up:
   case GDK_KEY_KP_Page_Up: readerModel->pageTurning().turnPage(false, true); return true;
-  case GDK_KEY_Right: readerModel->pageTurning().turnPage(!rightToLeft, true); return true;
-  case GDK_KEY_Left: readerModel->pageTurning().turnPage(rightToLeft, true); return true;
+  case GDK_KEY_Right:
+  case GDK_KEY_KP_Right: readerModel->pageTurning().turnPage(!rightToLeft, true); return true;
+  case GDK_KEY_Left:
+  case GDK_KEY_KP_Left: readerModel->pageTurning().turnPage(rightToLeft, true); return true;
   case GDK_KEY_Down:
   case GDK_KEY_KP_Down:
   case GDK_KEY_Up:
