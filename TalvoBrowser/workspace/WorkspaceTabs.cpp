@@ -95,7 +95,7 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID
       browsingMode(*tab), *dataStorePolicy_, parts.siteSettings.accelerationPercent(tabID),
       parts.siteSettings.isNightModeEnabled(), true, std::move(configuration));
   answerPageRequests(*page);
-  followers[tabID] = std::make_unique<TabPageFollower>(*this, parts.library, tabID, *page);
+  followers[tabID] = std::make_unique<TabPageFollower>(*this, parts.library, tabID, tab->isPrivate(), *page);
   configurePage(*page);
   page->setCustomUserAgent(parts.siteSettings.pageUserAgent(tab->url));
   pages[tabID] = page;
