@@ -59,10 +59,10 @@ private:
 // and release the waits themselves. What is left empty comes from the shared
 // store and runtime::runAfter.
 struct FaviconTileServices {
-  DelayedFaviconLoad::Lookup favicon;
+  DelayedFaviconLoad::Lookup favicon{};
   // A private row's icon: downloaded afresh, nothing left in the shared store.
-  DelayedFaviconLoad::Lookup fetchFavicon;
-  DelayedFaviconLoad::Wait wait;
+  DelayedFaviconLoad::Lookup fetchFavicon{};
+  DelayedFaviconLoad::Wait wait{};
 };
 
 // The services with each empty lookup taken from the shared store.

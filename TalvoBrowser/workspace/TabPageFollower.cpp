@@ -24,7 +24,7 @@ TabPageFollower::TabPageFollower(TabPageReports& tabs, WorkspaceLibrary& library
   connections += events.backForwardChanged.connect([this] {
     // Back from a failed load: the tab is on the page in the view again.
     if (reportedFailure && !this->page.loadError() && !this->page.isLoading()) reportTab();
-    this->tabs.backForwardChanged(tabID);
+    this->tabs.backForwardChanged(this->tabID);
   });
   connections += events.faviconChanged.connect([this] {
     // The page's own icon often arrives after the load finished.
