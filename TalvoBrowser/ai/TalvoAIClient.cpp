@@ -37,22 +37,9 @@ struct TalvoAIStream::Impl {
       finish(wire.error());
       return;
     }
-    runtime::HttpClient::Options httpOptions;
-    httpOptions.sendsUserAgent = false;
-    httpOptions.tlsDatabase = options.tlsDatabase;
-    http = std::make_unique<runtime::HttpClient>(httpOptions);
-
-    runtime::HttpRequest send;
-    send.method = "POST";
-    send.url = std::move(wire->url);
-    send.headers = std::move(wire->headers);
-    send.contentType = std::move(wire->contentType);
-    send.body = std::move(wire->body);
-    send.timeout = std::chrono::milliseconds(0);
-    send.idleTimeout = options.idleTimeout;
-    send.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
-    // A key is never carried to wherever a redirect points: a redirect is an answer outside 200-299.
-    send.followRedirects = false;
+    http = TalvoAIClient::httpClient(options);
+    // A redirect is not followed, so it is an answer outside 200-299.
+    auto send = std::move(*wire).post(options.idleTimeout);
     // A refusal's first bytes are read for the service's own message.
     send.onHead = [this](const runtime::HttpResponse& head) {
       if (!head.isSuccess()) refusedStatus = static_cast<int>(head.status);
@@ -137,4 +124,25 @@ std::unique_ptr<TalvoAIStream> TalvoAIClient::stream(TalvoAIRequest request, Tal
   TalvoAIStream::Impl* raw = impl.get();
   raw->starter = runtime::runWhenIdle([raw] { raw->start(); });
   return std::unique_ptr<TalvoAIStream>(new TalvoAIStream(std::move(impl)));
+}
+
+runtime::HttpRequest TalvoAIHTTPRequest::post(std::chrono::milliseconds idleTimeout) && {
+  runtime::HttpRequest send;
+  send.method = "POST";
+  send.url = std::move(url);
+  send.headers = std::move(headers);
+  send.contentType = std::move(contentType);
+  send.body = std::move(body);
+  send.timeout = std::chrono::milliseconds(0);
+  send.idleTimeout = idleTimeout;
+  send.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
+  send.followRedirects = false;
+  return send;
+}
+
+std::unique_ptr<runtime::HttpClient> TalvoAIClient::httpClient(const TalvoAIClientOptions& options) {
+  runtime::HttpClient::Options httpOptions;
+  httpOptions.sendsUserAgent = false;
+  httpOptions.tlsDatabase = options.tlsDatabase;
+  return std::make_unique<runtime::HttpClient>(httpOptions);
 }

@@ -57,6 +57,10 @@ struct TalvoAIHTTPRequest {
   runtime::HttpHeaders headers; // Content-Type travels as contentType
   std::string contentType;
   std::string body;
+
+  // The POST both clients send. An answer streams: silence ends it, not its length in time, and each reader
+  // bounds what it keeps. No redirect is followed, so a key never goes where one points.
+  runtime::HttpRequest post(std::chrono::milliseconds idleTimeout) &&;
 };
 
 struct TalvoAIClient {
@@ -73,6 +77,8 @@ struct TalvoAIClient {
                                                TalvoAIClientOptions options = {});
 
   static std::expected<TalvoAIHTTPRequest, TalvoAIClientError> makeURLRequest(const TalvoAIRequest& request);
+  // The connection an AI service is asked over: no user agent sent, the options' certificates trusted.
+  static std::unique_ptr<runtime::HttpClient> httpClient(const TalvoAIClientOptions& options);
   // "https" (or "http" to a loopback host), a host, no user name or password; the fragment dropped.
   static std::expected<foundation::URLComponents, TalvoAIClientError> validatedComponents(std::string_view baseURL);
   static std::string trimmingTrailingSlashes(std::string_view path);

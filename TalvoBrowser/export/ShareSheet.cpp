@@ -1,5 +1,6 @@
 #include "export/ShareSheet.h"
 
+#include "app/style/EscapeInside.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 #include "runtime/GLibOwnership.h"
@@ -216,15 +217,7 @@ void ShareSheet::present(Gtk::Window& parent, const std::string& item, std::func
   box->append(*cancel);
 
   // Escape closes, as the window manager's close does.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [dialog](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Escape) return false;
-        dialog->close();
-        return true;
-      },
-      false);
-  dialog->add_controller(keys);
+  closeOnEscapeInside(*dialog, [dialog] { dialog->close(); });
 
   dialog->set_child(*box);
   dialog->signal_close_request().connect(

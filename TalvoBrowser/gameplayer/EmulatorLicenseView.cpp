@@ -36,27 +36,16 @@ EmulatorLicenseView::EmulatorLicenseView(std::optional<std::filesystem::path> fo
   card.set_size_request(layout.minimumWidth, layout.minimumHeight);
   setAccessibleModal(card, true);
 
-  header.set_margin(layout.headerPadding);
+  card.header().set_margin(layout.headerPadding);
   title.add_css_class("heading");
-  title.set_xalign(0);
-  title.set_hexpand(true);
   title.set_text(AppLanguage::localized("emulator.licenses"));
   done.set_name("emulator.licensesDone");
   done.set_label(AppLanguage::localized("common.done"));
   done.signal_clicked().connect([this] {
     if (dismiss) dismiss();
   });
-  header.append(title);
-  header.append(done);
-  card.append(header);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller.set_overlay_scrolling(false);
-  scroller.set_vexpand(true);
   list.set_spacing(layout.entrySpacing);
   list.set_margin(layout.listPadding);
-  scroller.set_child(list);
-  card.append(scroller);
   dismissOnEscape(*this, [this] {
     if (dismiss) dismiss();
   });

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/panels/PanelCard.h"
+
 namespace gameplayer {
 
 class EmulatorLicenseView : public Gtk::Box {
@@ -23,12 +25,10 @@ private:
   std::optional<std::filesystem::path> folder;
   std::function<void()> dismiss;
   std::function<void(const std::filesystem::path&)> shareArchive;
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Box header{Gtk::Orientation::HORIZONTAL};
-  Gtk::Label title;
-  Gtk::Button done;
-  Gtk::ScrolledWindow scroller;
-  Gtk::Box list{Gtk::Orientation::VERTICAL};
+  PanelCard card{{.close = PanelCard::Close::owners}};
+  Gtk::Label& title = card.title();
+  Gtk::Button& done = card.closeButton();
+  Gtk::Box& list = card.content();
 };
 
 } // namespace gameplayer

@@ -13,6 +13,20 @@ DelayedFaviconLoad::DelayedFaviconLoad(Inputs given) : inputs(std::move(given)) 
 
 DelayedFaviconLoad::~DelayedFaviconLoad() { lifetime.end(); }
 
+FaviconTileServices withSharedFaviconStore(FaviconTileServices services) {
+  if (!services.favicon) {
+    services.favicon = [](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
+      HomeFaviconStore::shared().favicon(page, std::move(completion));
+    };
+  }
+  if (!services.fetchFavicon) {
+    services.fetchFavicon = [](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
+      HomeFaviconStore::shared().fetchFavicon(page, std::move(completion));
+    };
+  }
+  return services;
+}
+
 void DelayedFaviconLoad::stop() {
   ++currentRun;
   pendingWait.cancel();

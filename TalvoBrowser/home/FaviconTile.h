@@ -25,8 +25,8 @@ public:
 
   struct Inputs {
     std::chrono::milliseconds delay;
-    Wait wait;                      // empty: runtime::runAfter
-    std::function<void()> changed;  // the image came or went: redraw
+    Wait wait;                     // empty: runtime::runAfter
+    std::function<void()> changed; // the image came or went: redraw
   };
 
   explicit DelayedFaviconLoad(Inputs inputs);
@@ -55,6 +55,19 @@ private:
   runtime::LifetimeToken lifetime;
 };
 
+// Where a tile's icons and waits come from; tests bring a store of their own
+// and release the waits themselves. What is left empty comes from the shared
+// store and runtime::runAfter.
+struct FaviconTileServices {
+  DelayedFaviconLoad::Lookup favicon{};
+  // A private row's icon: downloaded afresh, nothing left in the shared store.
+  DelayedFaviconLoad::Lookup fetchFavicon{};
+  DelayedFaviconLoad::Wait wait{};
+};
+
+// The services with each empty lookup taken from the shared store.
+FaviconTileServices withSharedFaviconStore(FaviconTileServices services);
+
 namespace favicontile {
 
 GdkRGBA gdkColor(const palvik::Rgba& color);
@@ -65,8 +78,8 @@ void appendImage(GtkSnapshot* snapshot, const Glib::RefPtr<Gdk::Texture>& image,
 struct Monogram {
   std::string text;
   double fontSize = 20;
-  double room = 0;          // the widest the text may be
-  double minimumScale = 1;  // shrinks to this at most; beyond it the one line is cut short
+  double room = 0;         // the widest the text may be
+  double minimumScale = 1; // shrinks to this at most; beyond it the one line is cut short
   GdkRGBA color{};
 };
 

@@ -39,16 +39,12 @@ HomeShortcutIconLayout::Frame HomeShortcutIconLayout::fittedImage(double imageWi
 }
 
 HomeShortcutIcon::HomeShortcutIcon(Values values, Services iconServices)
-    : Glib::ObjectBase("HomeShortcutIcon"), shown(std::move(values)), services(std::move(iconServices)),
+    : Glib::ObjectBase("HomeShortcutIcon"), shown(std::move(values)),
+      services(withSharedFaviconStore(std::move(iconServices))),
       load({.delay = loadDelay, .wait = services.wait, .changed = [this] { queue_draw(); }}) {
   set_name("home.shortcutIcon");
   // Decoration only: the tile around it carries the title.
   property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;
-  if (!services.favicon) {
-    services.favicon = [](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
-      HomeFaviconStore::shared().favicon(page, std::move(completion));
-    };
-  }
   schemeChanged =
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { queue_draw(); });
   startLoad();
@@ -67,8 +63,10 @@ void HomeShortcutIcon::update(Values values) {
 
 void HomeShortcutIcon::startLoad() {
   // Not an address: the monogram stays.
-  if (auto page = foundation::URL::parse(shown.pageURLString)) load.start(*page, services.favicon);
-  else load.stop();
+  if (auto page = foundation::URL::parse(shown.pageURLString))
+    load.start(*page, services.favicon);
+  else
+    load.stop();
   queue_draw();
 }
 

@@ -50,21 +50,13 @@ TalvoHomeSettingsView::TalvoHomeSettingsView(const std::string& currentURL,
   card.set_overflow(Gtk::Overflow::HIDDEN);
   setAccessibleModal(card, true);
 
-  headerRow.set_margin(rowPadding);
+  card.header().set_margin(rowPadding);
   title.add_css_class("heading");
   title.add_css_class("talvo-home-settings-title");
-  title.set_xalign(0);
-  title.set_hexpand(true);
-  headerRow.append(title);
-  showSymbol(close, SystemSymbol::close);
-  close.add_css_class("flat");
   close.set_name("homeSettings.close");
   close.signal_clicked().connect([this] {
     if (dismiss) dismiss();
   });
-  headerRow.append(close);
-  card.append(headerRow);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
   body.set_margin(bodyPadding);
   segments.add_css_class("linked");
@@ -103,11 +95,6 @@ TalvoHomeSettingsView::TalvoHomeSettingsView(const std::string& currentURL,
   customBox.append(invalid);
   body.append(customBox);
 
-  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller.set_overlay_scrolling(false);
-  scroller.set_vexpand(true);
-  scroller.set_child(body);
-  card.append(scroller);
   card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
   footer.set_margin(rowPadding);

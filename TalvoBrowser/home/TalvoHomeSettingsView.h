@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
 #include "runtime/ScopedConnection.h"
 
@@ -37,12 +38,10 @@ private:
   std::function<void()> dismiss;
   Choice selected;
 
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Box headerRow{Gtk::Orientation::HORIZONTAL};
-  Gtk::Label title;
-  Gtk::Button close;
-  Gtk::ScrolledWindow scroller;
-  Gtk::Box body{Gtk::Orientation::VERTICAL, 18};
+  PanelCard card{{.contentSpacing = 18}};
+  Gtk::Label& title = card.title();
+  Gtk::Button& close = card.closeButton();
+  Gtk::Box& body = card.content();
   Gtk::Box segments{Gtk::Orientation::HORIZONTAL};
   Gtk::ToggleButton defaultToggle;
   Gtk::ToggleButton customToggle;

@@ -15,15 +15,11 @@ using favicontile::gdkColor;
 } // namespace
 
 CollectionFavicon::CollectionFavicon(Values values, Services given)
-    : Glib::ObjectBase("CollectionFavicon"), shown(std::move(values)), services(std::move(given)),
+    : Glib::ObjectBase("CollectionFavicon"), shown(std::move(values)),
+      services(withSharedFaviconStore(std::move(given))),
       load({.delay = loadDelay, .wait = services.wait, .changed = [this] { queue_draw(); }}) {
   set_name("collection.favicon");
   property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;
-  if (!services.favicon) {
-    services.favicon = [](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
-      HomeFaviconStore::shared().favicon(page, std::move(completion));
-    };
-  }
   monogramText = LibraryMonogram::monogram(shown.title, shown.address);
   schemeChanged =
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { queue_draw(); });
@@ -37,21 +33,25 @@ void CollectionFavicon::update(Values values) {
   const bool samePage = values.pageURL == shown.pageURL;
   shown = std::move(values);
   monogramText = LibraryMonogram::monogram(shown.title, shown.address);
-  if (!samePage && get_mapped()) startLoad();
-  else if (!samePage) load.stop();
+  if (!samePage && get_mapped())
+    startLoad();
+  else if (!samePage)
+    load.stop();
   queue_draw();
 }
 
 void CollectionFavicon::startLoad() {
-  if (shown.pageURL) load.start(*shown.pageURL, services.favicon);
-  else load.stop();
+  if (shown.pageURL)
+    load.start(*shown.pageURL, services.favicon);
+  else
+    load.stop();
   queue_draw();
 }
 
 Gtk::SizeRequestMode CollectionFavicon::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
 
 void CollectionFavicon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
-                                     int& natural_baseline) const {
+                                      int& natural_baseline) const {
   minimum = natural = static_cast<int>(LibraryRowMetrics::tileSize);
   minimum_baseline = natural_baseline = -1;
 }

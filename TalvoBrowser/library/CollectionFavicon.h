@@ -6,13 +6,11 @@
 #include <gtkmm.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "foundation/URL.h"
 #include "home/FaviconTile.h"
-#include "home/HomeFaviconStore.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
@@ -28,12 +26,7 @@ public:
     bool operator==(const Values&) const = default;
   };
 
-  // Where icons and waits come from; tests bring a store of their own and
-  // release the waits themselves.
-  struct Services {
-    std::function<void(const foundation::URL&, HomeFaviconStore::IconCompletion)> favicon;
-    std::function<runtime::SourceHandle(std::chrono::milliseconds, std::function<void()>)> wait;
-  };
+  using Services = FaviconTileServices;
 
   explicit CollectionFavicon(Values values, Services services = {});
   ~CollectionFavicon() override;

@@ -1,7 +1,7 @@
 #include "panels/PanelCard.h"
 
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
-#include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
 
@@ -12,14 +12,7 @@ void framePanelCard(Gtk::Box& view, PanelLayer& layer, Gtk::Box& cardFrame, Gtk:
   view.add_css_class("talvo-panels-fade");
   view.append(layer);
 
-  cardFrame.append(card);
-  card.set_margin(shadowRoom);
-  card.set_hexpand(true);
-  card.set_vexpand(true);
-  card.set_overflow(Gtk::Overflow::HIDDEN);
-  card.set_name(name);
-  card.add_css_class(cssClass);
-  setAccessibleModal(card, true);
+  frameCard(cardFrame, card, shadowRoom, name, {cssClass});
 }
 
 PanelCardFollowers::PanelCardFollowers(std::function<void()> applyTexts, std::function<void()> applyScheme)

@@ -35,14 +35,13 @@ PanelSize h5SpeedCardSize(int areaWidth, int areaHeight) {
 TalvoH5SpeedView::TalvoH5SpeedView(std::int64_t selectedSpeed, std::function<void(int)> updateSpeed_,
                                    std::function<void()> dismiss_)
     : selected(H5SpeedSetting::clampedPercent(selectedSpeed)), updateSpeed(std::move(updateSpeed_)),
-      dismiss(std::move(dismiss_)),
-      panelLayer(
-          cardFrame,
-          [](int width, int height) {
-            const PanelSize card = h5SpeedCardSize(width, height);
-            return PanelSize{card.width + 2 * shadowRoom, card.height + 2 * shadowRoom};
-          },
-          palvik::Rgba{0, 0, 0, 0.4}) {
+      dismiss(std::move(dismiss_)), panelLayer(
+                                        cardFrame,
+                                        [](int width, int height) {
+                                          const PanelSize card = h5SpeedCardSize(width, height);
+                                          return PanelSize{card.width + 2 * shadowRoom, card.height + 2 * shadowRoom};
+                                        },
+                                        palvik::Rgba{0, 0, 0, 0.4}) {
   installPanelsStyle(Gdk::Display::get_default());
   build();
   applyScheme();
@@ -55,27 +54,10 @@ TalvoH5SpeedView::~TalvoH5SpeedView() = default;
 void TalvoH5SpeedView::build() {
   framePanelCard(*this, panelLayer, cardFrame, card, shadowRoom, "h5Speed.panel", "talvo-h5-card");
 
-  header.set_margin(18);
   title.add_css_class("talvo-h5-title");
-  title.set_hexpand(true);
-  title.set_xalign(0);
-  showSymbol(close, SystemSymbol::close);
-  close.add_css_class("flat");
   close.add_css_class("talvo-h5-close");
-  close.set_valign(Gtk::Align::CENTER);
   close.set_name("h5Speed.close");
   close.signal_clicked().connect([this] { requestDismiss(); });
-  header.append(title);
-  header.append(close);
-  card.append(header);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-
-  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller.set_overlay_scrolling(false);
-  scroller.set_vexpand(true);
-  scroller.set_child(content);
-  card.append(scroller);
-  content.set_margin(20);
 
   presetGrid.set_column_homogeneous(true);
   presetGrid.set_column_spacing(8);
@@ -100,9 +82,8 @@ void TalvoH5SpeedView::build() {
   value.set_xalign(0);
   stepperRow.append(value);
   // The stepper also takes a typed percent; whatever it yields goes through select.
-  spin.set_adjustment(Gtk::Adjustment::create(selected, H5SpeedSetting::minimumPercent,
-                                              H5SpeedSetting::maximumPercent, H5SpeedSetting::step,
-                                              H5SpeedSetting::step * 10));
+  spin.set_adjustment(Gtk::Adjustment::create(selected, H5SpeedSetting::minimumPercent, H5SpeedSetting::maximumPercent,
+                                              H5SpeedSetting::step, H5SpeedSetting::step * 10));
   spin.set_digits(0);
   spin.set_numeric(true);
   spin.set_valign(Gtk::Align::CENTER);
@@ -114,9 +95,8 @@ void TalvoH5SpeedView::build() {
   stepperRow.append(spin);
   content.append(stepperRow);
 
-  scale.set_adjustment(Gtk::Adjustment::create(selected, H5SpeedSetting::minimumPercent,
-                                               H5SpeedSetting::maximumPercent, H5SpeedSetting::step,
-                                               H5SpeedSetting::step * 10));
+  scale.set_adjustment(Gtk::Adjustment::create(selected, H5SpeedSetting::minimumPercent, H5SpeedSetting::maximumPercent,
+                                               H5SpeedSetting::step, H5SpeedSetting::step * 10));
   scale.set_draw_value(false);
   scale.set_hexpand(true);
   scale.set_name("h5Speed.slider");

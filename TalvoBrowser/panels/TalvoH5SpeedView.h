@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
 #include "panels/PanelCard.h"
 
@@ -46,12 +47,10 @@ private:
   std::function<void()> dismiss;
 
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Box header{Gtk::Orientation::HORIZONTAL, 6};
-  Gtk::Label title;
-  Gtk::Button close;
-  Gtk::ScrolledWindow scroller;
-  Gtk::Box content{Gtk::Orientation::VERTICAL, 18};
+  PanelCard card{{.headerSpacing = 6, .headerMargin = 18, .contentSpacing = 18, .contentMargin = 20}};
+  Gtk::Label& title = card.title();
+  Gtk::Button& close = card.closeButton();
+  Gtk::Box& content = card.content();
   Gtk::Grid presetGrid;
   std::array<Gtk::Button*, presets.size()> presetButtons{};
   Gtk::Box stepperRow{Gtk::Orientation::HORIZONTAL, 12};

@@ -58,27 +58,12 @@ void TabOverviewView::build() {
   root.set_child(panelLayer);
   root.add_overlay(alertArea);
 
-  cardFrame.append(card);
-  card.set_margin(shadowRoom);
-  card.set_hexpand(true);
-  card.set_vexpand(true);
-  card.set_overflow(Gtk::Overflow::HIDDEN);
-  card.set_name("tabs.desktop.overview");
-  card.add_css_class("talvo-tabs-card");
-  card.add_css_class("talvo-bg-panel");
-  setAccessibleModal(card, true);
-
+  frameCard(cardFrame, card, shadowRoom, "tabs.desktop.overview", {"talvo-tabs-card", "talvo-bg-panel"});
   heading.set_name("tabs.heading");
   heading.add_css_class("talvo-tabs-heading");
   heading.add_css_class("talvo-fg-text");
-  heading.set_hexpand(true);
-  heading.set_xalign(0);
   close.set_name("tabs.close");
   close.signal_clicked().connect([this] { requestClose(); });
-  header.append(heading);
-  header.append(close);
-  header.set_margin(16);
-  card.append(header);
 
   privateButton.set_group(regularButton);
   regularButton.set_hexpand(true);
@@ -97,8 +82,8 @@ void TabOverviewView::build() {
   picker.set_margin_start(16);
   picker.set_margin_end(16);
   picker.set_margin_bottom(12);
-  card.append(picker);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+  // The picker sits between the header and its rule.
+  card.insert_child_after(picker, card.header());
 
   entryRows.set_name("tabs.list");
   entryRows.add_css_class("talvo-tabs-list");

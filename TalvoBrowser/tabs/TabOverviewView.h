@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/icons/TalvoIcon.h"
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
 #include "runtime/ScopedConnection.h"
 #include "tabs/TabOverviewEntries.h"
@@ -60,10 +61,10 @@ private:
 
   Gtk::Overlay root;
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Box header{Gtk::Orientation::HORIZONTAL, 6};
-  Gtk::Label heading;
-  Gtk::Button close;
+  PanelCard card{
+      {.headerSpacing = 6, .headerMargin = 16, .close = PanelCard::Close::owners, .body = PanelCard::Body::owners}};
+  Gtk::Label& heading = card.title();
+  Gtk::Button& close = card.closeButton();
   Gtk::Box picker{Gtk::Orientation::HORIZONTAL};
   Gtk::ToggleButton regularButton;
   Gtk::ToggleButton privateButton;

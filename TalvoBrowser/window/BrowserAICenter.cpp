@@ -2,7 +2,6 @@
 
 #include "ai/views/TalvoAICenterView.h"
 #include "language/AppLanguage.h"
-#include "window/BrowserAISplits.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserAgentSessions.h"
 #include "window/BrowserPageArea.h"
@@ -18,7 +17,14 @@ const foundation::URL& blankPage() {
 
 } // namespace
 
-BrowserAICenter::BrowserAICenter(BrowserAICenterInputs in) : inputs(std::move(in)) {
+BrowserAICenter::BrowserAICenter(BrowserAICenterInputs in)
+    : inputs(std::move(in)), splits_({.host = inputs.host,
+                                      .tabs = inputs.tabs,
+                                      .store = inputs.store,
+                                      .pageArea = inputs.pageArea,
+                                      .pageViews = inputs.pageViews,
+                                      .touchPaging = inputs.touchPaging},
+                                     *this) {
   tabLayer_.set_name("browser.aiTabs");
   tabLayer_.set_hexpand(true);
   tabLayer_.set_vexpand(true);
@@ -86,7 +92,7 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
             const auto shown = *aiPageContext;
             Glib::signal_idle().connect_once(sigc::track_obj(
                 [this, action, shown] {
-                  inputs.splits.openAISplit(shown, action.id, std::nullopt);
+                  splits_.openAISplit(shown, action.id, std::nullopt);
                   closeAICenter();
                 },
                 tabLayer_));

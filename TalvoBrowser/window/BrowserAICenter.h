@@ -18,6 +18,7 @@
 #include "ai/TalvoAIStore.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
+#include "window/BrowserAISplits.h"
 #include "window/BrowserAgentSessions.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserScreenHost.h"
@@ -26,9 +27,10 @@
 #include "workspace/WorkspaceTabs.h"
 #include "workspace/WorkspaceUserScripts.h"
 
-class BrowserAISplits;
 class BrowserPageArea;
+class BrowserPageViews;
 class BrowserTabCommands;
+class BrowserTouchPaging;
 class BrowserWebReadAloud;
 class TalvoAICenterView;
 class TalvoBrowserAgentSession;
@@ -42,11 +44,11 @@ struct BrowserAICenterInputs {
   // Follows a tab that starts or stops showing a chat.
   BrowserPageArea& pageArea;
   BrowserTabCommands& tabCommands;
-  // Answers an action beside the page.
-  BrowserAISplits& splits;
-  // The remix card's Open user scripts; empty leaves it doing nothing.
   // The agent's speak tool.
   BrowserWebReadAloud& readAloud;
+  // For the AI panes beside pages (BrowserAISplitsInputs).
+  BrowserPageViews& pageViews;
+  BrowserTouchPaging& touchPaging;
 };
 
 // What an AI tab shows: the page it is about and what it runs first.
@@ -58,7 +60,8 @@ struct TalvoAITabContent {
   std::shared_ptr<TalvoBrowserAgentSession> agentSession = nullptr;
 };
 
-class BrowserAICenter {
+// It owns the AI panes beside pages, which answer an action asked for beside the page.
+class BrowserAICenter final : private BrowserAISplitsOwner {
 public:
   // The limits of the page text, links and markup handed to the AI.
   static constexpr int snapshotTextLength = 24000;
@@ -88,16 +91,17 @@ public:
                          nembra::WebPageModel& page, const foundation::UUID& tabID);
   // The browsing agent of the centre over the page; none until the page's snapshot arrived.
   const std::shared_ptr<TalvoBrowserAgentSession>& agentSession() const { return aiAgentSession; }
-  bool hasAITab(const foundation::UUID& tabID) const { return tabs.contains(tabID); }
+  bool hasAITab(const foundation::UUID& tabID) const override { return tabs.contains(tabID); }
   // The browsing agent for a context on the tab's page, speaking through the window's read-aloud.
   std::shared_ptr<TalvoBrowserAgentSession> newAgentSession(const TalvoAIPageContext& context,
                                                             ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
                                                             const foundation::UUID& tabID,
-                                                            TalvoAIClientOptions options);
+                                                            TalvoAIClientOptions options) override;
   void clearAITabContent(const foundation::UUID& tabID);
   TalvoAICenterView* tabView(const foundation::UUID& tabID);
   // Holds the chats of AI tabs; the page area shows it in place of a page.
   Gtk::Widget& tabLayer() { return tabLayer_; }
+  BrowserAISplits& splits() { return splits_; }
 
   // Tests point the client at their own certificates.
   void setClientOptions(TalvoAIClientOptions options) { clientOptions = options; }
@@ -111,13 +115,15 @@ private:
   };
   std::unique_ptr<TalvoAICenterView> makeOverlayView();
   void submitFromAI(const foundation::URL& url);
-  void openAIActionInTab(const TalvoAIAction& action, const TalvoAIPageContext& context, bool isPrivate);
+  void openAIActionInTab(const TalvoAIAction& action, const TalvoAIPageContext& context, bool isPrivate) override;
   void openAITabLink(const foundation::URL& url, const foundation::UUID& tabID);
   void sessionChanged();
   void refreshTabLayer();
   bool selectedTabIsPrivate() const;
 
   BrowserAICenterInputs inputs;
+  // Goes after every other member, as it went after the whole centre.
+  BrowserAISplits splits_;
   std::optional<TalvoAIPageContext> aiPageContext;
   bool aiPageContextIsPrivate = false;
   std::shared_ptr<TalvoBrowserAgentSession> aiAgentSession;

@@ -2,7 +2,6 @@
 
 #include "ai/views/TalvoAICenterView.h"
 #include "web/WebPageView.h"
-#include "window/BrowserAICenter.h"
 #include "window/BrowserAIPageCapture.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserAgentSessions.h"
@@ -10,7 +9,8 @@
 #include "window/BrowserPageViews.h"
 #include "window/BrowserTouchPaging.h"
 
-BrowserAISplits::BrowserAISplits(BrowserAISplitsInputs in) : inputs(std::move(in)) {
+BrowserAISplits::BrowserAISplits(BrowserAISplitsInputs in, BrowserAISplitsOwner& owner)
+    : inputs(std::move(in)), owner(owner) {
   layer_.set_name("browser.aiSplits");
   layer_.set_hexpand(true);
   layer_.set_vexpand(true);
@@ -27,7 +27,7 @@ BrowserAISplits::~BrowserAISplits() {
 
 void BrowserAISplits::chatWithWebInSplit() {
   const auto request = selectedAIPageCapture(inputs.tabs);
-  if (!request || inputs.aiCenter.hasAITab(request->tabID)) return;
+  if (!request || owner.hasAITab(request->tabID)) return;
   captureAIPageContext(inputs.tabs, lifetime, *request, [this](TalvoAIPageContext context) {
     openAISplit(std::move(context), std::nullopt, std::nullopt);
   });
@@ -38,15 +38,14 @@ void BrowserAISplits::openAISplit(TalvoAIPageContext context, std::optional<foun
                                   std::shared_ptr<TalvoBrowserAgentSession> agentSession) {
   const auto tab = inputs.tabs.selectedTab();
   auto* page = tab ? inputs.tabs.page(tab->id) : nullptr;
-  const bool usable = page && !inputs.aiCenter.hasAITab(tab->id);
+  const bool usable = page && !owner.hasAITab(tab->id);
   if (!usable) {
     // Nobody keeps it: its background page goes now.
     discardAgentBackgroundPage(agentSession);
     return;
   }
   const bool isPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
-  if (!agentSession)
-    agentSession = inputs.aiCenter.newAgentSession(context, tab->privacy, *page, tab->id, clientOptions);
+  if (!agentSession) agentSession = owner.newAgentSession(context, tab->privacy, *page, tab->id, clientOptions);
   // A new context is a new split with fresh state.
   if (auto found = splits.find(tab->id); found != splits.end()) {
     discardAgent(found->second);
@@ -89,10 +88,9 @@ void BrowserAISplits::openAISplitLink(const foundation::URL& url, const foundati
 void BrowserAISplits::openAIActionInNewTab(const TalvoAIAction& action, const foundation::UUID& tabID,
                                            const TalvoAIPageContext& context) {
   inputs.tabs.selectTab(tabID);
-  if (action.display != TalvoAIActionDisplay::newTab) return;
   const auto found = splits.find(tabID);
   const bool isPrivate = found != splits.end() && found->second.content.isPrivate;
-  inputs.aiCenter.openAIChatTab(context, action.id, std::nullopt, isPrivate);
+  owner.openAIActionInTab(action, context, isPrivate);
 }
 
 std::optional<TalvoAISplitPresentation> BrowserAISplits::presentation(const foundation::UUID& tabID) const {

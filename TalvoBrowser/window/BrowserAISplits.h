@@ -43,7 +43,6 @@ struct TalvoAISplitPresentation {
   nembra::WebPageModel* page = nullptr;
 };
 
-class BrowserAICenter;
 class BrowserPageArea;
 class BrowserPageViews;
 class BrowserTouchPaging;
@@ -58,15 +57,27 @@ struct BrowserAISplitsInputs {
   BrowserPageViews& pageViews;
   // A shown page view is about to go: touch paging, which may hang on it, lets go first.
   BrowserTouchPaging& touchPaging;
-  // The AI tabs: a tab that shows a chat in place of its page gets no split, an action may be
-  // answered in a new one; and the browsing agent for a new split's context.
-  BrowserAICenter& aiCenter;
-  // The remix card's Open user scripts; empty leaves it doing nothing.
+};
+
+// What the splits ask of the AI centre that owns them.
+class BrowserAISplitsOwner {
+public:
+  // A tab that shows a chat in place of its page gets no split.
+  virtual bool hasAITab(const foundation::UUID& tabID) const = 0;
+  // The browsing agent for a new split's context.
+  virtual std::shared_ptr<TalvoBrowserAgentSession>
+  newAgentSession(const TalvoAIPageContext& context, ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
+                  const foundation::UUID& tabID, TalvoAIClientOptions options) = 0;
+  // An action of a split's chat answered in a new AI tab.
+  virtual void openAIActionInTab(const TalvoAIAction& action, const TalvoAIPageContext& context, bool isPrivate) = 0;
+
+protected:
+  ~BrowserAISplitsOwner() = default;
 };
 
 class BrowserAISplits {
 public:
-  explicit BrowserAISplits(BrowserAISplitsInputs inputs);
+  BrowserAISplits(BrowserAISplitsInputs inputs, BrowserAISplitsOwner& owner);
   ~BrowserAISplits();
   BrowserAISplits(const BrowserAISplits&) = delete;
   BrowserAISplits& operator=(const BrowserAISplits&) = delete;
@@ -116,6 +127,7 @@ private:
   void sessionChanged();
 
   BrowserAISplitsInputs inputs;
+  BrowserAISplitsOwner& owner;
   std::map<foundation::UUID, Split> splits;
   Gtk::Box layer_{Gtk::Orientation::VERTICAL};
   TalvoAIClientOptions clientOptions;

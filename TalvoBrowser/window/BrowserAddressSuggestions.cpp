@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/style/EscapeInside.h"
 #include "app/style/WindowOf.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
@@ -54,15 +55,9 @@ BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsIn
                                               *this),
                                           false);
   inputs.field.add_controller(fieldKeys);
-  auto listKeys = Gtk::EventControllerKey::create();
-  listKeys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Escape) return false;
-        if (inputs.cancel) inputs.cancel();
-        return true;
-      },
-      false);
-  frame.add_controller(listKeys);
+  closeOnEscapeInside(frame, [this] {
+    if (inputs.cancel) inputs.cancel();
+  });
 
   connections.add(inputs.library.bookmarksChanged.connect([this] {
     bookmarksStale = true;

@@ -108,7 +108,7 @@ public:
   // The AI centre over the page and the AI tabs (page tool "AI", chat with the web).
   BrowserAICenter& aiCenter() { return aiCenter_; }
   // The AI pane beside a tab's page (chat with the web held down).
-  BrowserAISplits& aiSplits() { return aiSplits_; }
+  BrowserAISplits& aiSplits() { return aiCenter_.splits(); }
   // The AI task menu (page tool "tasks"), the custom task and the task's progress card.
   BrowserAITasks& aiTasks() { return aiTasks_; }
   BrowserNewsAnchorTask& newsAnchorTask() { return aiTasks_.newsAnchor(); }
@@ -153,7 +153,6 @@ private:
   BrowserSettingSwitches switches_;
   BrowserTouchPaging touchPaging_;
   BrowserWebReadAloud webReadAloud_;
-  BrowserAISplits aiSplits_;
   BrowserAICenter aiCenter_;
   BrowserAITasks aiTasks_;
   BrowserUserScripts userScripts_;

@@ -1,12 +1,12 @@
 #include "workspace/TabPageFollower.h"
 
 #include "home/HomeFaviconStore.h"
+#include "workspace/TabPageReports.h"
 #include "workspace/WorkspaceLibrary.h"
-#include "workspace/WorkspaceTabs.h"
 
-TabPageFollower::TabPageFollower(WorkspaceTabs& tabs, WorkspaceLibrary& library, const foundation::UUID& tabID,
-                                 nembra::WebPageModel& page)
-    : tabs(tabs), library(library), tabID(tabID), page(page), seenTitle(page.title()),
+TabPageFollower::TabPageFollower(TabPageReports& tabs, WorkspaceLibrary& library, const foundation::UUID& tabID,
+                                 bool isPrivate, nembra::WebPageModel& page)
+    : tabs(tabs), library(library), tabID(tabID), isPrivate(isPrivate), page(page), seenTitle(page.title()),
       seenRestorationURL(page.sessionRestorationURL()) {
   auto& events = page.events();
   connections += events.titleChanged.connect([this] { titleChanged(); });
@@ -24,17 +24,12 @@ TabPageFollower::TabPageFollower(WorkspaceTabs& tabs, WorkspaceLibrary& library,
   connections += events.backForwardChanged.connect([this] {
     // Back from a failed load: the tab is on the page in the view again.
     if (reportedFailure && !this->page.loadError() && !this->page.isLoading()) reportTab();
-    this->tabs.sessionHistoryChanged.emit();
+    this->tabs.backForwardChanged(this->tabID);
   });
   connections += events.faviconChanged.connect([this] {
     // The page's own icon often arrives after the load finished.
     if (!this->page.isLoading() && !this->page.loadError()) keepIcon();
   });
-}
-
-bool TabPageFollower::isPrivate() const {
-  const auto tab = tabs.session().tab(tabID);
-  return !tab || tab->isPrivate();
 }
 
 void TabPageFollower::reportTab() {
@@ -53,7 +48,7 @@ void TabPageFollower::titleChanged() {
   reportTab();
   // The visit's history entry takes the title the page gave itself.
   const auto visited = page.currentURL();
-  if (visited && !seenTitle.empty() && !isPrivate()) library.retitleHistoryEntry(*visited, seenTitle);
+  if (visited && !seenTitle.empty() && !isPrivate) library.retitleHistoryEntry(*visited, seenTitle);
 }
 
 void TabPageFollower::loadingChanged() {
@@ -66,7 +61,7 @@ void TabPageFollower::loadingChanged() {
 
 void TabPageFollower::keepIcon() {
   // Private pages leave no icon behind.
-  if (isPrivate()) return;
+  if (isPrivate) return;
   const auto address = page.currentURL();
   if (!address) return;
   nembra::WebPageModel* followed = &page;

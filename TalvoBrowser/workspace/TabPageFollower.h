@@ -13,12 +13,13 @@
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 
+class TabPageReports;
 class WorkspaceLibrary;
-class WorkspaceTabs;
 
 class TabPageFollower {
 public:
-  TabPageFollower(WorkspaceTabs& tabs, WorkspaceLibrary& library, const foundation::UUID& tabID,
+  // A private tab's page leaves nothing in the history or the icon store.
+  TabPageFollower(TabPageReports& tabs, WorkspaceLibrary& library, const foundation::UUID& tabID, bool isPrivate,
                   nembra::WebPageModel& page);
   TabPageFollower(const TabPageFollower&) = delete;
   TabPageFollower& operator=(const TabPageFollower&) = delete;
@@ -29,11 +30,11 @@ private:
   void loadingChanged();
   void titleChanged();
   void keepIcon();
-  bool isPrivate() const;
 
-  WorkspaceTabs& tabs;
+  TabPageReports& tabs;
   WorkspaceLibrary& library;
   foundation::UUID tabID;
+  bool isPrivate;
   nembra::WebPageModel& page;
   // Values last seen; the tab is told only of a change. The engine's address
   // moves to an address asked for before anything is committed there: the tab

@@ -95,7 +95,8 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID
       browsingMode(*tab), *dataStorePolicy_, parts.siteSettings.accelerationPercent(tabID),
       parts.siteSettings.isNightModeEnabled(), true, std::move(configuration));
   answerPageRequests(*page);
-  followers[tabID] = std::make_unique<TabPageFollower>(*this, parts.library, tabID, *page);
+  TabPageReports& reports = *this;
+  followers[tabID] = std::make_unique<TabPageFollower>(reports, parts.library, tabID, tab->isPrivate(), *page);
   configurePage(*page);
   page->setCustomUserAgent(parts.siteSettings.pageUserAgent(tab->url));
   pages[tabID] = page;

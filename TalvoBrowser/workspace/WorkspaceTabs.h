@@ -24,6 +24,7 @@
 #include "nembra/WebPageModel.h"
 #include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
+#include "workspace/TabPageReports.h"
 
 class TabPageFollower;
 class WorkspaceContentBlocking;
@@ -33,7 +34,7 @@ class WorkspaceSearch;
 class WorkspaceSiteSettings;
 class WorkspaceUserScripts;
 
-class WorkspaceTabs {
+class WorkspaceTabs final : private TabPageReports {
 public:
   using PagePointer = std::shared_ptr<nembra::WebPageModel>;
   using PagePreparation = std::function<void(const foundation::UUID&, nembra::WebPageModel&)>;
@@ -96,14 +97,15 @@ public:
   std::expected<void, ostrel::BrowserInputError> submitAddress(std::string_view text);
   void openLocalFile(const foundation::URL& fileURL, const std::string& title);
   std::optional<foundation::UUID> reopenSelectedPageInNewTab();
-  void updateTab(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
+  void updateTab(const foundation::UUID& id, const std::string& title,
+                 const std::optional<foundation::URL>& url) override;
   // A load into the tab failed: the tab names the address that failed (its host as the title).
-  void showFailedAddress(const foundation::UUID& id, const foundation::URL& url);
+  void showFailedAddress(const foundation::UUID& id, const foundation::URL& url) override;
   // The tab's load became a download: the tab names what its page shows again
   // (the home page when nothing was shown), so a restart does not fetch the file again.
   void pageTurnedIntoDownload(const foundation::UUID& id);
   // A standard tab's visit to a web address goes into the history.
-  void recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url);
+  void recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url) override;
   // Bookmarks the selected tab's address, or refreshes the bookmark it already has.
   std::optional<ostrel::BrowserBookmark> bookmarkSelectedPage();
   void loadHomePageIfCustom(const foundation::UUID& tabID);
@@ -132,6 +134,7 @@ private:
   void destroyPage(const foundation::UUID& tabID);
   void configurePage(nembra::WebPageModel& page);
   void publishSession() { sessionChanged.emit(); }
+  void backForwardChanged(const foundation::UUID&) override { sessionHistoryChanged.emit(); }
 
   Parts parts;
   ostrel::BrowserSession session_;

@@ -17,13 +17,15 @@ struct FakeServices {
   std::vector<std::pair<std::string, HomeFaviconStore::IconCompletion>> asked;
 
   HomeShortcutIcon::Services services() {
-    return {[this](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
-              asked.emplace_back(page.string(), std::move(completion));
-            },
-            [this](std::chrono::milliseconds delay, std::function<void()> callback) {
-              waits.emplace_back(delay, std::move(callback));
-              return runtime::SourceHandle();
-            }};
+    return {.favicon =
+                [this](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
+                  asked.emplace_back(page.string(), std::move(completion));
+                },
+            .wait =
+                [this](std::chrono::milliseconds delay, std::function<void()> callback) {
+                  waits.emplace_back(delay, std::move(callback));
+                  return runtime::SourceHandle();
+                }};
   }
 };
 

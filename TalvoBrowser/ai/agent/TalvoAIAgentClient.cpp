@@ -377,23 +377,10 @@ struct TalvoAIAgentTransfer::Impl {
     auto wire = TalvoAIAgentClient::makeURLRequest(provider, credential, conversation);
     if (!wire) return finish(std::unexpected(wire.error()));
     dialect = TalvoAIProviderTypes::dialect(provider.type);
-    runtime::HttpClient::Options httpOptions;
-    httpOptions.sendsUserAgent = false;
-    httpOptions.tlsDatabase = options.tlsDatabase;
-    http = std::make_unique<runtime::HttpClient>(httpOptions);
-    runtime::HttpRequest send;
-    send.method = "POST";
-    send.url = std::move(wire->url);
-    send.headers = std::move(wire->headers);
-    send.contentType = std::move(wire->contentType);
-    send.body = std::move(wire->body);
-    // A streamed answer may take long as a whole; silence is what ends it.
-    send.timeout = std::chrono::milliseconds(0);
-    send.idleTimeout = std::min<std::chrono::milliseconds>(TalvoAIAgentClient::requestTimeout, options.idleTimeout);
+    http = TalvoAIClient::httpClient(options);
     // What is kept is bounded below, piece by piece.
-    send.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
-    // A key is never carried to wherever a redirect points.
-    send.followRedirects = false;
+    auto send = std::move(*wire).post(
+        std::min<std::chrono::milliseconds>(TalvoAIAgentClient::requestTimeout, options.idleTimeout));
     send.onHead = [this](const runtime::HttpResponse& head) { status = head.status; };
     send.onChunk = [this](std::string_view chunk) { return read(chunk); };
     http->send(std::move(send), lifetime.guard([this](runtime::HttpResult result) { ended(std::move(result)); }));

@@ -39,20 +39,11 @@ std::string AddressSuggestionFavicon::monogram(const std::string& title) {
 }
 
 AddressSuggestionFavicon::AddressSuggestionFavicon(Values values, Services given)
-    : Glib::ObjectBase("AddressSuggestionFavicon"), shown(std::move(values)), services(std::move(given)),
+    : Glib::ObjectBase("AddressSuggestionFavicon"), shown(std::move(values)),
+      services(withSharedFaviconStore(std::move(given))),
       load({.delay = loadDelay, .wait = services.wait, .changed = [this] { queue_draw(); }}) {
   set_name("addressInput.favicon");
   property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;
-  if (!services.favicon) {
-    services.favicon = [](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
-      HomeFaviconStore::shared().favicon(page, std::move(completion));
-    };
-  }
-  if (!services.fetchFavicon) {
-    services.fetchFavicon = [](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
-      HomeFaviconStore::shared().fetchFavicon(page, std::move(completion));
-    };
-  }
   schemeChanged =
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { queue_draw(); });
   startLoad();

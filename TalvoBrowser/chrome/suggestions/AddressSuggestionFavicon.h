@@ -7,11 +7,9 @@
 #include <gtkmm.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 
 #include "home/FaviconTile.h"
-#include "home/HomeFaviconStore.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
@@ -37,13 +35,7 @@ public:
     bool operator==(const Values&) const = default;
   };
 
-  // Where icons and waits come from; tests bring a store of their own and
-  // release the waits themselves.
-  struct Services {
-    std::function<void(const foundation::URL&, HomeFaviconStore::IconCompletion)> favicon;
-    std::function<void(const foundation::URL&, HomeFaviconStore::IconCompletion)> fetchFavicon;
-    std::function<runtime::SourceHandle(std::chrono::milliseconds, std::function<void()>)> wait;
-  };
+  using Services = FaviconTileServices;
 
   explicit AddressSuggestionFavicon(Values values, Services services = {});
   ~AddressSuggestionFavicon() override;

@@ -2,6 +2,7 @@
 
 #include <sigc++/adaptors/track_obj.h>
 
+#include "app/style/EscapeInside.h"
 #include "language/AppLanguage.h"
 
 DesktopAddressTextField::DesktopAddressTextField() {
@@ -23,17 +24,12 @@ DesktopAddressTextField::DesktopAddressTextField() {
         if (submit) submit();
       },
       *this));
-  auto keys = Gtk::EventControllerKey::create();
-  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect(sigc::track_obj(
-                                         [this](guint key, guint, Gdk::ModifierType) {
-                                           if (key != GDK_KEY_Escape) return false;
-                                           if (cancel) cancel();
-                                           return true;
-                                         },
-                                         *this),
-                                     false);
-  add_controller(keys);
+  closeOnEscapeInside(
+      *this,
+      [this] {
+        if (cancel) cancel();
+      },
+      Gtk::PropagationPhase::CAPTURE);
   signal_map().connect([this] { focusIfNeeded(); });
   signal_unmap().connect([this] { activeWatch.reset(); });
   // Focus that arrives by other means (a click, the window's own focus) ends a pending request.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/style/Accessibility.h"
+#include "app/style/EscapeInside.h"
 #include "downloads/list/DownloadListStyle.h"
 #include "downloads/list/NewDownloadAddress.h"
 #include "language/AppLanguage.h"
@@ -87,15 +88,9 @@ TalvoNewDownloadOverlay::TalvoNewDownloadOverlay(std::string address, std::funct
   column.append(footer);
 
   // Escape closes the sheet, before the library sheet under it hears it.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Escape) return false;
-        if (dismiss) dismiss();
-        return true;
-      },
-      false);
-  add_controller(keys);
+  closeOnEscapeInside(*this, [this] {
+    if (dismiss) dismiss();
+  });
   // Taps on the dimming do nothing, and do not reach what lies under it.
   auto taps = Gtk::GestureClick::create();
   taps->signal_pressed().connect([taps](int, double, double) { taps->set_state(Gtk::EventSequenceState::CLAIMED); });

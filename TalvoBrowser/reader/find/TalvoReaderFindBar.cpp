@@ -1,6 +1,7 @@
 #include "reader/find/TalvoReaderFindBar.h"
 
 #include "app/style/Accessibility.h"
+#include "app/style/EscapeInside.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
 #include "palvik/Tooltip.h"
@@ -135,16 +136,7 @@ TalvoReaderFindBar::TalvoReaderFindBar(TalvoReaderFindBarValues values, TalvoRea
   append(closeControl);
 
   // Escape anywhere in the bar closes it, not only in the field.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(sigc::track_obj(
-                                         [this](guint key, guint, Gdk::ModifierType) {
-                                           if (key != GDK_KEY_Escape) return false;
-                                           closeBar();
-                                           return true;
-                                         },
-                                         *this),
-                                     false);
-  add_controller(keys);
+  closeOnEscapeInside(*this, [this] { closeBar(); });
 
   // Once the bar is in place, the screen decides whether the field takes the focus.
   signal_map().connect(sigc::track_obj(

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/style/Accessibility.h"
+#include "app/style/EscapeInside.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 #include "palvik/Tooltip.h"
@@ -164,15 +165,9 @@ void ReaderWifiTransferView::build() {
   column.append(body);
 
   // Escape closes the sheet before anything under it hears it.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Escape) return false;
-        if (dismiss) dismiss();
-        return true;
-      },
-      false);
-  add_controller(keys);
+  closeOnEscapeInside(*this, [this] {
+    if (dismiss) dismiss();
+  });
 }
 
 void ReaderWifiTransferView::update(const ReaderWifiTransferValues& values) {

@@ -56,39 +56,11 @@ void TalvoFontBoldnessView::build() {
   set_name("boldFont.layer");
   append(panelLayer);
 
-  cardFrame.append(card);
-  card.set_margin(layout.shadowRoom);
-  card.set_hexpand(true);
-  card.set_vexpand(true);
-  card.set_overflow(Gtk::Overflow::HIDDEN);
-  card.set_name("boldFont.panel");
-  card.add_css_class("talvo-site-card");
-  card.add_css_class("talvo-bold-card");
-  setAccessibleModal(card, true);
-
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  header->set_margin(18);
+  frameCard(cardFrame, card, layout.shadowRoom, "boldFont.panel", {"talvo-site-card", "talvo-bold-card"});
   title.add_css_class("talvo-bold-title");
-  title.set_hexpand(true);
-  title.set_xalign(0);
-  header->append(title);
-  showSymbol(close, SystemSymbol::close);
-  close.add_css_class("flat");
-  close.set_valign(Gtk::Align::CENTER);
   close.set_name("boldFont.close");
   close.signal_clicked().connect([this] { requestDismiss(); });
-  header->append(close);
-  card.append(*header);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller->set_overlay_scrolling(false);
-  scroller->set_vexpand(true);
-  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 20);
-  content->set_margin(20);
-  scroller->set_child(*content);
-  card.append(*scroller);
+  auto* content = &card.content();
 
   value.add_css_class("talvo-bold-value");
   value.set_xalign(0);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
 #include "runtime/ScopedConnection.h"
 
@@ -37,9 +38,9 @@ private:
   int weight_;
 
   Gtk::Box cardFrame;
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Label title;
-  Gtk::Button close;
+  PanelCard card{{.headerSpacing = 8, .headerMargin = 18, .contentSpacing = 20, .contentMargin = 20}};
+  Gtk::Label& title = card.title();
+  Gtk::Button& close = card.closeButton();
   Gtk::Label value;
   Gtk::Scale scale{Gtk::Orientation::HORIZONTAL};
   Gtk::Button footer;

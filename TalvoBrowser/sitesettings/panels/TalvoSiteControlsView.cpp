@@ -162,29 +162,12 @@ void TalvoSiteControlsView::build() {
   card.add_css_class("talvo-site-card");
   card.add_css_class("talvo-site-controls-card");
 
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  header->set_margin(16);
   host.add_css_class("talvo-site-host");
   host.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
   host.set_single_line_mode(true);
-  host.set_hexpand(true);
-  host.set_xalign(0);
   host.set_name("siteControls.host");
-  header->append(host);
-  showSymbol(close, SystemSymbol::close);
   close.set_name("siteControls.close");
-  close.set_valign(Gtk::Align::CENTER);
   close.signal_clicked().connect([this] { run(Action::dismiss); });
-  header->append(close);
-  card.append(*header);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-
-  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller.set_overlay_scrolling(false);
-  scroller.set_vexpand(true);
-  scroller.set_child(content);
-  card.append(scroller);
-  content.set_margin(16);
 
   auto row = [this] {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, layout.rowSpacing);

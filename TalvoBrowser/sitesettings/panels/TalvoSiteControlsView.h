@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/icons/TalvoIconAsset.h"
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
 #include "foundation/URL.h"
 #include "runtime/ScopedConnection.h"
@@ -100,11 +101,14 @@ private:
   std::shared_ptr<TalvoSiteControlsOwner> actions;
 
   Gtk::Box cardFrame;
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Label host;
-  Gtk::Button close;
-  Gtk::ScrolledWindow scroller;
-  Gtk::Box content{Gtk::Orientation::VERTICAL, 12};
+  PanelCard card{{.headerSpacing = 8,
+                  .headerMargin = 16,
+                  .contentSpacing = 12,
+                  .contentMargin = 16,
+                  .close = PanelCard::Close::symbol}};
+  Gtk::Label& host = card.title();
+  Gtk::Button& close = card.closeButton();
+  Gtk::Box& content = card.content();
   Gtk::Button decrease, increase;
   Gtk::Label fontValue;
   Gtk::Button translate;

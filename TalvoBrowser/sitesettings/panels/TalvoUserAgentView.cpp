@@ -68,40 +68,12 @@ void TalvoUserAgentView::build() {
   set_name("userAgent.layer");
   append(panelLayer);
 
-  cardFrame.append(card);
-  card.set_margin(layout.shadowRoom);
-  card.set_hexpand(true);
-  card.set_vexpand(true);
-  card.set_overflow(Gtk::Overflow::HIDDEN);
-  card.set_name("userAgent.panel");
-  card.add_css_class("talvo-site-card");
-  card.add_css_class("talvo-agent-card");
-  setAccessibleModal(card, true);
-
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  header->set_margin(18);
+  frameCard(cardFrame, card, layout.shadowRoom, "userAgent.panel", {"talvo-site-card", "talvo-agent-card"});
   title.add_css_class("talvo-agent-title");
-  title.set_hexpand(true);
-  title.set_xalign(0);
-  header->append(title);
-  showSymbol(close, SystemSymbol::close);
-  close.add_css_class("flat");
   close.set_size_request(layout.closeSize, layout.closeSize);
-  close.set_valign(Gtk::Align::CENTER);
   close.set_name("userAgent.close");
   close.signal_clicked().connect([this] { requestDismiss(); });
-  header->append(close);
-  card.append(*header);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller->set_overlay_scrolling(false);
-  scroller->set_vexpand(true);
-  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 18);
-  content->set_margin(20);
-  scroller->set_child(*content);
-  card.append(*scroller);
+  auto* content = &card.content();
 
   if (scope_) {
     auto* site = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
 #include "runtime/ScopedConnection.h"
 #include "sitesettings/UserAgentSettings.h"
@@ -52,9 +53,9 @@ private:
   std::function<void()> dismiss;
 
   Gtk::Box cardFrame;
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Label title;
-  Gtk::Button close;
+  PanelCard card{{.headerSpacing = 8, .headerMargin = 18, .contentSpacing = 18, .contentMargin = 20}};
+  Gtk::Label& title = card.title();
+  Gtk::Button& close = card.closeButton();
   Gtk::Label siteCaption;
   Gtk::Box modePicker{Gtk::Orientation::HORIZONTAL};
   std::array<Gtk::ToggleButton, 3> modeButtons;

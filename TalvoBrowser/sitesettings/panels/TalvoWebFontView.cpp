@@ -105,34 +105,14 @@ void TalvoWebFontView::build() {
   card.add_css_class("talvo-font-card");
   setAccessibleModal(card, true);
 
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
-  header->set_margin_start(16);
-  header->set_margin_end(16);
-  header->set_margin_top(12);
-  header->set_margin_bottom(12);
+  card.header().set_margin_top(12);
+  card.header().set_margin_bottom(12);
   title.add_css_class("talvo-font-title");
-  title.set_hexpand(true);
-  title.set_xalign(0);
-  header->append(title);
   close.set_child(*Gtk::make_managed<TalvoIcon>(TalvoIconAsset::close, 16));
   close.add_css_class("talvo-font-close");
   close.set_name("webFont.close");
   close.signal_clicked().connect([this] { requestDismiss(); });
-  header->append(close);
-  card.append(*header);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller->set_overlay_scrolling(false);
-  scroller->set_vexpand(true);
-  scroller->set_name("webFont.options");
-  scroller->set_child(content);
-  content.set_margin_start(8);
-  content.set_margin_end(8);
-  content.set_margin_top(8);
-  content.set_margin_bottom(8);
-  card.append(*scroller);
+  card.scroller().set_name("webFont.options");
 
   auto section = [this](Gtk::Label& label) {
     label.add_css_class("talvo-font-section");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
 #include "nembra/WebSitePreferences.h"
 #include "runtime/ScopedConnection.h"
@@ -73,10 +74,11 @@ private:
 
   Gtk::Box cardFrame;
   Gtk::Overlay cardOverlay;
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Label title;
-  Gtk::Button close;
-  Gtk::Box content{Gtk::Orientation::VERTICAL};
+  // The header 16 in at the sides and 12 at the top and bottom.
+  PanelCard card{{.headerSpacing = 16, .headerMargin = 16, .contentMargin = 8, .close = PanelCard::Close::owners}};
+  Gtk::Label& title = card.title();
+  Gtk::Button& close = card.closeButton();
+  Gtk::Box& content = card.content();
   Gtk::Label sizeTitle, typeTitle;
   std::vector<std::pair<int, Gtk::Button*>> presetChips;
   Gtk::Button customChip;

@@ -64,21 +64,11 @@ TalvoParagraphTranslationLanguageView::~TalvoParagraphTranslationLanguageView() 
 void TalvoParagraphTranslationLanguageView::build() {
   framePanelCard(*this, panelLayer, cardFrame, card, shadowRoom, "paragraphTranslation.panel", "talvo-ptr-card");
 
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  header->set_margin(edgePadding);
+  card.header().set_margin(edgePadding);
   title.add_css_class("talvo-ptr-title");
-  title.set_xalign(0);
   title.set_ellipsize(Pango::EllipsizeMode::END);
-  header->append(title);
-  header->append(flexibleSpace());
-  showSymbol(close, SystemSymbol::close);
-  close.add_css_class("flat");
-  close.set_valign(Gtk::Align::CENTER);
   close.set_name("paragraphTranslation.close");
   close.signal_clicked().connect([this] { requestDismiss(); });
-  header->append(close);
-  card.append(*header);
-  card.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
   // Settings: the two current choices, each opening its list.
   auto* sections = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 20);

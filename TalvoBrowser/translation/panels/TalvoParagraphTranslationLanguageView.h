@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/panels/PanelCard.h"
 #include "app/panels/PanelLayer.h"
 #include "panels/PanelCard.h"
 #include "runtime/ScopedConnection.h"
@@ -50,9 +51,9 @@ private:
   nembra::WebParagraphTranslationStyle style;
 
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
-  Gtk::Box card{Gtk::Orientation::VERTICAL};
-  Gtk::Label title;
-  Gtk::Button close;
+  PanelCard card{{.headerSpacing = 6, .body = PanelCard::Body::owners}};
+  Gtk::Label& title = card.title();
+  Gtk::Button& close = card.closeButton();
   Gtk::Stack pages;
 
   Gtk::ScrolledWindow settingsScroller;
