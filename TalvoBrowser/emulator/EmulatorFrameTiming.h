@@ -8,10 +8,11 @@ struct EmulatorFrameTiming {
   static constexpr double minimumCoreFps = 40;
   static constexpr double maximumTickRate = 65;
   static constexpr double slowCoreInterval = 0.025;
-  // A loop this far behind or less (about the sound the player keeps queued)
-  // makes up the ticks it missed, one after another; further behind, it goes
-  // on from now.
-  static constexpr double maximumCatchUp = 0.1;
+  // A loop this far behind or less makes up the ticks it missed, one after
+  // another; further behind, it goes on from now. The sound follows the same
+  // bound: a stream further behind its clock starts again at the clock's time,
+  // so a longer burst would only pile up sound ahead of what is seen.
+  static constexpr double maximumCatchUp = 0.05;
   // A tick further behind than maximumCatchUp yields the main loop this long.
   static constexpr double minimumSleep = 0.001;
 
