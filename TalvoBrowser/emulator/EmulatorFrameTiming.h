@@ -8,11 +8,11 @@ struct EmulatorFrameTiming {
   static constexpr double minimumCoreFps = 40;
   static constexpr double maximumTickRate = 65;
   static constexpr double slowCoreInterval = 0.025;
-  // A loop this far behind or less makes up the ticks it missed, one after
-  // another; further behind, it goes on from now. The sound follows the same
-  // bound: a stream further behind its clock starts again at the clock's time,
-  // so a longer burst would only pile up sound ahead of what is seen.
-  static constexpr double maximumCatchUp = 0.05;
+  // A loop this far behind or less (the six frames of sound the player keeps
+  // queued, at 60 a second) makes up the ticks it missed, one after another;
+  // further behind, it goes on from now. The sound follows the same bound: a
+  // stream further behind its clock starts again at the clock's time.
+  static constexpr double maximumCatchUp = 0.1;
   // A tick further behind than maximumCatchUp yields the main loop this long.
   static constexpr double minimumSleep = 0.001;
 
@@ -22,7 +22,7 @@ struct EmulatorFrameTiming {
   // `now`: one interval on, however late that tick started or ended (a main
   // loop busy drawing, a processor shared with other work), so lateness does
   // not add up and lower the rate, and a short stall costs the game no frames
-  // and its sound no gap; once that deadline is more than maximumCatchUp
+  // and leaves its sound on time; once that deadline is more than maximumCatchUp
   // behind, minimumSleep from now, so a long stall is not made up with a
   // burst of frames.
   static double nextDeadline(double deadline, double interval, double now);

@@ -37,8 +37,8 @@ TEST(EmulatorFrameTimingTest, TheNextTickIsAnIntervalOnAndAShortStallIsMadeUp) {
       {1, 1.012, 1.02},  // started late: the lateness is not added on
       {1, 1.0195, 1.02}, // ended just before the next deadline
       {1, 1.05, 1.02},   // a stall of a few ticks: the ticks missed run at once, one after another
-      {1, 1.069, 1.02},  // just within the catch-up
-      {1, 1.08, 1.081},  // further behind: not caught up, the loop goes on from now after a millisecond's rest
+      {1, 1.119, 1.02},  // just within the catch-up
+      {1, 1.13, 1.131},  // further behind: not caught up, the loop goes on from now after a millisecond's rest
       {1, 1.5, 1.501},   {nan, 1.5, 1.501},
   };
   for (const auto& c : cases)

@@ -604,7 +604,7 @@ TEST_F(EmulatorSessionTest, TicksThatStartLateKeepTheCoreRate) {
   const double interval = EmulatorFrameTiming::interval(session->info()->fps);
   clock.deadlines.clear();
   // Late by up to an interval (a main loop busy drawing), and by several (a processor shared with other work).
-  for (const double lateness : {0.004, 0.0, 0.011, 0.002, 0.05, 0.009, 0.0, 0.06, 0.005, 0.012}) {
+  for (const double lateness : {0.004, 0.0, 0.011, 0.002, 0.05, 0.009, 0.0, 0.09, 0.005, 0.012}) {
     ASSERT_TRUE(clock.deadline);
     clock.now = *clock.deadline + lateness;
     ASSERT_TRUE(fireTick(clock));
