@@ -1,5 +1,6 @@
 #include "emulator/EmulatorAudioPlayer.h"
 
+#include "emulator/EmulatorFrameTiming.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
@@ -19,10 +20,11 @@ namespace {
 
 constexpr int channelCount = 2;
 constexpr float sampleScale = 1.0f / 32768.0f;
-// A stream that fell this far behind the pipeline's clock (the game stalled
-// and the output ran dry) starts again at the clock's time: its sound would
-// otherwise land in the past and be skipped for good.
-constexpr GstClockTime lateStreamRestart = 50 * GST_MSECOND;
+// A stream that fell further behind the pipeline's clock than the frame loop
+// makes up (the game stalled and the output ran dry) starts again at the
+// clock's time: its sound would otherwise land in the past and be skipped for
+// good. Within it, the frames that make up the stall bring the stream back on time.
+constexpr auto lateStreamRestart = GstClockTime(EmulatorFrameTiming::maximumCatchUp * GST_SECOND);
 constexpr const char* floatFormat = G_BYTE_ORDER == G_LITTLE_ENDIAN ? "F32LE" : "F32BE";
 
 // One frame's sound while the pipeline holds it; its release is the report

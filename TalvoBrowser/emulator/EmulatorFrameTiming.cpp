@@ -12,9 +12,8 @@ double EmulatorFrameTiming::interval(double fps) {
 
 double EmulatorFrameTiming::nextDeadline(double deadline, double interval, double now) {
   const double next = deadline + interval;
-  const double earliest = now + minimumSleep;
-  // NaN fails the comparison and takes the earliest.
-  return next >= earliest ? next : earliest;
+  // NaN fails the comparison and goes on from now.
+  return next >= now - maximumCatchUp ? next : now + minimumSleep;
 }
 
 } // namespace emulator

@@ -19,7 +19,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
-#include <X11/extensions/Xfixes.h>
 #include <glib.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
@@ -48,8 +47,12 @@ namespace {
 constexpr double kWarmUpSeconds = 4;
 constexpr double kDefaultSeconds = 15;
 constexpr double kStartLimitSeconds = 60;
-// Damage reported within this of the last belongs to the same redraw.
-constexpr double kSameRedrawSeconds = 0.004;
+// A redraw reaches the server in bands from the top down (cairo sends a large
+// picture in requests of its largest request size), several milliseconds
+// apart when the processors are busy. Each band is reported by itself, with
+// the server's time: one starting below the last, within a display refresh of
+// it, belongs to the same redraw.
+constexpr Time kSameRedrawMilliseconds = 17;
 // A frame later than this share of its interval after the one before left a slot empty.
 constexpr double kLateShare = 1.5;
 
@@ -307,7 +310,7 @@ std::optional<Measured> play(Display* display, int damageBase, const std::string
     pid_t helper = findProcess(isHelper);
     const pid_t server = displayServer();
 
-    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    const Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
     const double windowArea = double(attributes.width) * attributes.height;
@@ -320,7 +323,8 @@ std::optional<Measured> play(Display* display, int damageBase, const std::string
     double browserStart = 0, helperStart = 0, serverStart = 0;
     std::int64_t redraws = 0;
     double redrawArea = 0;
-    double lastDamage = -1;
+    Time lastDamage = 0; // the server's milliseconds
+    int lastDamageTop = 0;
     struct timespec seen {};
     for (;;) {
       pollfd events{ConnectionNumber(display), POLLIN, 0};
@@ -329,21 +333,14 @@ std::optional<Measured> play(Display* display, int damageBase, const std::string
         XEvent event;
         XNextEvent(display, &event);
         if (event.type != damageBase + XDamageNotify) continue;
-        const XserverRegion parts = XFixesCreateRegion(display, nullptr, 0);
-        XDamageSubtract(display, damage, None, parts);
-        int count = 0;
-        XRectangle bounds;
-        XRectangle* rectangles = XFixesFetchRegionAndBounds(display, parts, &count, &bounds);
-        double area = 0;
-        for (int i = 0; i < count; ++i) area += double(rectangles[i].width) * rectangles[i].height;
-        if (rectangles) XFree(rectangles);
-        XFixesDestroyRegion(display, parts);
-        const double at = now();
+        const auto& band = reinterpret_cast<const XDamageNotifyEvent&>(event);
         if (measuring) {
-          if (lastDamage < 0 || at - lastDamage > kSameRedrawSeconds) ++redraws;
-          redrawArea += area;
+          if (!lastDamage || band.timestamp - lastDamage > kSameRedrawMilliseconds || band.area.y <= lastDamageTop)
+            ++redraws;
+          redrawArea += double(band.area.width) * band.area.height;
         }
-        lastDamage = at;
+        lastDamage = band.timestamp;
+        lastDamageTop = band.area.y;
       }
       struct stat info {};
       if (::stat(report.c_str(), &info) == 0 &&

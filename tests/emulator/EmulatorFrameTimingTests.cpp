@@ -26,18 +26,20 @@ TEST(EmulatorFrameTimingTest, IntervalFollowsTheCoreWithinFortyToSixtyFiveTicks)
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(EmulatorFrameTiming::interval(c.fps), c.interval) << c.fps;
 }
 
-TEST(EmulatorFrameTimingTest, TheNextTickIsAnIntervalOnWithAOneMillisecondFloor) {
+TEST(EmulatorFrameTimingTest, TheNextTickIsAnIntervalOnAndAShortStallIsMadeUp) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double deadline;
     double now;
     double next;
   } cases[] = {
-      {1, 1.005, 1.02},    // on time
-      {1, 1.012, 1.02},    // started late: the lateness is not added on
-      {1, 1.0195, 1.0205}, // ended just before the next deadline: still a millisecond's rest
-      {1, 1.5, 1.501},     // far behind: not caught up, the loop goes on from now
-      {nan, 1.5, 1.501},
+      {1, 1.005, 1.02},  // on time
+      {1, 1.012, 1.02},  // started late: the lateness is not added on
+      {1, 1.0195, 1.02}, // ended just before the next deadline
+      {1, 1.05, 1.02},   // a stall of a few ticks: the ticks missed run at once, one after another
+      {1, 1.119, 1.02},  // just within the catch-up
+      {1, 1.13, 1.131},  // further behind: not caught up, the loop goes on from now after a millisecond's rest
+      {1, 1.5, 1.501},   {nan, 1.5, 1.501},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(EmulatorFrameTiming::nextDeadline(c.deadline, 0.02, c.now), c.next) << c.deadline << " " << c.now;

@@ -596,22 +596,24 @@ TEST_F(EmulatorSessionTest, TheLoopTicksAtTheCoreRateHeldBetween40And65) {
   }
 }
 
-// A main loop busy drawing starts ticks late: the loop keeps the core's rate
-// all the same, each deadline an interval after the one before.
+// A main loop busy drawing, or a processor shared with other work, starts ticks
+// late: the loop keeps the core's rate all the same, each deadline an interval
+// after the one before, and makes up the ticks a short stall missed.
 TEST_F(EmulatorSessionTest, TicksThatStartLateKeepTheCoreRate) {
   auto session = startedSession(EmulatorSystem::nes, testroms::nesRom());
   const double interval = EmulatorFrameTiming::interval(session->info()->fps);
   clock.deadlines.clear();
-  for (const double lateness : {0.004, 0.0, 0.011, 0.002, 0.009, 0.0, 0.005, 0.012}) {
+  // Late by up to an interval (a main loop busy drawing), and by several (a processor shared with other work).
+  for (const double lateness : {0.004, 0.0, 0.011, 0.002, 0.05, 0.009, 0.0, 0.09, 0.005, 0.012}) {
     ASSERT_TRUE(clock.deadline);
     clock.now = *clock.deadline + lateness;
     ASSERT_TRUE(fireTick(clock));
     TALVO_WAIT_UNTIL(clock.pending != nullptr);
   }
-  ASSERT_EQ(clock.deadlines.size(), 8u);
+  ASSERT_EQ(clock.deadlines.size(), 10u);
   for (std::size_t i = 1; i < clock.deadlines.size(); ++i)
     EXPECT_NEAR(clock.deadlines[i] - clock.deadlines[i - 1], interval, 1e-9) << i;
-  EXPECT_EQ(session->counters().frames(), 8);
+  EXPECT_EQ(session->counters().frames(), 10);
   session->stop();
   TALVO_WAIT_UNTIL(session->battery().isIdle());
 }
