@@ -1,8 +1,10 @@
-// Importing books of the four formats: validation by format, titles, the
+// Importing books of the four formats: validation by format (a FIFO refused), titles, the
 // duplicate rule, adoption of old books without a fingerprint, the race of two
 // imports of one file, a window closed mid-import, a copy left unlisted, and a
 // library folder that cannot be written.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "LibraryTestSupport.h"
 #include "runtime/BackgroundWork.h"
@@ -101,6 +103,28 @@ TEST_F(Shelf, RefusesWhatTheReaderCannotOpenAndLeavesNothingBehind) {
   const auto missing = import(store, folder.path() / "gone.txt");
   ASSERT_FALSE(missing);
   EXPECT_EQ(std::get<runtime::FileError>(missing.error().reason), runtime::FileError::notFound);
+}
+
+// A FIFO handed in as a book (nobody writes to it): an import that opened it
+// would wait for a writer, and quitting would wait for the import.
+TEST_F(Shelf, AFifoHandedInAsABookIsRefusedWithoutWaitingForAWriter) {
+  const auto pipe = folder.path() / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ReaderLibraryStore store(library());
+  std::optional<ImportResult> result;
+  store.importBook(pipe, std::nullopt, [&](ImportResult done) { result = std::move(done); });
+  const bool ended = testsupport::spinUntil([&] { return result.has_value(); });
+  if (!ended) {
+    // A writer that comes and goes lets the waiting import end, and the suite with it.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    TALVO_WAIT_UNTIL(result.has_value());
+  }
+  ASSERT_TRUE(ended) << "the import waited for someone to write to the FIFO";
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(std::get<runtime::FileError>(result->error().reason), runtime::FileError::notRegular);
+  EXPECT_FALSE(result->error().localizedDescription().empty());
+  EXPECT_EQ(storedFileCount(), 0u);
 }
 
 TEST_F(Shelf, TextOverTheTextLimitIsTooLarge) {
