@@ -7,8 +7,8 @@
 - A book of a few hundred MB handed over to open: SIGTERM once its copy into
   the shelf has begun ends the program with status 0, after the copy, and
   leaves no copy, whole or half, in the shelf's folder.
-- A FIFO handed over as a book (nobody writes to it) is refused, and Ctrl+Q
-  still ends the program.
+- A FIFO handed over as a book (nobody writes to it) is refused with a notice,
+  and Ctrl+Q then ends the program.
 
 Usage: quit_walk.py <path to the TalvoBrowser program>
 """
@@ -24,8 +24,8 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from everyday_browsing import (STEP_TIMEOUT, Browser, Failure, Site, program_argument, run_checks,  # noqa: E402
-                               wait_until)
+from everyday_browsing import (STEP_TIMEOUT, Browser, Failure, Site, is_popup, program_argument,  # noqa: E402
+                               run_checks, wait_until, xdotool)
 
 CHAPTERS = 5000
 DIGITS = "零一二三四五六七八九"
@@ -160,21 +160,30 @@ def check_fifo_as_a_book(program, environment, folder):
     home = tempfile.mkdtemp(prefix="talvo-e2e-quit-fifo-")
     browser = Browser(program, home, dict(environment, TALVO_HOME=home))
     try:
-        step("a FIFO handed over as a book; Ctrl+Q")
+        step("a FIFO handed over as a book: its notice, Return, Ctrl+Q")
         browser.start(pipe)
         browser.wait_for_first_frame()
-        time.sleep(1)  # the import has been handed to its worker
+
+        def notice():
+            found = xdotool("search", "--onlyvisible", "--pid", str(browser.process.pid)).split()
+            return [window for window in found if window != browser.window and not is_popup(window)] or None
+        shown = wait_until("the notice that the file is no book", notice)
+        xdotool("windowactivate", "--sync", shown[0])
+        xdotool("key", "Return")
+        wait_until("the notice to go", lambda: not notice())
         browser.keys("ctrl+q")
         try:
             code = browser.process.wait(timeout=STEP_TIMEOUT)
         except subprocess.TimeoutExpired:
-            # What waits for a writer ends, and the program with it.
-            with open(pipe, "w"):
-                pass
-            raise Failure("the program did not end on Ctrl+Q while a FIFO was imported") from None
+            raise Failure("the program did not end on Ctrl+Q after a FIFO was handed over") from None
         if code != 0:
             raise Failure(f"the program ended with {code}: {browser.messages()}")
     finally:
+        # A FIFO the program still waits on lets it go.
+        try:
+            os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:
+            pass
         browser.kill()
         shutil.rmtree(home, ignore_errors=True)
 

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "LibraryTestSupport.h"
+#include "reader/library/ReaderLibraryFiles.h"
 #include "runtime/BackgroundWork.h"
 
 using namespace librarytest;
@@ -122,9 +125,22 @@ TEST_F(Shelf, AFifoHandedInAsABookIsRefusedWithoutWaitingForAWriter) {
   }
   ASSERT_TRUE(ended) << "the import waited for someone to write to the FIFO";
   ASSERT_FALSE(*result);
-  EXPECT_EQ(std::get<runtime::FileError>(result->error().reason), runtime::FileError::notRegular);
-  EXPECT_FALSE(result->error().localizedDescription().empty());
+  // Named as a file that is no book, not as a shelf that could not be saved.
+  EXPECT_EQ(std::get<ReaderLibraryError>(result->error().reason), ReaderLibraryError::unsupportedFormat);
   EXPECT_EQ(storedFileCount(), 0u);
+
+  // Nor does its fingerprint wait, should the FIFO come after the look.
+  auto reading = std::async(std::launch::async, [&] { return ReaderLibraryFiles::contentFingerprint(pipe); });
+  const bool read = testsupport::spinUntil(
+      [&] { return reading.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+  if (!read) {
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(read) << "the fingerprint waited for someone to write to the FIFO";
+  const auto fingerprint = reading.get();
+  ASSERT_FALSE(fingerprint);
+  EXPECT_EQ(std::get<runtime::FileError>(fingerprint.error().reason), runtime::FileError::notRegular);
 }
 
 TEST_F(Shelf, TextOverTheTextLimitIsTooLarge) {
