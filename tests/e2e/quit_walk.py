@@ -109,7 +109,8 @@ def check_quit_while_the_contents_are_classified(program, environment, folder):
             step(f"the book opens; its contents key, then {how}")
             browser.start(book)
             browser.wait_for_first_frame()
-            browser.wait_for_title("Catalog")
+            # The title comes isolated in direction marks.
+            wait_until("the book's window title", lambda: "Catalog" in browser.title())
             # A fresh profile shows the guide over the first book.
             browser.keys("Escape", "ctrl+shift+c")
             if how == "SIGTERM":
