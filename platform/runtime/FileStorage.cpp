@@ -164,6 +164,11 @@ std::expected<void, FileError> replaceAtomically(const fs::path& given, const st
 
 } // namespace
 
+std::expected<int, FileError> openRegularFile(const fs::path& path) {
+  struct stat info {};
+  return openRegularFile(path, info);
+}
+
 std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
   struct stat info {};
   const auto opened = openRegularFile(path, info);

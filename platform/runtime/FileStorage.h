@@ -28,6 +28,10 @@ FileError writeFailure(int error);
 std::expected<std::string, FileError> readWholeFile(const std::filesystem::path& path,
                                                     std::uintmax_t maxBytes = UINTMAX_MAX);
 
+// Opens a regular file (or a link to one) for reading: notRegular otherwise,
+// without waiting on a FIFO. The caller closes the descriptor.
+std::expected<int, FileError> openRegularFile(const std::filesystem::path& path);
+
 // The first bytes of a regular file, at most `bytes` of them, however large the file.
 std::expected<std::string, FileError> readFileHead(const std::filesystem::path& path, std::size_t bytes);
 

@@ -1,10 +1,15 @@
-// Importing books of the four formats: validation by format, titles, the
+// Importing books of the four formats: validation by format (a FIFO refused), titles, the
 // duplicate rule, adoption of old books without a fingerprint, the race of two
 // imports of one file, a window closed mid-import, a copy left unlisted, and a
 // library folder that cannot be written.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 
 #include "LibraryTestSupport.h"
+#include "reader/library/ReaderLibraryFiles.h"
 #include "runtime/BackgroundWork.h"
 
 using namespace librarytest;
@@ -101,6 +106,41 @@ TEST_F(Shelf, RefusesWhatTheReaderCannotOpenAndLeavesNothingBehind) {
   const auto missing = import(store, folder.path() / "gone.txt");
   ASSERT_FALSE(missing);
   EXPECT_EQ(std::get<runtime::FileError>(missing.error().reason), runtime::FileError::notFound);
+}
+
+// A FIFO handed in as a book (nobody writes to it): an import that opened it
+// would wait for a writer, and quitting would wait for the import.
+TEST_F(Shelf, AFifoHandedInAsABookIsRefusedWithoutWaitingForAWriter) {
+  const auto pipe = folder.path() / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ReaderLibraryStore store(library());
+  std::optional<ImportResult> result;
+  store.importBook(pipe, std::nullopt, [&](ImportResult done) { result = std::move(done); });
+  const bool ended = testsupport::spinUntil([&] { return result.has_value(); });
+  if (!ended) {
+    // A writer that comes and goes lets the waiting import end, and the suite with it.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    TALVO_WAIT_UNTIL(result.has_value());
+  }
+  ASSERT_TRUE(ended) << "the import waited for someone to write to the FIFO";
+  ASSERT_FALSE(*result);
+  // Named as a file that is no book, not as a shelf that could not be saved.
+  EXPECT_EQ(std::get<ReaderLibraryError>(result->error().reason), ReaderLibraryError::unsupportedFormat);
+  EXPECT_EQ(storedFileCount(), 0u);
+
+  // Nor does its fingerprint wait, should the FIFO come after the look.
+  auto reading = std::async(std::launch::async, [&] { return ReaderLibraryFiles::contentFingerprint(pipe); });
+  const bool read = testsupport::spinUntil(
+      [&] { return reading.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+  if (!read) {
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(read) << "the fingerprint waited for someone to write to the FIFO";
+  const auto fingerprint = reading.get();
+  ASSERT_FALSE(fingerprint);
+  EXPECT_EQ(std::get<runtime::FileError>(fingerprint.error().reason), runtime::FileError::notRegular);
 }
 
 TEST_F(Shelf, TextOverTheTextLimitIsTooLarge) {

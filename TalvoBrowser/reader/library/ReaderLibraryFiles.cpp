@@ -104,8 +104,10 @@ std::string ReaderLibraryFiles::contentFingerprintOfData(std::string_view data) 
 }
 
 ReaderLibraryFiles::Result<std::string> ReaderLibraryFiles::contentFingerprint(const fs::path& file) {
-  OpenFile source{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (source.fd < 0) return std::unexpected(fileFailure(errno));
+  // A FIFO handed in as a book would hold the import, and quitting with it, until someone wrote to it.
+  const auto opened = runtime::openRegularFile(file);
+  if (!opened) return std::unexpected(ReaderLibraryFailure{opened.error()});
+  OpenFile source{*opened};
   GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
   std::string block(fingerprintReadBytes, '\0');
   for (;;) {

@@ -434,8 +434,10 @@ void ReaderLibraryStore::startNextImport() {
 void ReaderLibraryStore::importNow(const fs::path& file, std::optional<std::string> fileName,
                                    Completion<ReaderBook> completion) {
   const auto format = readerBookFormat(file);
+  // A folder, FIFO or device is no book; a missing file is said as missing by the read.
   std::error_code error;
-  if (!format || fs::is_directory(file, error)) {
+  const auto found = fs::status(file, error);
+  if (!format || (fs::exists(found) && !fs::is_regular_file(found))) {
     completeLater(std::move(completion), std::unexpected(failure(ReaderLibraryError::unsupportedFormat)));
     return;
   }
