@@ -47,6 +47,8 @@ gboolean keyPressed(GtkEventControllerKey*, guint, guint, GdkModifierType, gpoin
 
 void pagePressed(GtkGestureClick*, int, double, double, gpointer view) { closeShownCalendar(GTK_WIDGET(view)); }
 
+void keysLeft(GtkEventControllerFocus*, gpointer view) { closeShownCalendar(GTK_WIDGET(view)); }
+
 } // namespace
 
 void handleDateCalendars(GtkWidget* view) {
@@ -64,6 +66,10 @@ void handleDateCalendars(GtkWidget* view) {
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(clicks), GTK_PHASE_CAPTURE);
   g_signal_connect(clicks, "pressed", G_CALLBACK(pagePressed), view);
   gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(clicks));
+  // Not modal, it no longer closes by itself when the keys go elsewhere (the toolbar, another window).
+  GtkEventController* focus = gtk_event_controller_focus_new();
+  g_signal_connect(focus, "leave", G_CALLBACK(keysLeft), view);
+  gtk_widget_add_controller(view, focus);
 }
 
 } // namespace nembra

@@ -3,7 +3,8 @@
 // view. Left as the engine makes it, the calendar takes the keys, so digits
 // typed into the field change the calendar instead, and it stays open after a
 // day is picked. Once handled, the keys stay with the field, and the calendar
-// closes when a day is picked, a key is pressed or the page is clicked.
+// closes when a day is picked, a key is pressed, the page is clicked or the
+// keys leave the page.
 #include <gtk/gtk.h>
 
 namespace nembra {

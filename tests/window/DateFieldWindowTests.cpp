@@ -1,10 +1,12 @@
 // A date field in a page of a real window, with real clicks and keys: the
 // engine's calendar opens under it, the digits typed go into the field, and a
-// picked day closes the calendar. The clicks and keys go through the X server:
-// the suite takes a display of its own.
+// picked day closes the calendar, as a click on the toolbar does. The clicks
+// and keys go through the X server: the suite takes a display of its own.
 #include <gtest/gtest.h>
 
+#include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
@@ -100,9 +102,13 @@ TEST_F(DateFieldWindowTest, TypedDigitsGoToTheFieldAndAPickedDayClosesTheCalenda
   TALVO_WAIT_UNTIL(page()->title() == "2026-03-15");
   TALVO_WAIT_UNTIL(shownCalendar() == nullptr) << "a picked day closes the calendar";
 
-  // A click on the page beside it closes it too, and leaves the date as it was.
+  // A click on the page beside it closes it too, and so does one on the toolbar; the date stays as it was.
   openCalendar();
   ASSERT_TRUE(testsupport::clickAt(view(), 500, 200));
   TALVO_WAIT_UNTIL(shownCalendar() == nullptr);
+  openCalendar();
+  ASSERT_TRUE(
+      testsupport::clickOn(testsupport::namedWidget<Gtk::Button>(shown->root->desktopToolbar(), "desktop.address")));
+  TALVO_WAIT_UNTIL(shownCalendar() == nullptr) << "the address field took the keys";
   EXPECT_EQ(page()->title(), "2026-03-15");
 }
