@@ -25,6 +25,7 @@ bool BrowserAddressEntry::putBackShownAddress() {
   const std::string typedText = addressText_;
   syncAddressText();
   if (addressText_ == typedText) return false;
+  if (suggestions_) suggestions_->forgetTyped();
   ++focusRequest_;
   inputs.presentationHost.refreshChrome();
   return true;

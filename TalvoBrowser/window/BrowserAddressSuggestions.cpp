@@ -96,9 +96,14 @@ void BrowserAddressSuggestions::update(bool editing, bool isPrivate) {
   if (editing != isEditing) {
     isEditing = editing;
     // A new round of address entry starts from the shown address, not typed text.
-    hasTyped = false;
-    suggestions.setText("");
+    return forgetTyped();
   }
+  refreshShown();
+}
+
+void BrowserAddressSuggestions::forgetTyped() {
+  hasTyped = false;
+  suggestions.setText("");
   refreshShown();
 }
 

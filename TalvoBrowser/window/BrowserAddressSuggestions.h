@@ -41,6 +41,8 @@ public:
   void update(bool isEditingAddress, bool isPrivate);
   // An edit the user made in the field.
   void typed(const std::string& text);
+  // The field holds the shown address again: nothing typed is offered any more.
+  void forgetTyped();
 
   bool isShown() const { return frame.get_visible(); }
   AddressSuggestionModel& model() { return suggestions; }

@@ -7,6 +7,7 @@
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
+#include "nembra/WebDateCalendar.h"
 #include "nembra/WebPageLoadErrorTable.h"
 
 #include <algorithm>
@@ -300,6 +301,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view.get())); child;
        child = gtk_widget_get_next_sibling(child))
     if (GTK_IS_TEXT_VIEW(child)) gtk_widget_set_can_focus(child, FALSE);
+  handleDateCalendars(GTK_WIDGET(view.get()));
   webkit_web_view_set_zoom_level(view.get(), fontScale / 100.0);
 
   auto connect = [&](gpointer instance, const char* name, GCallback callback) {

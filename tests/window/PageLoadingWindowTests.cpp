@@ -24,6 +24,7 @@
 #include "support/WindowMenuKeys.h"
 #include "support/Xdotool.h"
 #include "web/WebPageView.h"
+#include "window/BrowserAddressSuggestions.h"
 #include "window/SceneSnapshotKeeper.h"
 
 #include <functional>
@@ -170,10 +171,11 @@ TEST_F(PageLoadingWindowTest, EscapeStopsALoadAndTheTabStaysOnThePageShown) {
       TALVO_WAIT_UNTIL(field.get_mapped());
       giveKeysTo(GTK_WIDGET(field.gobj()));
       press("k");
-      TALVO_WAIT_UNTIL(field.get_text().raw() == "k");
-      // The first Escape puts the shown address back; the load goes on.
+      TALVO_WAIT_UNTIL(field.get_text().raw() == "k" && root().address().suggestions().isShown());
+      // The first Escape puts the shown address back, offering nothing for what was typed; the load goes on.
       press("Escape");
       TALVO_WAIT_UNTIL(field.get_text().raw() == server.url("/slow"));
+      EXPECT_FALSE(root().address().suggestions().isShown());
       EXPECT_TRUE(page()->isLoading());
       EXPECT_TRUE(field.holdsFocus());
     }
