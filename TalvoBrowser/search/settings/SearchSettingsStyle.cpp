@@ -64,6 +64,5 @@ std::string searchSettingsCss(palvik::ColorScheme scheme) {
 
 void installSearchSettingsStyle(const Glib::RefPtr<Gdk::Display>& display) {
   // Above the palette's own classes and the theme.
-  palvik::installDisplayStyle("search-settings", display, searchSettingsCss,
-                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  palvik::installDisplayStyle("search-settings", display, searchSettingsCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
