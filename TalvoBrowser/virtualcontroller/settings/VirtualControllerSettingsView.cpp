@@ -21,9 +21,7 @@ constexpr std::string_view disabledPageName = "disabled";
 
 VirtualControllerSettingsView::VirtualControllerSettingsView(VirtualControllerSessionModel& model)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model(model), shownProfileID(model.profile().id),
-      mappings(model, {.chooseKeys = [this](const VirtualControllerKeyTarget& target) { setKeyTarget(target); },
-                       .openButton = [this](const std::string& id) { setPropertyTarget(id); }}),
-      profiles(model), errorSection(model) {
+      mappings(model, static_cast<VirtualControllerMappingsPageOwner&>(*this)), profiles(model), errorSection(model) {
   set_name("virtualController.settings");
   add_css_class("background");
   bar.set_spacing(barSpacing);

@@ -19,7 +19,7 @@
 
 class VirtualControllerSessionModel;
 
-class VirtualControllerSettingsView : public Gtk::Box {
+class VirtualControllerSettingsView : public Gtk::Box, private VirtualControllerMappingsPageOwner {
 public:
   explicit VirtualControllerSettingsView(VirtualControllerSessionModel& model);
   ~VirtualControllerSettingsView() override;
@@ -45,6 +45,8 @@ private:
   void handleAppear();
   void handleProfileChange();
   void update();
+  void chooseKeys(const VirtualControllerKeyTarget& target) override { setKeyTarget(target); }
+  void openButtonSettings(const std::string& buttonID) override { setPropertyTarget(buttonID); }
 
   VirtualControllerSessionModel& model;
   std::optional<VirtualControllerKeyTarget> keyTarget_;
