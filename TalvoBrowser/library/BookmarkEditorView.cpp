@@ -32,8 +32,8 @@ bool isBlank(std::string_view text) { return ostrel::text::trimmingWhiteSpace(te
 
 BookmarkEditorView::BookmarkEditorView(ostrel::BrowserBookmark bookmark,
                                        std::vector<ostrel::BrowserBookmarkFolder> libraryFolders,
-                                       BookmarkEditorActions editorActions)
-    : bookmark_(std::move(bookmark)), folders(std::move(libraryFolders)), actions(std::move(editorActions)),
+                                       BookmarkEditorOwner& editorOwner)
+    : bookmark_(std::move(bookmark)), folders(std::move(libraryFolders)), owner(editorOwner),
       titleText(bookmark_.title), selectedFolder(bookmark_.parentFolderID),
       cardLayer(card, cardRule(editorWidth, editorHeight), editorBackdrop) {
   installLibraryStyle();
@@ -216,13 +216,11 @@ bool BookmarkEditorView::canSave() const { return !isBlank(titleText); }
 void BookmarkEditorView::pressSave() {
   if (!canSave() || creatingFolder) return;
   // The title goes as typed; the library trims what it keeps.
-  if (actions.save) actions.save(bookmark_.id, titleText, selectedFolder);
-  if (actions.dismiss) actions.dismiss();
+  owner.saveBookmark(bookmark_.id, titleText, selectedFolder);
+  owner.dismissEditor();
 }
 
-void BookmarkEditorView::pressCancel() {
-  if (actions.dismiss) actions.dismiss();
-}
+void BookmarkEditorView::pressCancel() { owner.dismissEditor(); }
 
 void BookmarkEditorView::openNewFolderPrompt() {
   if (creatingFolder) return;
@@ -255,7 +253,7 @@ void BookmarkEditorView::pressCreateFolder() {
   const std::string name(ostrel::text::trimmingWhiteSpace(newFolderTitle));
   cancelNewFolderPrompt();
   // Always at the top level, whatever is picked now.
-  const auto made = actions.createFolder ? actions.createFolder(name, std::nullopt) : std::nullopt;
+  const auto made = owner.createTopLevelFolder(name);
   if (!made) return;
   const auto known = allFolders(folders, created);
   if (std::none_of(known.begin(), known.end(), [&](const auto& f) { return f.id == *made; })) {

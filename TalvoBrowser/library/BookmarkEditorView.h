@@ -2,11 +2,10 @@
 // The bookmark editor, an in-window card: the bookmark's title and the folder
 // that holds it, picked from the whole folder tree; a new top-level folder can
 // be made from a prompt card and becomes the picked folder. The address is
-// shown, not edited. The editor changes nothing itself: it asks createFolder
-// for a folder and reports the edit through save.
+// shown, not edited. The editor changes nothing itself: it asks its owner
+// for a folder and reports the edit to it.
 #include <gtkmm.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,19 +15,26 @@
 #include "library/BookmarkFolderChoices.h"
 #include "runtime/ScopedConnection.h"
 
-struct BookmarkEditorActions {
-  // Title (trimmed) and parent (always none here); the folder to pick, if any.
-  std::function<std::optional<foundation::UUID>(const std::string&, const std::optional<foundation::UUID>&)>
-      createFolder;
-  // Bookmark id, title as typed, folder (none: the top level).
-  std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::UUID>&)> save;
-  std::function<void()> dismiss;
+// The library's answers to the editor.
+class BookmarkEditorOwner {
+public:
+  // A new top-level folder of that title (trimmed); the folder to pick, if any.
+  virtual std::optional<foundation::UUID> createTopLevelFolder(const std::string& title) = 0;
+  // Title as typed, folder (none: the top level).
+  virtual void saveBookmark(const foundation::UUID& id, const std::string& title,
+                            const std::optional<foundation::UUID>& folder) = 0;
+  // Save or Cancel was pressed: the editor goes.
+  virtual void dismissEditor() = 0;
+
+protected:
+  ~BookmarkEditorOwner() = default;
 };
 
 class BookmarkEditorView : public Gtk::Box {
 public:
+  // The owner outlives the editor.
   BookmarkEditorView(ostrel::BrowserBookmark bookmark, std::vector<ostrel::BrowserBookmarkFolder> folders,
-                     BookmarkEditorActions actions);
+                     BookmarkEditorOwner& owner);
   ~BookmarkEditorView() override;
 
   // The library's folders changed while the editor is open: the state stays.
@@ -63,7 +69,7 @@ private:
 
   ostrel::BrowserBookmark bookmark_;
   std::vector<ostrel::BrowserBookmarkFolder> folders;
-  BookmarkEditorActions actions;
+  BookmarkEditorOwner& owner;
   std::string titleText;
   std::optional<foundation::UUID> selectedFolder;
   bool creatingFolder = false;

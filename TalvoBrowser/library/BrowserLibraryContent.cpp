@@ -249,20 +249,24 @@ TalvoLibraryRowActions BrowserLibraryContent::rowActions(const ostrel::BrowserHi
   return row;
 }
 
+std::optional<foundation::UUID> BrowserLibraryContent::createTopLevelFolder(const std::string& title) {
+  return actions.createBookmarkFolder(title, std::nullopt);
+}
+
+void BrowserLibraryContent::saveBookmark(const foundation::UUID& id, const std::string& title,
+                                         const std::optional<foundation::UUID>& folder) {
+  actions.updateBookmark(id, title, folder);
+}
+
+// The editor's own button is on the stack: it goes on the next turn.
+void BrowserLibraryContent::dismissEditor() {
+  later([this] { closeEditor(); });
+}
+
 void BrowserLibraryContent::editBookmark(const ostrel::BrowserBookmark& bookmark) {
   closeEditor();
-  editor_ = std::make_unique<BookmarkEditorView>(
-      bookmark, shown.bookmarkFolders,
-      BookmarkEditorActions{
-          .createFolder =
-              [this](const std::string& title, const std::optional<foundation::UUID>& parent) {
-                return actions.createBookmarkFolder(title, parent);
-              },
-          .save = [this](const foundation::UUID& id, const std::string& title,
-                         const std::optional<foundation::UUID>& folder) { actions.updateBookmark(id, title, folder); },
-          // The editor's own button is on the stack: it goes on the next turn.
-          .dismiss = [this] { later([this] { closeEditor(); }); },
-      });
+  editor_ =
+      std::make_unique<BookmarkEditorView>(bookmark, shown.bookmarkFolders, static_cast<BookmarkEditorOwner&>(*this));
   layers.add_overlay(*editor_);
   body.set_can_target(false);
 }

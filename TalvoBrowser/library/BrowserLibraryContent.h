@@ -50,7 +50,7 @@ protected:
   ~BrowserLibraryContentOwner() = default;
 };
 
-class BrowserLibraryContent : public Gtk::Box {
+class BrowserLibraryContent : public Gtk::Box, private BookmarkEditorOwner {
 public:
   // The sheet outlives its lists.
   BrowserLibraryContent(BrowserLibraryContentValues values, BrowserLibraryContentOwner& actions,
@@ -90,6 +90,10 @@ private:
   void later(std::function<void()> action);
   TalvoLibraryRowActions rowActions(const BookmarkListItem& item);
   TalvoLibraryRowActions rowActions(const ostrel::BrowserHistoryEntry& entry);
+  std::optional<foundation::UUID> createTopLevelFolder(const std::string& title) override;
+  void saveBookmark(const foundation::UUID& id, const std::string& title,
+                    const std::optional<foundation::UUID>& folder) override;
+  void dismissEditor() override;
 
   BrowserLibraryContentValues shown;
   BrowserLibraryContentOwner& actions;

@@ -36,19 +36,20 @@ void releaseAt(Gtk::Widget& widget, double x, double y) {
   g_object_unref(controllers);
 }
 
-struct Shown {
+// Records what the overlay asked its owner.
+struct Shown : TalvoDownloadOverlayOwner {
   Log log;
   Gtk::Window window;
   TalvoDownloadOverlay overlay;
 
   explicit Shown(std::optional<foundation::URL> file)
-      : overlay(DownloadOverlay::actions(finished()), std::move(file),
-                TalvoDownloadOverlayActions{logs("dismiss"), logs("open"), logs("share"), logs("requestDelete"),
-                                            logs("confirmDelete")}) {}
+      : overlay(DownloadOverlay::actions(finished()), std::move(file), *this) {}
 
-  std::function<void()> logs(std::string name) {
-    return [this, name] { log.push_back(name); };
-  }
+  void dismissOverlay() override { log.push_back("dismiss"); }
+  void openDownload() override { log.push_back("open"); }
+  void shareDownload() override { log.push_back("share"); }
+  void requestDownloadDeletion() override { log.push_back("requestDelete"); }
+  void confirmDownloadDeletion() override { log.push_back("confirmDelete"); }
   bool show() {
     window.set_default_size(500, 700);
     window.set_child(overlay);

@@ -42,15 +42,21 @@ struct ShownWidget {
   ~ShownWidget() { window.unset_child(); }
 };
 
+// Counts the view's answers.
+struct Answers : TalvoDownloadConfirmationOwner {
+  int cancels = 0, confirms = 0;
+  void answerConfirmation(bool confirmed) override { ++(confirmed ? confirms : cancels); }
+};
+
 } // namespace
 
 // Return answers yes (start, or download again), Escape no, in both forms.
 TEST(DownloadConfirmationView, ReturnConfirmsAndEscapeDeclines) {
   for (const bool isRedownload : {false, true}) {
     SCOPED_TRACE(isRedownload);
-    int cancels = 0, confirms = 0;
-    TalvoDownloadConfirmationView view(
-        {foundation::UUID(), "annual report.pdf", isRedownload}, [&] { ++cancels; }, [&] { ++confirms; });
+    Answers answers;
+    auto& [cancels, confirms] = answers;
+    TalvoDownloadConfirmationView view({foundation::UUID(), "annual report.pdf", isRedownload}, answers);
     ShownWidget shown(view);
     EXPECT_TRUE(testsupport::spinUntil([&] { return view.has_focus(); })) << "the card takes the keys";
     ASSERT_TRUE(activateShortcut(view, "Return"));
@@ -74,9 +80,9 @@ TEST(DownloadConfirmationView, EachButtonAnswersOnceAndOnlyTheButtonsOfItsFormAr
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
-    int cancels = 0, confirms = 0;
-    TalvoDownloadConfirmationView view(
-        {foundation::UUID(), "annual report.pdf", c.isRedownload}, [&] { ++cancels; }, [&] { ++confirms; });
+    Answers answers;
+    auto& [cancels, confirms] = answers;
+    TalvoDownloadConfirmationView view({foundation::UUID(), "annual report.pdf", c.isRedownload}, answers);
     ShownWidget shown(view);
 
     std::vector<std::string> texts;
@@ -99,8 +105,8 @@ TEST(DownloadConfirmationView, EachButtonAnswersOnceAndOnlyTheButtonsOfItsFormAr
 }
 
 TEST(DownloadConfirmationView, ANewerQuestionReplacesTheShownOneInPlace) {
-  TalvoDownloadConfirmationView view(
-      {foundation::UUID(), "first.zip", false}, [] {}, [] {});
+  Answers answers;
+  TalvoDownloadConfirmationView view({foundation::UUID(), "first.zip", false}, answers);
   ShownWidget shown(view);
   view.setConfirmation({foundation::UUID(), "second.zip", true});
   std::vector<std::string> texts;
@@ -189,8 +195,8 @@ TEST(DownloadShrinkingLabel, TextShrinksToFitDownToItsMinimumThenIsCut) {
   BrowserDownloadConfirmation longName;
   longName.fileName.assign(300, 'w');
   longName.fileName.append(".zip");
-  TalvoDownloadConfirmationView view(
-      longName, [] {}, [] {});
+  Answers answers;
+  TalvoDownloadConfirmationView view(longName, answers);
   ShownWidget shown(view);
   std::function<downloadviews::ShrinkingLabel*(Gtk::Widget&)> fileLabel =
       [&](Gtk::Widget& root) -> downloadviews::ShrinkingLabel* {
@@ -215,8 +221,8 @@ TEST(DownloadConfirmationView, ButtonTextsAreNeverCut) {
     SCOPED_TRACE(tag);
     runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag);
     for (const bool isRedownload : {false, true}) {
-      TalvoDownloadConfirmationView view(
-          {foundation::UUID(), "annual report.pdf", isRedownload}, [] {}, [] {});
+      Answers answers;
+      TalvoDownloadConfirmationView view({foundation::UUID(), "annual report.pdf", isRedownload}, answers);
       ShownWidget shown(view);
       for (const char* name : {"download.confirm.start", "download.confirm.cancel", "download.confirm.redownload"}) {
         auto* button = dynamic_cast<Gtk::Button*>(findNamed(view, name));

@@ -38,20 +38,21 @@ BrowserDownloadRecord record(BrowserDownloadStatus status, std::optional<std::in
 
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
-struct Shown {
+// Records what the row asked its owner.
+struct Shown : TalvoSwipeDownloadRowOwner {
   Log log;
   ManualGestureClock time;
   Gtk::Window window;
   TalvoSwipeDownloadRow row;
 
   explicit Shown(BrowserDownloadRecord shown, std::optional<foundation::URL> file = std::nullopt)
-      : row(std::move(shown), std::move(file), actions(), "collection.share", TalvoSwipeDownloadRow::actionStripWidth,
+      : row(std::move(shown), std::move(file), *this, "collection.share", TalvoSwipeDownloadRow::actionStripWidth,
             time.clock()) {}
 
-  TalvoSwipeDownloadRowActions actions() {
-    auto logs = [this](std::string name) { return [this, name] { log.push_back(name); }; };
-    return {logs("open"), logs("delete"), logs("longPress"), logs("togglePause")};
-  }
+  void openDownload(const BrowserDownloadRecord&) override { log.push_back("open"); }
+  void deleteDownload(const BrowserDownloadRecord&) override { log.push_back("delete"); }
+  void longPressDownload(const BrowserDownloadRecord&) override { log.push_back("longPress"); }
+  void togglePause(const BrowserDownloadRecord&) override { log.push_back("togglePause"); }
   bool show() {
     window.set_default_size(600, 200);
     window.set_child(row);
@@ -142,7 +143,7 @@ TEST(SwipeDownloadRowView, SwipeOpenAndDeleteThenShareOnlyWithAFile) {
   const auto path = folder.path() / "movie.mkv";
   std::ofstream(path) << "data";
   const auto file = foundation::URL::fileURL(path.string());
-  shown.row.update(record(BrowserDownloadStatus::completed, 10, 10, 1), file, shown.actions());
+  shown.row.update(record(BrowserDownloadStatus::completed, 10, 10, 1), file);
   auto* link = dynamic_cast<CompatibleShareLink*>(testsupport::findWidget(shown.row, "downloads.swipeRow.share"));
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->item(), file.string());
@@ -163,7 +164,7 @@ TEST(SwipeDownloadRowView, PauseAndResumeOnlyWhileActiveAndPressesOnThemAreNoTap
 
   for (auto status : {BrowserDownloadStatus::failed, BrowserDownloadStatus::cancelled,
                       BrowserDownloadStatus::fileRemoved, BrowserDownloadStatus::completed}) {
-    shown.row.update(record(status), std::nullopt, shown.actions());
+    shown.row.update(record(status), std::nullopt);
     EXPECT_FALSE(namedButton(shown.row, "downloads.swipeRow.pause").get_visible());
     EXPECT_FALSE(namedWidget<Gtk::ProgressBar>(shown.row, "downloads.swipeRow.progress").get_visible());
   }

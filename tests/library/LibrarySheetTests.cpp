@@ -202,25 +202,21 @@ TEST(CollectionFavicon, AsksAfterTheWaitAndKeepsTheMonogramForBytesThatAreNoImag
   EXPECT_EQ(icons.asked.size(), 2u);
 }
 
-struct EditorCalls {
+// Records what the editor asked the library.
+struct EditorCalls : BookmarkEditorOwner {
   std::vector<std::tuple<UUID, std::string, std::optional<UUID>>> saved;
   std::vector<std::string> folderRequests;
   std::optional<UUID> answer;
   int dismissed = 0;
 
-  BookmarkEditorActions actions() {
-    return {
-        .createFolder =
-            [this](const std::string& title, const std::optional<UUID>& parent) {
-              EXPECT_FALSE(parent);
-              folderRequests.push_back(title);
-              return answer;
-            },
-        .save = [this](const UUID& id, const std::string& title,
-                       const std::optional<UUID>& folder) { saved.emplace_back(id, title, folder); },
-        .dismiss = [this] { ++dismissed; },
-    };
+  std::optional<UUID> createTopLevelFolder(const std::string& title) override {
+    folderRequests.push_back(title);
+    return answer;
   }
+  void saveBookmark(const UUID& id, const std::string& title, const std::optional<UUID>& folder) override {
+    saved.emplace_back(id, title, folder);
+  }
+  void dismissEditor() override { ++dismissed; }
 };
 
 TEST(BookmarkEditor, TitleFolderPickerAndNewFolderPrompt) {
@@ -229,7 +225,7 @@ TEST(BookmarkEditor, TitleFolderPickerAndNewFolderPrompt) {
   const auto c = folder("C", a.id, 0);
   const auto inner = bookmark("Page", c.id, 0);
   EditorCalls calls;
-  BookmarkEditorView editor(inner, {a, b, c}, calls.actions());
+  BookmarkEditorView editor(inner, {a, b, c}, calls);
   Shown shown(editor);
   auto* picker = dynamic_cast<Gtk::DropDown*>(findWidget(editor, "collection.bookmarkEditor.folder"));
   ASSERT_TRUE(picker);
@@ -289,11 +285,11 @@ TEST(BookmarkEditor, AnUnlistedParentIsSavedUnchangedAndCancelSavesNothing) {
   const auto orphanParent = UUID();
   const auto page = bookmark("Page", orphanParent, 0);
   EditorCalls calls;
-  BookmarkEditorView editor(page, {folder("Lost", orphanParent, 0)}, calls.actions());
+  BookmarkEditorView editor(page, {folder("Lost", orphanParent, 0)}, calls);
   editor.pressSave();
   ASSERT_EQ(calls.saved.size(), 1u);
   EXPECT_EQ(std::get<2>(calls.saved[0]), orphanParent);
-  BookmarkEditorView top(bookmark("Top", std::nullopt, 0), {}, calls.actions());
+  BookmarkEditorView top(bookmark("Top", std::nullopt, 0), {}, calls);
   top.pressCancel();
   top.pressSave();
   EXPECT_EQ(calls.saved.size(), 2u);

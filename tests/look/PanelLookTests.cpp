@@ -19,6 +19,11 @@
 
 namespace {
 
+// The cards here are only looked at.
+struct IgnoredAnswer : TalvoDownloadConfirmationOwner {
+  void answerConfirmation(bool) override {}
+} ignoredAnswer;
+
 using palvik::ColorScheme;
 using testsupport::LoopbackResponse;
 
@@ -44,7 +49,8 @@ struct ShownRoot {
   ShownRoot() {
     runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
     window.set_default_size(1000, 760);
-    g_object_set_data_full(G_OBJECT(window.gobj()), BrowserRootView::sceneIdentifierKey, g_strdup("look-scene"), g_free);
+    g_object_set_data_full(G_OBJECT(window.gobj()), BrowserRootView::sceneIdentifierKey, g_strdup("look-scene"),
+                           g_free);
     root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
     window.set_child(*root);
     window.present();
@@ -116,12 +122,12 @@ TEST(PanelLook, CardsReadInBothSchemes) {
       {"download confirmation",
        [] {
          return std::make_unique<TalvoDownloadConfirmationView>(
-             BrowserDownloadConfirmation{foundation::UUID(), "annual report.pdf", false}, [] {}, [] {});
+             BrowserDownloadConfirmation{foundation::UUID(), "annual report.pdf", false}, ignoredAnswer);
        }},
       {"download again",
        [] {
          return std::make_unique<TalvoDownloadConfirmationView>(
-             BrowserDownloadConfirmation{foundation::UUID(), "annual report.pdf", true}, [] {}, [] {});
+             BrowserDownloadConfirmation{foundation::UUID(), "annual report.pdf", true}, ignoredAnswer);
        }},
       {"redirect bar",
        [] {

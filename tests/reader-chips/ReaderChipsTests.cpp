@@ -220,8 +220,8 @@ TEST_F(ReaderSpeechOverlayTest, WithoutAStartActionTheStartChipIsDisabled) {
   values.startSpeech = {};
   ReaderSpeechOverlay overlay(values);
   EXPECT_FALSE(overlay.startChip().get_sensitive());
-  overlay.setStartSpeech([this] { ++chrome.starts; });
-  EXPECT_TRUE(overlay.startChip().get_sensitive());
+  ReaderSpeechOverlay withStart(inputs());
+  EXPECT_TRUE(withStart.startChip().get_sensitive());
 }
 
 TEST_F(ReaderSpeechOverlayTest, TheStartChipShowsItsWholeTextInEveryLanguageInTheNarrowestWindow) {

@@ -38,12 +38,15 @@ TEST(AddSearchEngineForm, ChecksFollowTheEngineCatalogue) {
   }
 }
 
-struct Form {
+// Records what the form asked its owner.
+struct Form : TalvoAddSearchEngineOwner {
   std::vector<std::pair<std::string, std::string>> saved;
   int backs = 0;
-  TalvoAddSearchEngineView view{
-      [this] { ++backs; },
-      [this](const std::string& name, const std::string& templateText) { saved.emplace_back(name, templateText); }};
+  TalvoAddSearchEngineView view{*this};
+  void leaveAddForm() override { ++backs; }
+  void saveCustomEngine(const std::string& name, const std::string& templateText) override {
+    saved.emplace_back(name, templateText);
+  }
   void type(const std::string& name, const std::string& templateText) {
     namedWidget<Gtk::Entry>(view, "searchSettings.customName").set_text(name);
     namedWidget<Gtk::TextView>(view, "searchSettings.customTemplate").get_buffer()->set_text(templateText);

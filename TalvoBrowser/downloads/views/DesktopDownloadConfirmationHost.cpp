@@ -17,8 +17,7 @@ DesktopDownloadConfirmationHost::~DesktopDownloadConfirmationHost() {
 void DesktopDownloadConfirmationHost::update() {
   const auto& pending = manager.pendingConfirmation();
   content.set_sensitive(!pending);
-  gtk_accessible_update_state(GTK_ACCESSIBLE(content.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, pending ? TRUE : FALSE,
-                              -1);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(content.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, pending ? TRUE : FALSE, -1);
   if (!pending) {
     if (shownPrompt) remove_overlay(*shownPrompt);
     shownPrompt.reset();
@@ -28,8 +27,7 @@ void DesktopDownloadConfirmationHost::update() {
     shownPrompt->setConfirmation(*pending);
     return;
   }
-  BrowserDownloadManager* owner = &manager;
-  shownPrompt = std::make_unique<TalvoDownloadConfirmationView>(
-      *pending, [owner] { owner->resolveConfirmation(false); }, [owner] { owner->resolveConfirmation(true); });
+  shownPrompt =
+      std::make_unique<TalvoDownloadConfirmationView>(*pending, static_cast<TalvoDownloadConfirmationOwner&>(*this));
   add_overlay(*shownPrompt);
 }

@@ -11,7 +11,7 @@
 #include "downloads/views/TalvoDownloadConfirmationView.h"
 #include "runtime/ScopedConnection.h"
 
-class DesktopDownloadConfirmationHost : public Gtk::Overlay {
+class DesktopDownloadConfirmationHost : public Gtk::Overlay, private TalvoDownloadConfirmationOwner {
 public:
   // Neither the manager nor the content is owned; both must outlive the host.
   DesktopDownloadConfirmationHost(BrowserDownloadManager& manager, Gtk::Widget& content);
@@ -21,6 +21,7 @@ public:
 
 private:
   void update();
+  void answerConfirmation(bool confirmed) override { manager.resolveConfirmation(confirmed); }
 
   BrowserDownloadManager& manager;
   Gtk::Widget& content;

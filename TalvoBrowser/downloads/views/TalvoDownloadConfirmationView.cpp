@@ -25,10 +25,8 @@ void makeCapsule(Gtk::Button& button, Gtk::Label& label, const char* name, const
 } // namespace
 
 TalvoDownloadConfirmationView::TalvoDownloadConfirmationView(BrowserDownloadConfirmation confirmation,
-                                                             std::function<void()> cancelAction,
-                                                             std::function<void()> confirmAction)
-    : Glib::ObjectBase("TalvoDownloadConfirmationView"), shown(std::move(confirmation)),
-      cancel(std::move(cancelAction)), confirm(std::move(confirmAction)) {
+                                                             TalvoDownloadConfirmationOwner& viewOwner)
+    : Glib::ObjectBase("TalvoDownloadConfirmationView"), shown(std::move(confirmation)), owner(viewOwner) {
   downloadviews::installStyle(Gdk::Display::get_default());
   set_hexpand(true);
   set_vexpand(true);
@@ -121,8 +119,8 @@ void TalvoDownloadConfirmationView::applyForm() {
 }
 
 void TalvoDownloadConfirmationView::applyTexts() {
-  title.set_text(AppLanguage::localized(shown.isRedownload ? "download.alreadyDownloadedTitle"
-                                                           : "download.confirmTitle"));
+  title.set_text(
+      AppLanguage::localized(shown.isRedownload ? "download.alreadyDownloadedTitle" : "download.confirmTitle"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
   palvik::setTooltip(close, AppLanguage::localized("common.close"));
   startLabel.set_text(AppLanguage::localized("collection.startDownload"));
@@ -141,8 +139,8 @@ Gtk::SizeRequestMode TalvoDownloadConfirmationView::get_request_mode_vfunc() con
   return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
 }
 
-void TalvoDownloadConfirmationView::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
-                                                  int& natural, int& minimumBaseline, int& naturalBaseline) const {
+void TalvoDownloadConfirmationView::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                                  int& minimumBaseline, int& naturalBaseline) const {
   minimumBaseline = naturalBaseline = -1;
   if (orientation == Gtk::Orientation::HORIZONTAL) {
     int cardMinimum = 0, cardNatural = 0, ignored = 0;
@@ -171,7 +169,8 @@ void TalvoDownloadConfirmationView::size_allocate_vfunc(int width, int height, i
 }
 
 void TalvoDownloadConfirmationView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-  const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+  const graphene_rect_t area =
+      GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
   const GdkRGBA backdrop{0, 0, 0, 0.56f};
   gtk_snapshot_append_color(snapshot->gobj(), &backdrop, &area);
   snapshot_child(card, snapshot);

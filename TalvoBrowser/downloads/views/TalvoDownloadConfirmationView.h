@@ -3,22 +3,29 @@
 // over the whole window and a card with the file name. A new download gets a
 // start button; a file that is still stored from an earlier download gets a
 // question with cancel and download-again. Every way of declining (close,
-// cancel, Escape, a click beside the card) calls cancel; start and
-// download-again call confirm. The view keeps no state: the window removes it
+// cancel, Escape, a click beside the card) answers no; start and
+// download-again answer yes. The view keeps no state: the window removes it
 // when the manager clears its pending question.
 #include <gtkmm.h>
-
-#include <functional>
 
 #include "app/icons/TalvoIcon.h"
 #include "downloads/model/BrowserDownloadNotices.h"
 #include "downloads/views/ShrinkingLabel.h"
 #include "runtime/ScopedConnection.h"
 
+// Whoever asked the question takes the answer.
+class TalvoDownloadConfirmationOwner {
+public:
+  virtual void answerConfirmation(bool confirmed) = 0;
+
+protected:
+  ~TalvoDownloadConfirmationOwner() = default;
+};
+
 class TalvoDownloadConfirmationView : public Gtk::Widget {
 public:
-  TalvoDownloadConfirmationView(BrowserDownloadConfirmation confirmation, std::function<void()> cancel,
-                                std::function<void()> confirm);
+  // The owner outlives the view.
+  TalvoDownloadConfirmationView(BrowserDownloadConfirmation confirmation, TalvoDownloadConfirmationOwner& owner);
   ~TalvoDownloadConfirmationView() override;
 
   // A newer question replaces the one shown, in place.
@@ -36,10 +43,11 @@ private:
   void applyTexts();
   void applyForm();
   void backdropReleased(double x, double y);
+  void cancel() { owner.answerConfirmation(false); }
+  void confirm() { owner.answerConfirmation(true); }
 
   BrowserDownloadConfirmation shown;
-  std::function<void()> cancel;
-  std::function<void()> confirm;
+  TalvoDownloadConfirmationOwner& owner;
 
   Gtk::Box card{Gtk::Orientation::VERTICAL};
   Gtk::Overlay titleRow;

@@ -37,9 +37,9 @@ button.talvo-overlay-capsule { background: @talvo_control; background-image: non
 } // namespace
 
 TalvoDownloadOverlay::TalvoDownloadOverlay(DownloadOverlay presentation, std::optional<foundation::URL> file,
-                                           TalvoDownloadOverlayActions overlayActions)
+                                           TalvoDownloadOverlayOwner& overlayOwner)
     : Glib::ObjectBase("TalvoDownloadOverlay"), shown(std::move(presentation)), localFile(std::move(file)),
-      actions(std::move(overlayActions)) {
+      owner(overlayOwner) {
   palvik::installStyle();
   palvik::installDisplayStyle("download-overlay", Gdk::Display::get_default(), css);
   set_name("downloads.overlay");
@@ -85,7 +85,7 @@ void TalvoDownloadOverlay::build() {
   openButton.add_css_class("talvo-overlay-row");
   openButton.set_name("downloads.action.tq_ic_next_down");
   openButton.set_child(openLayout);
-  openButton.signal_clicked().connect([this] { call(actions.open); });
+  openButton.signal_clicked().connect([this] { owner.openDownload(); });
   actionsBox.append(openButton);
 
   buildRow(shareButton, shareLayout, TalvoIconAsset::share, shareLabel, "talvo-fg-text");
@@ -93,7 +93,7 @@ void TalvoDownloadOverlay::build() {
   shareButton.set_name("downloads.action.tq_ic_share");
   shareButton.set_child(shareLayout);
   shareButton.signal_clicked().connect([this] {
-    if (localFile) call(actions.share);
+    if (localFile) owner.shareDownload();
   });
   actionsBox.append(shareButton);
 
@@ -116,7 +116,7 @@ void TalvoDownloadOverlay::build() {
   deleteButton.add_css_class("talvo-overlay-row");
   deleteButton.set_name("downloads.action.tq_ic_delete");
   deleteButton.set_child(deleteLayout);
-  deleteButton.signal_clicked().connect([this] { call(actions.requestDelete); });
+  deleteButton.signal_clicked().connect([this] { owner.requestDownloadDeletion(); });
   actionsBox.append(deleteButton);
   actionsBox.set_parent(*this);
 
@@ -149,8 +149,8 @@ void TalvoDownloadOverlay::build() {
   cancel.add_css_class("talvo-fg-text");
   confirm.set_name("downloads.overlay.confirm");
   confirm.add_css_class("talvo-fg-danger");
-  cancel.signal_clicked().connect([this] { call(actions.dismiss); });
-  confirm.signal_clicked().connect([this] { call(actions.confirmDelete); });
+  cancel.signal_clicked().connect([this] { owner.dismissOverlay(); });
+  confirm.signal_clicked().connect([this] { owner.confirmDownloadDeletion(); });
   confirmBox.append(buttonRow);
   confirmBox.set_parent(*this);
 
@@ -187,16 +187,10 @@ void TalvoDownloadOverlay::applyTexts() {
   confirm.set_label(AppLanguage::localized("common.confirm"));
 }
 
-void TalvoDownloadOverlay::call(const std::function<void()>& action) {
-  if (!action) return;
-  auto copy = action; // the presenter may replace this view from inside
-  copy();
-}
-
 void TalvoDownloadOverlay::backdropReleased(double x, double y) {
   const bool onCard = x >= cardHitArea.get_x() && x < cardHitArea.get_x() + cardHitArea.get_width() &&
                       y >= cardHitArea.get_y() && y < cardHitArea.get_y() + cardHitArea.get_height();
-  if (!onCard) call(actions.dismiss);
+  if (!onCard) owner.dismissOverlay();
 }
 
 Gtk::Widget& TalvoDownloadOverlay::shownCard() {

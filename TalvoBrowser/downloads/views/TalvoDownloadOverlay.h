@@ -6,7 +6,6 @@
 // screen shows it yet.
 #include <gtkmm.h>
 
-#include <functional>
 #include <optional>
 
 #include "app/icons/TalvoIcon.h"
@@ -27,12 +26,18 @@ struct DownloadOverlay {
   }
 };
 
-struct TalvoDownloadOverlayActions {
-  std::function<void()> dismiss;       // backdrop, Cancel
-  std::function<void()> open;          // Open row
-  std::function<void()> share;         // Share row, only with a local file
-  std::function<void()> requestDelete; // Delete row
-  std::function<void()> confirmDelete; // Confirm
+// What the overlay's rows ask of whoever presents it, for the record shown.
+// The presenter may replace the overlay from inside any of them.
+class TalvoDownloadOverlayOwner {
+public:
+  virtual void dismissOverlay() = 0;          // backdrop, Cancel
+  virtual void openDownload() = 0;            // Open row
+  virtual void shareDownload() = 0;           // Share row, only with a local file
+  virtual void requestDownloadDeletion() = 0; // Delete row
+  virtual void confirmDownloadDeletion() = 0; // Confirm
+
+protected:
+  ~TalvoDownloadOverlayOwner() = default;
 };
 
 class TalvoDownloadOverlay : public Gtk::Widget {
@@ -41,7 +46,7 @@ public:
   static constexpr int confirmationSideMargin = 32;
 
   TalvoDownloadOverlay(DownloadOverlay presentation, std::optional<foundation::URL> localFile,
-                       TalvoDownloadOverlayActions actions);
+                       TalvoDownloadOverlayOwner& owner);
   ~TalvoDownloadOverlay() override;
 
   // Switches the card in place, without a transition.
@@ -64,12 +69,11 @@ private:
   void applyValues();
   void applyTexts();
   void backdropReleased(double x, double y);
-  void call(const std::function<void()>& action);
   Gtk::Widget& shownCard();
 
   DownloadOverlay shown;
   std::optional<foundation::URL> localFile;
-  TalvoDownloadOverlayActions actions;
+  TalvoDownloadOverlayOwner& owner;
 
   Gtk::Box actionsBox{Gtk::Orientation::VERTICAL};
   Gtk::Button openButton;

@@ -72,10 +72,10 @@ TalvoIcon& centredIcon(TalvoIconAsset asset, int side) {
 } // namespace
 
 TalvoSwipeDownloadRow::TalvoSwipeDownloadRow(ostrel::BrowserDownloadRecord record, std::optional<foundation::URL> file,
-                                             TalvoSwipeDownloadRowActions rowActions, std::string shareLabel,
+                                             TalvoSwipeDownloadRowOwner& rowOwner, std::string shareLabel,
                                              double revealedWidth, GestureClock gestureClock)
-    : Glib::ObjectBase("TalvoSwipeDownloadRow"), shown(std::move(record)), localFile(std::move(file)),
-      actions(std::move(rowActions)), shareLabelKey(std::move(shareLabel)), clock(std::move(gestureClock)) {
+    : Glib::ObjectBase("TalvoSwipeDownloadRow"), shown(std::move(record)), localFile(std::move(file)), owner(rowOwner),
+      shareLabelKey(std::move(shareLabel)), clock(std::move(gestureClock)) {
   palvik::installStyle();
   palvik::installDisplayStyle("swipe-download-row", Gdk::Display::get_default(),
                               std::function<std::string(palvik::ColorScheme)>(rowCss));
@@ -105,7 +105,7 @@ void TalvoSwipeDownloadRow::build() {
   deleteCircle.set_name("downloads.swipeRow.delete");
   deleteCircle.set_size_request(circleSide, circleSide);
   deleteCircle.set_child(centredIcon(TalvoIconAsset::delete_, actionIconSide));
-  deleteCircle.signal_clicked().connect([this] { call(actions.remove); });
+  deleteCircle.signal_clicked().connect([this] { ask(&TalvoSwipeDownloadRowOwner::deleteDownload); });
   strip.append(deleteCircle);
   strip.set_parent(*this);
 
@@ -147,7 +147,7 @@ void TalvoSwipeDownloadRow::build() {
   pauseIcon.set_halign(Gtk::Align::CENTER);
   pauseIcon.set_valign(Gtk::Align::CENTER);
   pause.set_child(pauseIcon);
-  pause.signal_clicked().connect([this] { call(actions.togglePause); });
+  pause.signal_clicked().connect([this] { ask(&TalvoSwipeDownloadRowOwner::togglePause); });
   front.append(pause);
   front.set_parent(*this);
 
@@ -176,17 +176,15 @@ void TalvoSwipeDownloadRow::build() {
   keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_KP_Enter), openAction));
   keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Delete),
                                            Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                             call(actions.remove);
+                                             ask(&TalvoSwipeDownloadRowOwner::deleteDownload);
                                              return true;
                                            })));
   add_controller(keys);
 }
 
-void TalvoSwipeDownloadRow::update(ostrel::BrowserDownloadRecord record, std::optional<foundation::URL> file,
-                                   TalvoSwipeDownloadRowActions rowActions) {
+void TalvoSwipeDownloadRow::update(ostrel::BrowserDownloadRecord record, std::optional<foundation::URL> file) {
   shown = std::move(record);
   localFile = std::move(file);
-  actions = std::move(rowActions);
   applyValues();
 }
 
@@ -287,7 +285,7 @@ void TalvoSwipeDownloadRow::pressed(double x, double y) {
     if (!press.active || press.id != id || press.dragging) return;
     if (!SwipeDownloadRowRules::isLongPress(clock.now() - press.startedAt, press.movement)) return;
     press.longPressed = true;
-    call(actions.longPress);
+    ask(&TalvoSwipeDownloadRowOwner::longPressDownload);
   }));
 }
 
@@ -318,13 +316,12 @@ void TalvoSwipeDownloadRow::released(double dx, double dy) {
 void TalvoSwipeDownloadRow::tap() {
   const bool opens = offset.tap();
   applyOffset();
-  if (opens) call(actions.open);
+  if (opens) ask(&TalvoSwipeDownloadRowOwner::openDownload);
 }
 
-void TalvoSwipeDownloadRow::call(const std::function<void()>& action) {
-  if (!action) return;
-  auto copy = action; // the action may replace the row's closures
-  copy();
+void TalvoSwipeDownloadRow::ask(void (TalvoSwipeDownloadRowOwner::*request)(const ostrel::BrowserDownloadRecord&)) {
+  const auto record = shown;
+  (owner.*request)(record);
 }
 
 Gtk::SizeRequestMode TalvoSwipeDownloadRow::get_request_mode_vfunc() const {

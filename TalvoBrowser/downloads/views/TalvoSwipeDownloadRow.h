@@ -3,11 +3,10 @@
 // the left past half of the revealed width uncovers share and delete behind
 // it; while the download runs or is paused a button inside pauses or resumes
 // it; a press held 0.5 s is handed to the host. The row owns no model: every
-// effect goes through a closure, sharing through the share sheet. Mouse drags
+// effect goes to its owner, sharing through the share sheet. Mouse drags
 // stand in for touch. No screen places it yet.
 #include <gtkmm.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,11 +19,17 @@
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 
-struct TalvoSwipeDownloadRowActions {
-  std::function<void()> open;
-  std::function<void()> remove;
-  std::function<void()> longPress;
-  std::function<void()> togglePause;
+// What a row asks of the list that holds it, for the record it shows. The
+// owner may update the row from inside any of them.
+class TalvoSwipeDownloadRowOwner {
+public:
+  virtual void openDownload(const ostrel::BrowserDownloadRecord& record) = 0;
+  virtual void deleteDownload(const ostrel::BrowserDownloadRecord& record) = 0;
+  virtual void longPressDownload(const ostrel::BrowserDownloadRecord& record) = 0;
+  virtual void togglePause(const ostrel::BrowserDownloadRecord& record) = 0;
+
+protected:
+  ~TalvoSwipeDownloadRowOwner() = default;
 };
 
 class TalvoSwipeDownloadRow : public Gtk::Widget {
@@ -34,13 +39,12 @@ public:
   static constexpr double minimumHeight = 78;
 
   TalvoSwipeDownloadRow(ostrel::BrowserDownloadRecord record, std::optional<foundation::URL> localFile,
-                        TalvoSwipeDownloadRowActions actions, std::string shareLabelKey,
+                        TalvoSwipeDownloadRowOwner& owner, std::string shareLabelKey,
                         double revealedWidth = actionStripWidth, GestureClock clock = GestureClock::system());
   ~TalvoSwipeDownloadRow() override;
 
   // New values for the same row: where it rests stays.
-  void update(ostrel::BrowserDownloadRecord record, std::optional<foundation::URL> localFile,
-              TalvoSwipeDownloadRowActions actions);
+  void update(ostrel::BrowserDownloadRecord record, std::optional<foundation::URL> localFile);
 
   const ostrel::BrowserDownloadRecord& record() const { return shown; }
   const SwipeDownloadRowOffsets& offsets() const { return offset; }
@@ -65,11 +69,12 @@ private:
   void moved(double dx, double dy);
   void released(double dx, double dy);
   void tap();
-  void call(const std::function<void()>& action);
+  // Asks the owner about a copy of the record: the owner may update the row.
+  void ask(void (TalvoSwipeDownloadRowOwner::*request)(const ostrel::BrowserDownloadRecord&));
 
   ostrel::BrowserDownloadRecord shown;
   std::optional<foundation::URL> localFile;
-  TalvoSwipeDownloadRowActions actions;
+  TalvoSwipeDownloadRowOwner& owner;
   std::string shareLabelKey;
   GestureClock clock;
   SwipeDownloadRowOffsets offset;

@@ -12,7 +12,7 @@ namespace {
 constexpr int buttonMinimumHeight = 48;
 } // namespace
 
-ReaderBookmarkActionDialog::ReaderBookmarkActionDialog() {
+ReaderBookmarkActionDialog::ReaderBookmarkActionDialog(ReaderBookmarkActionOwner& dialogOwner) : owner(dialogOwner) {
   set_name("reader.bookmarkActions");
   set_hexpand(true);
   set_vexpand(true);
@@ -26,7 +26,7 @@ ReaderBookmarkActionDialog::ReaderBookmarkActionDialog() {
   });
   auto click = Gtk::GestureClick::create();
   click->signal_pressed().connect([this](int presses, double, double) {
-    if (presses == 1 && bound.cancel) bound.cancel();
+    if (presses == 1) owner.cancelBookmarkActions();
   });
   shade.add_controller(click);
   set_child(shade);
@@ -45,19 +45,13 @@ ReaderBookmarkActionDialog::ReaderBookmarkActionDialog() {
                             "border-radius: 18px; font-size: 21px; font-weight: 900; }");
     box.append(*button);
   }
-  jump.signal_clicked().connect([this] {
-    if (auto action = bound.jump) action();
-  });
-  remove.signal_clicked().connect([this] {
-    if (auto action = bound.remove) action();
-  });
-  cancel.signal_clicked().connect([this] {
-    if (auto action = bound.cancel) action();
-  });
+  jump.signal_clicked().connect([this] { owner.jumpToChosenBookmark(); });
+  remove.signal_clicked().connect([this] { owner.removeChosenBookmark(); });
+  cancel.signal_clicked().connect([this] { owner.cancelBookmarkActions(); });
   add_overlay(box);
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
-  update(ReaderTheme::paper, {});
+  update(ReaderTheme::paper);
 }
 
 ReaderBookmarkActionDialog::~ReaderBookmarkActionDialog() = default;
@@ -72,8 +66,7 @@ void ReaderBookmarkActionDialog::setAvailableWidth(int width) {
   box.set_size_request(std::clamp(width, 0, maximumCardWidth), -1);
 }
 
-void ReaderBookmarkActionDialog::update(ReaderTheme theme, ReaderBookmarkActions actions) {
-  bound = std::move(actions);
+void ReaderBookmarkActionDialog::update(ReaderTheme theme) {
   shownTheme = theme;
   shade.queue_draw();
   // The card stays light in every theme.

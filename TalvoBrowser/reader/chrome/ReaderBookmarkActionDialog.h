@@ -1,20 +1,22 @@
 #pragma once
 // The small card of actions for one bookmark over a dimmed backdrop: jump,
 // delete, cancel. A click on the backdrop cancels. It knows nothing of
-// bookmarks; the catalog drawer binds the three actions.
+// bookmarks: the catalog drawer answers for the bookmark it chose.
 #include <gtkmm.h>
-
-#include <functional>
 
 #include "reader/screen/ReaderTheme.h"
 #include "runtime/ScopedConnection.h"
 
 namespace reader {
 
-struct ReaderBookmarkActions {
-  std::function<void()> jump;
-  std::function<void()> remove;
-  std::function<void()> cancel;
+class ReaderBookmarkActionOwner {
+public:
+  virtual void jumpToChosenBookmark() = 0;
+  virtual void removeChosenBookmark() = 0;
+  virtual void cancelBookmarkActions() = 0;
+
+protected:
+  ~ReaderBookmarkActionOwner() = default;
 };
 
 class ReaderBookmarkActionDialog : public Gtk::Overlay {
@@ -22,9 +24,10 @@ public:
   static constexpr int maximumCardWidth = 280;
   static double backdropOpacity(ReaderTheme theme) { return theme == ReaderTheme::night ? 0.42 : 0.24; }
 
-  ReaderBookmarkActionDialog();
+  // The owner outlives the dialog.
+  explicit ReaderBookmarkActionDialog(ReaderBookmarkActionOwner& owner);
   ~ReaderBookmarkActionDialog() override;
-  void update(ReaderTheme theme, ReaderBookmarkActions actions);
+  void update(ReaderTheme theme);
   // Narrower than the card's width, the card takes all of it.
   void setAvailableWidth(int width);
 
@@ -34,7 +37,7 @@ public:
 private:
   void applyTexts();
 
-  ReaderBookmarkActions bound;
+  ReaderBookmarkActionOwner& owner;
   ReaderTheme shownTheme = ReaderTheme::paper;
   Gtk::DrawingArea shade;
   Gtk::Box box{Gtk::Orientation::VERTICAL, 9};

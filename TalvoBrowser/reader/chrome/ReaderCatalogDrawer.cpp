@@ -43,6 +43,20 @@ void ReaderCatalogDrawer::clearActionBookmark() {
   refresh();
 }
 
+void ReaderCatalogDrawer::jumpToChosenBookmark() {
+  if (!chosen) return;
+  const auto bookmark = *chosen;
+  clearActionBookmark();
+  openBookmark(bookmark);
+}
+
+void ReaderCatalogDrawer::removeChosenBookmark() {
+  if (!chosen) return;
+  const auto id = chosen->id;
+  clearActionBookmark();
+  current.actions->removeBookmark(id);
+}
+
 void ReaderCatalogDrawer::showActions(const ReaderBookmark& bookmark) {
   chosen = bookmark;
   refresh();
@@ -81,22 +95,7 @@ void ReaderCatalogDrawer::refresh() {
   });
   actions.set_visible(chosen.has_value());
   actions.setAvailableWidth(get_width() > 0 ? get_width() : ReaderBookmarkActionDialog::maximumCardWidth);
-  if (!chosen) return;
-  // Each action works on the bookmark held when the dialog was built.
-  const auto bookmark = *chosen;
-  actions.update(current.theme, ReaderBookmarkActions{
-                                    .jump =
-                                        [this, bookmark] {
-                                          clearActionBookmark();
-                                          openBookmark(bookmark);
-                                        },
-                                    .remove =
-                                        [this, bookmark] {
-                                          clearActionBookmark();
-                                          current.actions->removeBookmark(bookmark.id);
-                                        },
-                                    .cancel = [this] { clearActionBookmark(); },
-                                });
+  actions.update(current.theme);
 }
 
 } // namespace reader

@@ -18,7 +18,7 @@
 
 namespace reader {
 
-class ReaderCatalogDrawer : public Gtk::Overlay, private ReaderCatalogPanelOwner {
+class ReaderCatalogDrawer : public Gtk::Overlay, private ReaderCatalogPanelOwner, private ReaderBookmarkActionOwner {
 public:
   static constexpr double maximumPanelWidth = 314;
   static constexpr double dimOpacity = 0.24;
@@ -44,6 +44,10 @@ private:
   void setTab(ReaderCatalogTab tab) override;
   void openBookmark(const ReaderBookmark& bookmark) override;
   void closeCatalog() override;
+  // Each works on the bookmark chosen when it is pressed.
+  void jumpToChosenBookmark() override;
+  void removeChosenBookmark() override;
+  void cancelBookmarkActions() override { clearActionBookmark(); }
 
   TalvoReaderChromeInputs current;
   double width = maximumPanelWidth;
@@ -53,7 +57,7 @@ private:
   Gtk::Revealer slide;
   ReaderCatalogPanel catalog;
   ReaderTapCatcher outside;
-  ReaderBookmarkActionDialog actions;
+  ReaderBookmarkActionDialog actions{static_cast<ReaderBookmarkActionOwner&>(*this)};
 };
 
 } // namespace reader

@@ -25,9 +25,8 @@ bool TalvoAddSearchEngineView::canSave(const std::string& name, const std::strin
          SearchEngineProfile::normalizedTemplate(templateText).has_value();
 }
 
-TalvoAddSearchEngineView::TalvoAddSearchEngineView(
-    std::function<void()> backCallback, std::function<void(const std::string&, const std::string&)> saveCallback)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), backAction(std::move(backCallback)), saveAction(std::move(saveCallback)) {
+TalvoAddSearchEngineView::TalvoAddSearchEngineView(TalvoAddSearchEngineOwner& formOwner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), owner(formOwner) {
   installSearchSettingsStyle();
   set_vexpand(true);
 
@@ -115,10 +114,7 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
   footer.set_margin(18);
   back.set_name("searchSettings.back");
-  back.signal_clicked().connect([this] {
-    auto leave = backAction;
-    if (leave) leave();
-  });
+  back.signal_clicked().connect([this] { owner.leaveAddForm(); });
   save.set_name("searchSettings.saveCustomEngine");
   save.add_css_class("suggested-action");
   save.signal_clicked().connect([this] { submit(); });
@@ -156,10 +152,9 @@ std::string TalvoAddSearchEngineView::templateText() const { return templateView
 void TalvoAddSearchEngineView::submit() {
   if (!canSave()) return;
   // Copies: an accepted save may close the screen that owns this form.
-  auto store = saveAction;
   const std::string typedName = name();
   const std::string typedTemplate = templateText();
-  if (store) store(typedName, typedTemplate);
+  owner.saveCustomEngine(typedName, typedTemplate);
 }
 
 void TalvoAddSearchEngineView::refreshChecks() {

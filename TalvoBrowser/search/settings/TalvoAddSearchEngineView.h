@@ -5,17 +5,28 @@
 // on exactly as typed. The form stores nothing itself.
 #include <gtkmm.h>
 
-#include <functional>
 #include <string>
 
 #include "runtime/ScopedConnection.h"
+
+// The search settings' answers to the form.
+class TalvoAddSearchEngineOwner {
+public:
+  // Back: the form closes without saving.
+  virtual void leaveAddForm() = 0;
+  // Both texts exactly as typed, once the input can be saved.
+  virtual void saveCustomEngine(const std::string& name, const std::string& templateText) = 0;
+
+protected:
+  ~TalvoAddSearchEngineOwner() = default;
+};
 
 class TalvoAddSearchEngineView : public Gtk::Box {
 public:
   enum class Field { name, templateText };
 
-  TalvoAddSearchEngineView(std::function<void()> back,
-                           std::function<void(const std::string& name, const std::string& templateText)> save);
+  // The owner outlives the form.
+  explicit TalvoAddSearchEngineView(TalvoAddSearchEngineOwner& owner);
   ~TalvoAddSearchEngineView() override;
 
   // The checks, from the texts alone.
@@ -26,15 +37,14 @@ public:
   std::string templateText() const;
   bool canSave() const { return canSave(name(), templateText()); }
   bool showsTemplateError() const { return showsTemplateError(templateText()); }
-  // Calls save when the input can be saved (Save, Return); otherwise nothing.
+  // Asks the owner to save when the input can be saved (Save, Return); otherwise nothing.
   void submit();
 
 private:
   void refreshChecks();
   void applyTexts();
 
-  std::function<void()> backAction;
-  std::function<void(const std::string&, const std::string&)> saveAction;
+  TalvoAddSearchEngineOwner& owner;
 
   Gtk::ScrolledWindow form;
   Gtk::Box sections{Gtk::Orientation::VERTICAL, 24};

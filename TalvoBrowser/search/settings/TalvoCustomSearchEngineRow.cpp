@@ -5,11 +5,9 @@
 #include "search/settings/SearchSettingsStyle.h"
 
 TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engine, bool isSelected,
-                                                       std::function<void()> selectAction,
-                                                       std::function<void()> requestDeleteAction,
+                                                       TalvoCustomSearchEngineRowOwner& rowOwner,
                                                        std::shared_ptr<SearchEngineIconLoader> loader)
-    : profile(std::move(engine)), selected(isSelected), select(std::move(selectAction)),
-      requestDelete(std::move(requestDeleteAction)), logoView(profile, std::move(loader)) {
+    : profile(std::move(engine)), selected(isSelected), owner(rowOwner), logoView(profile, std::move(loader)) {
   installSearchSettingsStyle();
   set_size_request(-1, height);
   set_hexpand(true);
@@ -28,10 +26,7 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
   deleteBase.set_halign(Gtk::Align::END);
   deleteBase.set_hexpand(true);
   deleteBase.set_name("searchSettings.delete." + profile.id);
-  deleteBase.signal_clicked().connect([this] {
-    auto request = requestDelete;
-    if (request) request();
-  });
+  deleteBase.signal_clicked().connect([this] { askDelete(); });
   deleteBase.set_margin_end(8);
   deleteLayer.append(deleteBase);
   set_child(deleteLayer);
@@ -75,10 +70,7 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
   setAccessibleDescription(content, profile.searchURLTemplate);
 
   actions = Gio::SimpleActionGroup::create();
-  actions->add_action("delete", [this] {
-    auto request = requestDelete;
-    if (request) request();
-  });
+  actions->add_action("delete", [this] { askDelete(); });
   insert_action_group(actionGroupName, actions);
   // The delete layer spans the whole row, so pointer positions on the row
   // are positions on it too; a box lays out its popover properly.
@@ -99,13 +91,13 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
   });
   add_controller(longPress);
   auto keys = Gtk::ShortcutController::create();
-  keys->add_shortcut(Gtk::Shortcut::create(
-      Gtk::ShortcutTrigger::parse_string("Menu|<Shift>F10"),
-      Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-        contextMenu.set_pointing_to(Gdk::Rectangle(get_width() / 2, get_height() / 2, 1, 1));
-        popupContextMenu();
-        return true;
-      })));
+  keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Menu|<Shift>F10"),
+                                           Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                                             contextMenu.set_pointing_to(
+                                                 Gdk::Rectangle(get_width() / 2, get_height() / 2, 1, 1));
+                                             popupContextMenu();
+                                             return true;
+                                           })));
   add_controller(keys);
 
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
@@ -132,10 +124,9 @@ void TalvoCustomSearchEngineRow::setSelected(bool isSelected) {
   setAccessibleSelected(content, selected);
 }
 
-void TalvoCustomSearchEngineRow::setCallbacks(std::function<void()> selectAction,
-                                              std::function<void()> requestDeleteAction) {
-  select = std::move(selectAction);
-  requestDelete = std::move(requestDeleteAction);
+void TalvoCustomSearchEngineRow::askDelete() {
+  const SearchEngineProfile engine = profile;
+  owner.requestDelete(engine);
 }
 
 void TalvoCustomSearchEngineRow::popupContextMenu() { contextMenu.popup(); }
@@ -148,6 +139,6 @@ void TalvoCustomSearchEngineRow::contentClicked() {
     return;
   }
   // A copy: the owner may rebuild its rows, this one included, while selecting.
-  auto chosen = select;
-  if (chosen) chosen();
+  const SearchEngineProfile engine = profile;
+  owner.chooseEngine(engine);
 }

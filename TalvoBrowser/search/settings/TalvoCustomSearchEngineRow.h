@@ -2,10 +2,9 @@
 // The list row of one custom engine: logo, name and template, a check mark
 // when selected. A click selects; the context menu's Delete (or the delete
 // button beneath the content, reachable through accessibility) asks for
-// deletion. The row changes no model: it reports through its two callbacks.
+// deletion. The row changes no model: it reports to its owner.
 #include <gtkmm.h>
 
-#include <functional>
 #include <memory>
 
 #include "app/icons/TalvoIcon.h"
@@ -14,21 +13,30 @@
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoSearchEngineLogo.h"
 
+// The search settings' answers to a custom engine's row.
+class TalvoCustomSearchEngineRowOwner {
+public:
+  virtual void chooseEngine(const SearchEngineProfile& engine) = 0;
+  virtual void requestDelete(const SearchEngineProfile& engine) = 0;
+
+protected:
+  ~TalvoCustomSearchEngineRowOwner() = default;
+};
+
 class TalvoCustomSearchEngineRow : public Gtk::Overlay {
 public:
   static constexpr int height = 58;
   // The row's action group prefix; "row.delete" is the context-menu command.
   static constexpr const char* actionGroupName = "row";
 
-  TalvoCustomSearchEngineRow(SearchEngineProfile engine, bool selected, std::function<void()> select,
-                             std::function<void()> requestDelete,
+  // The owner outlives the row.
+  TalvoCustomSearchEngineRow(SearchEngineProfile engine, bool selected, TalvoCustomSearchEngineRowOwner& owner,
                              std::shared_ptr<SearchEngineIconLoader> loader = SearchEngineIconLoader::shared());
   ~TalvoCustomSearchEngineRow() override;
 
   const SearchEngineProfile& engine() const { return profile; }
   bool isSelected() const { return selected; }
   void setSelected(bool selected);
-  void setCallbacks(std::function<void()> select, std::function<void()> requestDelete);
 
   TalvoSearchEngineLogo& logo() { return logoView; }
   // Opens the context menu, as a secondary click does.
@@ -37,11 +45,11 @@ public:
 private:
   void applyTexts();
   void contentClicked();
+  void askDelete();
 
   SearchEngineProfile profile;
   bool selected;
-  std::function<void()> select;
-  std::function<void()> requestDelete;
+  TalvoCustomSearchEngineRowOwner& owner;
   // Kept for the row's life: nothing here moves the content aside.
   double offset = 0;
   bool isDeleteRevealed = false;

@@ -188,8 +188,8 @@ TalvoSearchSettingsView::TalvoSearchSettingsView(std::vector<SearchEngineProfile
   dismissOnEscape(*this, [this] { escape(); });
 
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
-  schemeConnection = palvik::ColorSchemeMonitor::shared().signalChanged().connect(
-      [this](palvik::ColorScheme) { applyColors(); });
+  schemeConnection =
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyColors(); });
   rebuildRows();
   applyColors();
   refreshState();
@@ -232,14 +232,9 @@ void TalvoSearchSettingsView::rebuildRows() {
         row = std::move(old->second);
         customRows.erase(old);
       } else {
-        row = std::make_unique<TalvoCustomSearchEngineRow>(engine, isSelected, nullptr, nullptr, loader);
+        row = std::make_unique<TalvoCustomSearchEngineRow>(
+            engine, isSelected, static_cast<TalvoCustomSearchEngineRowOwner&>(*this), loader);
       }
-      row->setCallbacks(
-          [this, engine] {
-            auto choose = select;
-            if (choose) choose(engine);
-          },
-          [this, engine] { requestDelete(engine); });
       row->setSelected(isSelected);
       rowsBox.append(*row);
       nextCustoms.emplace(engine.id, std::move(row));
@@ -250,10 +245,7 @@ void TalvoSearchSettingsView::rebuildRows() {
         builtInRows.erase(old);
       } else {
         row = std::make_unique<TalvoSearchEngineRowButton>(engine, isSelected, rowFontSize, loader);
-        row->signal_clicked().connect([this, engine] {
-          auto choose = select;
-          if (choose) choose(engine);
-        });
+        row->signal_clicked().connect([this, engine] { chooseEngine(engine); });
       }
       row->setSelected(isSelected);
       rowsBox.append(*row);
@@ -280,9 +272,7 @@ void TalvoSearchSettingsView::applySelection() {
 void TalvoSearchSettingsView::showAddForm() {
   if (addForm || candidate) return;
   // A fresh form each time: it opens with its initial texts.
-  addForm = std::make_unique<TalvoAddSearchEngineView>(
-      [this] { closeAddForm(); },
-      [this](const std::string& name, const std::string& templateText) { submitCustomEngine(name, templateText); });
+  addForm = std::make_unique<TalvoAddSearchEngineView>(static_cast<TalvoAddSearchEngineOwner&>(*this));
   refreshState();
 }
 
@@ -296,7 +286,12 @@ void TalvoSearchSettingsView::closeAddForm() {
   refreshState();
 }
 
-void TalvoSearchSettingsView::submitCustomEngine(const std::string& name, const std::string& templateText) {
+void TalvoSearchSettingsView::chooseEngine(const SearchEngineProfile& engine) {
+  auto choose = select;
+  if (choose) choose(engine);
+}
+
+void TalvoSearchSettingsView::saveCustomEngine(const std::string& name, const std::string& templateText) {
   // Copies: an accepted engine closes this screen, which the caller may
   // destroy inside dismiss.
   auto addCopy = add;

@@ -48,7 +48,9 @@ private:
   Gtk::Label check;
 };
 
-class TalvoSearchSettingsView : public Gtk::Box {
+class TalvoSearchSettingsView : public Gtk::Box,
+                                private TalvoCustomSearchEngineRowOwner,
+                                private TalvoAddSearchEngineOwner {
 public:
   using SelectAction = std::function<void(const SearchEngineProfile&)>;
   // True when an engine was added.
@@ -73,7 +75,7 @@ public:
   // The state changes the screen's own controls make.
   void showAddForm();
   void closeAddForm();
-  void requestDelete(const SearchEngineProfile& engine);
+  void requestDelete(const SearchEngineProfile& engine) override;
   void cancelDelete();
   void confirmDelete();
   // What Escape does: cancel the confirmation when it is open, else dismiss.
@@ -95,7 +97,9 @@ private:
   void applyTexts();
   void applyColors();
   void refreshState();
-  void submitCustomEngine(const std::string& name, const std::string& templateText);
+  void chooseEngine(const SearchEngineProfile& engine) override;
+  void leaveAddForm() override { closeAddForm(); }
+  void saveCustomEngine(const std::string& name, const std::string& templateText) override;
 
   std::vector<SearchEngineProfile> engineList;
   std::string selected;

@@ -5,7 +5,6 @@
 #include "language/LocalizationKey.h"
 #include "virtualcontroller/VirtualControllerLocalization.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
-#include "virtualcontroller/settings/VirtualControllerKeyPicker.h"
 #include "virtualcontroller/settings/VirtualControllerSettingsRules.h"
 
 namespace {
@@ -16,9 +15,9 @@ constexpr int rowSpacing = 6;
 
 } // namespace
 
-VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(VirtualControllerSessionModel& model,
-                                                                         std::string id, std::function<void()> dismiss)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), model(model), buttonID_(std::move(id)), dismiss(std::move(dismiss)),
+VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(
+    VirtualControllerSessionModel& model, std::string id, VirtualControllerButtonSettingsOwner& pageOwner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model(model), buttonID_(std::move(id)), owner(pageOwner),
       rateScale(
           {ControllerButtonProfile::minimumTurboRate, ControllerButtonProfile::maximumTurboRate,
            controllersettings::turboRateStep},
@@ -32,9 +31,7 @@ VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(Virtual
   bar.set_spacing(rowSpacing);
   bar.set_margin(formMargin);
   cancel.set_name("virtualController.propertiesCancel");
-  cancel.signal_clicked().connect([this] {
-    if (this->dismiss) this->dismiss();
-  });
+  cancel.signal_clicked().connect([this] { owner.closeButtonSettings(); });
   title.add_css_class("heading");
   title.set_hexpand(true);
   title.set_ellipsize(Pango::EllipsizeMode::END);
@@ -76,7 +73,7 @@ VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(Virtual
       *this));
   saveName.set_name("virtualController.saveButtonName");
   saveName.signal_clicked().connect([this] {
-    if (this->model.profileEditing().renameButton(buttonID_, name) && this->dismiss) this->dismiss();
+    if (this->model.profileEditing().renameButton(buttonID_, name)) owner.closeButtonSettings();
   });
   nameSection.addRow(nameField);
   nameSection.addRow(saveName);
@@ -93,7 +90,7 @@ VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(Virtual
   deleteButton.set_name("virtualController.removeActionButton." + buttonID_);
   deleteButton.add_css_class("destructive-action");
   deleteButton.signal_clicked().connect([this] {
-    if (this->model.profileEditing().removeButton(buttonID_) && this->dismiss) this->dismiss();
+    if (this->model.profileEditing().removeButton(buttonID_)) owner.closeButtonSettings();
   });
   deleteSection.addRow(deleteButton);
 
@@ -158,16 +155,17 @@ void VirtualControllerButtonSettingsView::setShowsKeys(bool shows) {
   if (keyPicker) return;
   const auto* current = button();
   const ControllerBinding binding = current ? current->binding : controllersettings::defaultActionBinding();
-  auto picker = std::make_unique<VirtualControllerKeyPicker>(
-      model, current ? current->displayName : std::string(),
-      [this](const ControllerBinding& chosen) {
-        const bool accepted = model.profileEditing().setButtonBinding(chosen, buttonID_);
-        if (accepted) setShowsKeys(false);
-        return accepted;
-      },
-      [this] { setShowsKeys(false); }, binding.expression());
+  auto picker = std::make_unique<VirtualControllerKeyPicker>(model, current ? current->displayName : std::string(),
+                                                             static_cast<VirtualControllerKeyPickerOwner&>(*this),
+                                                             binding.expression());
   keyPicker = std::make_unique<VirtualControllerModalSheet>(*this, std::move(picker), [this] { setShowsKeys(false); });
   keyPicker->present();
+}
+
+bool VirtualControllerButtonSettingsView::saveKeyBinding(const ControllerBinding& chosen) {
+  const bool accepted = model.profileEditing().setButtonBinding(chosen, buttonID_);
+  if (accepted) setShowsKeys(false);
+  return accepted;
 }
 
 void VirtualControllerButtonSettingsView::update() {

@@ -4,7 +4,6 @@
 // rate while the slider is held stay local.
 #include <gtkmm.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,17 +12,27 @@
 #include "runtime/ScopedConnection.h"
 #include "virtualcontroller/settings/VirtualControllerCommitScale.h"
 #include "virtualcontroller/settings/VirtualControllerFormSection.h"
+#include "virtualcontroller/settings/VirtualControllerKeyPicker.h"
 #include "virtualcontroller/settings/VirtualControllerModalSheet.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
 #include "virtualcontroller/settings/VirtualControllerSizeSection.h"
 
 class VirtualControllerSessionModel;
 
-class VirtualControllerButtonSettingsView : public Gtk::Box {
+// The presenter closes the page after a rename or deletion, and on Cancel.
+class VirtualControllerButtonSettingsOwner {
 public:
-  // dismiss leaves the page (after a rename or deletion, and from Cancel).
+  virtual void closeButtonSettings() = 0;
+
+protected:
+  ~VirtualControllerButtonSettingsOwner() = default;
+};
+
+class VirtualControllerButtonSettingsView : public Gtk::Box, private VirtualControllerKeyPickerOwner {
+public:
+  // The owner outlives the page.
   VirtualControllerButtonSettingsView(VirtualControllerSessionModel& model, std::string buttonID,
-                                      std::function<void()> dismiss);
+                                      VirtualControllerButtonSettingsOwner& owner);
   ~VirtualControllerButtonSettingsView() override;
 
   const std::string& buttonID() const { return buttonID_; }
@@ -38,10 +47,12 @@ private:
   void loadButtonState();
   void update();
   void setShowsKeys(bool shows);
+  bool saveKeyBinding(const ControllerBinding& binding) override;
+  void cancelKeyPicker() override { setShowsKeys(false); }
 
   VirtualControllerSessionModel& model;
   std::string buttonID_;
-  std::function<void()> dismiss;
+  VirtualControllerButtonSettingsOwner& owner;
   std::string name;
   double turboRate_ = 10;
 

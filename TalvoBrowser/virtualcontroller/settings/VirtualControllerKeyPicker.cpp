@@ -21,10 +21,10 @@ std::vector<std::string_view> exampleLabelKeys() {
 } // namespace
 
 VirtualControllerKeyPicker::VirtualControllerKeyPicker(VirtualControllerSessionModel& model, std::string title,
-                                                       std::function<bool(const ControllerBinding&)> save,
-                                                       std::function<void()> cancel, std::string keyExpression)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), model(model), title(std::move(title)), saveAction(std::move(save)),
-      cancelAction(std::move(cancel)), errorSection(model) {
+                                                       VirtualControllerKeyPickerOwner& pickerOwner,
+                                                       std::string keyExpression)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model(model), title(std::move(title)), owner(pickerOwner),
+      errorSection(model) {
   set_name("virtualController.keyPicker");
   bar.set_spacing(barSpacing);
   bar.set_margin(formMargin);
@@ -34,11 +34,9 @@ VirtualControllerKeyPicker::VirtualControllerKeyPicker(VirtualControllerSessionM
   save_.set_name("virtualController.keysSave");
   save_.add_css_class("suggested-action");
   cancel_.set_name("virtualController.keysCancel");
-  cancel_.signal_clicked().connect([this] {
-    if (cancelAction) cancelAction();
-  });
+  cancel_.signal_clicked().connect([this] { owner.cancelKeyPicker(); });
   save_.signal_clicked().connect([this] {
-    if (auto binding = parsedBinding(); binding && saveAction) saveAction(*binding);
+    if (auto binding = parsedBinding()) owner.saveKeyBinding(*binding);
   });
   bar.append(cancel_);
   bar.append(titleLabel);

@@ -4,7 +4,6 @@
 // picker when the model took it; the picker never closes itself.
 #include <gtkmm.h>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,11 +16,22 @@
 
 class VirtualControllerSessionModel;
 
+// The presenter's answers to the picker.
+class VirtualControllerKeyPickerOwner {
+public:
+  // For the key the picker was opened on; true when the model took the binding.
+  virtual bool saveKeyBinding(const ControllerBinding& binding) = 0;
+  virtual void cancelKeyPicker() = 0;
+
+protected:
+  ~VirtualControllerKeyPickerOwner() = default;
+};
+
 class VirtualControllerKeyPicker : public Gtk::Box {
 public:
+  // The owner outlives the picker.
   VirtualControllerKeyPicker(VirtualControllerSessionModel& model, std::string title,
-                             std::function<bool(const ControllerBinding&)> save, std::function<void()> cancel,
-                             std::string keyExpression);
+                             VirtualControllerKeyPickerOwner& owner, std::string keyExpression);
 
   bool consoleMode() const;
   std::optional<ControllerBinding> parsedBinding() const;
@@ -42,8 +52,7 @@ private:
 
   VirtualControllerSessionModel& model;
   std::string title;
-  std::function<bool(const ControllerBinding&)> saveAction;
-  std::function<void()> cancelAction;
+  VirtualControllerKeyPickerOwner& owner;
 
   Gtk::Box bar{Gtk::Orientation::HORIZONTAL};
   Gtk::Button cancel_;

@@ -30,8 +30,8 @@ void setAccessible(Gtk::Widget& widget, const std::string& label, const std::str
 } // namespace
 
 VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSessionModel& model,
-                                                             VirtualControllerMappingsPageActions actions)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, pageSpacing), model(model), actions(std::move(actions)),
+                                                             VirtualControllerMappingsPageOwner& pageOwner)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, pageSpacing), model(model), owner(pageOwner),
       stickSize(model, std::string(VirtualControllerSessionState::joystickControlID), {}),
       deadzoneScale(
           {ControllerJoystickParameters::minimumDeadzone, ControllerJoystickParameters::maximumDeadzone,
@@ -92,9 +92,8 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
     button->add_css_class("flat");
     button->set_name("virtualController.direction." + std::string(toRaw(direction)));
     button->set_child(makeSpreadRow(title, *binding));
-    button->signal_clicked().connect([this, direction] {
-      if (this->actions.chooseKeys) this->actions.chooseKeys(VirtualControllerKeyTarget::stick(direction));
-    });
+    button->signal_clicked().connect(
+        [this, direction] { owner.chooseKeys(VirtualControllerKeyTarget::stick(direction)); });
     directionSection.addRow(*button).set_margin(0);
     directionRows.push_back({direction, &title, binding});
   }
@@ -177,7 +176,7 @@ void VirtualControllerMappingsPage::addActionButton() {
     return;
   for (const auto& button : model.profile().buttons)
     if (!known.contains(button.id)) {
-      if (actions.openButton) actions.openButton(button.id);
+      owner.openButtonSettings(button.id);
       return;
     }
 }
@@ -201,9 +200,7 @@ void VirtualControllerMappingsPage::rebuildButtonRows() {
     auto* binding = Gtk::make_managed<Gtk::Label>();
     binding->add_css_class("dim-label");
     link->set_child(makeSpreadRow(*text, *binding));
-    link->signal_clicked().connect([this, id = button.id] {
-      if (actions.openButton) actions.openButton(id);
-    });
+    link->signal_clicked().connect([this, id = button.id] { owner.openButtonSettings(id); });
     buttonList.append(*link);
     buttonRows.push_back({button.id, link, &name, summary, binding});
   }

@@ -4,7 +4,6 @@
 // and the way into the layout editor.
 #include <gtkmm.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,20 @@
 
 class VirtualControllerSessionModel;
 
-struct VirtualControllerMappingsPageActions {
-  std::function<void(const VirtualControllerKeyTarget&)> chooseKeys;
-  std::function<void(const std::string& buttonID)> openButton;
+// The settings sheet's answers to the page: both open a sub-sheet.
+class VirtualControllerMappingsPageOwner {
+public:
+  virtual void chooseKeys(const VirtualControllerKeyTarget& target) = 0;
+  virtual void openButtonSettings(const std::string& buttonID) = 0;
+
+protected:
+  ~VirtualControllerMappingsPageOwner() = default;
 };
 
 class VirtualControllerMappingsPage : public Gtk::Box {
 public:
-  VirtualControllerMappingsPage(VirtualControllerSessionModel& model, VirtualControllerMappingsPageActions actions);
+  // The owner outlives the page.
+  VirtualControllerMappingsPage(VirtualControllerSessionModel& model, VirtualControllerMappingsPageOwner& owner);
 
   double deadzone() const { return deadzone_; }
   void setDeadzone(double value);
@@ -43,7 +48,7 @@ private:
   void rebuildButtonRows();
 
   VirtualControllerSessionModel& model;
-  VirtualControllerMappingsPageActions actions;
+  VirtualControllerMappingsPageOwner& owner;
   double deadzone_ = 0.18;
 
   VirtualControllerSizeSection stickSize;

@@ -5,8 +5,6 @@
 #include "language/LocalizationKey.h"
 #include "virtualcontroller/VirtualControllerLocalization.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
-#include "virtualcontroller/settings/VirtualControllerButtonSettingsView.h"
-#include "virtualcontroller/settings/VirtualControllerKeyPicker.h"
 
 namespace {
 
@@ -21,9 +19,7 @@ constexpr std::string_view disabledPageName = "disabled";
 
 VirtualControllerSettingsView::VirtualControllerSettingsView(VirtualControllerSessionModel& model)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model(model), shownProfileID(model.profile().id),
-      mappings(model, {.chooseKeys = [this](const VirtualControllerKeyTarget& target) { setKeyTarget(target); },
-                       .openButton = [this](const std::string& id) { setPropertyTarget(id); }}),
-      profiles(model), errorSection(model) {
+      mappings(model, static_cast<VirtualControllerMappingsPageOwner&>(*this)), profiles(model), errorSection(model) {
   set_name("virtualController.settings");
   add_css_class("background");
   bar.set_spacing(barSpacing);
@@ -132,6 +128,12 @@ bool VirtualControllerSettingsView::saveKeyBinding(const ControllerBinding& bind
   return accepted;
 }
 
+bool VirtualControllerSettingsView::saveKeyBinding(const ControllerBinding& binding) {
+  if (!keyTarget_) return false;
+  const auto target = *keyTarget_;
+  return saveKeyBinding(binding, target);
+}
+
 void VirtualControllerSettingsView::setKeyTarget(std::optional<VirtualControllerKeyTarget> target) {
   if (target == keyTarget_) return;
   keyTarget_ = std::move(target);
@@ -139,9 +141,7 @@ void VirtualControllerSettingsView::setKeyTarget(std::optional<VirtualController
   if (!keyTarget_) return;
   const auto shown = *keyTarget_;
   auto picker = std::make_unique<VirtualControllerKeyPicker>(
-      model, keyPickerTitle(shown),
-      [this, shown](const ControllerBinding& binding) { return saveKeyBinding(binding, shown); },
-      [this] { setKeyTarget(std::nullopt); }, keyPickerExpression(shown));
+      model, keyPickerTitle(shown), static_cast<VirtualControllerKeyPickerOwner&>(*this), keyPickerExpression(shown));
   keyPicker =
       std::make_unique<VirtualControllerModalSheet>(*this, std::move(picker), [this] { setKeyTarget(std::nullopt); });
   keyPicker->set_name("virtualController.keyPickerSheet." + shown.identity());
@@ -153,8 +153,8 @@ void VirtualControllerSettingsView::setPropertyTarget(std::optional<std::string>
   propertyTarget_ = std::move(buttonID);
   VirtualControllerModalSheet::closeSoon(std::move(buttonSettings));
   if (!propertyTarget_) return;
-  auto page = std::make_unique<VirtualControllerButtonSettingsView>(model, *propertyTarget_,
-                                                                    [this] { setPropertyTarget(std::nullopt); });
+  auto page = std::make_unique<VirtualControllerButtonSettingsView>(
+      model, *propertyTarget_, static_cast<VirtualControllerButtonSettingsOwner&>(*this));
   buttonSettings = std::make_unique<VirtualControllerModalSheet>(*this, std::move(page),
                                                                  [this] { setPropertyTarget(std::nullopt); });
   buttonSettings->present();

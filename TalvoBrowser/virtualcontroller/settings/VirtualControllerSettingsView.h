@@ -11,6 +11,8 @@
 #include <string>
 
 #include "runtime/ScopedConnection.h"
+#include "virtualcontroller/settings/VirtualControllerButtonSettingsView.h"
+#include "virtualcontroller/settings/VirtualControllerKeyPicker.h"
 #include "virtualcontroller/settings/VirtualControllerMappingsPage.h"
 #include "virtualcontroller/settings/VirtualControllerModalSheet.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
@@ -19,7 +21,10 @@
 
 class VirtualControllerSessionModel;
 
-class VirtualControllerSettingsView : public Gtk::Box {
+class VirtualControllerSettingsView : public Gtk::Box,
+                                      private VirtualControllerMappingsPageOwner,
+                                      private VirtualControllerKeyPickerOwner,
+                                      private VirtualControllerButtonSettingsOwner {
 public:
   explicit VirtualControllerSettingsView(VirtualControllerSessionModel& model);
   ~VirtualControllerSettingsView() override;
@@ -45,6 +50,11 @@ private:
   void handleAppear();
   void handleProfileChange();
   void update();
+  void chooseKeys(const VirtualControllerKeyTarget& target) override { setKeyTarget(target); }
+  void openButtonSettings(const std::string& buttonID) override { setPropertyTarget(buttonID); }
+  bool saveKeyBinding(const ControllerBinding& binding) override;
+  void cancelKeyPicker() override { setKeyTarget(std::nullopt); }
+  void closeButtonSettings() override { setPropertyTarget(std::nullopt); }
 
   VirtualControllerSessionModel& model;
   std::optional<VirtualControllerKeyTarget> keyTarget_;

@@ -33,10 +33,6 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-std::function<void()> saying(std::string line) {
-  return [line = std::move(line)] { say(line); };
-}
-
 BrowserDownloadRecord record(std::string name, std::string source, BrowserDownloadStatus status, double progress,
                              std::optional<std::int64_t> done, std::optional<std::int64_t> total) {
   return BrowserDownloadRecord(foundation::UUID::random(), std::move(name), *foundation::URL::parse(source),
@@ -70,7 +66,7 @@ std::string temporaryFile(const std::string& name, std::size_t bytes) {
   return path;
 }
 
-class Gallery {
+class Gallery : private TalvoDownloadOverlayOwner, private TalvoSwipeDownloadRowOwner {
 public:
   explicit Gallery(Gtk::Window& window) : window(window) {
     stack.set_transition_type(Gtk::StackTransitionType::NONE);
@@ -143,8 +139,7 @@ private:
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     list->set_margin(20);
     for (std::size_t i = 0; i < rowRecords.size(); ++i) {
-      auto* row =
-          Gtk::make_managed<TalvoSwipeDownloadRow>(rowRecords[i], rowFiles[i], rowActions(i), "collection.share");
+      auto* row = Gtk::make_managed<TalvoSwipeDownloadRow>(rowRecords[i], rowFiles[i], rowOwner(), "collection.share");
       row->set_name("gallery.row." + std::to_string(i));
       list->append(*row);
       rows.push_back(row);
@@ -154,22 +149,21 @@ private:
     stack.add(*scroller, "rows", "Swipe download rows");
   }
 
-  TalvoSwipeDownloadRowActions rowActions(std::size_t i) {
-    const std::string name = "row " + rowRecords[i].fileName + ": ";
-    return {
-        .open = saying(name + "open"),
-        .remove = saying(name + "delete"),
-        .longPress = saying(name + "longPress"),
-        .togglePause =
-            [this, i, name] {
-              say(name + "togglePause");
-              // The gallery plays the download manager.
-              auto& shown = rowRecords[i];
-              shown.status = shown.status == BrowserDownloadStatus::paused ? BrowserDownloadStatus::downloading
-                                                                           : BrowserDownloadStatus::paused;
-              rows[i]->update(shown, rowFiles[i], rowActions(i));
-            },
-    };
+  TalvoSwipeDownloadRowOwner& rowOwner() { return *this; }
+  // Says which row asked what.
+  void openDownload(const BrowserDownloadRecord& row) override { say("row " + row.fileName + ": open"); }
+  void deleteDownload(const BrowserDownloadRecord& row) override { say("row " + row.fileName + ": delete"); }
+  void longPressDownload(const BrowserDownloadRecord& row) override { say("row " + row.fileName + ": longPress"); }
+  void togglePause(const BrowserDownloadRecord& row) override {
+    say("row " + row.fileName + ": togglePause");
+    // The gallery plays the download manager.
+    for (std::size_t i = 0; i < rowRecords.size(); ++i) {
+      auto& shown = rowRecords[i];
+      if (shown.id != row.id) continue;
+      shown.status = shown.status == BrowserDownloadStatus::paused ? BrowserDownloadStatus::downloading
+                                                                   : BrowserDownloadStatus::paused;
+      rows[i]->update(shown, rowFiles[i]);
+    }
   }
 
   void addOverlay() {
@@ -188,42 +182,31 @@ private:
     const auto file = foundation::URL::fileURL(temporaryFile("holiday-photos-2026.zip", 4096));
     overlayRecord = record("holiday-photos-2026.zip", "https://files.example.org/holiday-photos-2026.zip",
                            BrowserDownloadStatus::completed, 1, 4096, 4096);
-    auto end = [this] { overlayView->set_visible(false); };
-    overlayView = Gtk::make_managed<TalvoDownloadOverlay>(
-        DownloadOverlay::actions(overlayRecord), file,
-        TalvoDownloadOverlayActions{
-            .dismiss =
-                [end] {
-                  say("overlay: dismiss");
-                  end();
-                },
-            .open =
-                [end] {
-                  say("overlay: open");
-                  end();
-                },
-            .share =
-                [this, end] {
-                  say("overlay: share");
-                  end();
-                  if (overlayFile) ShareSheet::present(window, overlayFile->string());
-                },
-            .requestDelete =
-                [this] {
-                  say("overlay: requestDelete");
-                  overlayView->update(DownloadOverlay::deletion(overlayRecord), overlayFile);
-                },
-            .confirmDelete =
-                [end] {
-                  say("overlay: confirmDelete");
-                  end();
-                },
-        });
+    overlayView =
+        Gtk::make_managed<TalvoDownloadOverlay>(DownloadOverlay::actions(overlayRecord), file, overlayOwner());
     overlayFile = file;
     withFile->signal_clicked().connect([this, file] { present(file); });
     withoutFile->signal_clicked().connect([this] { present(std::nullopt); });
     overlay->add_overlay(*overlayView);
     stack.add(*overlay, "overlay", "Download action overlay");
+  }
+
+  TalvoDownloadOverlayOwner& overlayOwner() { return *this; }
+  // Says which overlay row was chosen.
+  void dismissOverlay() override { endOverlay("dismiss"); }
+  void openDownload() override { endOverlay("open"); }
+  void shareDownload() override {
+    endOverlay("share");
+    if (overlayFile) ShareSheet::present(window, overlayFile->string());
+  }
+  void requestDownloadDeletion() override {
+    say("overlay: requestDelete");
+    overlayView->update(DownloadOverlay::deletion(overlayRecord), overlayFile);
+  }
+  void confirmDownloadDeletion() override { endOverlay("confirmDelete"); }
+  void endOverlay(const std::string& row) {
+    say("overlay: " + row);
+    overlayView->set_visible(false);
   }
 
   void present(std::optional<foundation::URL> file) {

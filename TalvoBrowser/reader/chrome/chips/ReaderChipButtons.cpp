@@ -29,7 +29,7 @@ void setUpChipLabel(Gtk::Label& label) {
 
 } // namespace
 
-ReaderStartFromPageChip::ReaderStartFromPageChip(std::function<void()> start) {
+ReaderStartFromPageChip::ReaderStartFromPageChip() {
   setUpChipButton(*this, startKey);
   // One line, never cut: the chip is as wide as the text, which every language's fits in the narrowest window.
   label.set_single_line_mode(true);
@@ -44,20 +44,11 @@ ReaderStartFromPageChip::ReaderStartFromPageChip(std::function<void()> start) {
   content.append(label);
   capsule_.setChild(content);
   set_child(capsule_);
-  signal_clicked().connect([this] {
-    if (action) action();
-  });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
-  setAction(std::move(start));
 }
 
 ReaderStartFromPageChip::~ReaderStartFromPageChip() = default;
-
-void ReaderStartFromPageChip::setAction(std::function<void()> start) {
-  action = std::move(start);
-  set_sensitive(static_cast<bool>(action));
-}
 
 void ReaderStartFromPageChip::applyTexts() {
   const auto text = AppLanguage::localized(startKey);
@@ -65,7 +56,7 @@ void ReaderStartFromPageChip::applyTexts() {
   setAccessibleLabel(*this, text);
 }
 
-ReaderAutoPageChip::ReaderAutoPageChip(std::function<void()> open) : action(std::move(open)) {
+ReaderAutoPageChip::ReaderAutoPageChip() {
   setUpChipButton(*this, "reader.autoPage.settingsChip");
   setUpChipLabel(label);
   // The whole 44 px rectangle is the button; the capsule is drawn at its bottom.
@@ -75,9 +66,6 @@ ReaderAutoPageChip::ReaderAutoPageChip(std::function<void()> open) : action(std:
   capsule_.setChild(label);
   hitArea.append(capsule_);
   set_child(hitArea);
-  signal_clicked().connect([this] {
-    if (action) action();
-  });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
 }

@@ -2,9 +2,8 @@
 // The two chips near the bottom of the page. The start chip reads aloud
 // anew from the page shown; the automatic-paging chip opens its settings and
 // takes presses in a 44 px tall area although its capsule is 24 px tall.
+// Their layers answer the clicks.
 #include <gtkmm.h>
-
-#include <functional>
 
 #include "app/icons/TalvoIcon.h"
 #include "reader/chrome/chips/ReaderChipLook.h"
@@ -19,17 +18,14 @@ public:
   static constexpr int iconSize = 11;
   static constexpr int spacing = 4; // between the icon and the text
 
-  explicit ReaderStartFromPageChip(std::function<void()> start);
+  ReaderStartFromPageChip();
   ~ReaderStartFromPageChip() override;
 
-  // Empty: the chip stays disabled.
-  void setAction(std::function<void()> start);
   const ReaderChipCapsule& capsule() const { return capsule_; }
 
 private:
   void applyTexts();
 
-  std::function<void()> action;
   // Children before their parents: a parent lets go of them first.
   TalvoIcon icon{TalvoIconAsset::play, iconSize};
   Gtk::Label label;
@@ -44,7 +40,7 @@ public:
   static constexpr int maximumWidth = 112;
   static constexpr int hitHeight = 44;
 
-  explicit ReaderAutoPageChip(std::function<void()> open);
+  ReaderAutoPageChip();
   ~ReaderAutoPageChip() override;
 
   const ReaderChipCapsule& capsule() const { return capsule_; }
@@ -52,7 +48,6 @@ public:
 private:
   void applyTexts();
 
-  std::function<void()> action;
   Gtk::Label label;
   ReaderChipCapsule capsule_{minimumWidth, maximumWidth};
   Gtk::Box hitArea{Gtk::Orientation::VERTICAL, 0};

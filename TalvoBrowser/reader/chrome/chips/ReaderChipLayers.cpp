@@ -36,11 +36,11 @@ void ReaderChipLayer::placeAtBottomCentre(Gtk::Widget& child, int width, int hei
 
 // --- Automatic-paging chip ---
 
-ReaderAutoPageChipLayer::ReaderAutoPageChipLayer(ReaderChromeChipInputs in)
-    : inputs(std::move(in)), chip_([this] {
-        if (inputs.setPanel) inputs.setPanel(TalvoReaderPanel::autoPageSettings);
-      }) {
+ReaderAutoPageChipLayer::ReaderAutoPageChipLayer(ReaderChromeChipInputs in) : inputs(std::move(in)) {
   set_name("reader.autoPage.chipLayer");
+  chip_.signal_clicked().connect([this] {
+    if (inputs.setPanel) inputs.setPanel(TalvoReaderPanel::autoPageSettings);
+  });
   chip_.set_parent(*this);
   refresh();
 }
@@ -66,9 +66,13 @@ void ReaderAutoPageChipLayer::size_allocate_vfunc(int width, int height, int) {
 
 // --- Read-aloud chip and floating control ---
 
-ReaderSpeechOverlay::ReaderSpeechOverlay(ReaderChromeChipInputs in)
-    : inputs(std::move(in)), startChip_(inputs.startSpeech) {
+ReaderSpeechOverlay::ReaderSpeechOverlay(ReaderChromeChipInputs in) : inputs(std::move(in)) {
   set_name("reader.tts.speechOverlay");
+  // Without a way to start, the chip stays disabled.
+  startChip_.set_sensitive(static_cast<bool>(inputs.startSpeech));
+  startChip_.signal_clicked().connect([this] {
+    if (inputs.startSpeech) inputs.startSpeech();
+  });
   startChip_.set_parent(*this);
   refresh();
 }
@@ -77,11 +81,6 @@ ReaderSpeechOverlay::~ReaderSpeechOverlay() {
   controllerConnection.reset();
   if (floating) floating->unparent();
   startChip_.unparent();
-}
-
-void ReaderSpeechOverlay::setStartSpeech(std::function<void()> startSpeech) {
-  inputs.startSpeech = startSpeech;
-  startChip_.setAction(std::move(startSpeech));
 }
 
 void ReaderSpeechOverlay::setSafeAreaInsets(readaloud::ReaderTTSInsets insets) {

@@ -67,8 +67,6 @@ public:
 
   void refresh();
   void setSafeAreaInsets(readaloud::ReaderTTSInsets insets);
-  // Empty: the start chip stays disabled.
-  void setStartSpeech(std::function<void()> startSpeech);
   ReaderStartFromPageChip& startChip() { return startChip_; }
   // None until a speech controller was there to drive.
   readaloud::TalvoReaderTTSFloatingControl* floatingControl() { return floating.get(); }
