@@ -105,7 +105,7 @@ void BrowserDownloadsSection::openReaderBook(const ostrel::BrowserDownloadRecord
 
 void BrowserDownloadsSection::openGame(const foundation::URL& file) { inputs.emulator.openGameFile(file); }
 
-void BrowserDownloadsSection::share(const foundation::URL& file) { inputs.host.operations.shareFile(file); }
+void BrowserDownloadsSection::share(const foundation::URL& file) { inputs.host.device.shareFile(file); }
 
 void BrowserDownloadsSection::run(DownloadsSectionAction action) {
   switch (action) {

@@ -50,14 +50,14 @@ void BrowserEmulatorCover::openDesktopEmulatorGame(const emulator::EmulatorGame&
     state.hide(BrowserPanel::readerPresentation);
     state.show(BrowserPanel::desktopEmulator);
   });
-  inputs.host.operations.hideContent(true);
+  inputs.host.contentCover.hideContent(true);
 }
 
 void BrowserEmulatorCover::closeDesktopEmulator() {
   if (!game) return;
   game.reset();
   inputs.host.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::desktopEmulator); });
-  inputs.host.operations.hideContent(false);
+  inputs.host.contentCover.hideContent(false);
 }
 
 gameplayer::EmulatorPlayerView* BrowserEmulatorCover::shownPlayer() const {

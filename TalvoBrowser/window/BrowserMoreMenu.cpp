@@ -51,7 +51,7 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   const auto& presentation = inputs.host.presentation();
   values.isScreenshotEnabled = !presentation.isShowing(BrowserPanel::homeBookshelf) &&
                                !presentation.isShowing(BrowserPanel::readerPresentation) &&
-                               inputs.host.operations.isWebContentActive();
+                               inputs.host.commandContext.isWebContentActive();
   return values;
 }
 

@@ -5,7 +5,7 @@
 #include "window/BrowserReaderBookshelf.h"
 
 BrowserReaderCover::BrowserReaderCover(BrowserReaderCoverInputs in) : inputs(std::move(in)) {
-  commands.onChange = lifetime.guard([this] { inputs.host.operations.publishCommandContext(); });
+  commands.onChange = lifetime.guard([this] { inputs.host.commandContext.publishCommandContext(); });
   registerPanel();
   presentationChanged = inputs.session.presentationChanged.connect([this] { readerPresentationChanged(); });
 }
@@ -27,7 +27,7 @@ ReaderPresentationView* BrowserReaderCover::shownView() const {
 std::function<std::optional<WindowOverviewConfiguration>()> BrowserReaderCover::overviewProvider() {
   return lifetime.guard([this]() -> std::optional<WindowOverviewConfiguration> {
     // Every way out of the overview leaves the reader too.
-    return inputs.host.operations.overviewConfiguration().dismissing(lifetime.guard([this] {
+    return inputs.host.overview.overviewConfiguration().dismissing(lifetime.guard([this] {
       if (inputs.session.presentation()) inputs.session.closeReader();
     }));
   });
@@ -36,7 +36,7 @@ std::function<std::optional<WindowOverviewConfiguration>()> BrowserReaderCover::
 std::function<std::int64_t()> BrowserReaderCover::windowCountProvider() {
   // The count alone: no dismissing copy of the overview's actions.
   return lifetime.guard(
-      [this]() -> std::int64_t { return inputs.host.operations.overviewConfiguration().windowCount(); });
+      [this]() -> std::int64_t { return inputs.host.overview.overviewConfiguration().windowCount(); });
 }
 
 std::function<void()> BrowserReaderCover::bookshelfAction() {

@@ -21,12 +21,16 @@
 #include "web/WebPageView.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserCollectionPresentation.h"
+#include "window/BrowserCommandContextHost.h"
+#include "window/BrowserContentCover.h"
 #include "window/BrowserContextMenuHandling.h"
+#include "window/BrowserDeviceOperations.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserFindBar.h"
 #include "window/BrowserFullscreen.h"
 #include "window/BrowserLoadEscape.h"
 #include "window/BrowserNotices.h"
+#include "window/BrowserOverviewSource.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserPageAreaScreens.h"
 #include "window/BrowserPageViews.h"
@@ -69,7 +73,10 @@ struct BrowserIncomingURLsBinding {
 
 class BrowserRootView : public Gtk::Box,
                         private BrowserPresentationHost,
-                        private BrowserWindowOperations,
+                        private BrowserCommandContextHost,
+                        private BrowserContentCover,
+                        private BrowserOverviewSource,
+                        private BrowserDeviceOperations,
                         private BrowserTabCommandsOwner,
                         private BrowserAddressEntryOwner {
 public:

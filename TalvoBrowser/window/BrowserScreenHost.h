@@ -6,10 +6,13 @@
 #include <string>
 
 #include "chrome/commands/BrowserScreenCommand.h"
+#include "window/BrowserCommandContextHost.h"
+#include "window/BrowserContentCover.h"
+#include "window/BrowserDeviceOperations.h"
 #include "window/BrowserNotices.h"
+#include "window/BrowserOverviewSource.h"
 #include "window/BrowserPresentationHost.h"
 #include "window/BrowserWindowCommands.h"
-#include "window/BrowserWindowOperations.h"
 #include "window/panels/BrowserPanelHost.h"
 
 class BrowserAddressEntry;
@@ -24,8 +27,14 @@ struct BrowserScreenHost {
   Gtk::Widget& view;
   // The presentation, its refreshes and the key focus.
   BrowserPresentationHost& presentationHost;
-  // What else the root view does for its screens.
-  BrowserWindowOperations& operations;
+  // The commands the window publishes and whether it takes them now.
+  BrowserCommandContextHost& commandContext;
+  // Covers the window's content while a screen takes the whole window.
+  BrowserContentCover& contentCover;
+  // The window overview as this window configures it.
+  BrowserOverviewSource& overview;
+  // Turning the screen, sharing a file.
+  BrowserDeviceOperations& device;
 
   const BrowserPresentationState& presentation() const { return presentationHost.presentation(); }
   void updatePresentation(const BrowserPresentationChange& change) const {

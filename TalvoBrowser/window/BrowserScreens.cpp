@@ -88,7 +88,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
       virtualController_({.tabs = in.workspace.tabs(),
                           .pageOverlay = in.pageOverlay,
                           .presentationHost = host.presentationHost,
-                          .operations = host.operations,
+                          .commandContext = host.commandContext,
                           .coveringController = [this] { return emulatorCover_.shownController(); },
                           .makeOverlay = standardVirtualControllerOverlay()}),
       readerWifiTransfer_({.host = host, .readerImport = readerImport_}),

@@ -5,9 +5,9 @@
 
 #include <optional>
 
+#include "window/BrowserCommandContextHost.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationHost.h"
-#include "window/BrowserWindowOperations.h"
 #include "workspace/WorkspaceTabs.h"
 
 class ExternalRedirectManager;
@@ -32,7 +32,7 @@ struct BrowserTabCommandInputs {
   BrowserNotices& notices;
   BrowserPresentationHost& presentationHost;
   // Asked whether the chrome takes commands.
-  BrowserWindowOperations& operations;
+  BrowserCommandContextHost& operations;
   BrowserTabCommandsOwner& owner;
 };
 

@@ -163,7 +163,7 @@ void BrowserToolbar::refresh(bool showsChrome) {
   const auto values = toolbarValues();
   const auto actions = toolbarActions();
   touchColumn.set_visible(touchShown);
-  touchColumn.set_sensitive(inputs.host.operations.acceptsCommands());
+  touchColumn.set_sensitive(inputs.host.commandContext.acceptsCommands());
   touchToolbar.set_visible(!state.isShowingFindInPage);
   touchToolbar.update(touchShown ? page : nullptr, values, actions);
   const auto& error = inputs.host.notices.inputError();

@@ -42,7 +42,7 @@ void BrowserToolbar::installCommands() {
       {C::copyCurrentPageLink, sigc::mem_fun(*this, &B::copyCurrentPageLink)},
       {C::toggleReaderMode, sigc::mem_fun(*this, &B::toggleReaderMode)},
       {C::toggleVerticalReaderMode, sigc::mem_fun(*this, &B::toggleVerticalReaderMode)},
-      {C::rotateScreen, sigc::mem_fun(inputs.host.operations, &BrowserWindowOperations::rotateScreen)},
+      {C::rotateScreen, sigc::mem_fun(inputs.host.device, &BrowserDeviceOperations::rotateScreen)},
       {C::duplicateCurrentTab, sigc::mem_fun(*this, &B::duplicateCurrentTab)},
       {C::toggleAudioOnlyMode, sigc::mem_fun(*this, &B::toggleAudioOnlyMode)},
   };

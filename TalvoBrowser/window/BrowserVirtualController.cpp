@@ -219,7 +219,7 @@ void BrowserVirtualController::publishIfChanged() {
   const auto now = commandState();
   if (now == publishedCommand) return;
   publishedCommand = now;
-  inputs.operations.publishCommandContext();
+  inputs.commandContext.publishCommandContext();
 }
 
 void BrowserVirtualController::watchCoveringController(VirtualControllerSessionModel* controller) {
@@ -238,7 +238,7 @@ std::optional<bool> BrowserVirtualController::commandState() {
 std::optional<DesktopControllerCommand> BrowserVirtualController::command() {
   if (!layer_) return std::nullopt;
   auto* covering = inputs.coveringController ? inputs.coveringController() : nullptr;
-  if (!covering && !(madeSelectedPage() && inputs.operations.isWebContentActive())) return std::nullopt;
+  if (!covering && !(madeSelectedPage() && inputs.commandContext.isWebContentActive())) return std::nullopt;
   const auto& shownModel = covering ? *covering : *model_;
   return DesktopControllerCommand{shownModel.configuration().isVisible, [this] { toggleShown(); }};
 }

@@ -17,8 +17,8 @@
 #include "controller/ControllerProfileStore.h"
 #include "runtime/ScopedConnection.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
+#include "window/BrowserCommandContextHost.h"
 #include "window/BrowserPresentationHost.h"
-#include "window/BrowserWindowOperations.h"
 #include "workspace/WorkspaceTabs.h"
 
 namespace runtime {
@@ -39,7 +39,7 @@ struct BrowserVirtualControllerInputs {
   BrowserPresentationHost& presentationHost;
   // Asked whether the selected tab shows its web page (not the home page, the bookshelf
   // or an AI chat); told when the controller's command changed.
-  BrowserWindowOperations& operations;
+  BrowserCommandContextHost& commandContext;
   // The controller of the game covering the window, if one does.
   std::function<VirtualControllerSessionModel*()> coveringController;
   // Builds the controller's widget; while empty nothing is drawn over the page.

@@ -16,6 +16,7 @@
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
+#include "support/WindowCommandStandIn.h"
 
 using namespace reader;
 using testsupport::namedButton;
@@ -66,10 +67,18 @@ struct ChromeHarness : ReaderChromeOwner {
   std::vector<foundation::UUID> removed;
   ReaderFixedBatteryProvider battery{-1};
   Gtk::Window window;
+  // The window's night mode switch, which the bottom bar names.
+  runtime::GObjectRef<GActionGroup> windowCommands = testsupport::windowCommandStandIn({});
   std::unique_ptr<TalvoReaderChrome> chrome;
 
   explicit ChromeHarness(int width = 800, int height = 700) {
     window.set_default_size(width, height);
+    testsupport::addStandInSwitch(windowCommands, browserWindowCommands.name(BrowserWindowCommand::toggleNightMode),
+                                  false, [this] {
+                                    night = !night;
+                                    refresh();
+                                  });
+    gtk_widget_insert_action_group(GTK_WIDGET(window.gobj()), "win", windowCommands.get());
     chrome = std::make_unique<TalvoReaderChrome>(inputs(), battery);
     window.set_child(*chrome);
     window.present();
@@ -105,10 +114,6 @@ struct ChromeHarness : ReaderChromeOwner {
   }
   void goToChunk(std::int64_t value) override {
     chunk = value;
-    refresh();
-  }
-  void setNightModeEnabled(bool on) override {
-    night = on;
     refresh();
   }
   void setCatalogTab(ReaderCatalogTab value) override {
@@ -195,7 +200,7 @@ TEST(TalvoReaderChrome, ControlsActionsReadAloudScriptAndNightMode) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.traditional; }));
   EXPECT_EQ(glyph->get_text().raw(), AppLanguage::localized("简"));
 
-  // Night mode toggles and the item follows.
+  // Night mode runs the window's switch and the item follows.
   activateShown(controls.bottomBar().nightModeItem());
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.night; }));
   activateShown(controls.bottomBar().nightModeItem());

@@ -1,6 +1,6 @@
 // The chrome over a real text reader: the status line and page pill over a
 // book, the window's Close and Find commands as the open panel changes, the
-// downloads list shown inside the reader, night mode written to the settings
+// downloads list shown inside the reader, night mode through the window's switch
 // and a bookmark deleted from the store through the catalog's dialog; the
 // chrome's controls reaching the reader's own actions, settings sheets,
 // read-aloud panel and chips; the windows badge asking for its count; a book
@@ -30,6 +30,7 @@
 #include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
 #include "support/TestImages.h"
+#include "support/WindowCommandStandIn.h"
 
 using namespace reader;
 using testsupport::namedButton;
@@ -251,10 +252,20 @@ TEST(TextReaderChrome, NightModeAndBookmarksGoThroughTheStore) {
   second.title = "Second";
   ReaderBookmark::save({second, first}, screen.model().loading().bookmarkKey(), defaults);
 
+  // The bottom bar's night mode runs the window's switch, which writes the setting the book follows.
+  int switchRuns = 0;
+  auto windowCommands = testsupport::windowCommandStandIn({});
+  testsupport::addStandInSwitch(windowCommands, browserWindowCommands.name(BrowserWindowCommand::toggleNightMode),
+                                false, [&] {
+                                  ++switchRuns;
+                                  defaults.setBool(TextReaderSettingKeys::nightMode, true);
+                                });
+  gtk_widget_insert_action_group(GTK_WIDGET(screen.window.gobj()), "win", windowCommands.get());
   auto& chrome = screen.chrome();
   screen.model().overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(chrome.controls().bottomBar().nightModeItem());
   ASSERT_TRUE(testsupport::spinUntil([&] { return defaults.boolValue(TextReaderSettingKeys::nightMode); }));
+  EXPECT_EQ(switchRuns, 1);
   EXPECT_EQ(chrome.inputs().theme, ReaderTheme::night);
 
   ASSERT_EQ(chrome.inputs().bookmarks.size(), 2u);

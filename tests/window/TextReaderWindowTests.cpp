@@ -23,6 +23,7 @@
 #include "reader/archive/ArchiveReaderView.h"
 #include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
 #include "reader/chrome/ReaderCatalogPanel.h"
+#include "reader/chrome/TalvoReaderChrome.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
@@ -397,10 +398,10 @@ TEST(WindowTextReader, ALongEPUBOpensAtItsStartAndWhereItWasLeft) {
   epubbook::Book book;
   book.title = "Harbour log";
   for (int k = 1; k <= 200; ++k)
-    book.chapters.push_back({"c" + std::to_string(k) + ".xhtml",
-                             epubbook::xhtml("T", "<h1>Day " + std::to_string(k) + "</h1><p>Harbour log entry " +
-                                                      std::to_string(k) + ". The boats came in" +
-                                                      (k == 180 ? " with a quagga aboard" : "") + ".</p>")});
+    book.chapters.push_back(
+        {"c" + std::to_string(k) + ".xhtml",
+         epubbook::xhtml("T", "<h1>Day " + std::to_string(k) + "</h1><p>Harbour log entry " + std::to_string(k) +
+                                  ". The boats came in" + (k == 180 ? " with a quagga aboard" : "") + ".</p>")});
   const auto imported = window.import(writeFile(window.files, "log.epub", book.bytes()));
   window.open(imported);
   window.waitForPages();
@@ -437,9 +438,9 @@ TEST(WindowTextReader, ALongEPUBOpensAtItsStartAndWhereItWasLeft) {
   // Find reaches chapter 180.
   model.find().openFind();
   reader::TalvoReaderFindBar* bar = nullptr;
-  TALVO_WAIT_UNTIL((bar = dynamic_cast<reader::TalvoReaderFindBar*>(
-                        testsupport::findWidget(*window.reader(), "reader.find.bar"))) &&
-                   bar->get_mapped());
+  TALVO_WAIT_UNTIL(
+      (bar = dynamic_cast<reader::TalvoReaderFindBar*>(testsupport::findWidget(*window.reader(), "reader.find.bar"))) &&
+      bar->get_mapped());
   bar->queryField().set_text("quagga");
   TALVO_WAIT_UNTIL(!model.find().isFindSearching() && model.find().readerFind().activeMatch.has_value());
   EXPECT_EQ(model.find().readerFind().activeMatch->chunkIndex, model.loading().shownChapters()[179].chunkIndex);
@@ -578,6 +579,25 @@ TEST(WindowTextReader, NightModeFromAnotherWindowReachesTheOpenReader) {
   EXPECT_EQ(model.settings().displayedTheme(), reader::ReaderTheme::night);
   EXPECT_EQ(model.settings().pageBackgroundColor(), reader::backgroundColor(reader::ReaderTheme::night));
   EXPECT_EQ(model.pagination().spreadLayout().textStyle().foreground, reader::textColor(reader::ReaderTheme::night));
+}
+
+TEST(WindowTextReader, TheBottomBarsNightModeIsTheWindowsSwitch) {
+  ReaderWindow window;
+  const auto book = window.import(writeFile(window.files, "switch.txt", "Chapter 1\nA book for the night.\n"));
+  window.open(book);
+  window.waitForPages();
+  auto& model = window.reader()->model();
+  auto* chrome = dynamic_cast<reader::TalvoReaderChrome*>(testsupport::findWidget(*window.reader(), "reader.chrome"));
+  ASSERT_NE(chrome, nullptr);
+  auto& item = chrome->controls().bottomBar().nightModeItem();
+  for (const bool on : {true, false}) {
+    model.overlays().setPanel(TalvoReaderPanel::controls);
+    TALVO_WAIT_UNTIL(item.get_mapped());
+    item.activate();
+    TALVO_WAIT_UNTIL(model.settings().isNightModeEnabled == on);
+    EXPECT_EQ(NightModeSetting::isEnabled(), on);
+    EXPECT_EQ(window.root->commands().isToggled(BrowserWindowCommand::toggleNightMode), on);
+  }
 }
 
 TEST(WindowTextReader, TenPageTurnsInABurstAreWrittenOnce) {

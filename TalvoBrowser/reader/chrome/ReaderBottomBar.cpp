@@ -5,6 +5,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
+#include "chrome/commands/BrowserWindowCommand.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 #include "palvik/Tooltip.h"
@@ -112,7 +113,9 @@ ReaderBottomBar::ReaderBottomBar() : Gtk::Box(Gtk::Orientation::VERTICAL), slide
     actions.setCatalogTab(ReaderCatalogTab::catalog);
     actions.setPanel(TalvoReaderPanel::catalog);
   });
-  nightMode.signal_clicked().connect([this] { current.actions->setNightModeEnabled(!current.isNightModeEnabled); });
+  // Night mode is the window's own switch, which books follow.
+  nightMode.signal_clicked().connect(
+      [this] { activate_action(browserWindowCommands.detailedName(BrowserWindowCommand::toggleNightMode)); });
   bookshelf.signal_clicked().connect([this] { current.actions->openBookshelf(); });
   pageSettings.signal_clicked().connect([this] { current.actions->setPanel(TalvoReaderPanel::settings); });
   windows.signal_clicked().connect([this] { current.actions->openWindows(); });

@@ -38,7 +38,6 @@ public:
   virtual ~ReaderChromeOwner() = default;
   virtual void setPanel(std::optional<TalvoReaderPanel>) {}
   virtual void goToChunk(std::int64_t) {}
-  virtual void setNightModeEnabled(bool) {}
   virtual void setCatalogTab(ReaderCatalogTab) {}
   virtual void setUsesTraditionalChinese(bool) {}
   virtual void dismiss() {}

@@ -186,8 +186,6 @@ void TextReaderChrome::setPanel(std::optional<TalvoReaderPanel> panel) { model.o
 
 void TextReaderChrome::goToChunk(std::int64_t chunk) { model.pagination().goToChunk(chunk); }
 
-void TextReaderChrome::setNightModeEnabled(bool on) { model.defaults().setBool(TextReaderSettingKeys::nightMode, on); }
-
 void TextReaderChrome::setCatalogTab(ReaderCatalogTab tab) { model.bookmarks().setCatalogTab(tab); }
 
 void TextReaderChrome::setUsesTraditionalChinese(bool on) {

@@ -34,7 +34,6 @@ private:
   // The chrome's requests.
   void setPanel(std::optional<TalvoReaderPanel> panel) override;
   void goToChunk(std::int64_t chunk) override;
-  void setNightModeEnabled(bool on) override;
   void setCatalogTab(ReaderCatalogTab tab) override;
   void setUsesTraditionalChinese(bool on) override;
   void dismiss() override;
