@@ -472,7 +472,8 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   selectedTabCommands.activate(DesktopCommandFocus::shared().keyContext()->tabCommands.get(),
                                SelectedTabCommand::closeTab);
-  EXPECT_FALSE(shown.workspace().tabs().selectedTab()->url.has_value());
+  // The page is asked first whether it may be left.
+  TALVO_WAIT_UNTIL(!shown.workspace().tabs().selectedTab()->url.has_value());
 }
 
 TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
