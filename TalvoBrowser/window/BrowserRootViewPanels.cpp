@@ -92,15 +92,10 @@ void BrowserRootView::registerPanels() {
                 search.update(workspace_->search().availableEngines(), workspace_->search().selectedEngine().id);
               },
       });
-  registry.add<TabOverviewView>(
-      BrowserPanel::tabs, {
-                              .make =
-                                  [this] {
-                                    return std::make_unique<TabOverviewView>(overviewConfiguration(),
-                                                                             [this] { closeTabOverview(); });
-                                  },
-                              .update = [this](TabOverviewView& overview) { overview.update(overviewConfiguration()); },
-                          });
+  registry.add<TabOverviewView>(BrowserPanel::tabs, {
+    .make = [this] { return std::make_unique<TabOverviewView>(overviewConfiguration(), [this] { closeTabOverview(); }); },
+    .update = [this](TabOverviewView& overview) { overview.update(overviewConfiguration()); },
+  });
   registry.add<TalvoHTTPAuthenticationView>(
       BrowserPanel::httpAuthentication,
       {
@@ -120,29 +115,26 @@ void BrowserRootView::registerPanels() {
                 return request && sheet.request().id == request->id;
               },
       });
-  registry.add<TalvoExternalRedirectPrompt>(BrowserPanel::externalRedirect,
-                                            {
-                                                .make = [this]() -> std::unique_ptr<TalvoExternalRedirectPrompt> {
-                                                  const auto& pending = redirectManager_->pendingRequest();
-                                                  if (!pending) return nullptr;
-                                                  const auto request = *pending;
-                                                  return std::make_unique<TalvoExternalRedirectPrompt>(
-                                                      request, redirectPromptBottomPadding,
-                                                      [this, request] {
-                                                        redirectManager_->allowAndOpen(request, [this](bool opened) {
-                                                          if (!opened)
-                                                            notices_.showConfirmationToast("external.noApplication");
-                                                        });
-                                                      },
-                                                      [this, request] { redirectManager_->alwaysBlock(request); },
-                                                      [this, request] { redirectManager_->dismiss(request); });
-                                                },
-                                                .isCurrent =
-                                                    [this](const TalvoExternalRedirectPrompt& prompt) {
-                                                      const auto& request = redirectManager_->pendingRequest();
-                                                      return request && prompt.request() == *request;
-                                                    },
-                                            });
+  registry.add<TalvoExternalRedirectPrompt>(BrowserPanel::externalRedirect, {
+    .make = [this]() -> std::unique_ptr<TalvoExternalRedirectPrompt> {
+      const auto& pending = redirectManager_->pendingRequest();
+      if (!pending) return nullptr;
+      const auto request = *pending;
+      return std::make_unique<TalvoExternalRedirectPrompt>(
+          request, redirectPromptBottomPadding,
+          [this, request] {
+            redirectManager_->allowAndOpen(request, [this](bool opened) {
+              if (!opened) notices_.showConfirmationToast("external.noApplication");
+            });
+          },
+          [this, request] { redirectManager_->alwaysBlock(request); },
+          [this, request] { redirectManager_->dismiss(request); });
+    },
+    .isCurrent = [this](const TalvoExternalRedirectPrompt& prompt) {
+      const auto& request = redirectManager_->pendingRequest();
+      return request && prompt.request() == *request;
+    },
+  });
 }
 
 void BrowserRootView::httpAuthenticationChanged() {
