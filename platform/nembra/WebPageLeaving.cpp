@@ -4,6 +4,7 @@
 #include "nembra/LeaveQuestion.h"
 #include "runtime/GLibOwnership.h"
 
+#include <memory>
 #include <utility>
 
 namespace runtime {
@@ -19,7 +20,6 @@ namespace nembra {
 WebPageLeaving::WebPageLeaving(WebKitWebView* view, WebPageEvents& events, std::function<bool()> mayAsk)
     : view(view), events(events), mayAsk(std::move(mayAsk)) {
   handlers.push_back(g_signal_connect(view, "script-dialog", G_CALLBACK(scriptDialog), this));
-  handlers.push_back(g_signal_connect(view, "close", G_CALLBACK(closeGranted), this));
 }
 
 WebPageLeaving::~WebPageLeaving() { end(); }
@@ -44,8 +44,22 @@ void WebPageLeaving::askToClose(std::function<void(bool mayClose)> done) {
     g_debug("A page did not answer whether it may close: it is closed anyway");
     finish(true);
   });
-  // Emits "close" once the page lets go, at once when it has no process.
+  personAsked = false;
   webkit_web_view_try_close(view);
+  // Answered once the page has run its handler (and the person, if it asked,
+  // has answered); an earlier try's answer coming late counts for nothing.
+  auto* probe = new std::function<void()>(lifetime.guard([this, attempt = ++attempts] {
+    if (attempt == attempts && !personAsked) finish(true);
+  }));
+  webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, probeAnswered, probe);
+}
+
+void WebPageLeaving::probeAnswered(GObject* view, GAsyncResult* result, gpointer data) {
+  runtime::GLibError error;
+  const auto value = runtime::GObjectRef<JSCValue>::adopt(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
+  const std::unique_ptr<std::function<void()>> answered(static_cast<std::function<void()>*>(data));
+  (*answered)();
 }
 
 gboolean WebPageLeaving::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
@@ -53,6 +67,7 @@ gboolean WebPageLeaving::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog
   auto* self = static_cast<WebPageLeaving*>(data);
   // The page answered: the person decides now, for as long as they need.
   self->answerDeadline.cancel();
+  if (self->isAskingToClose()) self->personAsked = true;
   // Nobody to ask (a page no window shows): it leaves.
   if (self->events.leaveAsked.empty()) {
     webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
@@ -68,11 +83,6 @@ gboolean WebPageLeaving::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog
   });
   self->events.leaveAsked.emit(question);
   return TRUE;
-}
-
-void WebPageLeaving::closeGranted(WebKitWebView*, gpointer data) {
-  auto* self = static_cast<WebPageLeaving*>(data);
-  if (self->isAskingToClose()) self->finish(true);
 }
 
 void WebPageLeaving::finish(bool mayClose) {

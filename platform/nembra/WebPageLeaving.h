@@ -3,7 +3,10 @@
 // before it goes; the engine's question is put to the person as the browser's
 // own (events().leaveAsked), never in the page's words. A tab that closes asks
 // its page first through the engine's try-close: the page runs its handler and
-// either lets go or asks.
+// either lets go or asks. The engine's own "close" is not waited for: it also
+// comes when the page is merely slow to answer, before the page could ask.
+// The page lets go once it answers a small script asked after the try-close:
+// its process takes the two in order, so by then it has run its handler.
 #include "nembra/WebPageEvents.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
@@ -38,7 +41,7 @@ public:
 
 private:
   static gboolean scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data);
-  static void closeGranted(WebKitWebView* view, gpointer data);
+  static void probeAnswered(GObject* view, GAsyncResult* result, gpointer data);
   void finish(bool mayClose);
 
   WebKitWebView* view;
@@ -47,6 +50,9 @@ private:
   std::vector<gulong> handlers;
   std::vector<std::function<void(bool)>> waiting;
   runtime::SourceHandle answerDeadline;
+  // The page has asked the person during this try: its answer is theirs.
+  bool personAsked = false;
+  unsigned attempts = 0;
   runtime::LifetimeToken lifetime;
 };
 
