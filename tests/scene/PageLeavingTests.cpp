@@ -4,6 +4,8 @@
 // without a handler closes at once, and a hung page never holds a close.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "support/PaintedFrame.h"
 #include "support/SettingsReset.h"
 #include "support/TempTalvoHome.h"
+#include "support/WebProcesses.h"
 #include "support/Xdotool.h"
 #include "window/BrowserPageLeaving.h"
 #include "window/BrowserRootView.h"
@@ -166,8 +169,17 @@ TEST_F(PageLeavingTest, ClosingATabThatAsksPutsTheBrowsersQuestion) {
   TALVO_WAIT_UNTIL(!question());
   EXPECT_EQ(typed(), "hello");
 
+  // A page slow to answer (its process held for a moment) still asks: the
+  // engine's own close, which comes first, is not taken for its answer.
+  const auto processes = testsupport::webProcesses();
+  for (const auto& process : processes) ::kill(process.first, SIGSTOP);
   press("ctrl+w");
-  TALVO_WAIT_UNTIL(question());
+  testsupport::spinFor(std::chrono::seconds(1)); // nothing closes meanwhile
+  const bool closedWhileHeld = !hasTab(tab);
+  for (const auto& process : processes) ::kill(process.first, SIGCONT);
+  EXPECT_FALSE(closedWhileHeld);
+  TALVO_WAIT_UNTIL(question() || !hasTab(tab));
+  ASSERT_TRUE(question());
   testsupport::namedButton(*question(), leaveButton).activate();
   TALVO_WAIT_UNTIL(!hasTab(tab));
   EXPECT_EQ(tabCount(), tabsBefore - 1);
