@@ -67,12 +67,12 @@ gboolean WebPageLeaving::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog
   auto* self = static_cast<WebPageLeaving*>(data);
   // The page answered: the person decides now, for as long as they need.
   self->answerDeadline.cancel();
-  if (self->isAskingToClose()) self->personAsked = true;
   // Nobody to ask (a page no window shows): it leaves.
   if (self->events.leaveAsked.empty()) {
     webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
     return TRUE;
   }
+  if (self->isAskingToClose()) self->personAsked = true;
   auto held = runtime::GObjectRef<WebKitScriptDialog>::retain(dialog);
   const LeaveQuestion question([held = std::move(held), tell = self->lifetime.guard([self](bool leave) {
     if (self->isAskingToClose()) self->finish(leave);
