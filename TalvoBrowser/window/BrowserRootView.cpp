@@ -56,6 +56,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
                                                           .presentationHost = *this,
                                                           .operations = *this,
                                                           .owner = *this,
+                                                          .view = *this,
                                                       }),
       address_(BrowserAddressEntryInputs{
           .tabs = workspace_->tabs(),

@@ -168,8 +168,7 @@ void BrowserRootView::closeTab() {
   const auto tab = workspace_->tabs().selectedTab();
   if (!tab) return;
   address_.dismissAddressInput();
-  tabs_.closeTab(tab->id);
-  address_.syncAddressText();
+  tabs_.askToCloseTab(tab->id);
 }
 
 void BrowserRootView::goBack() {

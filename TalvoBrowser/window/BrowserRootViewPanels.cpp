@@ -22,7 +22,7 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
     tabs_.selectTab(id);
     if (readerSession_.presentation()) readerSession_.closeReader();
   };
-  configuration.closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); };
+  configuration.closeTab = [this](const foundation::UUID& id) { tabs_.askToCloseTab(id); };
   configuration.newTab = [this] {
     if (readerSession_.presentation()) readerSession_.closeReader();
     tabs_.newTab();

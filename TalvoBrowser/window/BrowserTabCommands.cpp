@@ -85,6 +85,18 @@ void BrowserTabCommands::closeTab(const foundation::UUID& id) {
     inputs.redirects.endPrivateSession();
 }
 
+void BrowserTabCommands::askToCloseTab(const foundation::UUID& id) {
+  leaving.askToClose(id, [this, id](bool mayClose) {
+    if (!mayClose || !inputs.tabs.session().tab(id)) return;
+    closeTab(id);
+    inputs.owner.syncAddressText();
+  });
+}
+
+void BrowserTabCommands::askToCloseEveryTab(std::function<void(bool mayClose)> done) {
+  leaving.askToCloseEvery(std::move(done));
+}
+
 void BrowserTabCommands::closeCurrentTab() {
   const auto tab = inputs.tabs.selectedTab();
   if (!tab) return;

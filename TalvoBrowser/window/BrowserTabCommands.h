@@ -7,6 +7,7 @@
 
 #include "window/BrowserCommandContextHost.h"
 #include "window/BrowserNotices.h"
+#include "window/BrowserPageLeaving.h"
 #include "window/BrowserPresentationHost.h"
 #include "workspace/WorkspaceTabs.h"
 
@@ -34,6 +35,8 @@ struct BrowserTabCommandInputs {
   // Asked whether the chrome takes commands.
   BrowserCommandContextHost& operations;
   BrowserTabCommandsOwner& owner;
+  // The window's view: a page's question before it is left shows over its window.
+  Gtk::Widget& view;
 };
 
 class BrowserTabCommands {
@@ -46,7 +49,13 @@ public:
   void togglePrivateBrowsing();
   void openURLInNewTab(const foundation::URL& url);
   void selectTab(const foundation::UUID& id);
+  // Closes the tab at once, whatever its page would ask.
   void closeTab(const foundation::UUID& id);
+  // Closes the tab once its page lets it: a page that asks before it is left
+  // asks the person, who may stay.
+  void askToCloseTab(const foundation::UUID& id);
+  // done(true) once every tab's page lets it close, done(false) when the person stays on one.
+  void askToCloseEveryTab(std::function<void(bool mayClose)> done);
   void closeCurrentTab();
   // The tab after (next) or before the selected one, wrapping round.
   std::optional<foundation::UUID> neighbourTabID(bool next) const;
@@ -60,4 +69,9 @@ private:
   void showTabByKey(const std::optional<foundation::UUID>& target);
 
   BrowserTabCommandInputs inputs;
+  BrowserPageLeaving leaving{BrowserPageLeavingInputs{
+      .tabs = inputs.tabs,
+      .view = inputs.view,
+      .showTab = [this](const foundation::UUID& id) { selectTab(id); },
+  }};
 };

@@ -7,6 +7,7 @@
 // engine's own behaviour or to none. A signal cannot be answered and a request
 // cannot be connected to: the compiler keeps them apart.
 #include "foundation/URL.h"
+#include "nembra/LeaveQuestion.h"
 #include "nembra/WebPageValues.h"
 #include "nembra/WebSitePreferences.h"
 #include "runtime/GLibOwnership.h"
@@ -120,6 +121,9 @@ struct WebPageEvents {
   // The user agent and the preferences of the site a navigation goes to; none without an answer.
   PageRequest<std::optional<std::string>(const foundation::URL&)> userAgentAsked;
   PageRequest<std::optional<WebSitePreferences>(const foundation::URL&)> sitePreferencesAsked;
+  // The page asks before it is left (its before-unload handler). Without an
+  // answer it leaves; an answer that lets the question go unanswered stays.
+  PageRequest<void(const LeaveQuestion&)> leaveAsked;
 
   // The page is torn down: its happenings lose their listeners and its requests their answers.
   void dropAnswers() {
@@ -137,6 +141,7 @@ struct WebPageEvents {
     answerWith(flashMemoryFailed, {});
     answerWith(userAgentAsked, {});
     answerWith(sitePreferencesAsked, {});
+    answerWith(leaveAsked, {});
   }
 };
 

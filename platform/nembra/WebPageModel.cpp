@@ -342,6 +342,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   readingModes_ = std::make_unique<WebPageReadingModes>(*scripts_, events_, revision);
   translation_ =
       std::make_unique<WebPageTranslationScripts>(*scripts_, revision, currentURL_, browsingMode.isPrivate());
+  leaving_ = std::make_unique<WebPageLeaving>(view.get(), events_, [this] { return loadAsked && responsive; });
   rebuildUserContent();
 }
 
@@ -362,6 +363,7 @@ void WebPageModel::prepareForDestruction() {
   navigationAfterHang.cancel();
   signIn_->end();
   find_->end();
+  leaving_->end();
   events_.dropAnswers();
   if (!view) return;
   webkit_web_view_stop_loading(view.get());

@@ -3,14 +3,15 @@
 // Main thread only. Loading, navigation, state and the settings of its loads
 // are here; the rest is in the parts it owns, each reached by name: what it
 // tells (events()), our scripts in it (scripts()), the AI remix (remix()),
-// sign-in (signIn()), find (find()), reading modes (readingModes()) and the
-// translation side (translation()).
+// sign-in (signIn()), find (find()), reading modes (readingModes()), the
+// translation side (translation()) and whether it may be left (leaving()).
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/WebEngineDefaults.h"
 #include "nembra/WebPageControllerInputBridge.h"
 #include "nembra/WebPageEvents.h"
 #include "nembra/WebPageFind.h"
+#include "nembra/WebPageLeaving.h"
 #include "nembra/WebPageReadingModes.h"
 #include "nembra/WebPageRemix.h"
 #include "nembra/WebPageScripts.h"
@@ -50,6 +51,7 @@ public:
   WebPageFind& find() { return *find_; }
   WebPageReadingModes& readingModes() const { return *readingModes_; }
   WebPageTranslationScripts& translation() { return *translation_; }
+  WebPageLeaving& leaving() { return *leaving_; }
 
   // Loading and navigation.
   void load(const foundation::URL& url);
@@ -278,6 +280,7 @@ private:
   std::unique_ptr<WebPageFind> find_;
   std::unique_ptr<WebPageReadingModes> readingModes_;
   std::unique_ptr<WebPageTranslationScripts> translation_;
+  std::unique_ptr<WebPageLeaving> leaving_;
 };
 
 } // namespace nembra

@@ -472,7 +472,8 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   selectedTabCommands.activate(DesktopCommandFocus::shared().keyContext()->tabCommands.get(),
                                SelectedTabCommand::closeTab);
-  EXPECT_FALSE(shown.workspace().tabs().selectedTab()->url.has_value());
+  // The page is asked first whether it may be left.
+  TALVO_WAIT_UNTIL(!shown.workspace().tabs().selectedTab()->url.has_value());
 }
 
 TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
@@ -963,7 +964,8 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   TALVO_WAIT_UNTIL((row = shownOverviewRow(*overview, closing)) != nullptr);
   g_signal_emit_by_name(namedButton(*row, "tabs.closeEntry").gobj(), "clicked");
 
-  // The regular neighbour, not the private tab, and everything shows it.
+  // The regular neighbour, not the private tab, and everything shows it (once the page let its tab go).
+  TALVO_WAIT_UNTIL(!shown.workspace().tabs().session().tab(closing));
   EXPECT_EQ(shown.workspace().tabs().session().selectedTabID(), first);
   EXPECT_EQ(shown.root->address().addressText(), server.url("/one"));
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), server.url("/one"));
@@ -977,6 +979,7 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   ASSERT_NE(overview, nullptr);
   TALVO_WAIT_UNTIL((row = shownOverviewRow(*overview, first)) != nullptr);
   row->activateMenuItem("close");
+  TALVO_WAIT_UNTIL(!shown.workspace().tabs().session().tab(first));
   EXPECT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   EXPECT_EQ(shown.root->address().addressText(), "");
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), "");

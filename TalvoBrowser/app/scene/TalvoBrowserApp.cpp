@@ -54,6 +54,7 @@ TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, a
   signal_window_removed().connect([this](Gtk::Window* removed) {
     auto* window = dynamic_cast<TalvoBrowserWindow*>(removed);
     if (!window) return;
+    pagesLetGo.erase(window);
     pendingDeletes[window] = Glib::signal_idle().connect([this, window] {
       pendingDeletes.erase(window);
       const std::string scene = window->sceneIdentifier();
@@ -117,7 +118,7 @@ void TalvoBrowserApp::on_startup() {
   add_action("quit", [this] {
     const auto windows = browserWindows();
     if (holdQuitForUnsavedData(windows.empty() ? nullptr : windows.front())) return;
-    quitSavingEverything();
+    quitOnceEveryPageLetsGo();
   });
   DesktopMenuBar::installAccelerators(*this);
   languageConnection = AppLanguage::signalChanged().connect([this] { applyLanguage(); });
@@ -148,6 +149,31 @@ void TalvoBrowserApp::quitSavingEverything() {
   gameplayer::EmulatorSaveGuard::whenIdle([this] { quit(); });
 }
 
+void TalvoBrowserApp::quitOnceEveryPageLetsGo() {
+  std::vector<std::string> scenes;
+  for (auto* window : browserWindows()) scenes.push_back(window->sceneIdentifier());
+  askWindowsInTurn(++quitRound, std::move(scenes));
+}
+
+void TalvoBrowserApp::askWindowsInTurn(unsigned round, std::vector<std::string> scenes) {
+  if (round != quitRound) return;
+  if (scenes.empty()) return quitSavingEverything();
+  const std::string scene = scenes.front();
+  scenes.erase(scenes.begin());
+  auto* window = windowOfScene(scene);
+  auto* root = window ? window->sceneView().rootView() : nullptr;
+  if (!root) return askWindowsInTurn(round, std::move(scenes));
+  root->tabs().askToCloseEveryTab([this, round, scenes = std::move(scenes)](bool mayClose) mutable {
+    if (mayClose) askWindowsInTurn(round, std::move(scenes));
+  });
+}
+
+TalvoBrowserWindow* TalvoBrowserApp::windowOfScene(const std::string& scene) const {
+  for (auto* window : browserWindows())
+    if (window->sceneIdentifier() == scene) return window;
+  return nullptr;
+}
+
 void TalvoBrowserApp::flushStores() {
   ledrum::detail::FileSlot::flushAll();
   runtime::UserDefaults::standard().flush();
@@ -160,6 +186,8 @@ void TalvoBrowserApp::listenForStopSignals() {
         [](gpointer self) -> gboolean {
           g_message("stop signal: quitting");
           auto* app = static_cast<TalvoBrowserApp*>(self);
+          // A stop signal waits on nobody: no page is asked whether it may be
+          // left, since nobody may be there to answer.
           // The folder is another program's: nothing of it is saved from here.
           if (app->folderHolder)
             app->quit();
@@ -245,6 +273,17 @@ TalvoBrowserWindow& TalvoBrowserApp::openWindow(std::optional<std::string> scene
         // window, or every window at quit or session end, stays listed with its
         // snapshot so the next start reopens it.
         if (!quitting && browserWindows().size() <= 1 && holdQuitForUnsavedData(window)) return true;
+        // Its pages are asked first, unless the program quits: Ctrl+Q asked
+        // them already, and a stop signal or the session's end waits on nobody.
+        auto* root = window->sceneView().rootView();
+        if (!quitting && root && !pagesLetGo.erase(window)) {
+          root->tabs().askToCloseEveryTab([this, window](bool mayClose) {
+            if (!mayClose) return;
+            pagesLetGo.insert(window);
+            window->close();
+          });
+          return true;
+        }
         if (!quitting && browserWindows().size() > 1) {
           const std::string scene = window->sceneIdentifier();
           std::erase(openScenes, scene);

@@ -70,6 +70,11 @@ private:
   // Ctrl+Q once nothing holds it, and a stop signal: every window closes
   // listed for the next start, and the stores are written on the way out.
   void quitSavingEverything();
+  // Ctrl+Q: the pages of each window are asked in turn whether they may be
+  // left, and the program quits once all let go; Stay on one keeps everything.
+  void quitOnceEveryPageLetsGo();
+  void askWindowsInTurn(unsigned round, std::vector<std::string> scenes);
+  TalvoBrowserWindow* windowOfScene(const std::string& scene) const;
   // Every write still queued (stores and settings) is on disk.
   static void flushStores();
   // A stop signal (logout, kill, Ctrl+C in a terminal) quits like Ctrl+Q.
@@ -84,6 +89,10 @@ private:
   std::map<TalvoBrowserWindow*, sigc::connection> pendingDeletes;
   bool quitting = false;
   bool toldUnsavedAtQuit = false;
+  // Windows whose pages let them close; their next close goes through.
+  std::set<const TalvoBrowserWindow*> pagesLetGo;
+  // The quit being asked: a later Ctrl+Q asks again in its place.
+  unsigned quitRound = 0;
   // What the command line asked of this process once its windows are back.
   AppLaunchRequest launchRequest;
   runtime::ScopedConnection languageConnection;
