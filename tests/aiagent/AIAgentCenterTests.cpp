@@ -608,6 +608,10 @@ TEST_F(AIAgentCenterTest, AQuestionFocusesDeclineAndSaysWhichRequestReadThePage)
   auto& allow = control("ai.agent.action.allow");
   ASSERT_TRUE(testsupport::spinUntil([&] { return window->get_focus() == &decline; }));
   EXPECT_TRUE(window->get_focus_visible());
+  // GTK hides focus rings a few seconds after the last key; the question may be looked at later.
+  window->set_focus_visible(false);
+  EXPECT_TRUE(window->get_focus_visible()) << "the waiting question keeps its ring";
+  EXPECT_EQ(decline.get_state_flags() & Gtk::StateFlags::FOCUS_VISIBLE, Gtk::StateFlags::FOCUS_VISIBLE);
   window->child_focus(Gtk::DirectionType::TAB_FORWARD);
   EXPECT_EQ(window->get_focus(), &allow);
   window->child_focus(Gtk::DirectionType::TAB_BACKWARD);
