@@ -42,9 +42,9 @@ std::string agentCardCss(palvik::ColorScheme scheme) {
       ".ai-agent-card button {{ color: {text}; }}\n"
       // The answer the keys act on is ringed, the prominent one too.
       ".ai-agent-card button:focus-visible {{ outline: 2px solid {accent}; outline-offset: 2px; }}\n"
-      ".ai-agent-card button.ai-agent-prominent {{ background-color: {accentFill}; background-image: none; color: "
-      "white; "
-      "border: none; }}\n"
+      // White text goes on the fill made for it: the night accent is too light under it.
+      ".ai-agent-card button.ai-agent-prominent {{ background-color: {accentFill}; background-image: none; "
+      "color: white; border: none; }}\n"
       ".ai-agent-card textview, .ai-agent-card textview > text {{ background-color: {canvas}; color: {text}; "
       "font-family: monospace; font-size: 12px; }}\n"
       // The program's own lines in an answer: a style the model's words never take.
