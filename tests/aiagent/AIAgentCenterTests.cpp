@@ -14,6 +14,8 @@
 #include "aiagent/FakeResolver.h"
 #include "app/Shortcuts.h"
 #include "language/AppLanguage.h"
+#include "look/ContrastProbe.h"
+#include "look/SchemeSwitch.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/UserAgentSettings.h"
@@ -608,6 +610,10 @@ TEST_F(AIAgentCenterTest, AQuestionFocusesDeclineAndSaysWhichRequestReadThePage)
   auto& allow = control("ai.agent.action.allow");
   ASSERT_TRUE(testsupport::spinUntil([&] { return window->get_focus() == &decline; }));
   EXPECT_TRUE(window->get_focus_visible());
+  // GTK hides focus rings a few seconds after the last key; the question may be looked at later.
+  window->set_focus_visible(false);
+  EXPECT_TRUE(window->get_focus_visible()) << "the waiting question keeps its ring";
+  EXPECT_EQ(decline.get_state_flags() & Gtk::StateFlags::FOCUS_VISIBLE, Gtk::StateFlags::FOCUS_VISIBLE);
   window->child_focus(Gtk::DirectionType::TAB_FORWARD);
   EXPECT_EQ(window->get_focus(), &allow);
   window->child_focus(Gtk::DirectionType::TAB_BACKWARD);
@@ -626,6 +632,26 @@ TEST_F(AIAgentCenterTest, AQuestionFocusesDeclineAndSaysWhichRequestReadThePage)
   ASSERT_TRUE(testsupport::spinUntil([&] { return window->get_focus() == &decline; }));
   click(decline);
   ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
+}
+
+// The question's texts, its answers' labels too, read in both colour schemes.
+TEST_F(AIAgentCenterTest, AQuestionReadsInBothSchemes) {
+  aiagenttest::FakeResolver names({{"other.test", {"93.184.216.34"}}, {"example.test", {"93.184.216.35"}}});
+  for (const auto scheme : {palvik::ColorScheme::light, palvik::ColorScheme::dark}) {
+    SCOPED_TRACE(looktest::schemeName(scheme));
+    looktest::useScheme(scheme);
+    script = {};
+    background = std::make_shared<aiagenttest::FakePageState>();
+    askToOpenAnAddressAfterReadingAnotherSite();
+    std::vector<looktest::LowContrastText> onTheCard;
+    for (auto& each : looktest::lowContrastTexts(*window))
+      if (each.path.find("ai.agent.action.card") != std::string::npos) onTheCard.push_back(each);
+    EXPECT_TRUE(onTheCard.empty()) << looktest::describe(onTheCard);
+    click(control("ai.agent.action.decline"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
+    TearDown();
+  }
+  looktest::useScheme(palvik::ColorScheme::light);
 }
 
 } // namespace

@@ -42,8 +42,9 @@ std::string agentCardCss(palvik::ColorScheme scheme) {
       ".ai-agent-card button {{ color: {text}; }}\n"
       // The answer the keys act on is ringed, the prominent one too.
       ".ai-agent-card button:focus-visible {{ outline: 2px solid {accent}; outline-offset: 2px; }}\n"
-      ".ai-agent-card button.ai-agent-prominent {{ background-color: {accent}; background-image: none; color: white; "
-      "border: none; }}\n"
+      // White text goes on the fill made for it: the night accent is too light under it.
+      ".ai-agent-card button.ai-agent-prominent {{ background-color: {accentFill}; background-image: none; "
+      "color: white; border: none; }}\n"
       ".ai-agent-card textview, .ai-agent-card textview > text {{ background-color: {canvas}; color: {text}; "
       "font-family: monospace; font-size: 12px; }}\n"
       // The program's own lines in an answer: a style the model's words never take.
@@ -54,7 +55,8 @@ std::string agentCardCss(palvik::ColorScheme scheme) {
       "",
       fmt::arg("control", color(TalvoPalette::control)), fmt::arg("controlBorder", color(TalvoPalette::controlBorder)),
       fmt::arg("text", color(TalvoPalette::text)), fmt::arg("muted", color(TalvoPalette::mutedText)),
-      fmt::arg("accent", color(TalvoPalette::accent)), fmt::arg("canvas", color(TalvoPalette::canvas)));
+      fmt::arg("accent", color(TalvoPalette::accent)), fmt::arg("accentFill", color(TalvoPalette::accentFill)),
+      fmt::arg("canvas", color(TalvoPalette::canvas)));
 }
 
 void setUpCard(Gtk::Box& card, const char* name) {
@@ -143,11 +145,12 @@ void TalvoAIRemixCard::refresh() {
   if (!preview) return;
   const bool saved = preview->isSaved;
   title.set_text(AppLanguage::localized(saved ? "ai.remix.savedTitle" : "ai.remix.previewTitle"));
-  summary.set_text(AppLanguage::localized(saved ? "ai.remix.savedSummary {}" : "ai.remix.previewSummary {}",
-                                          preview->patchID));
+  summary.set_text(
+      AppLanguage::localized(saved ? "ai.remix.savedSummary {}" : "ai.remix.previewSummary {}", preview->patchID));
   openScripts.set_label(AppLanguage::localized("ai.remix.openScripts"));
   status.set_text(AppLanguage::localized("ai.remix.savedStatus"));
-  note.set_text(AppLanguage::localized(preview->persistsForRefresh ? "ai.remix.refreshReplay" : "ai.remix.privateOnly"));
+  note.set_text(
+      AppLanguage::localized(preview->persistsForRefresh ? "ai.remix.refreshReplay" : "ai.remix.privateOnly"));
   cssTitle.set_text(AppLanguage::localized("ai.remix.cssTitle"));
   if (css.get_buffer()->get_text().raw() != preview->css) css.get_buffer()->set_text(preview->css);
   save.set_label(AppLanguage::localized("ai.remix.save"));
@@ -165,7 +168,8 @@ void TalvoAIRemixCard::refresh() {
   clear.set_sensitive(!model.remixCard().isClearing());
 }
 
-TalvoAISiteScriptCard::TalvoAISiteScriptCard(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m) {
+TalvoAISiteScriptCard::TalvoAISiteScriptCard(TalvoAICenterModel& m)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m) {
   setUpCard(*this, "ai.agent.siteScript.card");
   auto& content = padded(*this);
   setUpLabel(title, "ai-agent-title");

@@ -237,6 +237,7 @@ void TalvoAIChatView::bringIntoView(Gtk::Widget& card, Gtk::Widget& safeAnswer) 
 }
 
 void TalvoAIChatView::stopFollowingQuestion() {
+  questionRing.reset();
   questionCard = nullptr;
   questionSafeAnswer = nullptr;
   questionFocused = false;
@@ -261,7 +262,16 @@ void TalvoAIChatView::keepQuestionInView() {
     // scroll to the focus is replaced by the value set below.
     questionFocused = true;
     if (!questionSafeAnswer || !questionSafeAnswer->grab_focus()) card->child_focus(Gtk::DirectionType::TAB_FORWARD);
-    if (auto* window = windowOf(*card)) window->set_focus_visible(true);
+    if (auto* window = windowOf(*card)) {
+      window->set_focus_visible(true);
+      // GTK hides the ring a few seconds after the last key, and the person may
+      // look at the question later: it keeps its ring while it holds the focus.
+      questionRing = window->property_focus_visible().signal_changed().connect([this, window] {
+        auto* focus = window->get_focus();
+        if (questionCard && !window->get_focus_visible() && focus && focus->is_ancestor(*questionCard))
+          window->set_focus_visible(true);
+      });
+    }
   } else if (auto* root = get_root()) {
     // The person moved the focus elsewhere: the view is theirs.
     auto* focus = root->get_focus();

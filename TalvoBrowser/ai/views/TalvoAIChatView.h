@@ -74,6 +74,8 @@ private:
   Gtk::Widget* questionCard = nullptr;
   Gtk::Widget* questionSafeAnswer = nullptr;
   bool questionFocused = false;
+  // Keeps the window's focus ring on while the question holds the focus.
+  runtime::ScopedConnection questionRing;
   std::uint64_t shownQuestions = 0;
   // The window's frame clock, followed after each layout of the window.
   GdkFrameClock* layoutClock = nullptr;
