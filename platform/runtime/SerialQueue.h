@@ -1,7 +1,8 @@
 #pragma once
 // Blocks run one at a time, in the order given, on a background thread
-// (runtime/BackgroundThreads.h) that lives while the queue has blocks, so an
-// idle queue holds no thread and quitting waits only for the blocks queued.
+// (runtime/BackgroundThreads.h) that lives while the queue has blocks and a
+// moment after, so an idle queue soon holds no thread and quitting waits only
+// for the blocks queued.
 // The queue going away waits for the blocks queued before it; it may be
 // destroyed from inside one of its own blocks, whose successors still run.
 #include <functional>
