@@ -30,7 +30,7 @@ std::shared_ptr<EmulatorRuntime> EmulatorRuntime::create(const GrivloEngine& eng
 }
 
 EmulatorRuntime::EmulatorRuntime(const GrivloEngine& engine)
-    : engine(engine), queue(std::make_unique<SerialQueue>("talvo-emulator")),
+    : engine(engine), queue(std::make_unique<runtime::SerialQueue>("talvo-emulator")),
       soundScratch(static_cast<std::size_t>(kAudioFrameCapacity) * 2) {}
 
 EmulatorRuntime::~EmulatorRuntime() {

@@ -19,8 +19,8 @@
 #include "emulator/EmulatorSystem.h"
 #include "emulator/EmulatorTypes.h"
 #include "emulator/GrivloEngine.h"
-#include "emulator/SerialQueue.h"
 #include "runtime/MainLoop.h"
+#include "runtime/SerialQueue.h"
 
 #include <vector>
 
@@ -81,7 +81,7 @@ private:
   void keepPicturesOutOfEngine(bool keepNewest);
 
   const GrivloEngine engine;
-  std::unique_ptr<SerialQueue> queue;
+  std::unique_ptr<runtime::SerialQueue> queue;
   tq_emu* core = nullptr;
   std::uint32_t appliedMask = 0;
   // Main thread only.

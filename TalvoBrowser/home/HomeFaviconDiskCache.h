@@ -1,17 +1,16 @@
 #pragma once
 // The favicon files: one per host, named by the store, written atomically.
-// Reads and writes run in order on one worker thread, so a read never sees
-// an older file than the last write asked for, and the main thread never
-// waits on the disk. The thread is one of the program's own
-// (runtime::startBackgroundThread), so quitting waits for its step even for
-// the shared store, which is never destroyed.
+// Reads and writes run in order on a serial queue, so a read never sees an
+// older file than the last write asked for, and the main thread never waits
+// on the disk. Its thread is one of the program's own, so quitting waits for
+// the queued writes even for the shared store, which is never destroyed.
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "runtime/LifetimeToken.h"
+#include "runtime/SerialQueue.h"
 
 class HomeFaviconDiskCache {
 public:
@@ -32,10 +31,7 @@ public:
   void write(const std::string& key, std::string bytes);
 
 private:
-  void enqueue(std::function<void()> job);
-
-  struct Queue;
   std::filesystem::path root;
-  std::shared_ptr<Queue> queue;
   runtime::LifetimeToken lifetime;
+  runtime::SerialQueue queue{"favicon-disk"}; // last: it goes first, waiting for the writes
 };

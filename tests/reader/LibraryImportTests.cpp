@@ -295,10 +295,13 @@ TEST_F(Shelf, ACopyNoShelfListsGoesAtQuitAndAtTheNextStart) {
   fs::copy(earlier, shelf, fs::copy_options::recursive);
   const auto left = shelf / "files" / (foundation::UUID::random().uuidString() + ".txt");
   runtime::writeFileAtomically(left, textBytes("left")).value();
+  const auto interrupted = shelf / "files" / (foundation::UUID::random().uuidString() + ".txt.Xa81Qz");
+  runtime::writeFileAtomically(interrupted, textBytes("half")).value();
   const auto foreign = shelf / "files" / "notes.txt";
   runtime::writeFileAtomically(foreign, "mine").value();
   ReaderLibraryStore started(shelf);
   EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(interrupted)) << "a copy killed mid-way";
   EXPECT_TRUE(fs::exists(foreign)) << "only names an import makes";
   ASSERT_EQ(started.books().size(), 1u);
   EXPECT_TRUE(fs::exists(started.storedFileURL(started.books()[0])));

@@ -5,6 +5,7 @@
 #include "runtime/BackgroundThreads.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
+#include "runtime/SerialQueue.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace runtime;
 
@@ -76,4 +78,38 @@ TEST(BackgroundThreads, QuittingWaitsForPoolWorkStillRunning) {
   bool delivered = false;
   runInBackground([] { return 7; }, [&](int value) { delivered = value == 7; });
   TALVO_WAIT_UNTIL(delivered);
+}
+
+// A serial queue runs its blocks in order on a thread that ends once they are
+// done; going away waits for them, even when it goes from inside one of them.
+TEST(BackgroundThreads, SerialQueueRunsInOrderAndWaitsForItsBlocks) {
+  std::mutex mutex;
+  std::vector<int> ran;
+  const auto record = [&](int value) {
+    std::lock_guard lock(mutex);
+    ran.push_back(value);
+  };
+  {
+    SerialQueue queue("test-serial");
+    for (int i = 0; i < 20; ++i) queue.async([&, i] { record(i); });
+  }
+  std::vector<int> expected(20);
+  for (int i = 0; i < 20; ++i) expected[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(ran, expected) << "the queue waited for every block, in order";
+  TALVO_WAIT_UNTIL(runningBackgroundThreads() == 0);
+
+  // The last owner lets go inside a block: the blocks after it still run.
+  ran.clear();
+  auto owned = std::make_shared<SerialQueue>("test-serial");
+  auto* queue = owned.get();
+  std::atomic<bool> bothQueued = false;
+  queue->async([&, owned = std::move(owned)]() mutable {
+    while (!bothQueued) std::this_thread::yield();
+    owned.reset();
+    record(1);
+  });
+  queue->async([&] { record(2); });
+  bothQueued = true;
+  TALVO_WAIT_UNTIL(runningBackgroundThreads() == 0);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }

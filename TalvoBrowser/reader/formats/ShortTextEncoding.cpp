@@ -1,16 +1,15 @@
 #include "reader/formats/ShortTextEncoding.h"
 
 #include "foundation/AsciiText.h"
+#include "reader/formats/TextDecoding.h"
+#include "reader/formats/TextEncodingDetection.h"
 #include "reader/text/Unicode.h"
 
 #include <cld2/public/compact_lang_det.h>
-#include <glib.h>
 #include <unicode/uchar.h>
-#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,29 +53,23 @@ constexpr std::array languageLetters{
     LanguageLetters{"fi", "äöå", "windows-1252"},
 };
 
-// The Windows code page whose languages a converter's readings are judged
-// against; converters of other languages are never believed on a short text.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> converterFamilies{{
-    {"windows-1250", "windows-1250"},
-    {"ISO-8859-2", "windows-1250"},
-    {"ISO-8859-16", "windows-1250"},
-    {"IBM852", "windows-1250"},
-    {"x-mac-centraleurroman", "windows-1250"},
-    {"windows-1257", "windows-1257"},
-    {"ISO-8859-13", "windows-1257"},
-    {"ISO-8859-4", "windows-1257"},
-    {"windows-1254", "windows-1254"},
-    {"ISO-8859-9", "windows-1254"},
-    {"windows-1252", "windows-1252"},
-    {"ISO-8859-1", "windows-1252"},
-    {"ISO-8859-15", "windows-1252"},
-}};
-
+// The Windows code page a converter's readings are judged against, when one
+// of the languages above is written in it; converters of other languages are
+// never believed on a short text.
 std::string_view familyOf(std::string_view converter) {
-  for (const auto& [name, family] : converterFamilies)
-    if (name == converter) return family;
+  const auto family = windowsFamily(converter);
+  for (const auto& language : languageLetters)
+    if (language.windowsFamily == family) return family;
   return {};
 }
+
+// Tried after the detectors' answers, with the language detector naming the
+// language of each reading: uchardet and ICU know no Baltic language on so
+// few letters. Western first, so a Western text stays Western.
+constexpr std::array<std::string_view, 10> latinScriptTrials{
+    "windows-1252",          "windows-1250", "ISO-8859-2",  "ISO-8859-16", "IBM852",
+    "x-mac-centraleurroman", "windows-1257", "ISO-8859-13", "ISO-8859-4",  "windows-1254",
+};
 
 const LanguageLetters* lettersOf(std::string_view language) {
   const auto primary = foundation::asciiLowercased(language.substr(0, language.find_first_of("-_")));
@@ -102,42 +95,6 @@ bool isTextPunctuation(char32_t c) {
   default: break;
   }
   return c == 0xA0 || c == 0xA1 || c == 0xBF || c == 0x2026 || c == 0x20AC || c == 0x201A || c == 0x201E;
-}
-
-struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
-// The sample in UTF-8 read with the converter (ICU's, else iconv's), or none
-// when a byte is not defined in it.
-std::optional<std::string> decoded(std::string_view sample, std::string_view converter) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, ConverterCloser> icu(ucnv_open(std::string(converter).c_str(), &status));
-  if (U_SUCCESS(status)) {
-    ucnv_setToUCallBack(icu.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    std::u16string utf16(sample.size() + 1, u'\0');
-    const auto length = ucnv_toUChars(icu.get(), utf16.data(), static_cast<int32_t>(utf16.size()), sample.data(),
-                                      static_cast<int32_t>(sample.size()), &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string out;
-    for (int32_t i = 0; i < length;) {
-      UChar32 c;
-      U16_NEXT(utf16.data(), i, length, c);
-      text::appendCodePoint(out, static_cast<char32_t>(c));
-    }
-    return out;
-  }
-  gsize written = 0;
-  GError* error = nullptr;
-  gchar* converted = g_convert(sample.data(), static_cast<gssize>(sample.size()), "UTF-8",
-                               std::string(converter).c_str(), nullptr, &written, &error);
-  if (!converted) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  std::string out(converted, written);
-  g_free(converted);
-  return out;
 }
 
 bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
@@ -200,17 +157,19 @@ std::optional<std::string_view> shortTextEncoding(std::string_view sample, std::
     std::string language;
   };
   std::vector<Reading> readings;
-  for (const auto& answer : answers) {
+  const auto read = [&](const DetectorAnswer& answer) {
     const auto family = familyOf(answer.converter);
-    if (family.empty()) continue;
-    auto text = decoded(sample, answer.converter);
-    if (!text) continue;
+    if (family.empty()) return;
+    auto text = convertedToUtf8(sample, answer.converter);
+    if (!text) return;
     // The language detector reads the letters themselves; a charset
     // detector's language is its guess from byte frequencies.
     auto language = readingLanguage(*text);
     if (language.empty()) language = std::string(answer.language);
     readings.push_back({answer.converter, family, std::move(*text), std::move(language)});
-  }
+  };
+  for (const auto& answer : answers) read(answer);
+  for (const auto converter : latinScriptTrials) read({converter, {}});
   for (const auto& reading : readings) {
     const auto* named = lettersOf(reading.language);
     if (named && fitsLanguage(reading.text, *named)) return reading.converter;

@@ -18,9 +18,10 @@ struct DetectorAnswer {
   std::string_view language;
 };
 
-// The first answer whose reading decodes cleanly and whose letters beyond
-// ASCII all belong to the language it names, or to one language written in
-// its encoding when it names none; none otherwise.
+// The first answer, then the first Latin-script encoding of the languages
+// known here, whose reading decodes cleanly and whose letters beyond ASCII
+// all belong to the language it names, or to one language written in its
+// encoding when it names none; none otherwise.
 std::optional<std::string_view> shortTextEncoding(std::string_view sample, std::span<const DetectorAnswer> answers);
 
 } // namespace reader

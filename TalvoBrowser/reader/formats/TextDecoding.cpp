@@ -1,3 +1,5 @@
+#include "reader/formats/TextDecoding.h"
+
 #include "reader/formats/LanguageLegacyEncoding.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/TextEncodingDetection.h"
@@ -265,6 +267,10 @@ bool isReadable(std::string_view text, bool formatCharactersAreNoise) {
 }
 
 } // namespace
+
+std::optional<std::string> convertedToUtf8(std::string_view data, std::string_view converter) {
+  return convert(data, {converter});
+}
 
 std::vector<ReaderDocument::TextEncoding> ReaderDocument::candidateEncodings(std::string_view data,
                                                                              std::string_view languageTag) {

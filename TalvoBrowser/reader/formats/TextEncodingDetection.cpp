@@ -118,6 +118,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> windowsSu
     {"ISO-8859-11", "windows-874"},
 }};
 
+// Encodings of the same letters as a Windows code page that is no superset
+// of them: their texts are in that code page's languages.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> sameLettersAsWindows{{
+    {"IBM852", "windows-1250"},
+    {"x-mac-centraleurroman", "windows-1250"},
+    {"ISO-8859-4", "windows-1257"},
+}};
+
 bool hasC1Bytes(std::string_view data) {
   for (const char c : data)
     if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F) return true;
@@ -192,13 +200,6 @@ constexpr int icuSingleByteMinimumConfidence = 70;
 // for the others, and needs as many bytes beyond ASCII as uchardet: on fewer
 // it also takes IBM852 for windows-1250.
 constexpr int icuLanguageBackedMinimumConfidence = 30;
-
-// The Windows code page a converter's language group was written in.
-std::string_view windowsFamily(std::string_view converter) {
-  for (const auto& [iso, windows] : windowsSupersets)
-    if (iso == converter) return windows;
-  return converter;
-}
 
 bool languageWritesIn(std::string_view language, std::string_view converter) {
   return !language.empty() && windowsFamily(converter) != "windows-1252" &&
@@ -281,13 +282,6 @@ std::optional<std::string_view> shortTextAnswer(std::string_view sample) {
     if (U_FAILURE(status) || !name) break;
     if (const auto* encoding = known(name)) answers.push_back({encoding->converter, language ? language : ""});
   }
-  // Then every Latin-script encoding, with the language detector naming the
-  // language of each reading: uchardet and ICU know no Baltic language on
-  // so few letters. Western first, so a Western text stays Western.
-  for (const std::string_view converter :
-       {"windows-1252", "windows-1250", "ISO-8859-2", "ISO-8859-16", "IBM852", "x-mac-centraleurroman", "windows-1257",
-        "ISO-8859-13", "ISO-8859-4", "windows-1254"})
-    answers.push_back({converter, {}});
   return shortTextEncoding(sample, answers);
 }
 
@@ -324,6 +318,14 @@ std::optional<std::string_view> vietnameseAnswer(std::string_view sample) {
 }
 
 } // namespace
+
+std::string_view windowsFamily(std::string_view converter) {
+  for (const auto& [iso, windows] : windowsSupersets)
+    if (iso == converter) return windows;
+  for (const auto& [other, windows] : sameLettersAsWindows)
+    if (other == converter) return windows;
+  return converter;
+}
 
 bool isLatinScript(std::string_view converter) {
   return std::find(latinScriptConverters.begin(), latinScriptConverters.end(), converter) !=

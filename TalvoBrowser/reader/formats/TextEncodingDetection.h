@@ -18,6 +18,11 @@ inline constexpr std::size_t encodingDetectionSampleBytes = 64 * 1024;
 // escapes, or when neither detector is sure.
 std::optional<std::string_view> detectedLegacyEncoding(std::string_view data);
 
+// The Windows code page the converter's languages were written in: its
+// Windows superset (ISO-8859-2: windows-1250), the code page of the same
+// letters (IBM852: windows-1250), else the converter itself.
+std::string_view windowsFamily(std::string_view converter);
+
 // Whether the converter reads a Latin-script language in one byte per letter
 // (windows-1250, windows-1252, ISO-8859-2 and the like).
 bool isLatinScript(std::string_view converter);

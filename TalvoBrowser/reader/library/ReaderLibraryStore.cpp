@@ -52,9 +52,43 @@ private:
   std::vector<fs::path> files;
 };
 
+struct StoredCopy {
+  foundation::UUID id;
+  ReaderBookFormat format;
+};
+
+// The book and format of a file named as an import names its copy,
+// "<UUID>.<extension>"; none for any other name.
+std::optional<StoredCopy> storedCopyOf(const fs::path& file) {
+  const auto format = readerBookFormat(file);
+  const auto id = foundation::UUID::parse(file.stem().string());
+  if (!format || !id || id->uuidString() + "." + std::string(storedExtension(*format)) != file.filename().string())
+    return std::nullopt;
+  return StoredCopy{*id, *format};
+}
+
+// The regular files in the folder of stored copies.
+std::vector<fs::path> storedFiles(const fs::path& storage) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator entry(storage / ReaderLibraryFiles::filesFolderName, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code typeError;
+    if (entry->is_regular_file(typeError)) files.push_back(entry->path());
+  }
+  return files;
+}
+
+// The temporary file of a copy killed mid-way: "<stored name>.XXXXXX".
+bool isInterruptedCopy(const fs::path& file) {
+  const auto name = file.filename().string();
+  const auto dot = name.rfind('.');
+  return dot != std::string::npos && name.size() - dot == 7 && storedCopyOf(name.substr(0, dot));
+}
+
 // Once per process and folder, before this run imports anything there: a book
-// copy named as an import names it ("<UUID>.<extension>") that the index does
-// not list goes, with its cover.
+// copy named as an import names it that the index does not list goes, with
+// its cover, and so does a copy killed mid-way.
 void removeUnlistedCopies(const fs::path& storage, const std::vector<ReaderBook>& listed) {
   static std::mutex guard;
   static std::set<fs::path> done;
@@ -64,30 +98,18 @@ void removeUnlistedCopies(const fs::path& storage, const std::vector<ReaderBook>
   }
   std::set<std::string> names;
   for (const auto& book : listed) names.insert(book.storedFileName);
-  std::error_code error;
-  for (fs::directory_iterator entry(storage / ReaderLibraryFiles::filesFolderName, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const auto name = entry->path().filename().string();
-    const auto format = readerBookFormat(entry->path());
-    const auto id = foundation::UUID::parse(entry->path().stem().string());
+  for (const auto& file : storedFiles(storage)) {
     std::error_code ignored;
-    if (!entry->is_regular_file(ignored)) continue;
-    // The temporary file of a copy killed mid-way: "<stored name>.XXXXXX".
-    if (const auto dot = name.rfind('.'); dot != std::string::npos && name.size() - dot == 7) {
-      const fs::path copied = name.substr(0, dot);
-      const auto copiedFormat = readerBookFormat(copied);
-      const auto copiedID = foundation::UUID::parse(copied.stem().string());
-      if (copiedFormat && copiedID &&
-          copiedID->uuidString() + "." + std::string(storedExtension(*copiedFormat)) == copied.string()) {
-        fs::remove(entry->path(), ignored);
-        continue;
-      }
+    if (isInterruptedCopy(file)) {
+      fs::remove(file, ignored);
+      continue;
     }
-    if (!format || !id || names.contains(name)) continue;
-    if (id->uuidString() + "." + std::string(storedExtension(*format)) != name) continue;
+    const auto name = file.filename().string();
+    const auto copy = storedCopyOf(file);
+    if (!copy || names.contains(name)) continue;
     g_message("book copy %s is on no shelf; removed", name.c_str());
-    fs::remove(entry->path(), ignored);
-    fs::remove(ReaderLibraryFiles::coverImageURL(*id, storage), ignored);
+    fs::remove(file, ignored);
+    fs::remove(ReaderLibraryFiles::coverImageURL(copy->id, storage), ignored);
   }
 }
 
@@ -190,19 +212,14 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
 
 std::vector<ReaderBook> ReaderLibraryStore::booksFoundInFiles(const std::vector<ReaderBook>& listed) const {
   std::vector<ReaderBook> found;
-  std::error_code error;
-  for (fs::directory_iterator entry(storageDirectory_ / ReaderLibraryFiles::filesFolderName, error), end;
-       !error && entry != end; entry.increment(error)) {
-    const auto name = entry->path().filename().string();
-    const auto format = readerBookFormat(entry->path());
-    const auto id = foundation::UUID::parse(entry->path().stem().string());
-    std::error_code typeError;
-    if (!format || !id || !entry->is_regular_file(typeError)) continue;
-    if (id->uuidString() + "." + std::string(storedExtension(*format)) != name) continue;
-    const auto isListed = [&](const ReaderBook& book) { return book.storedFileName == name || book.id == *id; };
+  for (const auto& file : storedFiles(storageDirectory_)) {
+    const auto copy = storedCopyOf(file);
+    if (!copy) continue;
+    const auto name = file.filename().string();
+    const auto isListed = [&](const ReaderBook& book) { return book.storedFileName == name || book.id == copy->id; };
     if (std::ranges::any_of(listed, isListed) || std::ranges::any_of(found, isListed)) continue;
-    std::string title = *format == ReaderBookFormat::epub ? epubTitle(entry->path()) : std::string();
-    found.push_back(ReaderBook::make(*id, std::move(title), name, *format, std::nullopt));
+    std::string title = copy->format == ReaderBookFormat::epub ? epubTitle(file) : std::string();
+    found.push_back(ReaderBook::make(copy->id, std::move(title), name, copy->format, std::nullopt));
   }
   std::ranges::sort(found, {}, [](const ReaderBook& book) { return book.storedFileName; });
   return found;
