@@ -24,6 +24,7 @@
 #include "ledrum/LibraryDocumentWriter.h"
 #include "ledrum/StoreFile.h"
 #include "reader/library/ReaderBook.h"
+#include "runtime/BackgroundThreads.h"
 #include "runtime/FileStorage.h"
 #include "runtime/SettingsText.h"
 #include "runtime/StoreReports.h"
@@ -109,7 +110,6 @@ void bookshelfIndex(std::string_view text) {
   fuzzCheck(again.has_value() && again->size() == books->size(), "books lost when written and read");
 }
 
-
 const fs::path& settingsFolder() {
   static const FuzzFolder folder("talvo-fuzz-settings");
   return folder.path();
@@ -154,6 +154,8 @@ void settings(std::string_view text) {
     (void)defaults.stringValue("talvo.fuzz.text", "x");
     (void)defaults.boolValue("talvo.fuzz.flag", false);
   }
+  // The settings writer is joined as quitting does, so no input leaves a thread behind.
+  runtime::endBackgroundThreads();
   (void)runtime::takeStoreNotices();
   clearFuzzFolder(settingsFolder());
 }

@@ -13,6 +13,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
+#include "runtime/BackgroundThreads.h"
 #include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/SitePreferencesState.h"
@@ -22,7 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
 
 const fs::path& settingsFolder() {
   static const FuzzFolder folder("talvo-fuzz-sites");
@@ -46,6 +46,8 @@ void readSaveRead(std::string_view key, std::string_view backupKey, std::string_
     runtime::UserDefaults again(file);
     fuzzCheck(load(again) == read, "a value changes when saved and read");
   }
+  // The settings writer is joined as quitting does, so no input leaves a thread behind.
+  runtime::endBackgroundThreads();
   (void)runtime::takeStoreNotices();
   clearFuzzFolder(settingsFolder());
 }
