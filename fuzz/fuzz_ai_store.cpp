@@ -17,8 +17,7 @@
 #include "foundation/JsonCoding.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
-#include "runtime/BackgroundThreads.h"
-#include "runtime/StoreReports.h"
+#include "fuzz/FuzzStores.h"
 #include "runtime/UserDefaults.h"
 
 namespace fs = std::filesystem;
@@ -79,9 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(!store.actions().empty() || storedEmpty, "no action where none was stored");
     (void)store.history();
   }
-  // The settings writer is joined as quitting does, so no input leaves a thread behind.
-  runtime::endBackgroundThreads();
-  (void)runtime::takeStoreNotices();
+  settleStores();
   clearFuzzFolder(settingsFolder());
   return 0;
 }

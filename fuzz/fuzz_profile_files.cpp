@@ -18,16 +18,15 @@
 #include "foundation/JsonCoding.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/FuzzStores.h"
 #include "home/HomeShortcutStorage.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "ledrum/LibraryDocumentWriter.h"
 #include "ledrum/StoreFile.h"
 #include "reader/library/ReaderBook.h"
-#include "runtime/BackgroundThreads.h"
 #include "runtime/FileStorage.h"
 #include "runtime/SettingsText.h"
-#include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "search/SearchEngineProfile.h"
 
@@ -154,9 +153,7 @@ void settings(std::string_view text) {
     (void)defaults.stringValue("talvo.fuzz.text", "x");
     (void)defaults.boolValue("talvo.fuzz.flag", false);
   }
-  // The settings writer is joined as quitting does, so no input leaves a thread behind.
-  runtime::endBackgroundThreads();
-  (void)runtime::takeStoreNotices();
+  settleStores();
   clearFuzzFolder(settingsFolder());
 }
 

@@ -13,8 +13,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
-#include "runtime/BackgroundThreads.h"
-#include "runtime/StoreReports.h"
+#include "fuzz/FuzzStores.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/SitePreferencesState.h"
 #include "sitesettings/UserAgentSettings.h"
@@ -46,9 +45,7 @@ void readSaveRead(std::string_view key, std::string_view backupKey, std::string_
     runtime::UserDefaults again(file);
     fuzzCheck(load(again) == read, "a value changes when saved and read");
   }
-  // The settings writer is joined as quitting does, so no input leaves a thread behind.
-  runtime::endBackgroundThreads();
-  (void)runtime::takeStoreNotices();
+  settleStores();
   clearFuzzFolder(settingsFolder());
 }
 

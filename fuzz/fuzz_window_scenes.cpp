@@ -17,10 +17,9 @@
 #include "foundation/UUID.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/FuzzStores.h"
 #include "ledrum/StoreFileSlot.h"
-#include "runtime/BackgroundThreads.h"
 #include "runtime/FileStorage.h"
-#include "runtime/StoreReports.h"
 
 namespace fs = std::filesystem;
 
@@ -69,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzzCheck(WindowSceneList(file).load() == identifiers, "windows change when written and read");
     }
   }
-  // The writer threads are joined as quitting does, so no input leaves one behind.
-  runtime::endBackgroundThreads();
-  (void)runtime::takeStoreNotices();
+  settleStores();
   clearFuzzFolder(scenesFolder());
   return 0;
 }
