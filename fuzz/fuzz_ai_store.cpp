@@ -17,13 +17,12 @@
 #include "foundation/JsonCoding.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
-#include "runtime/StoreReports.h"
+#include "fuzz/FuzzStores.h"
 #include "runtime/UserDefaults.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
 
 const fs::path& settingsFolder() {
   static const FuzzFolder folder("talvo-fuzz-ai");
@@ -79,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(!store.actions().empty() || storedEmpty, "no action where none was stored");
     (void)store.history();
   }
-  (void)runtime::takeStoreNotices();
+  settleStores();
   clearFuzzFolder(settingsFolder());
   return 0;
 }

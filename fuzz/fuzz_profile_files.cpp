@@ -18,6 +18,7 @@
 #include "foundation/JsonCoding.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/FuzzStores.h"
 #include "home/HomeShortcutStorage.h"
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
@@ -26,7 +27,6 @@
 #include "reader/library/ReaderBook.h"
 #include "runtime/FileStorage.h"
 #include "runtime/SettingsText.h"
-#include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "search/SearchEngineProfile.h"
 
@@ -109,7 +109,6 @@ void bookshelfIndex(std::string_view text) {
   fuzzCheck(again.has_value() && again->size() == books->size(), "books lost when written and read");
 }
 
-
 const fs::path& settingsFolder() {
   static const FuzzFolder folder("talvo-fuzz-settings");
   return folder.path();
@@ -154,7 +153,7 @@ void settings(std::string_view text) {
     (void)defaults.stringValue("talvo.fuzz.text", "x");
     (void)defaults.boolValue("talvo.fuzz.flag", false);
   }
-  (void)runtime::takeStoreNotices();
+  settleStores();
   clearFuzzFolder(settingsFolder());
 }
 

@@ -13,7 +13,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
-#include "runtime/StoreReports.h"
+#include "fuzz/FuzzStores.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/SitePreferencesState.h"
 #include "sitesettings/UserAgentSettings.h"
@@ -22,7 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
 
 const fs::path& settingsFolder() {
   static const FuzzFolder folder("talvo-fuzz-sites");
@@ -46,7 +45,7 @@ void readSaveRead(std::string_view key, std::string_view backupKey, std::string_
     runtime::UserDefaults again(file);
     fuzzCheck(load(again) == read, "a value changes when saved and read");
   }
-  (void)runtime::takeStoreNotices();
+  settleStores();
   clearFuzzFolder(settingsFolder());
 }
 

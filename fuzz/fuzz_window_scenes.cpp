@@ -3,10 +3,11 @@
 // promise:
 // - only well-formed window ids come back, each once, in canonical form;
 // - a file that is not such a list is set aside (kept for the person), never
-//   left to be written over;
+//   left to be written over, and gives back only windows it names whole;
 // - the list read is written and reads back the same.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,18 +17,23 @@
 #include "foundation/UUID.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/FuzzStores.h"
 #include "ledrum/StoreFileSlot.h"
 #include "runtime/FileStorage.h"
-#include "runtime/StoreReports.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-
 const fs::path& scenesFolder() {
   static const FuzzFolder folder("talvo-fuzz-scenes");
   return folder.path();
+}
+
+std::string lowercased(std::string_view text) {
+  std::string lower(text);
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 } // namespace
@@ -47,7 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a window id twice");
     }
     if (list.movedAsidePath()) {
-      fuzzCheck(identifiers.empty(), "a list set aside still gave windows");
+      // A damaged list still reopens the windows it names whole (ids written
+      // with escapes are not looked for).
+      const std::string held = lowercased(bytes);
+      for (const auto& identifier : identifiers)
+        fuzzCheck(held.find('\\') != std::string::npos || held.find(lowercased(identifier)) != std::string::npos,
+                  "a list set aside gave a window it does not name");
       fuzzCheck(runtime::readWholeFile(*list.movedAsidePath()) == std::string(bytes),
                 "a list set aside does not keep what it held");
     } else {
@@ -57,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzzCheck(WindowSceneList(file).load() == identifiers, "windows change when written and read");
     }
   }
-  (void)runtime::takeStoreNotices();
+  settleStores();
   clearFuzzFolder(scenesFolder());
   return 0;
 }
