@@ -72,7 +72,8 @@ TEST_F(TabClosingWindowTest, AClosedTabEndsItsHungPageWhateverWasTriedInIt) {
     const auto tabs = shown->workspace().tabs().session().tabs().size();
     testsupport::FinalizationWatch view(page()->webView());
     ASSERT_TRUE(run("tab.close-tab"));
-    ASSERT_EQ(shown->workspace().tabs().session().tabs().size(), tabs - 1);
+    // A loaded page is asked before its tab goes: the close may come a moment later.
+    TALVO_WAIT_UNTIL(shown->workspace().tabs().session().tabs().size() == tabs - 1);
     TALVO_WAIT_UNTIL(view.finalized());
     TALVO_WAIT_UNTIL(!testsupport::webProcesses().contains(busy));
   }
