@@ -8,6 +8,7 @@ $TALVO_E2E_SHOTS when that is set and ImageMagick's `import` is installed.
 
 Usage: everyday_browsing.py <path to the TalvoBrowser program>
 """
+import contextlib
 import http.server
 import os
 import shutil
@@ -338,6 +339,32 @@ def check_address_at_start_survives_a_kill(program, environment, base):
     finally:
         browser.kill()
         shutil.rmtree(home, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def browser_in_new_home(program, environment, prefix):
+    """A Browser on a data folder of its own; killed and its folder removed at the end."""
+    home = tempfile.mkdtemp(prefix=prefix)
+    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+    try:
+        yield browser, home
+    finally:
+        browser.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def serve_on_loopback(handler):
+    """A threaded HTTP server on a free port of 127.0.0.1, serving until shut down."""
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def walk_environment():
+    """The environment a walk starts the program in: English, X11, the app's debug lines."""
+    return dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
+                GDK_BACKEND="x11", G_MESSAGES_DEBUG="Talvo-App")
 
 
 def program_argument(usage):

@@ -15,17 +15,16 @@ Usage: quit_walk.py <path to the TalvoBrowser program>
 import os
 import shutil
 import signal
-import socketserver
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from everyday_browsing import (STEP_TIMEOUT, Browser, Failure, Site, is_popup, program_argument,  # noqa: E402
-                               run_checks, wait_until, xdotool)
+from everyday_browsing import (STEP_TIMEOUT, Failure, Site, browser_in_new_home, is_popup,  # noqa: E402
+                               program_argument, run_checks, serve_on_loopback, wait_until, walk_environment,
+                               xdotool)
 
 CHAPTERS = 5000
 DIGITS = "零一二三四五六七八九"
@@ -102,9 +101,7 @@ def ended(browser, how):
 def check_quit_while_the_contents_are_classified(program, environment, folder):
     book = os.path.join(folder, "Catalog.txt")
     write_catalog_book(book)
-    home = tempfile.mkdtemp(prefix="talvo-e2e-quit-")
-    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
-    try:
+    with browser_in_new_home(program, environment, "talvo-e2e-quit-") as (browser, home):
         for how in ("Ctrl+Q", "SIGTERM"):
             step(f"the book opens; its contents key, then {how}")
             browser.start(book)
@@ -118,15 +115,10 @@ def check_quit_while_the_contents_are_classified(program, environment, folder):
             else:
                 browser.keys("ctrl+q")
             ended(browser, f"{how} over the contents")
-    finally:
-        browser.kill()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 def check_stop_signal_during_an_import(program, environment, folder):
-    home = tempfile.mkdtemp(prefix="talvo-e2e-quit-import-")
-    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
-    try:
+    with browser_in_new_home(program, environment, "talvo-e2e-quit-import-") as (browser, home):
         # A copy quicker than the look is tried again with a larger book.
         for megabytes in (300, 600):
             book = os.path.join(folder, f"Large {megabytes}.epub")
@@ -152,43 +144,37 @@ def check_stop_signal_during_an_import(program, environment, folder):
         # A machine that copies both books faster than a look cannot be caught
         # mid-copy; each quit above still had to end cleanly.
         step("every import ended before its copy was seen: nothing left to check mid-copy")
-    finally:
-        browser.kill()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 def check_fifo_as_a_book(program, environment, folder):
     pipe = os.path.join(folder, "Pipe.txt")
     os.mkfifo(pipe)
-    home = tempfile.mkdtemp(prefix="talvo-e2e-quit-fifo-")
-    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
-    try:
-        step("a FIFO handed over as a book: its notice, Return, Ctrl+Q")
-        browser.start(pipe)
-        browser.wait_for_first_frame()
+    with browser_in_new_home(program, environment, "talvo-e2e-quit-fifo-") as (browser, home):
+        try:
+            step("a FIFO handed over as a book: its notice, Return, Ctrl+Q")
+            browser.start(pipe)
+            browser.wait_for_first_frame()
 
-        def notice():
-            found = xdotool("search", "--onlyvisible", "--pid", str(browser.process.pid)).split()
-            return [window for window in found if window != browser.window and not is_popup(window)] or None
-        shown = wait_until("the notice that the file is no book", notice)
-        xdotool("windowactivate", "--sync", shown[0])
-        xdotool("key", "Return")
-        wait_until("the notice to go", lambda: not notice())
-        browser.keys("ctrl+q")
-        try:
-            code = browser.process.wait(timeout=STEP_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program did not end on Ctrl+Q after a FIFO was handed over") from None
-        if code != 0:
-            raise Failure(f"the program ended with {code}: {browser.messages()}")
-    finally:
-        # A FIFO the program still waits on lets it go.
-        try:
-            os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
-        except OSError:
-            pass
-        browser.kill()
-        shutil.rmtree(home, ignore_errors=True)
+            def notice():
+                found = xdotool("search", "--onlyvisible", "--pid", str(browser.process.pid)).split()
+                return [window for window in found if window != browser.window and not is_popup(window)] or None
+            shown = wait_until("the notice that the file is no book", notice)
+            xdotool("windowactivate", "--sync", shown[0])
+            xdotool("key", "Return")
+            wait_until("the notice to go", lambda: not notice())
+            browser.keys("ctrl+q")
+            try:
+                code = browser.process.wait(timeout=STEP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise Failure("the program did not end on Ctrl+Q after a FIFO was handed over") from None
+            if code != 0:
+                raise Failure(f"the program ended with {code}: {browser.messages()}")
+        finally:
+            # A FIFO the program still waits on lets it go.
+            try:
+                os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
+            except OSError:
+                pass
 
 
 def main():
@@ -196,12 +182,9 @@ def main():
     if not program:
         return 2
     # run_checks ends a loopback site; none of these checks opens a page on it.
-    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Site)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    server = serve_on_loopback(Site)
     folder = tempfile.mkdtemp(prefix="talvo-e2e-quit-books-")
-    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
-                       GDK_BACKEND="x11", G_MESSAGES_DEBUG="Talvo-App")
+    environment = walk_environment()
     checks = [("quit while the contents are classified",
                lambda: check_quit_while_the_contents_are_classified(program, environment, folder)),
               ("a stop signal during an import", lambda: check_stop_signal_during_an_import(program, environment,
