@@ -341,6 +341,11 @@ def check_address_at_start_survives_a_kill(program, environment, base):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def step(what):
+    """Said as it starts: a walk stopped from outside still shows where it waited."""
+    print(f"- {what}", flush=True)
+
+
 @contextlib.contextmanager
 def browser_in_new_home(program, environment, prefix):
     """A Browser on a data folder of its own; killed and its folder removed at the end."""
@@ -401,13 +406,10 @@ def main():
     if not program:
         return 2
 
-    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Site)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    server = serve_on_loopback(Site)
     base = f"http://127.0.0.1:{server.server_address[1]}"
 
-    environment = dict(os.environ, GTK_THEME="Adwaita:dark", LANG="C.UTF-8", LC_ALL="C.UTF-8",
-                       LANGUAGE="en", NO_AT_BRIDGE="1", GDK_BACKEND="x11", G_MESSAGES_DEBUG="Talvo-App")
+    environment = dict(walk_environment(), GTK_THEME="Adwaita:dark")
     checks = [
         ("store path holding a FIFO", lambda: check_store_fifo_does_not_hang(program, environment)),
         ("everyday browsing with real keys", lambda: check_everyday_browsing(program, environment, base)),

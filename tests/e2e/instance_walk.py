@@ -17,15 +17,13 @@ import os
 import re
 import shutil
 import signal
-import socketserver
 import subprocess
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from everyday_browsing import (STEP_TIMEOUT, Browser, Failure, Site, program_argument, run_checks, screenshot,  # noqa: E402
-                               wait_until, xdotool)
+                               serve_on_loopback, step, wait_until, walk_environment, xdotool)
 
 
 # Calls that can change a file or folder; writes go through a descriptor one of them opened.
@@ -58,11 +56,6 @@ def folder_changes(trace, home):
                     continue
             changes.append(line.strip())
     return changes, lock_opened
-
-
-def step(what):
-    """Said as it starts: a walk stopped from outside still shows where it waited."""
-    print(f"- {what}", flush=True)
 
 
 def check_second_program_is_refused(program, environment):
@@ -275,12 +268,9 @@ def main():
     program = program_argument(__doc__)
     if not program:
         return 2
-    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Site)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    server = serve_on_loopback(Site)
     base = f"http://127.0.0.1:{server.server_address[1]}"
-    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
-                       GDK_BACKEND="x11", G_MESSAGES_DEBUG="Talvo-App")
+    environment = walk_environment()
     checks = [("a second program on the folder", lambda: check_second_program_is_refused(program, environment)),
               ("a stop signal at the start quits", lambda: check_stop_signal_at_start_quits(program, environment))]
     for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

@@ -18,13 +18,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from everyday_browsing import (STEP_TIMEOUT, Failure, Site, browser_in_new_home, is_popup,  # noqa: E402
-                               program_argument, run_checks, serve_on_loopback, wait_until, walk_environment,
-                               xdotool)
+                               program_argument, run_checks, serve_on_loopback, step, wait_until,
+                               walk_environment, xdotool)
 
 CHAPTERS = 5000
 DIGITS = "零一二三四五六七八九"
@@ -75,10 +74,6 @@ def write_large_epub(path, megabytes):
         with archive.open(zipfile.ZipInfo("OEBPS/picture.bin"), "w", force_zip64=True) as picture:
             for _ in range(megabytes):
                 picture.write(block)
-
-
-def step(what):
-    print(f"- {what}", flush=True)
 
 
 def shelf_files(home):
