@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 const fs::path& savesFolder() {
   static const FuzzFolder folder("talvo-fuzz-saves");
   return folder.path();

@@ -36,11 +36,9 @@ inline std::vector<std::string> pointerMoveTo(Gtk::Widget& widget, std::optional
           std::to_string(int(inNative.y + surfaceY))};
 }
 
-inline std::vector<std::string> pointerMoveOnto(Gtk::Widget& widget) { return pointerMoveTo(widget); }
-
 // The pointer rests over the middle of a widget, as a person's hand leaves it.
 inline bool movePointerOnto(Gtk::Widget& widget) {
-  const auto move = pointerMoveOnto(widget);
+  const auto move = pointerMoveTo(widget);
   return !move.empty() && xdotool(move);
 }
 
@@ -51,7 +49,7 @@ inline bool clickWith(std::vector<std::string> move, int button) {
   return xdotool(move);
 }
 
-inline bool clickOn(Gtk::Widget& widget, int button = 1) { return clickWith(pointerMoveOnto(widget), button); }
+inline bool clickOn(Gtk::Widget& widget, int button = 1) { return clickWith(pointerMoveTo(widget), button); }
 
 // A primary click at a point of the widget, in its own coordinates.
 inline bool clickAt(Gtk::Widget& widget, double x, double y) {
