@@ -209,7 +209,12 @@ void TalvoBrowserAgentToolbox::startRun() {
 
 std::string TalvoBrowserAgentToolbox::steeringSite() const {
   if (!readSite.empty() || !readOwnPage) return readSite;
-  return UserAgentScope::domainFor(inputs.context.url()).value_or(hostOf(inputs.context.url()).value_or(""));
+  return ownSite();
+}
+
+std::string TalvoBrowserAgentToolbox::ownSite() const {
+  const auto& own = inputs.context.url();
+  return UserAgentScope::domainFor(own).value_or(hostOf(own).value_or(""));
 }
 
 std::string TalvoBrowserAgentToolbox::masked(std::string_view input, talvoagent::PageForm form) {
@@ -352,8 +357,7 @@ void TalvoBrowserAgentToolbox::noteRead(const std::optional<foundation::URL>& ur
 
 void TalvoBrowserAgentToolbox::noteOwnPageRead() {
   readOwnPage = true;
-  const auto& own = inputs.context.url();
-  readInThisRequest.insert(UserAgentScope::domainFor(own).value_or(hostOf(own).value_or("")));
+  readInThisRequest.insert(ownSite());
 }
 
 void TalvoBrowserAgentToolbox::openAllowedURL(const foundation::URL& url, Completion completion) {

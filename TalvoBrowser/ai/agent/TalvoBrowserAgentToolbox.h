@@ -173,6 +173,8 @@ private:
   void askAboutHop(const foundation::URL& hop, TalvoAgentHop kind, std::function<void(bool)> answer);
   void noteRead(const std::optional<foundation::URL>& url);
   void noteOwnPageRead();
+  // The person's own page's site: its registrable domain, else its host.
+  std::string ownSite() const;
   TalvoAgentActionRequest actionRequest(TalvoAgentActionRequest::Kind kind, std::string detail) const;
   // The site's page was read only in earlier requests of the chat.
   bool readOnlyEarlier(const std::string& site) const;

@@ -63,6 +63,12 @@ ReaderBook jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity
 
 namespace {
 
+// Each fault found in an entry joins the others, "; " apart.
+void noteProblem(std::string& problem, std::string_view fault) {
+  if (!problem.empty()) problem += "; ";
+  problem += fault;
+}
+
 // One field of an entry; a field that is there but does not read is named in `problem`.
 template <class T>
 std::optional<T> salvagedField(const foundation::Json& entry, std::string_view key,
@@ -71,8 +77,7 @@ std::optional<T> salvagedField(const foundation::Json& entry, std::string_view k
   if (found == entry.end() || found->is_null()) return std::nullopt;
   auto decoded = foundation::decodeFromJson<T>(*found, options);
   if (decoded) return std::move(*decoded);
-  if (!problem.empty()) problem += "; ";
-  problem += std::string(key) + ": " + decoded.error().description();
+  noteProblem(problem, std::string(key) + ": " + decoded.error().description());
   return std::nullopt;
 }
 
@@ -88,7 +93,7 @@ salvagedProgress(const foundation::Json& entry, const foundation::CodingOptions&
   const auto chunkIndex = salvagedField<std::int64_t>(fields, "chunkIndex", options, problem);
   const auto totalChunks = salvagedField<std::int64_t>(fields, "totalChunks", options, problem);
   if (!chunkIndex || !totalChunks) {
-    problem += problem.empty() ? "readingProgress has no place" : "; readingProgress has no place";
+    noteProblem(problem, "readingProgress has no place");
     return std::nullopt;
   }
   reader::ReaderReadingProgress progress;
@@ -106,7 +111,7 @@ salvagedProgress(const foundation::Json& entry, const foundation::CodingOptions&
 std::optional<ReaderBook> salvageReaderBook(const foundation::Json& entry, const foundation::CodingOptions& options,
                                             std::string& problem) {
   if (!entry.is_object()) {
-    problem += problem.empty() ? "a book is not an object" : "; a book is not an object";
+    noteProblem(problem, "a book is not an object");
     return std::nullopt;
   }
   const auto storedFileName = salvagedField<std::string>(entry, "storedFileName", options, problem);

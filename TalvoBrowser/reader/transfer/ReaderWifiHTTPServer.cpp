@@ -395,7 +395,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     if (!connection) return;
     connection->phase = Phase::naming;
     const auto arrived = connection->reader->refusedBodyStart();
-    if (namingEnds(*connection, arrived.substr(0, fileNameSearchBytes))) {
+    if (namingEnds(*connection, arrived)) {
       refuseUnread(id);
       return;
     }
